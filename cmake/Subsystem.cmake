@@ -1,0 +1,17 @@
+# One library per subsystem folder: "<name>" holds the logic (Qt Core/Gui),
+# "<name>_gui" the widgets in the folder's "gui/" subfolder.
+# Sources are picked up by glob, so a new file needs no edit here.
+function(orm_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS;GUI_DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  file(GLOB _gui CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.qrc)
+  add_library(${name} STATIC ${_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Src)
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${ARG_DEPS})
+  add_library(${name}_gui STATIC ${_gui} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name}_gui PUBLIC ${name} Qt6::Widgets ${ARG_GUI_DEPS})
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-tests/ and runs the whole suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+orm_install_deps
+jobs=$(nproc)
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORM_SANITIZE=ON -DORM_TESTS=ON -DORM_BENCHMARKS=ON
+cmake --build build-tests -j "$jobs"
+cd build-tests
+ctest --output-on-failure -j "$jobs"
