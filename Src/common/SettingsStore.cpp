@@ -1,0 +1,81 @@
+#include "common/SettingsStore.h"
+
+#include <QSettings>
+#include <mutex>
+
+TIniSettingsStore::TIniSettingsStore(const QString& iniFileName, const QString& section)
+    : FSettings(std::make_unique<QSettings>(iniFileName, QSettings::IniFormat)), FSection(section)
+{
+}
+
+TIniSettingsStore::~TIniSettingsStore() = default;
+
+QString TIniSettingsStore::Key(const QString& name) const
+{
+    return FSection.isEmpty() ? name : FSection + QLatin1Char('/') + name;
+}
+
+QVariant TIniSettingsStore::ReadValue(const QString& name, const QVariant& def) const
+{
+    return FSettings->value(Key(name), def);
+}
+
+void TIniSettingsStore::WriteValue(const QString& name, const QVariant& value)
+{
+    FSettings->setValue(Key(name), value);
+}
+
+bool TIniSettingsStore::Contains(const QString& name) const
+{
+    return FSettings->contains(Key(name));
+}
+
+void TIniSettingsStore::Sync()
+{
+    FSettings->sync();
+}
+
+QVariant TMemorySettingsStore::ReadValue(const QString& name, const QVariant& def) const
+{
+    const auto it = FValues.find(name);
+    return it == FValues.end() ? def : it->second;
+}
+
+void TMemorySettingsStore::WriteValue(const QString& name, const QVariant& value)
+{
+    FValues[name] = value;
+}
+
+bool TMemorySettingsStore::Contains(const QString& name) const
+{
+    return FValues.count(name) != 0;
+}
+
+namespace AppServices {
+
+namespace {
+std::mutex gLock;
+ConfigStringProvider& Provider()
+{
+    static ConfigStringProvider p;
+    return p;
+}
+} // namespace
+
+void SetConfigStringProvider(ConfigStringProvider provider)
+{
+    std::lock_guard<std::mutex> g(gLock);
+    Provider() = std::move(provider);
+}
+
+QString ConfigString()
+{
+    ConfigStringProvider p;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        p = Provider();
+    }
+    return p ? p() : QString();
+}
+
+} // namespace AppServices

@@ -1,0 +1,59 @@
+#pragma once
+// Named stored values of a form storage (the main window's settings in the
+// per-user ini file, a viewer's own values), and the provider of the
+// connection configuration string in force. Lower layers get both injected,
+// so they never reach up to the main window.
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSettings;
+
+class ISettingsStore {
+public:
+    virtual ~ISettingsStore() = default;
+    // The stored value, or `def` when it was never stored.
+    virtual QVariant ReadValue(const QString& name, const QVariant& def) const = 0;
+    virtual void WriteValue(const QString& name, const QVariant& value) = 0;
+    virtual bool Contains(const QString& name) const = 0;
+};
+
+// Values in an ini file through QSettings, optionally under a section.
+class TIniSettingsStore : public ISettingsStore {
+public:
+    TIniSettingsStore(const QString& iniFileName, const QString& section = QString());
+    ~TIniSettingsStore() override;
+    QVariant ReadValue(const QString& name, const QVariant& def) const override;
+    void WriteValue(const QString& name, const QVariant& value) override;
+    bool Contains(const QString& name) const override;
+    void Sync();
+
+private:
+    QString Key(const QString& name) const;
+    std::unique_ptr<QSettings> FSettings;
+    QString FSection;
+};
+
+// Values kept in memory (tests, defaults).
+class TMemorySettingsStore : public ISettingsStore {
+public:
+    QVariant ReadValue(const QString& name, const QVariant& def) const override;
+    void WriteValue(const QString& name, const QVariant& value) override;
+    bool Contains(const QString& name) const override;
+
+private:
+    std::map<QString, QVariant> FValues;
+};
+
+namespace AppServices {
+
+// The connection configuration string in force for this run. The application
+// shell installs the provider; until then the text is empty.
+using ConfigStringProvider = std::function<QString()>;
+void SetConfigStringProvider(ConfigStringProvider provider);
+QString ConfigString();
+
+} // namespace AppServices
