@@ -1,0 +1,448 @@
+#include "common/Json.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsWs(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void AppendUtf8(QByteArray& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.append(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.append(static_cast<char>(0xC0 | (cp >> 6)));
+        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(static_cast<char>(0xE0 | (cp >> 12)));
+        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(static_cast<char>(0xF0 | (cp >> 18)));
+        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+class TJSONReader {
+public:
+    TJSONReader(const QByteArray& text, int maxDepth)
+        : p(reinterpret_cast<const unsigned char*>(text.constData())), end(p + text.size()),
+          begin(p), FMaxDepth(maxDepth)
+    {
+    }
+
+    bool Parse(TJSONValue& out)
+    {
+        SkipWs();
+        if (!Value(out, 0))
+            return false;
+        SkipWs();
+        if (p != end)
+            return Fail("unexpected text after the value");
+        return true;
+    }
+
+    QString error;
+
+private:
+    const unsigned char* p;
+    const unsigned char* end;
+    const unsigned char* begin;
+    int FMaxDepth;
+
+    bool Fail(const char* what)
+    {
+        if (error.isEmpty())
+            error = QStringLiteral("%1 at offset %2").arg(QLatin1String(what)).arg(p - begin);
+        return false;
+    }
+
+    void SkipWs()
+    {
+        while (p < end && IsWs(static_cast<char>(*p)))
+            ++p;
+    }
+
+    bool Literal(const char* word, TJSONValue& out, TJSONValue::Kind kind)
+    {
+        const size_t n = std::strlen(word);
+        if (static_cast<size_t>(end - p) < n || std::memcmp(p, word, n) != 0)
+            return Fail("invalid literal");
+        p += n;
+        out.FKind = kind;
+        return true;
+    }
+
+    bool Value(TJSONValue& out, int depth)
+    {
+        if (p >= end)
+            return Fail("unexpected end of text");
+        switch (*p) {
+        case '{':
+            return Object(out, depth + 1);
+        case '[':
+            return Array(out, depth + 1);
+        case '"':
+            out.FKind = TJSONValue::Kind::String;
+            return String(out.FText, &out.FRaw);
+        case 't':
+            return Literal("true", out, TJSONValue::Kind::True);
+        case 'f':
+            return Literal("false", out, TJSONValue::Kind::False);
+        case 'n':
+            return Literal("null", out, TJSONValue::Kind::Null);
+        default:
+            if (*p == '-' || (*p >= '0' && *p <= '9'))
+                return Number(out);
+            return Fail("unexpected character");
+        }
+    }
+
+    bool Number(TJSONValue& out)
+    {
+        const unsigned char* s = p;
+        if (p < end && *p == '-')
+            ++p;
+        if (p >= end)
+            return Fail("invalid number");
+        if (*p == '0') {
+            ++p;
+        } else if (*p >= '1' && *p <= '9') {
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+        } else {
+            return Fail("invalid number");
+        }
+        if (p < end && *p == '.') {
+            ++p;
+            if (p >= end || !(*p >= '0' && *p <= '9'))
+                return Fail("invalid number");
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            if (p >= end || !(*p >= '0' && *p <= '9'))
+                return Fail("invalid number");
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+        }
+        out.FKind = TJSONValue::Kind::Number;
+        out.FText = QByteArray(reinterpret_cast<const char*>(s), p - s);
+        return true;
+    }
+
+    bool Hex4(uint32_t& v)
+    {
+        if (end - p < 4)
+            return Fail("invalid escape");
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char c = *p++;
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                return Fail("invalid escape");
+        }
+        return true;
+    }
+
+    // Validates one UTF-8 sequence starting at p (first byte >= 0x80).
+    bool Utf8Seq(QByteArray& out)
+    {
+        const unsigned char c = *p;
+        int len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return Fail("invalid UTF-8");
+        }
+        if (end - p < len)
+            return Fail("invalid UTF-8");
+        for (int i = 1; i < len; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return Fail("invalid UTF-8");
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return Fail("invalid UTF-8");
+        out.append(reinterpret_cast<const char*>(p), len);
+        p += len;
+        return true;
+    }
+
+    bool String(QByteArray& out, QByteArray* raw)
+    {
+        const unsigned char* start = p;
+        ++p; // opening quote
+        // fast path: plain run
+        const unsigned char* run = p;
+        while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
+            ++p;
+        out = QByteArray(reinterpret_cast<const char*>(run), p - run);
+        while (true) {
+            if (p >= end)
+                return Fail("unterminated string");
+            const unsigned char c = *p;
+            if (c == '"') {
+                ++p;
+                break;
+            }
+            if (c < 0x20)
+                return Fail("control character in string");
+            if (c == '\\') {
+                ++p;
+                if (p >= end)
+                    return Fail("invalid escape");
+                const unsigned char e = *p++;
+                switch (e) {
+                case '"': out.append('"'); break;
+                case '\\': out.append('\\'); break;
+                case '/': out.append('/'); break;
+                case 'b': out.append('\b'); break;
+                case 'f': out.append('\f'); break;
+                case 'n': out.append('\n'); break;
+                case 'r': out.append('\r'); break;
+                case 't': out.append('\t'); break;
+                case 'u': {
+                    uint32_t v;
+                    if (!Hex4(v))
+                        return false;
+                    if (v >= 0xD800 && v <= 0xDBFF) {
+                        uint32_t lo;
+                        if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                            return Fail("lone surrogate");
+                        p += 2;
+                        if (!Hex4(lo))
+                            return false;
+                        if (lo < 0xDC00 || lo > 0xDFFF)
+                            return Fail("lone surrogate");
+                        v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
+                    } else if (v >= 0xDC00 && v <= 0xDFFF) {
+                        return Fail("lone surrogate");
+                    }
+                    AppendUtf8(out, v);
+                    break;
+                }
+                default:
+                    return Fail("invalid escape");
+                }
+                continue;
+            }
+            if (c >= 0x80) {
+                if (!Utf8Seq(out))
+                    return false;
+                continue;
+            }
+            out.append(static_cast<char>(c));
+            ++p;
+        }
+        if (raw)
+            *raw = QByteArray(reinterpret_cast<const char*>(start), p - start);
+        return true;
+    }
+
+    bool Array(TJSONValue& out, int depth)
+    {
+        if (depth > FMaxDepth)
+            return Fail("nesting too deep");
+        out.FKind = TJSONValue::Kind::Array;
+        ++p;
+        SkipWs();
+        if (p < end && *p == ']') {
+            ++p;
+            return true;
+        }
+        while (true) {
+            SkipWs();
+            out.FItems.emplace_back();
+            if (!Value(out.FItems.back(), depth))
+                return false;
+            SkipWs();
+            if (p >= end)
+                return Fail("unterminated array");
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == ']') {
+                ++p;
+                return true;
+            }
+            return Fail("expected ',' or ']'");
+        }
+    }
+
+    bool Object(TJSONValue& out, int depth)
+    {
+        if (depth > FMaxDepth)
+            return Fail("nesting too deep");
+        out.FKind = TJSONValue::Kind::Object;
+        ++p;
+        SkipWs();
+        if (p < end && *p == '}') {
+            ++p;
+            return true;
+        }
+        while (true) {
+            SkipWs();
+            if (p >= end || *p != '"')
+                return Fail("expected a key");
+            out.FKeys.emplace_back();
+            if (!String(out.FKeys.back(), nullptr))
+                return false;
+            SkipWs();
+            if (p >= end || *p != ':')
+                return Fail("expected ':'");
+            ++p;
+            SkipWs();
+            out.FItems.emplace_back();
+            if (!Value(out.FItems.back(), depth))
+                return false;
+            SkipWs();
+            if (p >= end)
+                return Fail("unterminated object");
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+            return Fail("expected ',' or '}'");
+        }
+    }
+};
+
+const TJSONValue* TJSONValue::Member(const QByteArray& keyUtf8) const
+{
+    if (FKind != Kind::Object)
+        return nullptr;
+    for (size_t i = 0; i < FKeys.size(); ++i)
+        if (FKeys[i] == keyUtf8)
+            return &FItems[i];
+    return nullptr;
+}
+
+namespace {
+
+void EscapeInto(QByteArray& out, const QByteArray& s)
+{
+    out.append('"');
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out.append(buf);
+            } else {
+                out.append(ch);
+            }
+        }
+    }
+    out.append('"');
+}
+
+void ToJsonInto(QByteArray& out, const TJSONValue& v)
+{
+    switch (v.GetKind()) {
+    case TJSONValue::Kind::Null: out.append("null"); break;
+    case TJSONValue::Kind::True: out.append("true"); break;
+    case TJSONValue::Kind::False: out.append("false"); break;
+    case TJSONValue::Kind::Number: out.append(v.Utf8()); break;
+    case TJSONValue::Kind::String:
+        if (!v.RawJson().isEmpty())
+            out.append(v.RawJson());
+        else
+            EscapeInto(out, v.Utf8());
+        break;
+    case TJSONValue::Kind::Array:
+        out.append('[');
+        for (size_t i = 0; i < v.Items().size(); ++i) {
+            if (i)
+                out.append(',');
+            ToJsonInto(out, v.Items()[i]);
+        }
+        out.append(']');
+        break;
+    case TJSONValue::Kind::Object:
+        out.append('{');
+        for (size_t i = 0; i < v.Items().size(); ++i) {
+            if (i)
+                out.append(',');
+            EscapeInto(out, v.Keys()[i]);
+            out.append(':');
+            ToJsonInto(out, v.Items()[i]);
+        }
+        out.append('}');
+        break;
+    }
+}
+
+} // namespace
+
+TJSONValue TJSONValue::MakeString(const QByteArray& utf8)
+{
+    TJSONValue v(Kind::String);
+    v.FText = utf8;
+    return v;
+}
+
+TJSONValue TJSONValue::MakeNumber(const QByteArray& text)
+{
+    TJSONValue v(Kind::Number);
+    v.FText = text;
+    return v;
+}
+
+QByteArray TJSONValue::ToJson() const
+{
+    QByteArray out;
+    ToJsonInto(out, *this);
+    return out;
+}
+
+std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error, int maxDepth)
+{
+    auto v = std::make_unique<TJSONValue>();
+    TJSONReader r(utf8, maxDepth);
+    if (!r.Parse(*v)) {
+        if (error)
+            *error = r.error;
+        return nullptr;
+    }
+    return v;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A small JSON document model and reader: members keep their document order,
+// duplicate keys are kept, numbers are kept as written, input must be strict
+// UTF-8, and nesting depth is limited. Strings, keys and numbers are held as
+// UTF-8 bytes; Text() gives them as QString.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TJSONValue {
+public:
+    enum class Kind { Null, False, True, Number, String, Array, Object };
+
+    TJSONValue() = default;
+    explicit TJSONValue(Kind kind) : FKind(kind) {}
+
+    Kind GetKind() const { return FKind; }
+    bool IsObject() const { return FKind == Kind::Object; }
+    bool IsArray() const { return FKind == Kind::Array; }
+    bool IsString() const { return FKind == Kind::String; }
+    bool IsNumber() const { return FKind == Kind::Number; }
+    bool IsBool() const { return FKind == Kind::True || FKind == Kind::False; }
+    bool IsNull() const { return FKind == Kind::Null; }
+
+    // String value (unescaped) or number text as written.
+    const QByteArray& Utf8() const { return FText; }
+    QString Text() const { return QString::fromUtf8(FText); }
+    // The value's JSON source text for strings (quotes and escapes as written).
+    const QByteArray& RawJson() const { return FRaw; }
+
+    // Arrays: elements. Objects: member values, with Keys() parallel to them.
+    const std::vector<TJSONValue>& Items() const { return FItems; }
+    const std::vector<QByteArray>& Keys() const { return FKeys; }
+    size_t Count() const { return FItems.size(); }
+
+    // First member with this key (exact, case-sensitive), or null.
+    const TJSONValue* Member(const QByteArray& keyUtf8) const;
+    const TJSONValue* Member(const QString& key) const { return Member(key.toUtf8()); }
+
+    // Builders (tests, writers).
+    void Append(TJSONValue v) { FItems.push_back(std::move(v)); }
+    void AddMember(const QByteArray& key, TJSONValue v)
+    {
+        FKeys.push_back(key);
+        FItems.push_back(std::move(v));
+    }
+    static TJSONValue MakeString(const QByteArray& utf8);
+    static TJSONValue MakeNumber(const QByteArray& text);
+
+    // Compact JSON text of the value (strings re-escaped minimally).
+    QByteArray ToJson() const;
+
+private:
+    friend class TJSONReader;
+    Kind FKind = Kind::Null;
+    QByteArray FText;
+    QByteArray FRaw;
+    std::vector<QByteArray> FKeys;
+    std::vector<TJSONValue> FItems;
+};
+
+// Parses one JSON value from UTF-8 text (leading and trailing white space
+// allowed, nothing else after the value). Returns null and sets `error` (in
+// English, for the log) when the text is not valid JSON.
+std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error = nullptr,
+                                      int maxDepth = 256);
