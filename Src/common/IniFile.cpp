@@ -1,0 +1,402 @@
+#include "common/IniFile.h"
+
+#include "common/CodePages.h"
+#include "common/Format.h"
+#include "common/UnitText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <limits>
+#include <vector>
+
+TUnitText rstrIniFileReadError{"Common.IniFile", "Nie można odczytać pliku %s: %s"};
+TUnitText rstrIniFileTooLarge{"Common.IniFile", "Plik %s jest zbyt duży (%d bajtów)."};
+TUnitText rstrIniFileWriteError{"Common.IniFile", "Nie można zapisać pliku %s: %s"};
+TUnitText rstrIniFileNoName{"Common.IniFile", "Nie podano nazwy pliku ini."};
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LEBom("\xFF\xFE", 2);
+
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsTrimmed(s[b]))
+        ++b;
+    while (e > b && IsTrimmed(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName, TIniEncoding encoding)
+    : FFileName(fileName), FEncoding(encoding)
+{
+    QFile f(fileName);
+    if (!f.exists())
+        return;
+    const QFileInfo info(fileName);
+    if (info.isFile() && info.size() > MaxFileSize)
+        throw EIniFileError(Format(rstrIniFileTooLarge, fileName, info.size()));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EIniFileError(Format(rstrIniFileReadError, fileName, f.errorString()));
+    const QByteArray data = f.read(MaxFileSize + 1);
+    if (f.error() != QFileDevice::NoError)
+        throw EIniFileError(Format(rstrIniFileReadError, fileName, f.errorString()));
+    if (data.size() > MaxFileSize)
+        throw EIniFileError(Format(rstrIniFileTooLarge, fileName, data.size()));
+    Parse(data);
+}
+
+TIniFile TIniFile::FromBytes(const QByteArray& data, TIniEncoding encoding)
+{
+    TIniFile ini;
+    ini.FEncoding = encoding;
+    ini.Parse(data);
+    return ini;
+}
+
+void TIniFile::Parse(const QByteArray& data)
+{
+    QString text;
+    if (data.startsWith(kUtf16LEBom)) {
+        FEncoding = TIniEncoding::Utf16LE;
+        QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        text = dec(data.mid(2));
+    } else if (data.startsWith(kUtf8Bom)) {
+        FEncoding = TIniEncoding::Utf8Bom;
+        text = QString::fromUtf8(data.mid(3));
+    } else if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
+        FEncoding = TIniEncoding::Utf8;
+        text = QString::fromUtf8(data);
+    } else if (FEncoding == TIniEncoding::Utf16LE) {
+        // Stated UTF-16 but no mark: the Windows routines then read bytes.
+        FEncoding = TIniEncoding::Windows1250;
+        text = CodePages::Win1250ToText(data);
+    } else {
+        text = CodePages::Win1250ToText(data);
+    }
+
+    FLines.clear();
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        TLine line;
+        line.Raw = text.mid(pos, end - pos);
+        const QString t = TrimBlanks(line.Raw);
+        if (t.startsWith(u'[')) {
+            const qsizetype close = t.indexOf(u']');
+            line.Kind = TLineKind::Section;
+            line.Name = TrimBlanks(t.mid(1, close < 0 ? -1 : close - 1));
+        } else if (!t.startsWith(u';')) {
+            const qsizetype eq = t.indexOf(u'=');
+            if (eq >= 0) {
+                line.Kind = TLineKind::Key;
+                line.Name = TrimBlanks(t.left(eq));
+                line.Value = TrimBlanks(t.mid(eq + 1));
+            }
+        }
+        FLines.push_back(std::move(line));
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+            ++end;
+        pos = end + 1;
+    }
+    FModified = false;
+}
+
+int TIniFile::FindSection(const QString& section) const
+{
+    const QString name = TrimBlanks(section);
+    for (size_t i = 0; i < FLines.size(); ++i)
+        if (FLines[i].Kind == TLineKind::Section && SameName(FLines[i].Name, name))
+            return int(i);
+    return -1;
+}
+
+int TIniFile::SectionEnd(int sec) const
+{
+    size_t i = size_t(sec) + 1;
+    while (i < FLines.size() && FLines[i].Kind != TLineKind::Section)
+        ++i;
+    return int(i);
+}
+
+int TIniFile::FindKey(int sec, const QString& key) const
+{
+    const QString name = TrimBlanks(key);
+    const int end = SectionEnd(sec);
+    for (int i = sec + 1; i < end; ++i)
+        if (FLines[i].Kind == TLineKind::Key && SameName(FLines[i].Name, name))
+            return i;
+    return -1;
+}
+
+int TIniFile::InsertPosition(int sec) const
+{
+    int i = SectionEnd(sec);
+    while (i > sec + 1 && TrimBlanks(FLines[i - 1].Raw).isEmpty())
+        --i;
+    return i;
+}
+
+const TIniFile::TLine* TIniFile::FindValue(const QString& section, const QString& key) const
+{
+    const int sec = FindSection(section);
+    if (sec < 0)
+        return nullptr;
+    const int k = FindKey(sec, key);
+    return k < 0 ? nullptr : &FLines[k];
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section) >= 0;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindValue(section, key) != nullptr;
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    QStringList out;
+    for (const TLine& l : FLines)
+        if (l.Kind == TLineKind::Section &&
+            !out.contains(l.Name, Qt::CaseInsensitive))
+            out << l.Name;
+    return out;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const
+{
+    QStringList out;
+    const int sec = FindSection(section);
+    if (sec < 0)
+        return out;
+    const int end = SectionEnd(sec);
+    for (int i = sec + 1; i < end; ++i)
+        if (FLines[i].Kind == TLineKind::Key && !out.contains(FLines[i].Name, Qt::CaseInsensitive))
+            out << FLines[i].Name;
+    return out;
+}
+
+QString TIniFile::UnquoteValue(const QString& stored)
+{
+    if (stored.size() >= 2 && IsQuote(stored.front()) && stored.back() == stored.front())
+        return stored.mid(1, stored.size() - 2);
+    return stored;
+}
+
+QString TIniFile::QuoteValue(const QString& value)
+{
+    QString v = value;
+    for (QChar& c : v)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+    const bool blankAtEnd = !v.isEmpty() && (IsTrimmed(v.front()) || IsTrimmed(v.back()));
+    const bool quoted = v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front();
+    if (blankAtEnd || quoted)
+        return QLatin1Char('"') + v + QLatin1Char('"');
+    return v;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    const TLine* l = FindValue(section, key);
+    return l ? UnquoteValue(l->Value) : def;
+}
+
+bool TIniFile::ParseInt64(const QString& text, int64_t& value)
+{
+    const QString t = TrimBlanks(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < t.size() && t[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size())
+        return false;
+    // Accumulate as a negative number so that the minimum fits.
+    const int64_t minValue = std::numeric_limits<int64_t>::min();
+    int64_t acc = 0;
+    for (; i < t.size(); ++i) {
+        const int d = t[i].isDigit() && t[i].unicode() < 0x80 ? t[i].unicode() - u'0'
+                      : base == 16 && t[i].unicode() >= u'a' && t[i].unicode() <= u'f'
+                          ? t[i].unicode() - u'a' + 10
+                      : base == 16 && t[i].unicode() >= u'A' && t[i].unicode() <= u'F'
+                          ? t[i].unicode() - u'A' + 10
+                          : -1;
+        if (d < 0)
+            return false;
+        if (acc < (minValue + d) / base)
+            return false;
+        acc = acc * base - d;
+    }
+    if (!negative) {
+        if (acc == minValue)
+            return false;
+        acc = -acc;
+    }
+    value = acc;
+    return true;
+}
+
+int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_t def) const
+{
+    const TLine* l = FindValue(section, key);
+    int64_t v = 0;
+    if (!l || !ParseInt64(UnquoteValue(l->Value), v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return def;
+    return int32_t(v);
+}
+
+int64_t TIniFile::ReadInt64(const QString& section, const QString& key, int64_t def) const
+{
+    const TLine* l = FindValue(section, key);
+    int64_t v = 0;
+    if (!l || !ParseInt64(UnquoteValue(l->Value), v))
+        return def;
+    return v;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
+{
+    const TLine* l = FindValue(section, key);
+    int64_t v = 0;
+    if (!l || !ParseInt64(UnquoteValue(l->Value), v))
+        return def;
+    return v != 0;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    TLine line;
+    line.Kind = TLineKind::Key;
+    line.Name = TrimBlanks(key);
+    for (QChar& c : line.Name)
+        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'=')
+            c = u' ';
+    line.Value = QuoteValue(value);
+    line.Raw = line.Name + QLatin1Char('=') + line.Value;
+    FModified = true;
+
+    int sec = FindSection(section);
+    if (sec < 0) {
+        TLine header;
+        header.Kind = TLineKind::Section;
+        header.Name = TrimBlanks(section);
+        header.Raw = QLatin1Char('[') + header.Name + QLatin1Char(']');
+        FLines.push_back(std::move(header));
+        FLines.push_back(std::move(line));
+        return;
+    }
+    const int k = FindKey(sec, key);
+    if (k >= 0) {
+        FLines[k] = std::move(line);
+        return;
+    }
+    FLines.insert(FLines.begin() + InsertPosition(sec), std::move(line));
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteInt64(const QString& section, const QString& key, int64_t value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    const int sec = FindSection(section);
+    if (sec < 0)
+        return;
+    const int k = FindKey(sec, key);
+    if (k >= 0) {
+        FLines.erase(FLines.begin() + k);
+        FModified = true;
+    }
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    // Every section of the name goes, as on Windows.
+    for (int sec = FindSection(section); sec >= 0; sec = FindSection(section)) {
+        FLines.erase(FLines.begin() + sec, FLines.begin() + SectionEnd(sec));
+        FModified = true;
+    }
+}
+
+QByteArray TIniFile::ToBytes() const
+{
+    QString text;
+    for (const TLine& l : FLines) {
+        text += l.Raw;
+        text += QLatin1String("\r\n");
+    }
+    switch (FEncoding) {
+    case TIniEncoding::Utf8:
+        return text.toUtf8();
+    case TIniEncoding::Utf8Bom:
+        return kUtf8Bom + text.toUtf8();
+    case TIniEncoding::Utf16LE: {
+        QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless);
+        return kUtf16LEBom + QByteArray(enc(text));
+    }
+    case TIniEncoding::Windows1250:
+        break;
+    }
+    return CodePages::TextToWin1250(text);
+}
+
+void TIniFile::UpdateFile()
+{
+    if (FFileName.isEmpty())
+        throw EIniFileError(rstrIniFileNoName.Text());
+    QSaveFile f(FFileName);
+    const QByteArray data = ToBytes();
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw EIniFileError(Format(rstrIniFileWriteError, FFileName, f.errorString()));
+    FModified = false;
+}

@@ -1,0 +1,203 @@
+#include "common/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+TEST(IniFile, ReadsWithWindowsRules)
+{
+    // CR LF, LF and CR line ends; names in any case; blanks around names and
+    // values; one pair of quotes removed; the first section and key of a name
+    // count; comments and lines without "=" are no keys.
+    const QByteArray data = "; comment=1\r\n"
+                            "orphan=before any section\r\n"
+                            "[ Main ]\r\n"
+                            "  Name  =  Value with blanks  \n"
+                            "Quoted=\"  kept  \"\r"
+                            "Single='x'\r\n"
+                            "Half=\"x'\r\n"
+                            "Empty=\r\n"
+                            "Eq=a=b;c\r\n"
+                            "name=second\r\n"
+                            "no equals sign\r\n"
+                            "[MAIN]\r\n"
+                            "Other=from second section\r\n";
+    const TIniFile ini = TIniFile::FromBytes(data);
+    EXPECT_EQ(ini.ReadString("main", "NAME", "-"), QString("Value with blanks"));
+    EXPECT_EQ(ini.ReadString("Main", "quoted", "-"), QString("  kept  "));
+    EXPECT_EQ(ini.ReadString("Main", "Single", "-"), QString("x"));
+    EXPECT_EQ(ini.ReadString("Main", "Half", "-"), QString("\"x'"));
+    EXPECT_EQ(ini.ReadString("Main", "Empty", "-"), QString(""));
+    EXPECT_EQ(ini.ReadString("Main", "Eq", "-"), QString("a=b;c"));
+    EXPECT_EQ(ini.ReadString("Main", "no equals sign", "-"), QString("-"));
+    EXPECT_EQ(ini.ReadString("Main", "Other", "-"), QString("-"));
+    EXPECT_EQ(ini.ReadString("Main", "; comment", "-"), QString("-"));
+    EXPECT_EQ(ini.ReadString("Missing", "Name", "-"), QString("-"));
+    EXPECT_TRUE(ini.ValueExists("MAIN", "empty"));
+    EXPECT_FALSE(ini.ValueExists("Main", "orphan"));
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Main"}));
+    EXPECT_EQ(ini.ReadSection("main"), QStringList({"Name", "Quoted", "Single", "Half", "Empty", "Eq"}));
+}
+
+TEST(IniFile, NumbersAsTheWindowsReadersTakeThem)
+{
+    const QByteArray data = "[N]\r\n"
+                            "a= 42 \r\nb=-7\r\nc=$1F\r\nd=0x10\r\ne=12abc\r\nf=\r\n"
+                            "g=2147483648\r\nh=-2147483648\r\n"
+                            "i=9223372036854775807\r\nj=-9223372036854775808\r\nk=9223372036854775808\r\n"
+                            "l=+5\r\nm=-\r\n";
+    const TIniFile ini = TIniFile::FromBytes(data);
+    EXPECT_EQ(ini.ReadInteger("N", "a", 0), 42);
+    EXPECT_EQ(ini.ReadInteger("N", "b", 0), -7);
+    EXPECT_EQ(ini.ReadInteger("N", "c", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("N", "d", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("N", "e", 99), 99);
+    EXPECT_EQ(ini.ReadInteger("N", "f", 99), 99);
+    EXPECT_EQ(ini.ReadInteger("N", "g", 99), 99); // out of 32-bit range
+    EXPECT_EQ(ini.ReadInteger("N", "h", 99), INT32_MIN);
+    EXPECT_EQ(ini.ReadInt64("N", "g", 0), 2147483648LL);
+    EXPECT_EQ(ini.ReadInt64("N", "i", 0), INT64_MAX);
+    EXPECT_EQ(ini.ReadInt64("N", "j", 0), INT64_MIN);
+    EXPECT_EQ(ini.ReadInt64("N", "k", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("N", "l", 0), 5);
+    EXPECT_EQ(ini.ReadInteger("N", "m", 3), 3);
+    EXPECT_TRUE(ini.ReadBool("N", "a", false));
+    EXPECT_FALSE(ini.ReadBool("N", "x", false));
+}
+
+TEST(IniFile, WritingKeepsEverythingElseInOrderWithCrLf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.ini");
+    WriteAll(path, "; header comment\n"
+                   "[First]\n"
+                   "Keep=1\n"
+                   "Change=old\n"
+                   "\n"
+                   "[Second]\n"
+                   "Unknown=stays\n");
+    TIniFile ini(path);
+    ini.WriteString("FIRST", "change", "new");
+    ini.WriteString("First", "Added", "2");
+    ini.WriteInteger("Third", "N", -5);
+    ini.WriteInt64("Third", "Big", 5000000000LL);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadAll(path), QByteArray("; header comment\r\n"
+                                        "[First]\r\n"
+                                        "Keep=1\r\n"
+                                        "change=new\r\n"
+                                        "Added=2\r\n"
+                                        "\r\n"
+                                        "[Second]\r\n"
+                                        "Unknown=stays\r\n"
+                                        "[Third]\r\n"
+                                        "N=-5\r\n"
+                                        "Big=5000000000\r\n"));
+
+    TIniFile again(path);
+    again.DeleteKey("first", "KEEP");
+    again.EraseSection("second");
+    EXPECT_EQ(again.ToBytes(), QByteArray("; header comment\r\n"
+                                          "[First]\r\n"
+                                          "change=new\r\n"
+                                          "Added=2\r\n"
+                                          "\r\n"
+                                          "[Third]\r\n"
+                                          "N=-5\r\n"
+                                          "Big=5000000000\r\n"));
+}
+
+TEST(IniFile, ValuesReadBackAsWritten)
+{
+    const QStringList values{"", "plain", "  leading", "trailing  ", "\"quoted\"", "'single'", "\"",
+                             "a=b;c|d", "[not a section]", "Zażółć gęślą jaźń", "\tTab"};
+    TIniFile ini = TIniFile::FromBytes(QByteArray());
+    for (int i = 0; i < values.size(); ++i)
+        ini.WriteString("S", QString("k%1").arg(i), values[i]);
+    const TIniFile back = TIniFile::FromBytes(ini.ToBytes());
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(back.ReadString("S", QString("k%1").arg(i), "-"), values[i]) << i;
+
+    // A line break cannot stand in an ini line: it becomes a blank and
+    // cannot smuggle in a key of its own.
+    ini.WriteString("S", "Name", "a\r\nk0=injected\nb");
+    const TIniFile broken = TIniFile::FromBytes(ini.ToBytes());
+    EXPECT_EQ(broken.ReadString("S", "Name", "-"), QString("a  k0=injected b"));
+    EXPECT_EQ(broken.ReadString("S", "k0", "-"), QString(""));
+}
+
+TEST(IniFile, EncodingIsStatedOrTakenFromTheByteOrderMark)
+{
+    const QString text = QString::fromUtf8("Zażółć gęślą jaźń");
+    // Windows-1250 by default, "?" for characters it has no byte for.
+    TIniFile ansi = TIniFile::FromBytes(QByteArray());
+    ansi.WriteString("S", QString::fromUtf8("Kłucz"), text + QChar(0x4E2D));
+    EXPECT_EQ(ansi.ToBytes(), QByteArray("[S]\r\nK\xB3ucz=Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1?\r\n"));
+
+    TIniFile utf8 = TIniFile::FromBytes(QByteArray(), TIniEncoding::Utf8);
+    utf8.WriteString("S", "K", text);
+    EXPECT_EQ(utf8.ToBytes(), QByteArray("[S]\r\nK=") + text.toUtf8() + "\r\n");
+
+    // A byte-order mark wins over the stated encoding and is written back.
+    const QByteArray bom8 = QByteArray("\xEF\xBB\xBF[S]\r\nK=") + text.toUtf8() + "\r\n";
+    const TIniFile fromBom8 = TIniFile::FromBytes(bom8);
+    EXPECT_EQ(fromBom8.Encoding(), TIniEncoding::Utf8Bom);
+    EXPECT_EQ(fromBom8.ReadString("s", "k", "-"), text);
+    EXPECT_EQ(fromBom8.ToBytes(), bom8);
+
+    QByteArray bom16("\xFF\xFE", 2);
+    for (const QChar c : QString("[S]\r\nK=") + text + "\r\n") {
+        bom16.append(char(c.unicode() & 0xFF));
+        bom16.append(char(c.unicode() >> 8));
+    }
+    const TIniFile fromBom16 = TIniFile::FromBytes(bom16);
+    EXPECT_EQ(fromBom16.Encoding(), TIniEncoding::Utf16LE);
+    EXPECT_EQ(fromBom16.ReadString("S", "K", "-"), text);
+    EXPECT_EQ(fromBom16.ToBytes(), bom16);
+}
+
+TEST(IniFile, FileErrors)
+{
+    QTemporaryDir dir;
+    // A missing file is an empty ini; writing into a missing folder fails.
+    TIniFile missing(dir.filePath("none/x.ini"));
+    EXPECT_FALSE(missing.SectionExists("S"));
+    missing.WriteString("S", "K", "V");
+    EXPECT_THROW(missing.UpdateFile(), EIniFileError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("none")));
+
+    // A folder in place of the file cannot be read.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    EXPECT_THROW(TIniFile(dir.filePath("folder.ini")), EIniFileError);
+
+    // Oversized files are refused before they are read.
+    QFile big(dir.filePath("big.ini"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(TIniFile::MaxFileSize + 1));
+    big.close();
+    EXPECT_THROW(TIniFile(dir.filePath("big.ini")), EIniFileError);
+
+    TIniFile noName = TIniFile::FromBytes("[S]\r\n");
+    EXPECT_THROW(noName.UpdateFile(), EIniFileError);
+}
+
+} // namespace
