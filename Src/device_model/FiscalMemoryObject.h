@@ -29,11 +29,15 @@
 #include "device_model/FMInfo.h"
 
 #include <QString>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+
+// Packed record layouts are copied as they are: little-endian hosts only.
+static_assert(std::endian::native == std::endian::little);
 
 ORM_DECLARE_EXCEPTION(EInvalidBinaryDataSize, Exception);
 ORM_DECLARE_EXCEPTION(EUnknownRecordType, Exception);
@@ -51,6 +55,9 @@ extern TUnitText rstrUnknownRecordType;       // "Nie można zapisać do pliku r
 // Labels shared by several record classes.
 extern TUnitText rstrLabelDateTime;           // "  Data i czas: "
 extern TUnitText rstrLabelCurrentDailyReportNo; // "  Numer bieżącego raportu dobowego: "
+extern TUnitText rstrLabelNumber;             // "  Numer: "
+extern TUnitText rstrLabelCurrencyName;       // "  Nazwa waluty: "
+extern TUnitText rstrLabelSign;               // "  Podpis cyfrowy: "
 
 // Gives the class name of a record class (used in messages).
 #define ORM_FM_RECORD_CLASS(Name)                                                                  \
