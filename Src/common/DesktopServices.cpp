@@ -1,0 +1,68 @@
+#include "common/DesktopServices.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <mutex>
+
+bool TDesktopServices::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QString TDesktopServices::FindProgram(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+int TDesktopServices::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QIODevice::NotOpen);
+    if (!p.waitForStarted(timeoutMs))
+        return -1;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    if (p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+namespace {
+
+std::mutex& Lock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<IDesktopServices>& Slot()
+{
+    static std::shared_ptr<IDesktopServices> s = std::make_shared<TDesktopServices>();
+    return s;
+}
+
+} // namespace
+
+namespace AppServices {
+
+std::shared_ptr<IDesktopServices> SetDesktopServices(std::shared_ptr<IDesktopServices> services)
+{
+    std::lock_guard<std::mutex> g(Lock());
+    std::swap(Slot(), services);
+    return services;
+}
+
+std::shared_ptr<IDesktopServices> DesktopServices()
+{
+    std::lock_guard<std::mutex> g(Lock());
+    return Slot();
+}
+
+} // namespace AppServices

@@ -1,0 +1,37 @@
+#pragma once
+// What the program asks of the desktop: opening a file, folder or link with
+// the desktop's default program, and starting a helper program with an
+// argument list (never through a shell) and a time limit. Tests install a
+// recording stand-in.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class IDesktopServices {
+public:
+    virtual ~IDesktopServices() = default;
+    // True when the desktop accepted the request.
+    virtual bool OpenUrl(const QUrl& url) = 0;
+    // Full path of a program found on the search path, or empty.
+    virtual QString FindProgram(const QString& name) = 0;
+    // Runs a program and waits for it at most timeoutMs; its exit code, or -1
+    // when it could not be started, crashed or did not end in time.
+    virtual int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) = 0;
+};
+
+// The desktop through Qt (QDesktopServices, QProcess).
+class TDesktopServices : public IDesktopServices {
+public:
+    bool OpenUrl(const QUrl& url) override;
+    QString FindProgram(const QString& name) override;
+    int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) override;
+};
+
+namespace AppServices {
+// The desktop services of the process; TDesktopServices until another is
+// installed. Returns the previous one.
+std::shared_ptr<IDesktopServices> SetDesktopServices(std::shared_ptr<IDesktopServices> services);
+std::shared_ptr<IDesktopServices> DesktopServices();
+} // namespace AppServices

@@ -1,0 +1,30 @@
+#pragma once
+// Recursive counting, emptying and copying of folders, with the shared
+// progress window. Symbolic links are never followed: a link is counted,
+// deleted and copied as the file it points to would be, but a link to a
+// folder is never entered (emptying removes the link itself).
+
+#include <QString>
+#include <cstdint>
+
+// Files in the folder and all its sub-folders, hidden ones included; folders
+// themselves are not counted. A missing folder holds 0 files.
+int32_t CountFolderFiles(const QString& folder);
+
+// Deletes everything inside the folder; the folder itself stays. More than
+// 100 files show the progress window. Whatever cannot be deleted stays and is
+// reported afterwards with EFileOperationError (the rest is still deleted). A
+// missing folder is already empty. A confirmed cancel raises
+// EOperationCancelledByUser; the files deleted so far stay deleted.
+void EmptyFolder(const QString& folder);
+
+// Copies the source folder's contents into the target folder (created with
+// its parents), replacing files of the same names and keeping the target's
+// other files. A file is replaced only by a complete copy. Raises
+// EFileOperationError for a missing source, a target inside the source or a
+// file that cannot be copied.
+void CopyFolder(const QString& sourceFolder, const QString& targetFolder);
+
+// Replaces (or creates) the file at `target` with the bytes, through a
+// temporary file beside it, so an existing file stays whole when writing fails.
+void WriteFileAtomically(const QString& target, const QByteArray& bytes);

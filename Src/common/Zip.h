@@ -1,0 +1,37 @@
+#pragma once
+// Zip archives through libzip: entries under their paths relative to the
+// zipped folder ("/" between folder names, UTF-8 names), compressed with
+// Deflate. Unzipping treats every archive as coming from a stranger: the
+// whole archive is checked first, then extracted into a fresh temporary folder
+// inside the target, and only a complete extraction is moved into place.
+
+#include "common/Exception.h"
+
+#include <QString>
+#include <cstdint>
+
+ORM_DECLARE_EXCEPTION(EZipError, Exception);
+
+// Default bound of the total unpacked size of one archive.
+constexpr int64_t DefaultUnzipSizeLimit = int64_t(4) << 30;
+
+// Writes a new archive (an existing file of that name is replaced only when the
+// new one is complete) with every file of the folder and its sub-folders,
+// showing the zipping progress window. An archive inside the folder is not
+// packed into itself. A confirmed cancel raises EOperationCancelledByUser and
+// leaves any earlier archive of that name as it was.
+void ZipFolder(const QString& folder, const QString& zipFileName);
+
+// Extracts every entry of the archive into the target folder (created when
+// missing), replacing files of the same names, showing the unzipping progress
+// window. Refused with EZipError, before anything is written: unreadable or
+// damaged archives, absolute names, "..", names that are not safe path
+// components, links and other special entries, encrypted entries, unknown
+// methods, and archives unpacking to more than `sizeLimit` bytes. Files of the
+// target are never written through a link, and a folder of the target is never
+// replaced by a file (or the other way round).
+void UnzipFile(const QString& zipFileName, const QString& targetFolder,
+               int64_t sizeLimit = DefaultUnzipSizeLimit);
+
+// Creates the archive anew with the one file under its name without folder.
+void AddFileToZip(const QString& fileName, const QString& zipFileName);

@@ -1,0 +1,307 @@
+#include "common/Common.h"
+#include "common/Zip.h"
+#include "support/RecordingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Everything below a folder, "/" for folders, sorted.
+QStringList Tree(const QString& root)
+{
+    QStringList r;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        r << QDir(root).relativeFilePath(fi.filePath()) + (fi.isDir() && !fi.isSymLink() ? "/" : "");
+    }
+    r.sort();
+    return r;
+}
+
+// Runs python3 with a script; sys.argv[1:] are the arguments.
+QString Python(const QString& script, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// An archive with hostile entries, made by Python's zipfile.
+const char* const HostileScript = R"(
+import sys, zipfile
+for kind in sys.argv[2:]:
+  with zipfile.ZipFile(sys.argv[1] + '/' + kind + '.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+      z.writestr('good.txt', 'fine')
+      if kind == 'dotdot':
+          z.writestr(zipfile.ZipInfo('../evil.txt'), 'x')
+      elif kind == 'dotdot-inner':
+          z.writestr(zipfile.ZipInfo('a/../../evil.txt'), 'x')
+      elif kind == 'backslash':
+          z.writestr(zipfile.ZipInfo('..\\evil.txt'), 'x')
+      elif kind == 'absolute':
+          z.writestr(zipfile.ZipInfo('/tmp/evil.txt'), 'x')
+      elif kind == 'drive':
+          z.writestr(zipfile.ZipInfo('C:/evil.txt'), 'x')
+      elif kind == 'symlink':
+          i = zipfile.ZipInfo('link')
+          i.create_system = 3
+          i.external_attr = (0o120777 << 16)
+          z.writestr(i, '/etc')
+      elif kind == 'fifo':
+          i = zipfile.ZipInfo('pipe')
+          i.create_system = 3
+          i.external_attr = (0o010644 << 16)
+          z.writestr(i, '')
+      elif kind == 'control':
+          z.writestr(zipfile.ZipInfo('bad\x01name'), 'x')
+      elif kind == 'bomb':
+          z.writestr('big.bin', b'\0' * (3 << 19))
+)";
+
+// One entry of 2 MiB whose headers claim 100 bytes.
+const char* const LyingSizeScript = R"(
+import sys, zipfile, struct
+path = sys.argv[1]
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('big.bin', b'\0' * (2 << 20))
+data = bytearray(open(path, 'rb').read())
+data[22:26] = struct.pack('<I', 100)
+cd = data.rfind(b'PK\x01\x02')
+data[cd + 24:cd + 28] = struct.pack('<I', 100)
+open(path, 'wb').write(bytes(data))
+)";
+
+class ZipTest : public ::testing::Test {
+protected:
+    QTemporaryDir Tmp;
+    TRecordingServicesScope Services;
+    QString P(const QString& rel) const { return Tmp.path() + "/" + rel; }
+};
+
+TEST_F(ZipTest, ZippedFolderPassesUnzipAndHoldsExactlyRelativeNamesDeflated)
+{
+    WriteFile(P("src/a.txt"), QByteArray(5000, 'a'));
+    WriteFile(P("src/sub/b.txt"), "bbb");
+    WriteFile(P("src/sub/deeper/ż ółw.bin"), QByteArray("\x00\x01\x02", 3));
+    WriteFile(P("src/.hidden"), "h");
+    ZipFolder(P("src/"), P("out.zip"));
+
+    QProcess unzip;
+    unzip.start("unzip", {"-t", P("out.zip")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+
+    const QString listing = Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in sorted(z.infolist(), key=lambda i: i.filename):
+        print(i.filename, i.compress_type)
+)", {P("out.zip")});
+    EXPECT_EQ(listing, QStringLiteral(".hidden 8\na.txt 8\nsub/b.txt 8\nsub/deeper/ż ółw.bin 8\n"));
+
+    // The progress window showed the folder without its final "/" and was hidden.
+    EXPECT_EQ(Services.Progress->MainTexts.first(), "Pakowanie folderu " + P("src"));
+    EXPECT_EQ(Services.Progress->ImageIndex, 2);
+    EXPECT_TRUE(Services.Progress->Destroyed);
+    EXPECT_EQ(ProgressInfoForm(), nullptr);
+
+    // And back: unzipping gives the same files.
+    UnzipFile(P("out.zip"), P("back"));
+    EXPECT_EQ(Tree(P("back")), Tree(P("src")));
+    EXPECT_EQ(ReadFile(P("back/sub/deeper/ż ółw.bin")), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(ReadFile(P("back/a.txt")), QByteArray(5000, 'a'));
+}
+
+TEST_F(ZipTest, EmptyFolderGivesAnEmptyArchiveAndZipInsideFolderIsNotPackedIntoItself)
+{
+    QDir().mkpath(P("empty"));
+    ZipFolder(P("empty"), P("empty.zip"));
+    EXPECT_EQ(Python("import sys, zipfile\nprint(len(zipfile.ZipFile(sys.argv[1]).namelist()))", {P("empty.zip")}),
+              "0\n");
+
+    WriteFile(P("self/x.txt"), "x");
+    WriteFile(P("self/self.zip"), "old archive");
+    ZipFolder(P("self"), P("self/self.zip"));
+    EXPECT_EQ(Python("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).namelist())", {P("self/self.zip")}),
+              "['x.txt']\n");
+}
+
+TEST_F(ZipTest, AddFileToZipReplacesArchiveWithTheOneFileUnderItsName)
+{
+    WriteFile(P("logs/Quorvel 2024-03-14 09·05·07,123.log"), "line\r\n");
+    WriteFile(P("logs/x.zip"), "something that is not a zip");
+    AddFileToZip(P("logs/Quorvel 2024-03-14 09·05·07,123.log"), P("logs/x.zip"));
+    EXPECT_EQ(Python("import sys, zipfile\nz=zipfile.ZipFile(sys.argv[1])\nprint(z.namelist(), z.read(z.namelist()[0]))",
+                     {P("logs/x.zip")}),
+              "['Quorvel 2024-03-14 09·05·07,123.log'] b'line\\r\\n'\n");
+}
+
+TEST_F(ZipTest, UnzipReplacesSameNamesKeepsOtherFilesAndCountsEntriesOnTheBar)
+{
+    WriteFile(P("src/a.txt"), "new a");
+    WriteFile(P("src/d/b.txt"), "new b");
+    ZipFolder(P("src"), P("in.zip"));
+    WriteFile(P("target/a.txt"), "old a");
+    WriteFile(P("target/keep.txt"), "keep");
+    WriteFile(P("target/d/keep2.txt"), "keep2");
+
+    *Services.Progress = {};
+    UnzipFile(P("in.zip"), P("target"));
+    EXPECT_EQ(ReadFile(P("target/a.txt")), "new a");
+    EXPECT_EQ(ReadFile(P("target/d/b.txt")), "new b");
+    EXPECT_EQ(ReadFile(P("target/keep.txt")), "keep");
+    EXPECT_EQ(ReadFile(P("target/d/keep2.txt")), "keep2");
+    EXPECT_EQ(Tree(P("target")), QStringList({"a.txt", "d/", "d/b.txt", "d/keep2.txt", "keep.txt"}));
+    EXPECT_EQ(Services.Progress->MainTexts.first(), "Rozpakowywanie pliku " + P("in.zip"));
+    EXPECT_EQ(Services.Progress->BarWidth, 529); // two entries of two: full bar
+}
+
+struct THostileCase {
+    const char* kind;
+    const char* messagePart;
+};
+
+TEST_F(ZipTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
+{
+    const THostileCase cases[] = {
+        {"dotdot", "niedozwoloną nazwę pliku \"../evil.txt\""},
+        {"dotdot-inner", "niedozwoloną nazwę pliku"},
+        {"backslash", "niedozwoloną nazwę pliku"},
+        {"absolute", "niedozwoloną nazwę pliku \"/tmp/evil.txt\""},
+        {"drive", "niedozwoloną nazwę pliku"},
+        {"symlink", "dowiązanie lub plik specjalny \"link\""},
+        {"fifo", "dowiązanie lub plik specjalny \"pipe\""},
+        {"control", "niedozwoloną nazwę pliku"},
+        {"bomb", "przekracza dopuszczalny rozmiar 1048576 bajtów"},
+    };
+    QStringList kinds;
+    for (const THostileCase& c : cases)
+        kinds << c.kind;
+    Python(HostileScript, QStringList{Tmp.path()} + kinds);
+    for (const THostileCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString zip = P(QString("%1.zip").arg(c.kind));
+        const QString target = P(QString("t-%1/inner").arg(c.kind));
+        WriteFile(target + "/keep.txt", "keep");
+        try {
+            UnzipFile(zip, target, 1 << 20);
+            ADD_FAILURE() << "not refused";
+        } catch (const EZipError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.messagePart))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(Tree(P(QString("t-%1").arg(c.kind))), QStringList({"inner/", "inner/keep.txt"}));
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+    }
+    EXPECT_FALSE(QFile::exists(P("evil.txt")));
+}
+
+TEST_F(ZipTest, EntryUnpackingToMoreThanItsHeadersClaimIsRefused)
+{
+    Python(LyingSizeScript, {P("lie.zip")});
+    WriteFile(P("t/keep.txt"), "keep");
+    EXPECT_THROW(UnzipFile(P("lie.zip"), P("t"), 1 << 20), EZipError);
+    EXPECT_EQ(Tree(P("t")), QStringList({"keep.txt"}));
+}
+
+TEST_F(ZipTest, DamagedOrMissingArchivesGiveClearErrors)
+{
+    WriteFile(P("src/a.txt"), QByteArray(20000, 'q'));
+    WriteFile(P("src/b.txt"), "b");
+    ZipFolder(P("src"), P("good.zip"));
+    const QByteArray good = ReadFile(P("good.zip"));
+    WriteFile(P("truncated.zip"), good.left(good.size() / 2));
+    WriteFile(P("garbage.zip"), "this is not an archive at all");
+
+    struct TCase {
+        QString file;
+        QString message;
+    } cases[] = {
+        {P("truncated.zip"), "Nie można otworzyć archiwum " + P("truncated.zip") + ": "},
+        {P("garbage.zip"), "Nie można otworzyć archiwum " + P("garbage.zip") + ": plik nie jest archiwum zip"},
+        {P("missing.zip"), "Nie można otworzyć archiwum " + P("missing.zip") + ": plik nie istnieje"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        try {
+            UnzipFile(c.file, P("t"));
+            ADD_FAILURE() << "not refused";
+        } catch (const EZipError& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.message)) << e.Message().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(P("t")) && !Tree(P("t")).isEmpty());
+}
+
+TEST_F(ZipTest, LinksAndKindChangesInTheTargetAreNeverWrittenThrough)
+{
+    WriteFile(P("src/link/x.txt"), "x");
+    WriteFile(P("src/file/y.txt"), "y");
+    ZipFolder(P("src"), P("in.zip"));
+
+    // "link" of the target points outside it.
+    QDir().mkpath(P("outside"));
+    QDir().mkpath(P("t1"));
+    ASSERT_TRUE(QFile::link(P("outside"), P("t1/link")));
+    EXPECT_THROW(UnzipFile(P("in.zip"), P("t1")), EZipError);
+    EXPECT_TRUE(Tree(P("outside")).isEmpty());
+
+    // "file" is a file in the target where the archive has a folder.
+    WriteFile(P("t2/file"), "precious");
+    EXPECT_THROW(UnzipFile(P("in.zip"), P("t2")), EZipError);
+    EXPECT_EQ(ReadFile(P("t2/file")), "precious");
+    EXPECT_EQ(Tree(P("t2")), QStringList({"file"}));
+}
+
+TEST_F(ZipTest, ConfirmedCancelStopsZippingAndKeepsTheEarlierArchive)
+{
+    for (int i = 0; i < 50; ++i)
+        WriteFile(P(QString("src/f%1.bin").arg(i)), QByteArray(20000, char('a' + i % 26)));
+    WriteFile(P("out.zip"), "earlier archive");
+    Services.Progress->CancelRequests = {false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_THROW(ZipFolder(P("src"), P("out.zip")), EOperationCancelledByUser);
+    EXPECT_EQ(ReadFile(P("out.zip")), "earlier archive");
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm"), QStringList({"Czy rzeczywiście przerwać realizowaną operację?"}));
+    EXPECT_EQ(ProgressInfoForm(), nullptr);
+    EXPECT_EQ(Tree(P(".")).filter("out.zip").size(), 1); // no temporary files left
+}
+
+TEST_F(ZipTest, ConfirmedCancelStopsUnzippingWithTheTargetUnchanged)
+{
+    for (int i = 0; i < 10; ++i)
+        WriteFile(P(QString("src/f%1.txt").arg(i)), "data");
+    ZipFolder(P("src"), P("in.zip"));
+    WriteFile(P("t/keep.txt"), "keep");
+    *Services.Progress = {};
+    Services.Progress->CancelRequests = {false, false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_THROW(UnzipFile(P("in.zip"), P("t")), EOperationCancelledByUser);
+    EXPECT_EQ(Tree(P("t")), QStringList({"keep.txt"}));
+}
+
+} // namespace
