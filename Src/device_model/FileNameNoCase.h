@@ -1,0 +1,12 @@
+#pragma once
+// Fixed file and folder names ("Device.Info", "PM.IDX", "PAR.TXT", "DATA", ...)
+// are found without regard to case when reading: files copied from another
+// system or unpacked from an archive may spell them otherwise.
+
+#include <QString>
+
+// The path of the entry `name` in `folder`: the entry of exactly that spelling
+// when there is one, otherwise the first (by name) that differs only in case;
+// empty when there is none. `wantFolder` selects folders, otherwise ordinary
+// files are looked for.
+QString FindEntryNoCase(const QString& folder, const QString& name, bool wantFolder = false);
