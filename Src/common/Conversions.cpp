@@ -1,6 +1,5 @@
 #include "common/Conversions.h"
 
-#include "common/Checksums.h"
 #include "common/UnitText.h"
 
 #include <QDate>
@@ -883,7 +882,7 @@ namespace {
 // Inflates the whole input. Zlib streams: a check-value mismatch ends the
 // stream (the caller checks Adler-32 itself). Raw deflate: zlib's own
 // data errors are raised, so truncated or corrupt data never pass as whole.
-QByteArray Inflate(const QByteArray& input, bool zlibStream, int64_t maxOutput)
+QByteArray Inflate(const QByteArray& input, bool zlibStream, int64_t maxOutput, bool* checkMatched = nullptr)
 {
     if (input.isEmpty())
         RaiseZ("buffer error");
@@ -939,14 +938,21 @@ QByteArray Inflate(const QByteArray& input, bool zlibStream, int64_t maxOutput)
         } else {
             produced += before - zs.avail_out;
         }
-        if (rc == Z_STREAM_END)
+        if (rc == Z_STREAM_END) {
+            // zlib has compared the stream's Adler-32 with that of the data.
+            if (checkMatched)
+                *checkMatched = true;
             break;
+        }
         if (rc == Z_DATA_ERROR) {
             // A wrong check value of a zlib stream counts as its end (the
             // caller checks Adler-32 itself); any other data error is broken
             // deflate data.
-            if (zlibStream && zs.msg && std::strcmp(zs.msg, "incorrect data check") == 0)
+            if (zlibStream && zs.msg && std::strcmp(zs.msg, "incorrect data check") == 0) {
+                if (checkMatched)
+                    *checkMatched = false;
                 break;
+            }
             RaiseZ(zs.msg ? zs.msg : zError(rc));
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
@@ -968,14 +974,12 @@ QByteArray TConverter::ZDecompress(const QByteArray& CompressedData, bool CheckA
 {
     if (!CheckAdler32)
         return Inflate(CompressedData, false, MaxOutputSize);
-    QByteArray result = Inflate(CompressedData, true, MaxOutputSize);
-    const qsizetype n = CompressedData.size();
-    uint32_t stored = 0;
-    if (n >= 4) {
-        const auto* p = reinterpret_cast<const uint8_t*>(CompressedData.constData()) + n - 4;
-        stored = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    }
-    if (Adler32OfBytes(result) != stored) {
+    // The check value is the last four bytes of the input (nothing may follow
+    // the stream), most significant first; zlib compares it with the Adler-32
+    // of the inflated data as it reaches it.
+    bool checkMatched = false;
+    QByteArray result = Inflate(CompressedData, true, MaxOutputSize, &checkMatched);
+    if (!checkMatched) {
         if (RaiseOnError)
             throw EZDecompressionError(rstrDecompressedDataChecksumError.Text());
         if (ResetOnError)
