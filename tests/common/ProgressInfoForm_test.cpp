@@ -1,0 +1,124 @@
+#include "common/gui/ProgressInfoForm.h"
+#include "support/RecordingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <cmath>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "ProgressInfoForm_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class ProgressInfoFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        AppServices::SetProgressViewFactory(&MakeQtProgressView);
+    }
+    void TearDown() override { HideProgressInfo(); }
+    TRecordingServicesScope Services; // dialogs answered by the test
+    TProgressInfoForm* Form() { return dynamic_cast<TProgressInfoForm*>(ProgressInfoForm()->View()); }
+};
+
+TEST_F(ProgressInfoFormTest, ShowsTextsGrowsForLongTextsAndPlacesTheSecondLine)
+{
+    ShowProgressInfoCheckingSignatures();
+    TProgressInfoForm* f = Form();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->size(), QSize(599, 64));
+    EXPECT_EQ(f->MainTextLabel()->text(), "Sprawdzanie zgodności podpisów elektronicznych");
+    EXPECT_TRUE(f->SubTextLabel()->isHidden());
+    EXPECT_EQ(f->MainTextLabel()->y(), 15);
+    EXPECT_EQ(f->ProgressBar()->width(), 0);
+    EXPECT_FALSE(f->Image()->pixmap().isNull());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    ProgressInfoForm()->SetSubText("plik 1 z 3");
+    EXPECT_FALSE(f->SubTextLabel()->isHidden());
+    EXPECT_EQ(f->MainTextLabel()->y(), 7);
+    EXPECT_EQ(f->SubTextLabel()->y(), 23);
+    ProgressInfoForm()->SetSubText("");
+    EXPECT_TRUE(f->SubTextLabel()->isHidden());
+    EXPECT_EQ(f->MainTextLabel()->y(), 15);
+
+    // A main text wider than the label: the label becomes text + 40, the form
+    // grows by the difference, and a shorter text never shrinks it again.
+    const QString longText = QString(120, QChar('W'));
+    const int textWidth = QFontMetrics(f->MainTextLabel()->font()).horizontalAdvance(longText);
+    ASSERT_GT(textWidth + 40, 529);
+    ShowProgressInfo(3, longText, QString());
+    EXPECT_EQ(Form(), f);
+    EXPECT_EQ(f->MainTextLabel()->width(), textWidth + 40);
+    EXPECT_EQ(f->width(), 599 + textWidth + 40 - 529);
+    ShowProgressInfoPrinting();
+    EXPECT_EQ(f->width(), 599 + textWidth + 40 - 529);
+
+    ProgressInfoForm()->SetMax(4);
+    ProgressInfoForm()->SetPosition(2);
+    EXPECT_EQ(f->ProgressBar()->width(), static_cast<int>(std::nearbyint((textWidth + 40) / 2.0)));
+
+    HideProgressInfo();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // A new window starts at the designed size again.
+    ShowProgressInfoPrinting();
+    EXPECT_EQ(Form()->width(), 599);
+}
+
+TEST_F(ProgressInfoFormTest, OtherWindowsAreDisabledWhileShown)
+{
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(main.isEnabled());
+    ShowProgressInfoReadingFromDisk();
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(Form()->isEnabled());
+    HideProgressInfo();
+    EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(ProgressInfoFormTest, EscAsksAndConfirmedCancelRaises)
+{
+    ShowProgressInfoReadingFromDisk();
+    TProgressInfo* p = ProgressInfoForm();
+    p->SetMax(10);
+
+    // Esc (Shift held counts too) pressed while the operation runs: it is seen
+    // when the bar next processes events, and asked at the next position.
+    QCoreApplication::postEvent(Form(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier));
+    p->SetPosition(1);
+    EXPECT_TRUE(Services.Dialogs->Calls.empty());
+    Services.Dialogs->ConfirmAnswers = {false};
+    p->SetPosition(2);
+    ASSERT_EQ(Services.Dialogs->Texts("Confirm"), QStringList({"Czy rzeczywiście przerwać realizowaną operację?"}));
+    EXPECT_EQ(p->Position(), 2);
+    p->SetPosition(3); // the key was answered once
+    EXPECT_EQ(Services.Dialogs->Calls.size(), 1u);
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form(), &esc);
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_THROW(p->SetPosition(4), EOperationCancelledByUser);
+    EXPECT_EQ(p->Position(), 3);
+
+    // Other keys are left alone.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form(), &other);
+    p->SetPosition(5);
+    EXPECT_EQ(Services.Dialogs->Calls.size(), 2u);
+}
+
+} // namespace
