@@ -118,9 +118,11 @@ public:
     // Paper width in pixels (384, 400 or 576) from L and the first header.
     static int DecidePaperWidth(int payloadLength, const TPrintoutRecord& first);
 
-    // `previousPayloadLength`: the L of the previous printout of the same view
-    // (InitialPayloadLength for the first). The whole printout is taken in at
-    // once; a stream is read to its end.
+    // `previousPayloadLength`: the L that the first record starts from. Pass
+    // InitialPayloadLength(device's maximum characters per line) for every
+    // document, so that a document renders the same whatever was shown before
+    // it. The whole printout is taken in at once; a stream is read to its end.
+    // The reader keeps no state between printouts.
     TPrintoutReader(const QByteArray& printout, int previousPayloadLength);
     TPrintoutReader(QIODevice& stream, int previousPayloadLength);
 
