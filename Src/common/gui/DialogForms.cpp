@@ -170,6 +170,11 @@ TListBoxForm::TListBoxForm(QWidget* parent) : QDialog(parent)
 void TListBoxForm::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
+    Relayout();
+}
+
+void TListBoxForm::Relayout()
+{
     FList->setGeometry(8, 24, width() - 16, std::max(0, height() - FdH));
     FOK->move(FOK->x(), height() - 57);
     FCancel->move(FCancel->x(), height() - 57);
@@ -212,6 +217,7 @@ int TListBoxForm::VisibleItemsCount() const
 void TListBoxForm::SetVisibleItemsCount(int n)
 {
     resize(width(), std::max(0, n) * ItemHeight() + FdH + ListFrame());
+    Relayout(); // a hidden form gets its resize event only when shown
 }
 
 int TListBoxForm::Index() const

@@ -83,6 +83,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void Relayout();
     int ListFrame() const;
     int FdH; // form height minus list height
     QLabel* FPromptLabel;

@@ -1,0 +1,220 @@
+#include "common/gui/DialogForms.h"
+#include "common/gui/QtDialogService.h"
+#include "support/RecordingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "DialogForms_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        QStandardPaths::setTestModeEnabled(true);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Runs `act` on the modal box once it is shown.
+template <typename T>
+void WhenShown(std::function<void(T*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        T* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr) << "no modal " << T::staticMetaObject.className();
+        act(w);
+    });
+}
+
+void PressEnter(QWidget* w)
+{
+    QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+class DialogFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+    TRecordingServicesScope Services; // boxes raised by the forms themselves
+    TQtDialogService Qt;
+};
+
+TEST_F(DialogFormsTest, MessageBoxesHaveCaptionsIconsAndAnErrorShowsTheWarningIcon)
+{
+    struct TCase {
+        TMessageKind kind;
+        QMessageBox::Icon icon;
+    } cases[] = {{TMessageKind::Information, QMessageBox::Information},
+                 {TMessageKind::Warning, QMessageBox::Warning},
+                 {TMessageKind::Error, QMessageBox::Warning}};
+    for (const TCase& c : cases) {
+        QString seen;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenShown<QMessageBox>([&](QMessageBox* b) {
+            seen = b->windowTitle() + "|" + b->text();
+            icon = b->icon();
+            b->button(QMessageBox::Ok)->click();
+        });
+        Qt.ShowMessage(c.kind, "Błąd", "Linia 1\nLinia 2");
+        EXPECT_EQ(seen, "Błąd|Linia 1\nLinia 2");
+        EXPECT_EQ(icon, c.icon);
+    }
+}
+
+TEST_F(DialogFormsTest, ConfirmationDefaultsFollowTrueDefault)
+{
+    for (bool trueDefault : {false, true}) {
+        WhenShown<QMessageBox>([](QMessageBox* b) {
+            EXPECT_EQ(b->icon(), QMessageBox::Question);
+            EXPECT_EQ(b->windowTitle(), "Potwierdź");
+            b->defaultButton()->click(); // what Enter does
+        });
+        EXPECT_EQ(Qt.Confirmed("Potwierdź", "Usunąć?", trueDefault), trueDefault);
+    }
+}
+
+TEST_F(DialogFormsTest, NumberInputBoxWarnsAndStaysOpenUntilTheNumberFits)
+{
+    int value = 5;
+    WhenShown<TInputBoxForm>([this](TInputBoxForm* f) {
+        EXPECT_EQ(f->windowTitle(), "Port");
+        EXPECT_EQ(f->Input()->text(), "5");
+        EXPECT_EQ(f->InputType(), TInputType::Value);
+        // Centred on the primary screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_EQ(f->x(), (screen.width() - f->width()) / 2);
+        f->Input()->setText("abc");
+        f->OKButton()->click();
+        EXPECT_TRUE(f->isVisible());
+        f->Input()->setText("70000");
+        PressEnter(f);
+        EXPECT_TRUE(f->isVisible());
+        f->Input()->setText("65535"); // the maximum itself is accepted
+        f->OKButton()->click();
+    });
+    EXPECT_TRUE(Qt.InputValue("Port", "Numer portu", value, 1, 65535, -1, -1));
+    EXPECT_EQ(value, 65535);
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"),
+              QStringList({"abc nie jest liczbą całkowitą", "Liczba nie może być większa od 65535"}));
+
+    WhenShown<TInputBoxForm>([](TInputBoxForm* f) {
+        f->Input()->setText("abc");
+        f->CancelButton()->click(); // no check on Cancel
+    });
+    EXPECT_FALSE(Qt.InputValue("Port", "Numer portu", value, 1, 65535, 10, 20));
+    EXPECT_EQ(value, 65535);
+    EXPECT_EQ(Services.Dialogs->Texts("Warning").size(), 2);
+}
+
+TEST_F(DialogFormsTest, TextInputBoxReturnsTheTextOnOKOnly)
+{
+    QString text = "stary";
+    WhenShown<TInputBoxForm>([](TInputBoxForm* f) {
+        EXPECT_EQ(f->InputType(), TInputType::Text);
+        EXPECT_EQ(f->Input()->maxLength(), 8);
+        EXPECT_EQ(f->pos(), QPoint(10, 20));
+        f->Input()->setText("nowy");
+        f->OKButton()->click();
+    });
+    EXPECT_TRUE(Qt.InputText("Nazwa", "Podaj", text, 8, 10, 20));
+    EXPECT_EQ(text, "nowy");
+    TInputBoxForm form;
+    form.SetValue(12);
+    form.SetMinValue(20);
+    form.SetMaxValue(30);
+    EXPECT_THROW(form.Value(), ETooSmall);
+}
+
+TEST_F(DialogFormsTest, ListBoxShowsAsManyRowsAsAskedAndReturnsTheChoice)
+{
+    {
+        TListBoxForm f;
+        f.SetItems({"a", "b", "c"});
+        f.SetVisibleItemsCount(std::min(3, 16));
+        EXPECT_EQ(f.VisibleItemsCount(), 3);
+        EXPECT_EQ(f.List()->height(), 3 * f.ItemHeight() + 2 * f.List()->frameWidth());
+        f.SetIndex(7);
+        EXPECT_EQ(f.Index(), -1);
+    }
+    {
+        TListBoxForm f;
+        QStringList many;
+        for (int i = 0; i < 20; ++i)
+            many << QString("COM%1").arg(i);
+        f.SetItems(many);
+        f.SetVisibleItemsCount(16);
+        EXPECT_EQ(f.VisibleItemsCount(), 16);
+    }
+    WhenShown<TListBoxForm>([](TListBoxForm* f) {
+        EXPECT_EQ(f->Index(), 1);
+        f->List()->setCurrentRow(2);
+        f->OKButton()->click();
+    });
+    EXPECT_EQ(Qt.SelectIndex("Port", "Wybierz", {"a", "b", "c"}, 1, 16, -1, -1), 2);
+    WhenShown<TListBoxForm>([](TListBoxForm* f) { f->CancelButton()->click(); });
+    EXPECT_EQ(Qt.SelectIndex("Port", "Wybierz", {"a", "b"}, 1, 16, -1, -1), -1);
+    WhenShown<TListBoxForm>([](TListBoxForm* f) {
+        EXPECT_EQ(f->VisibleItemsCount(), 0);
+        f->OKButton()->click();
+    });
+    EXPECT_EQ(Qt.SelectIndex("Port", "Wybierz", {}, 0, 16, -1, -1), -1);
+    WhenShown<TListBoxForm>([](TListBoxForm* f) { f->OKButton()->click(); });
+    EXPECT_EQ(Qt.SelectIndex("Port", "Wybierz", {"a", "b"}, -1, 16, -1, -1), -1);
+    WhenShown<TListBoxForm>([](TListBoxForm* f) {
+        emit f->List()->itemDoubleClicked(f->List()->item(1)); // a double-click is OK
+    });
+    EXPECT_EQ(Qt.SelectIndex("Port", "Wybierz", {"a", "b"}, 1, 16, -1, -1), 1);
+}
+
+TEST_F(DialogFormsTest, TextViewerShowsLinesAndRtfText)
+{
+    QString shown;
+    WhenShown<TRTFViewerForm>([&](TRTFViewerForm* f) {
+        shown = f->windowTitle() + "|" + f->RTF()->toPlainText();
+        EXPECT_TRUE(f->RTF()->isReadOnly());
+        f->OKButton()->click();
+    });
+    Qt.ShowRTFInfo("Konfiguracja", "  Nazwa: A\r\n  Typ: B\r\n");
+    EXPECT_EQ(shown, "Konfiguracja|  Nazwa: A\n  Typ: B\n");
+    WhenShown<TRTFViewerForm>([&](TRTFViewerForm* f) {
+        shown = f->RTF()->toPlainText();
+        f->OKButton()->click();
+    });
+    Qt.ShowRTFInfo("x", R"({\rtf1\ansi{\fonttbl{\f0 Tahoma;}}\f0 Wiersz 1\par Wiersz 2})");
+    EXPECT_EQ(shown, "Wiersz 1\nWiersz 2");
+}
+
+TEST_F(DialogFormsTest, SaveFileDialogStartsAtTheGivenNameAndReturnsTheChoice)
+{
+    QTemporaryDir tmp;
+    QString file = tmp.path() + "/raport.txt";
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Zapisz raport");
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(tmp.path()).canonicalPath());
+        d->reject();
+    });
+    EXPECT_FALSE(Qt.GetSaveFileName("Zapisz raport", file));
+    EXPECT_EQ(file, tmp.path() + "/raport.txt");
+}
+
+} // namespace
