@@ -37,9 +37,9 @@ protected:
     // Raises the two-size message (44 or 76) for any other length.
     static void CheckCreateSize(const char* className, const TBytes& data);
 
-    TApplicationData19Record Data19{};
-    TApplicationData57Record Data57{};
-    TApplicationData57Record FData{};
+    alignas(8) TApplicationData19Record Data19{};
+    alignas(8) TApplicationData57Record Data57{};
+    alignas(8) TApplicationData57Record FData{};
 };
 
 class TApplicationData : public TApplicationDataObject {

@@ -21,7 +21,7 @@ public:
 
 protected:
     void SetBinaryData(const TBytes& value) override;
-    TCurrencyChangeRecord FData{};
+    alignas(8) TCurrencyChangeRecord FData{};
 };
 
 class TPrepareCurrencyChange : public TCurrencyChangeObject {

@@ -24,6 +24,6 @@ public:
 
 protected:
     void SetBinaryData(const TBytes& value) override;
-    TErrorRecord FData{};
+    alignas(8) TErrorRecord FData{};
     QString FIdLabel;
 };

@@ -19,5 +19,5 @@ public:
 
 protected:
     void SetBinaryData(const TBytes& value) override;
-    TFiscalEventRecord FData{};
+    alignas(8) TFiscalEventRecord FData{};
 };

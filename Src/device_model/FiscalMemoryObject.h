@@ -37,6 +37,8 @@
 #include <type_traits>
 
 // Packed record layouts are copied as they are: little-endian hosts only.
+// Members holding a layout are declared alignas(8); read packed fields by value
+// (a field at an odd offset must not be bound to a reference).
 static_assert(std::endian::native == std::endian::little);
 
 ORM_DECLARE_EXCEPTION(EInvalidBinaryDataSize, Exception);

@@ -26,7 +26,7 @@ public:
 
 protected:
     void SetBinaryData(const TBytes& value) override;
-    TFiscalPrintoutRecord FData{};
+    alignas(8) TFiscalPrintoutRecord FData{};
 };
 
 class TReceipt : public TFiscalPrintoutObject {

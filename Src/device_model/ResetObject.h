@@ -25,7 +25,7 @@ public:
 
 protected:
     void SetBinaryData(const TBytes& value) override;
-    TResetRecord FData{};
+    alignas(8) TResetRecord FData{};
 };
 
 class TRAMReset : public TResetObject {

@@ -20,5 +20,5 @@ public:
 
 protected:
     void SetBinaryData(const TBytes& value) override;
-    TServerConfigRecord FData{};
+    alignas(8) TServerConfigRecord FData{};
 };
