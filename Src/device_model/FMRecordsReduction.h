@@ -22,13 +22,6 @@ struct TReductionRateItem59 {
     uint8_t Unused[2];
     uint32_t RateValue; // top bit set: low 31 bits are an amount in hundredths of złoty
 };
-// The normalised item (32-bit value).
-struct TReductionRateItem {
-    char RateName[44];
-    uint8_t RateIndex;
-    uint8_t GroupIndex;
-    uint32_t RateValue;
-};
 struct TReductionGroupItem {
     char GroupName[43];
     uint8_t GroupIndex;
@@ -57,12 +50,6 @@ struct TReductionRateItems59Record {
     uint16_t No;
     TReductionRateItem59 Items[MaxReductionRateItems];
 };
-struct TReductionRateItemsRecord {
-    TFMDateTime Date;
-    uint16_t ItemsCount;
-    uint16_t No;
-    TReductionRateItem Items[MaxReductionRateItems];
-};
 struct TReductionGroupItemsRecord {
     TFMDateTime Date;
     uint16_t ItemsCount;
@@ -76,6 +63,22 @@ struct TReductionItemsRecord {
     TReductionItem Items[MaxReductionItems];
 };
 #pragma pack(pop)
+
+// The normalised form of both relief-rate layouts (32-bit values). It is no
+// device layout, so its fields keep their natural alignment.
+struct TReductionRateItem {
+    char RateName[44];
+    uint8_t RateIndex;
+    uint8_t GroupIndex;
+    uint32_t RateValue;
+};
+struct TReductionRateItemsRecord {
+    TFMDateTime Date;
+    uint16_t ItemsCount;
+    uint16_t No;
+    TReductionRateItem Items[MaxReductionRateItems];
+};
+
 static_assert(sizeof(TReductionRateItem24) == 48 && sizeof(TReductionRateItem59) == 52);
 static_assert(sizeof(TReductionGroupItem) == 44 && sizeof(TReductionItem) == 8);
 static_assert(sizeof(TReductionRateItems24Record) == 972 && sizeof(TReductionRateItems59Record) == 1052);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace FMRecordBuilder {
 
@@ -63,6 +64,10 @@ QByteArray ReductionItems(const QByteArray& date, uint16_t no, const QList<TSett
 // A certificate block: the bytes in a field of the layout's width and the
 // size field (the real size unless `claimed` says otherwise).
 struct TCertBlock {
+    TCertBlock(QByteArray bytes = QByteArray(), std::optional<uint32_t> claimed = std::nullopt)
+        : Bytes(std::move(bytes)), Claimed(claimed)
+    {
+    }
     QByteArray Bytes;
     std::optional<uint32_t> Claimed;
 };
