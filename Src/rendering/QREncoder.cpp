@@ -2,6 +2,7 @@
 
 #include "rendering/ReedSolomon.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -361,84 +362,226 @@ void TEncoder::InterleaveBlocks(const TBitArray& Bits, int NumTotalBytes, int Nu
 
 // ---- TEncoder: mask -------------------------------------------------------------------
 
+namespace {
+
+// A line of up to 192 modules as bits (bit j of the line at word j / 64).
+struct TLineBits {
+    uint64_t w[3] = {0, 0, 0};
+
+    void Set(int j) { w[j >> 6] |= uint64_t(1) << (j & 63); }
+    // The line moved k places towards 0 (bit j of the result = bit j + k).
+    TLineBits Shr(int k) const
+    {
+        TLineBits r;
+        const int words = k >> 6, bits = k & 63;
+        for (int i = 0; i < 3; ++i) {
+            const int s = i + words;
+            uint64_t v = s < 3 ? w[s] >> bits : 0;
+            if (bits != 0 && s + 1 < 3)
+                v |= w[s + 1] << (64 - bits);
+            r.w[i] = v;
+        }
+        return r;
+    }
+    TLineBits operator&(const TLineBits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2]}}; }
+    TLineBits operator^(const TLineBits& o) const { return {{w[0] ^ o.w[0], w[1] ^ o.w[1], w[2] ^ o.w[2]}}; }
+    TLineBits operator~() const { return {{~w[0], ~w[1], ~w[2]}}; }
+    bool Get(int j) const { return (w[j >> 6] >> (j & 63)) & 1; }
+    int Count() const
+    {
+        return __builtin_popcountll(w[0]) + __builtin_popcountll(w[1]) + __builtin_popcountll(w[2]);
+    }
+};
+
+// The first n bits set.
+TLineBits LowBits(int n)
+{
+    TLineBits r;
+    for (int i = 0; i < 3; ++i) {
+        const int k = std::clamp(n - 64 * i, 0, 64);
+        r.w[i] = k == 64 ? ~uint64_t(0) : ((uint64_t(1) << k) - 1);
+    }
+    return r;
+}
+
+// Rules 1 and 3 along a line of n modules given by its dark bits.
+int LinePenaltyBits(const TLineBits& dark, int n)
+{
+    int score = 0;
+    // Rule 1: runs end where a module differs from the next one.
+    const TLineBits change = (dark ^ dark.Shr(1)) & LowBits(n - 1);
+    int start = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint64_t v = change.w[i];
+        while (v != 0) {
+            const int j = 64 * i + __builtin_ctzll(v);
+            v &= v - 1;
+            const int run = j + 1 - start;
+            if (run >= 5)
+                score += run - 2;
+            start = j + 1;
+        }
+    }
+    if (n - start >= 5)
+        score += n - start - 2;
+    // Rule 3: dark-light-dark-dark-dark-light-dark beginning at j.
+    const TLineBits light = ~dark;
+    TLineBits match = dark & light.Shr(1) & dark.Shr(2) & dark.Shr(3) & dark.Shr(4) & light.Shr(5) & dark.Shr(6) &
+                      LowBits(n - 6);
+    for (int i = 0; i < 3; ++i) {
+        uint64_t v = match.w[i];
+        while (v != 0) {
+            const int j = 64 * i + __builtin_ctzll(v);
+            v &= v - 1;
+            bool after = j + 11 <= n;
+            for (int k = j + 7; after && k < j + 11; ++k)
+                after = !dark.Get(k);
+            bool before = !after && j >= 4;
+            for (int k = j - 4; before && k < j; ++k)
+                before = !dark.Get(k);
+            if (after || before)
+                score += 40;
+        }
+    }
+    return score;
+}
+
+} // namespace
+
 int TEncoder::MaskPenalty(const TByteMatrix& Matrix)
 {
+    {
+        // Fast path for a complete matrix of up to 192 modules a side: the
+        // rows and columns as bit sets.
+        const int w = Matrix.Width(), h = Matrix.Height();
+        const uint8_t* cells = Matrix.GetArray().data();
+        bool simple = w > 0 && h > 0 && w <= 192 && h <= 192;
+        std::vector<TLineBits> rows, columns;
+        if (simple) {
+            rows.resize(h);
+            columns.resize(w);
+            unsigned any = 0;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = cells + static_cast<size_t>(y) * w;
+                uint64_t* rw = rows[y].w;
+                const int yw = y >> 6;
+                const int yb = y & 63;
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t c = row[x];
+                    any |= c;
+                    const uint64_t bit = c & 1u;
+                    rw[x >> 6] |= bit << (x & 63);
+                    columns[x].w[yw] |= bit << yb;
+                }
+            }
+            simple = any <= 1;
+        }
+        if (simple) {
+            int penalty = 0;
+            int dark = 0;
+            for (int y = 0; y < h; ++y) {
+                penalty += LinePenaltyBits(rows[y], w);
+                dark += rows[y].Count();
+            }
+            for (int x = 0; x < w; ++x)
+                penalty += LinePenaltyBits(columns[x], h);
+            // Rule 2: a[x] = a[x+1], b[x] = b[x+1] and a[x] = b[x].
+            const TLineBits inner = LowBits(w - 1);
+            for (int y = 0; y + 1 < h; ++y) {
+                const TLineBits& a = rows[y];
+                const TLineBits& b = rows[y + 1];
+                const TLineBits same = ~(a ^ a.Shr(1)) & ~(b ^ b.Shr(1)) & ~(a ^ b) & inner;
+                penalty += 3 * same.Count();
+            }
+            const long long total = static_cast<long long>(w) * h;
+            penalty += static_cast<int>(std::llabs(2LL * dark - total) * 10 / total) * 10;
+            return penalty;
+        }
+    }
+    return MaskPenaltyByCells(Matrix);
+}
+
+int TEncoder::MaskPenaltyByCells(const TByteMatrix& Matrix)
+{
+
     const int w = Matrix.Width(), h = Matrix.Height();
     if (w == 0 || h == 0)
         return 0;
     const uint8_t* cells = Matrix.GetArray().data();
     auto at = [&](int x, int y) { return cells[static_cast<size_t>(y) * w + x]; };
+    constexpr unsigned FinderLike = 0b1011101; // dark-light-dark-dark-dark-light-dark
     int penalty = 0;
+    long long dark = 0;
 
-    // Rule 1: runs of five or more modules of one colour, in rows and columns.
-    auto runs = [&](bool horizontal) {
-        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
-        int score = 0;
-        for (int i = 0; i < outer; ++i) {
-            int run = 0;
-            int prev = -1;
-            for (int j = 0; j < inner; ++j) {
-                const int v = horizontal ? at(j, i) : at(i, j);
-                if (v == prev) {
-                    ++run;
-                } else {
-                    if (run >= 5)
-                        score += 3 + (run - 5);
-                    run = 1;
-                    prev = v;
-                }
+    // One pass over the rows keeps the state of every column as well:
+    // rule 1 (runs of n >= 5 modules of one colour score 3 + (n - 5)),
+    // rule 2 (each 2 x 2 block of one colour scores 3), rule 3 (the finder-like
+    // pattern with four light modules after it or, failing that, before it,
+    // all inside the matrix, scores 40) and the dark count of rule 4.
+    std::vector<int> vRun(w, 0);
+    std::vector<uint8_t> vPrev(w, 0);
+    std::vector<unsigned> vDark(w, 0), vValid(w, 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = cells + static_cast<size_t>(y) * w;
+        const uint8_t* above = y > 0 ? row - w : nullptr;
+        int hRun = 0;
+        uint8_t hPrev = 0;
+        unsigned hDark = 0, hValid = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t c = row[x];
+            dark += c == 1;
+
+            if (hRun > 0 && c == hPrev) {
+                ++hRun;
+            } else {
+                if (hRun >= 5)
+                    penalty += hRun - 2;
+                hRun = 1;
+                hPrev = c;
             }
-            if (run >= 5)
-                score += 3 + (run - 5);
-        }
-        return score;
-    };
-    penalty += runs(true) + runs(false);
+            if (vRun[x] > 0 && c == vPrev[x]) {
+                ++vRun[x];
+            } else {
+                if (vRun[x] >= 5)
+                    penalty += vRun[x] - 2;
+                vRun[x] = 1;
+                vPrev[x] = c;
+            }
 
-    // Rule 2: 2 x 2 blocks of one colour.
-    for (int y = 0; y + 1 < h; ++y) {
-        const uint8_t* r0 = cells + static_cast<size_t>(y) * w;
-        const uint8_t* r1 = r0 + w;
-        for (int x = 0; x + 1 < w; ++x) {
-            const uint8_t v = r0[x];
-            if (v == r0[x + 1] && v == r1[x] && v == r1[x + 1])
+            if (above && x > 0 && c == row[x - 1] && c == above[x] && c == above[x - 1])
                 penalty += 3;
-        }
-    }
 
-    // Rule 3: dark-light-dark-dark-dark-light-dark with four light modules
-    // after it or, failing that, before it, all inside the matrix.
-    auto finderLike = [&](bool horizontal) {
-        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
-        int score = 0;
-        for (int i = 0; i < outer; ++i) {
-            auto v = [&](int j) { return horizontal ? at(j, i) : at(i, j); };
-            for (int j = 0; j + 7 <= inner; ++j) {
-                if (!(v(j) == 1 && v(j + 1) == 0 && v(j + 2) == 1 && v(j + 3) == 1 && v(j + 4) == 1 &&
-                      v(j + 5) == 0 && v(j + 6) == 1))
-                    continue;
-                bool after = j + 11 <= inner;
-                for (int k = j + 7; after && k < j + 11; ++k)
-                    after = v(k) == 0;
-                bool before = false;
-                if (!after) {
-                    before = j - 4 >= 0;
-                    for (int k = j - 4; before && k < j; ++k)
-                        before = v(k) == 0;
-                }
+            hDark = (hDark << 1) | (c == 1);
+            hValid = (hValid << 1) | (c <= 1);
+            if (x >= 6 && (hDark & 0x7F) == FinderLike && (hValid & 0x7F) == 0x7F) {
+                const int s = x - 6;
+                const bool after =
+                    s + 11 <= w && row[s + 7] == 0 && row[s + 8] == 0 && row[s + 9] == 0 && row[s + 10] == 0;
+                const bool before =
+                    !after && s >= 4 && row[s - 4] == 0 && row[s - 3] == 0 && row[s - 2] == 0 && row[s - 1] == 0;
                 if (after || before)
-                    score += 40;
+                    penalty += 40;
+            }
+            vDark[x] = (vDark[x] << 1) | (c == 1);
+            vValid[x] = (vValid[x] << 1) | (c <= 1);
+            if (y >= 6 && (vDark[x] & 0x7F) == FinderLike && (vValid[x] & 0x7F) == 0x7F) {
+                const int s = y - 6;
+                const bool after = s + 11 <= h && at(x, s + 7) == 0 && at(x, s + 8) == 0 && at(x, s + 9) == 0 &&
+                                   at(x, s + 10) == 0;
+                const bool before = !after && s >= 4 && at(x, s - 4) == 0 && at(x, s - 3) == 0 &&
+                                    at(x, s - 2) == 0 && at(x, s - 1) == 0;
+                if (after || before)
+                    penalty += 40;
             }
         }
-        return score;
-    };
-    penalty += finderLike(true) + finderLike(false);
+        if (hRun >= 5)
+            penalty += hRun - 2;
+    }
+    for (int x = 0; x < w; ++x)
+        if (vRun[x] >= 5)
+            penalty += vRun[x] - 2;
 
     // Rule 4: share of dark modules, 10 points per whole 5 % away from 50 %.
-    long long dark = 0;
-    for (uint8_t v : Matrix.GetArray())
-        if (v == 1)
-            ++dark;
     const long long total = static_cast<long long>(w) * h;
     penalty += static_cast<int>(std::llabs(dark * 2 - total) * 10 / total) * 10;
     return penalty;
@@ -447,11 +590,43 @@ int TEncoder::MaskPenalty(const TByteMatrix& Matrix)
 int TEncoder::SelectMaskPattern(const TBitArray& DataBits, const TErrorCorrectionLevel& ECLevel, int Version,
                                 TByteMatrix& Matrix)
 {
+    // The eight candidates differ only in their data cells (inverted by the
+    // mask) and their format information, so the matrix is built once with
+    // mask 0 and turned into each candidate from there; every candidate is
+    // the very matrix BuildMatrix gives for its mask.
+    const int w = 17 + 4 * Version;
+    if (Version < 1 || Version > 40 || Matrix.Width() != w || Matrix.Height() != w)
+        return 0;
+    TByteMatrix functions(w, w);
+    TMatrixUtil patterns;
+    patterns.BuildFunctionPatterns(ECLevel, Version, 0, functions);
+    TByteMatrix base(w, w);
+    TMatrixUtil builder;
+    builder.BuildMatrix(DataBits, ECLevel, Version, 0, base);
+
+    // For each data cell, bit m tells whether mask m inverts it.
+    std::vector<std::pair<int, uint8_t>> dataCells;
+    dataCells.reserve(static_cast<size_t>(w) * w);
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x)
+            if (functions.Raw(x, y) == TByteMatrix::Empty) {
+                uint8_t bits = 0;
+                for (int m = 0; m < 8; ++m)
+                    bits |= static_cast<uint8_t>(TMaskUtil::GetDataMaskBit(m, x, y)) << m;
+                dataCells.emplace_back(y * w + x, bits);
+            }
+
     int minPenalty = INT_MAX;
     int bestMask = -1;
     for (int mask = 0; mask < 8; ++mask) {
-        TMatrixUtil util;
-        util.BuildMatrix(DataBits, ECLevel, Version, mask, Matrix);
+        Matrix.Assign(base);
+        if (mask != 0) {
+            for (const auto& [index, bits] : dataCells)
+                if (((bits ^ (bits >> mask)) & 1) != 0)
+                    Matrix.SetInteger(index % w, index / w, Matrix.Raw(index % w, index / w) ^ 1);
+            TMatrixUtil util;
+            util.EmbedFormatInfo(Matrix, ECLevel.Bits(), mask);
+        }
         const int penalty = MaskPenalty(Matrix);
         if (penalty < minPenalty) {
             minPenalty = penalty;

@@ -126,6 +126,9 @@ public:
     int SelectMaskPattern(const TBitArray& DataBits, const TErrorCorrectionLevel& ECLevel, int Version,
                           TByteMatrix& Matrix);
     static int MaskPenalty(const TByteMatrix& Matrix);
+    // The same score worked out cell by cell; MaskPenalty uses it for
+    // matrices with empty cells or more than 192 modules a side.
+    static int MaskPenaltyByCells(const TByteMatrix& Matrix);
 
     // The bytes that byte mode writes for a text under an encoding.
     static QByteArray ByteModeBytes(const QString& Content, TQRCodeEncoding Encoding);

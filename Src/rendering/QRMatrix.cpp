@@ -19,14 +19,6 @@ void TBitArray::SetBit(int Index)
     FBits[static_cast<size_t>(Index) >> 5] |= 1u << (Index & 31);
 }
 
-void TBitArray::AppendBit(bool Bit)
-{
-    EnsureCapacity(FSize + 1);
-    if (Bit)
-        FBits[static_cast<size_t>(FSize) >> 5] |= 1u << (FSize & 31);
-    ++FSize;
-}
-
 void TBitArray::AppendBits(uint32_t Value, int NumBits)
 {
     if (NumBits <= 0 || NumBits > 32)
@@ -98,22 +90,6 @@ int TErrorCorrectionLevel::Ordinal() const
 }
 
 // ---- TMaskUtil -------------------------------------------------------------------
-
-bool TMaskUtil::GetDataMaskBit(int MaskPattern, int X, int Y)
-{
-    const int i = Y, j = X;
-    switch (MaskPattern) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    case 7: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
-    default: return true;
-    }
-}
 
 // ---- TMatrixUtil -------------------------------------------------------------------
 
@@ -306,6 +282,18 @@ void TMatrixUtil::BuildMatrix(const TBitArray& DataBits, const TErrorCorrectionL
         FMatrixUtilError = true;
         return;
     }
+    BuildFunctionPatterns(ECLevel, Version, MaskPattern, Matrix);
+    EmbedData(Matrix, DataBits, MaskPattern);
+}
+
+void TMatrixUtil::BuildFunctionPatterns(const TErrorCorrectionLevel& ECLevel, int Version, int MaskPattern,
+                                        TByteMatrix& Matrix)
+{
+    const int w = 17 + 4 * Version;
+    if (Version < 1 || Version > 40 || Matrix.Width() != w || Matrix.Height() != w) {
+        FMatrixUtilError = true;
+        return;
+    }
     TByteMatrix& m = Matrix;
     m.Clear(TByteMatrix::Empty);
 
@@ -357,5 +345,4 @@ void TMatrixUtil::BuildMatrix(const TBitArray& DataBits, const TErrorCorrectionL
 
     EmbedFormatInfo(m, ECLevel.Bits(), MaskPattern);
     EmbedVersionInfo(m, Version);
-    EmbedData(m, DataBits, MaskPattern);
 }

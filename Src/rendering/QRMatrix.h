@@ -19,7 +19,13 @@ public:
     int GetSizeInBytes() const { return (FSize + 7) / 8; }
     bool Get(int I) const { return (FBits[static_cast<size_t>(I) >> 5] >> (I & 31)) & 1u; }
     void SetBit(int Index);
-    void AppendBit(bool Bit);
+    void AppendBit(bool Bit)
+    {
+        if ((static_cast<size_t>(FSize) >> 5) >= FBits.size())
+            EnsureCapacity(FSize + 1);
+        FBits[static_cast<size_t>(FSize) >> 5] |= static_cast<uint32_t>(Bit) << (FSize & 31);
+        ++FSize;
+    }
     // The low NumBits (0..32) bits of Value, most significant first.
     void AppendBits(uint32_t Value, int NumBits);
     void AppendBitArray(const TBitArray& NewBitArray);
@@ -94,7 +100,21 @@ class TMaskUtil {
 public:
     // Whether mask MaskPattern inverts the module at column X, row Y; true for
     // a mask number outside 0..7.
-    static bool GetDataMaskBit(int MaskPattern, int X, int Y);
+    static bool GetDataMaskBit(int MaskPattern, int X, int Y)
+    {
+        const int i = Y, j = X;
+        switch (MaskPattern) {
+        case 0: return (i + j) % 2 == 0;
+        case 1: return i % 2 == 0;
+        case 2: return j % 3 == 0;
+        case 3: return (i + j) % 3 == 0;
+        case 4: return (i / 2 + j / 3) % 2 == 0;
+        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+        case 7: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+        default: return true;
+        }
+    }
 };
 
 class TMatrixUtil {
@@ -104,6 +124,15 @@ public:
                      int MaskPattern, TByteMatrix& Matrix);
     bool MatrixUtilError() const { return FMatrixUtilError; }
 
+    // Steps before the data: every cell empty, then the finder, separator,
+    // alignment and timing patterns, the dark module, the format information
+    // of the mask and the version information. The cells left empty are the
+    // data cells.
+    void BuildFunctionPatterns(const TErrorCorrectionLevel& ECLevel, int Version, int MaskPattern,
+                               TByteMatrix& Matrix);
+    // Writes the format information of a level and mask (both copies).
+    void EmbedFormatInfo(TByteMatrix& m, int bits, int mask);
+
     // Alignment pattern centre coordinates of a version (empty for version 1).
     static const std::vector<int>& AlignmentPatternCenters(int Version);
     // The BCH code of Value with generator Poly.
@@ -111,7 +140,6 @@ public:
 
 private:
     void EmbedPattern(TByteMatrix& m, int x0, int y0, int size, const uint8_t* pattern);
-    void EmbedFormatInfo(TByteMatrix& m, int bits, int mask);
     void EmbedVersionInfo(TByteMatrix& m, int version);
     void EmbedData(TByteMatrix& m, const TBitArray& bits, int mask);
 

@@ -220,6 +220,38 @@ TEST(MaskPenalty, Rules)
         EXPECT_EQ(TEncoder::MaskPenalty(FromRows(c.rows)), c.penalty) << c.rows[0];
 }
 
+TEST(MaskPenalty, BitParallelAndCellByCellAgree)
+{
+    // Random matrices of many shapes, and dense/sparse ones with long runs
+    // and finder-like patterns, score the same both ways.
+    uint32_t seed = 777;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const int w = 1 + next() % 180, h = 1 + next() % 180;
+        const int density = next() % 100;
+        TByteMatrix m(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                m.SetInteger(x, y, static_cast<int>(next() % 100) < density ? 1 : 0);
+        if (round % 3 == 0 && w >= 11)
+            for (int y = 0; y < h; y += 2)
+                for (int k = 0; k < 11; ++k)
+                    m.SetInteger(k, y, "00001011101"[k] - '0');
+        ASSERT_EQ(TEncoder::MaskPenalty(m), TEncoder::MaskPenaltyByCells(m)) << w << "x" << h << " " << density;
+    }
+    // Symbols of every version.
+    for (int version = 1; version <= 40; version += 3) {
+        TBitArray bits;
+        for (int i = 0; i < version * 100; ++i)
+            bits.AppendBit(next() & 1);
+        const TByteMatrix m = Build(version, version % 8, bits);
+        ASSERT_EQ(TEncoder::MaskPenalty(m), TEncoder::MaskPenaltyByCells(m)) << version;
+    }
+}
+
 TEST(MaskPenalty, LowestPenaltyAndLowestNumberWins)
 {
     // Over many bit streams, the chosen mask is the first of the lowest
