@@ -6,6 +6,7 @@
 
 #include <QTimeZone>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -203,6 +204,31 @@ TEST(ConversionsDateTime, UTCToSystemTimeFollowsTheSystemZone)
     }
     const double nan = std::nan("");
     EXPECT_TRUE(std::isnan(TConverter::UTCToSystemTime(nan)));
+}
+
+TEST(ConversionsDateTime, UTCToSystemTimeAppliesDaylightSavingOfTheDate)
+{
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    EXPECT_EQ(TConverter::DateTimeToStr(TConverter::UTCToSystemTime(DT(2024, 1, 15, 12, 0, 0)), true, false),
+              QStringLiteral("2024-01-15 13:00:00,000"));
+    EXPECT_EQ(TConverter::DateTimeToStr(TConverter::UTCStrToSystemTime(QStringLiteral("2024-07-15T23:30:00.500Z")),
+                                        true, false),
+              QStringLiteral("2024-07-16 01:30:00,500"));
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+}
+
+TEST(ConversionsDateTime, ValuesBeforeDayZeroKeepTheTimeAsMagnitude)
+{
+    // The integral part is the day, the fraction's magnitude the time of day.
+    EXPECT_EQ(TConverter::DateTimeToStr(-1.25, false, false), QStringLiteral("1899-12-29 06:00:00"));
+    EXPECT_EQ(TConverter::StrToDateTime(QStringLiteral("1899-12-29 06:00:00")), -1.25);
+    EXPECT_EQ(TConverter::DateTimeToStr(-0.5, false, false), QStringLiteral("1899-12-30 12:00:00"));
 }
 
 // ---------------------------------------------------------------------------
