@@ -1,0 +1,218 @@
+#pragma once
+// The protected-memory document store of one device folder.
+//
+// Each document has four parts: the JPK text, the JWS (signed form of a
+// receipt), the printout records and the metadata. The store keeps them
+//   - SeparateFiles: one file per document ("00000123 2023-05-04 12·30·00,000.PR")
+//     with the companions ".JWS", ".PRINTOUT", ".METADATA" beside it;
+//   - IndexAndData: "PM.IDX" and "PM.BIN" (PMIndex.h);
+//   - SDFBackupFile: a write-only text file of Base64URL lines, the backup-file
+//     form of a software cash register.
+//
+// Appends may come from several threads at once: index-and-data and SDF
+// appends are serialised by the store's lock; separate-file appends write their
+// own files. Everything else (reads, filter, marks, sorting, backups) runs on
+// one thread while no append runs.
+//
+// Documents are addressed by IndexOfItem, their position in the filtered list
+// (FilteredIndex / FilteredList), never by JPK id.
+
+#include "common/Exception.h"
+#include "common/Json.h"
+#include "common/Types.h"
+#include "common/UnitText.h"
+#include "protected_memory/PMIndex.h"
+#include "protected_memory/PMInfo.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+enum class TPMStorageType { SeparateFiles, IndexAndData, SDFBackupFile };
+enum class TPMDataType { JPK, JWS, PRN, MTD };
+
+ORM_DECLARE_EXCEPTION(EInvalidStorageType, Exception);
+ORM_DECLARE_EXCEPTION(EPMBackupFileNotOpen, Exception);
+ORM_DECLARE_EXCEPTION(EPMBackupWriteError, Exception);
+ORM_DECLARE_EXCEPTION(EPrintoutFileReadError, Exception);
+ORM_DECLARE_EXCEPTION(EJPKFileReadError, Exception);
+ORM_DECLARE_EXCEPTION(EJWSFileReadError, Exception);
+ORM_DECLARE_EXCEPTION(EMetaDataFileReadError, Exception);
+// A document file name that would not be a safe path component.
+ORM_DECLARE_EXCEPTION(EPMInvalidDocumentFileName, Exception);
+
+// Texts of unit "ProtectedMemory.Storage".
+extern TUnitText rstrInvalidStorageType;          // "Nieobsługiwany typ przechowywania danych."
+extern TUnitText rstrPMBackupFileNotOpen;         // "Plik kopii bazy danych nie został otwarty."
+extern TUnitText rstrPMBackupWriteError;          // "Błąd podczas zapisywania danych do pliku kopii bazy danych."
+extern TUnitText rstrPMBackupInvalidText;         // %d JPK id
+extern TUnitText rstrPrintoutReadErrorJPKId;      // %d JPK id
+extern TUnitText rstrPrintoutReadErrorFile;       // %s file name
+extern TUnitText rstrJPKReadErrorIndex;           // %d index, %s class, %s message
+extern TUnitText rstrJPKReadErrorFile;            // %s file, %s class, %s message
+extern TUnitText rstrJWSReadErrorIndex;           // %s index, %s class, %s message
+extern TUnitText rstrJWSReadErrorFile;            // %s file, %s class, %s message
+extern TUnitText rstrMetaDataReadErrorFile;       // %s file
+extern TUnitText rstrPMInvalidDocumentFileName;   // %s name
+
+// The writer of an SDF backup file.
+class TPMBackup {
+public:
+    // Deletes an existing file of that name and creates it anew, write-only.
+    // An empty name gives a writer without a file. Raises EPMFileError.
+    explicit TPMBackup(const QString& FileName);
+    ~TPMBackup();
+    bool IsOpen() const { return FStream != nullptr; }
+    // Writes all bytes at the end of the file with one write. Raises
+    // EPMBackupFileNotOpen, EPMBackupWriteError.
+    void Append(const QByteArray& Line);
+
+private:
+    std::unique_ptr<QFile> FStream;
+};
+
+class TPM {
+public:
+    // IndexAndData or SeparateFiles over the folder, created with its parents
+    // when missing. The index is not loaded (LoadIndex). Raises
+    // EInvalidStorageType for SDFBackupFile (use CreateBackup), EPMFileError.
+    TPM(TPMStorageType AStorageType, const QString& AStorageFolderName);
+    // An SDF store writing AStorageFileName (replaced); an empty name gives a
+    // store whose appends fail.
+    static std::unique_ptr<TPM> CreateBackup(const QString& AStorageFileName);
+    ~TPM();
+    TPM(const TPM&) = delete;
+    TPM& operator=(const TPM&) = delete;
+
+    TPMStorageType StorageType() const { return FStorageType; }
+    // With a final "/" (the folder of the SDF file for an SDF store).
+    const QString& StorageFolderName() const { return FStorageFolderName; }
+
+    // ---- Life of the files (IndexAndData) ------------------------------------
+    void ReleaseFiles();
+    void ReopenFiles();
+    // Loads "PM.IDX" (the filtered list is emptied first: it refers to the
+    // loaded entries).
+    void LoadIndex();
+    // Ascending JPK id; "PM.IDX" rewritten. Only while no append runs.
+    void SortAndSaveIndex();
+
+    // ---- Appending (any thread) -----------------------------------------------
+    // DocumentType is the type bit. SeparateFiles: writes the document file and
+    // its non-empty companions, removing companions of an earlier version of the
+    // same name that the new version lacks. IndexAndData: appends under the
+    // store's lock; nothing when SkipDuplicate and the id is already stored.
+    // SDF store: EInvalidStorageType.
+    void Append(int64_t JPKId, TDateTime DateAndTime, int32_t DocumentType, const QByteArray& JPK,
+                const QByteArray& JWS, const QByteArray& PRN, const QByteArray& MTD, bool SkipDuplicate);
+    // SDF store: one line per non-empty text (JPK, printout, metadata) under
+    // the store's lock; the texts are Base64URL as received.
+    void Append(int32_t PMNumber, int32_t DocumentType, int64_t JPKId, const QByteArray& JPKBase64,
+                const QByteArray& PRNBase64, const QByteArray& MTDBase64);
+    // The SDF line of one part (with CR LF). Kind: the four-digit type bit for a
+    // JPK (empty for Unknown or no kind), "0512" printout, "1024" metadata.
+    static QByteArray MakeBackupLine(int32_t PMNumber, int64_t JPKId, const QString& Kind,
+                                     const QByteArray& Base64Text);
+    static QString GetBackupDataKind(TPMDataType DataType, int32_t DocumentType);
+
+    // ---- Reading the filtered documents ----------------------------------------
+    int64_t GetJPKId(int64_t IndexOfItem) const;
+    TPMDocumentType GetDocumentType(int64_t IndexOfItem) const;
+    QString GetFileName(int64_t IndexOfItem) const;
+    QString GetDescription(int64_t IndexOfItem) const;
+    void GetIndexItemParams(int64_t IndexOfItem, int64_t& JPKId, TDateTime& DateAndTime,
+                            TPMDocumentType& DocumentType) const;
+    // IndexAndData only.
+    void LoadBytes(TPMDataType DataType, int64_t IndexOfItem, QByteArray& Bytes) const;
+    // The JPK as text (Windows-1250 bytes), split into lines.
+    void LoadJPK(int64_t IndexOfItem, QStringList& Strings) const;
+    // The first line of the JPK parsed as a JSON object; raises
+    // ECanNotParseJSONObject.
+    std::unique_ptr<TJSONValue> LoadJPKObject(int64_t IndexOfItem) const;
+    // IndexAndData only: the JPK lines as single-byte text, each ended by CR LF.
+    void SaveJPKToFile(const QString& FileName, int64_t IndexOfItem) const;
+    bool JWSExists(int64_t IndexOfItem) const;
+    void LoadJWS(int64_t IndexOfItem, QByteArray& Bytes) const;
+    bool PRNExists(int64_t IndexOfItem) const;
+    // The caller owns the device, open for reading at position 0.
+    std::unique_ptr<QIODevice> CreatePRNStream(int64_t IndexOfItem) const;
+    // The printout bytes as they are.
+    void LoadPRN(int64_t IndexOfItem, QByteArray& Str) const;
+    // The printout records as lines: record header, LineCharCount body bytes,
+    // the first (header byte 4) of them; raises EPrintoutFileReadError.
+    void LoadPRN(int64_t IndexOfItem, QStringList& Lines, int LineCharCount) const;
+    bool MTDExists(int64_t IndexOfItem) const;
+    void LoadMTD(int64_t IndexOfItem, QStringList& Strings) const;
+    // "nrDok" of the document's body; -1 for Unknown, Event or when missing.
+    int64_t GetPrintoutId(int64_t IndexOfItem) const;
+    int64_t GetLoadedIndexCount() const;
+    int64_t GetFilteredIndexCount() const;
+
+    // The values of ,"id_transaction":"..." in text order, up to the first
+    // missing quote or value shorter than 2 characters.
+    static QStringList ExtractTransactionIdentifers(const QString& MTD);
+    // The same steps as LoadJPKObject on a given JPK part.
+    static std::unique_ptr<TJSONValue> ParseJPKObject(const QByteArray& JPK);
+    // Printout number from a parsed JPK (see GetPrintoutId).
+    static int64_t PrintoutIdOf(const TJSONValue& JPK, TPMDocumentType Kind, bool HasJWS);
+    // Printout records as lines, from a device positioned at the first record.
+    static void PRNToLines(QIODevice& Source, QStringList& Lines, int LineCharCount, const QString& ErrorText);
+
+    // ---- Backups (IndexAndData) --------------------------------------------------
+    // Names of "PM.IDX" and "PM.BIN" and of two new temporary files holding
+    // their copies: whole files when SelectedIndexes is empty, else the chosen
+    // filtered documents in the given order with fresh offsets. The caller takes
+    // over (and removes) the temporary files.
+    void BackupFiles(QString& IndexFileName, QString& DataFileName, QString& IndexBackupFileName,
+                     QString& DataBackupFileName, const std::vector<int64_t>& SelectedIndexes) const;
+
+    // ---- For the filter and document list ---------------------------------------
+    // The store's lock (appends).
+    std::mutex& CriticalSection() const { return FCriticalSection; }
+    TPMIndex* LoadedIndex() const { return FLoadedIndex.get(); }
+    TPMIndex* FilteredIndex() const { return FFilteredIndex.get(); }
+    TPMData* Data() const { return FData.get(); }
+    // SeparateFiles: bare names of the filtered documents, their marks, and the
+    // number of document files the last filter looked at.
+    QStringList& FilteredList() { return FFilteredList; }
+    const QStringList& Filtered() const { return FFilteredList; }
+    std::vector<bool>& CheckList() { return FCheckList; }
+    int64_t TotalCount() const { return FTotalCount; }
+    void SetTotalCount(int64_t value) { FTotalCount = value; }
+
+private:
+    TPM() = default;
+    void AppendToSeparateFiles(int64_t JPKId, TDateTime DateAndTime, int32_t DocumentType, const QByteArray& JPK,
+                               const QByteArray& JWS, const QByteArray& PRN, const QByteArray& MTD);
+    void AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t DocumentType, const QByteArray& JPK,
+                              const QByteArray& JWS, const QByteArray& PRN, const QByteArray& MTD,
+                              bool SkipDuplicate);
+    void RequireStorage(TPMStorageType type) const;
+    // IndexAndData: the filtered entry; raises EPMListIndexError.
+    const TPMIndexItem* FilteredItem(int64_t IndexOfItem) const;
+    // SeparateFiles: the full path of the listed name; raises EPMListIndexError.
+    QString FilteredPath(int64_t IndexOfItem) const;
+    QByteArray LoadJPKBytes(int64_t IndexOfItem) const;
+    QByteArray LoadPart(TPMDataType DataType, const TPMIndexItem& Item) const;
+
+    mutable std::mutex FCriticalSection;
+    TPMStorageType FStorageType = TPMStorageType::IndexAndData;
+    QString FStorageFolderName;
+    QStringList FFilteredList;
+    std::vector<bool> FCheckList;
+    int64_t FTotalCount = 0;
+    std::unique_ptr<TPMIndex> FLoadedIndex;
+    std::unique_ptr<TPMIndex> FFilteredIndex;
+    std::unique_ptr<TPMData> FData;
+    std::unique_ptr<TPMBackup> FBackup;
+};
+
+// Bytes as text, each line without its line break (CR LF, LF or CR); a final
+// line break adds no empty line.
+QStringList PMSplitLines(const QString& Text);
