@@ -112,7 +112,7 @@ TEST_F(FileOpsTest, EmptyingShowsProgressOnlyAboveHundredFiles)
     EmptyFolder(P("missing")); // already empty
 }
 
-TEST_F(FileOpsTest, EmptyingRemovesLinksWithoutFollowingThemAndReportsWhatStays)
+TEST_F(FileOpsTest, EmptyingRemovesLinksWithoutFollowingThem)
 {
     WriteFile(P("outside/precious"), "p");
     WriteFile(P("e/a"), "a");
@@ -120,7 +120,10 @@ TEST_F(FileOpsTest, EmptyingRemovesLinksWithoutFollowingThemAndReportsWhatStays)
     EmptyFolder(P("e"));
     EXPECT_EQ(Tree(P("e")), QStringList());
     EXPECT_EQ(ReadFile(P("outside/precious")), "p");
+}
 
+TEST_F(FileOpsTest, EmptyingReportsWhatCannotBeDeletedAndDeletesTheRest)
+{
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not hold for root";
     WriteFile(P("r/locked/x"), "x");
