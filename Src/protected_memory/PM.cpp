@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 TUnitText rstrInvalidStorageType{"ProtectedMemory.Storage", "Nieobsługiwany typ przechowywania danych."};
@@ -55,10 +54,11 @@ QString FixedFile(const QString& Folder, const QString& Name)
     return found.isEmpty() ? Folder + Name : found;
 }
 
+// Creates the file anew (replacing one of that name) with the bytes.
 void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 {
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size() || !f.flush())
         throw EPMFileError(Format(rstrPMFileCreateError, FileName, f.errorString()));
 }
 
