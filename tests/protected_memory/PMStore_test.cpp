@@ -590,6 +590,7 @@ TEST(PMStoreConcurrency, SixThreadsStoreEveryDocumentExactlyOnce)
     constexpr int Threads = 6;
     constexpr int Shared = 200;
     const int perThread = StressCount();
+    RecordProperty("DocumentsPerThread", perThread);
     QTemporaryDir tmp;
     {
         TPM pm(TPMStorageType::IndexAndData, tmp.path());
@@ -631,8 +632,9 @@ TEST(PMStoreConcurrency, SixThreadsStoreEveryDocumentExactlyOnce)
         ASSERT_TRUE(seen.insert(id).second) << "twice: " << id;
         pm.LoadBytes(TPMDataType::JPK, i, b);
         ASSERT_EQ(b, StressJpk(id));
-        if (i > 0)
+        if (i > 0) {
             ASSERT_LT(pm.GetJPKId(i - 1), id);
+        }
     }
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 1000000 + int64_t(Threads) * perThread - 1);
