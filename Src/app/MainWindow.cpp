@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "common/UnitText.h"
+#include "common/gui/Translation.h"
 
 #include <QMdiArea>
 
@@ -13,4 +14,5 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdi
     setCentralWidget(FMdiArea);
     setWindowTitle(Format(rstrMainCaption, QStringLiteral(ORM_VERSION)));
     resize(1024, 700);
+    RegisterLanguageWindow(this);
 }

@@ -1,6 +1,11 @@
 #include "app/MainWindow.h"
 
+#include "common/Exception.h"
+#include "common/Translator.h"
+#include "common/gui/CommonGui.h"
+
 #include <QApplication>
+#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {
@@ -8,7 +13,20 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Velanto"));
     QApplication::setApplicationVersion(QStringLiteral(ORM_VERSION));
-    MainWindow w;
-    w.show();
-    return app.exec();
+    CommonGui::InstallQtServices();
+    try {
+        // A malformed dictionary stops the start until it is corrected or deleted.
+        CreateTranslator();
+    } catch (const Exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Błąd"), e.Message());
+        return 1;
+    }
+    int rc = 0;
+    {
+        MainWindow w;
+        w.show();
+        rc = app.exec();
+    }
+    FreeTranslator();
+    return rc;
 }
