@@ -35,10 +35,10 @@ TEST(FMRecordListView, LinesMarksSelectionAndRefill)
     fm.LoadIndex();
     fm.Filter(nullptr);
 
+    std::vector<int64_t> selected;
     TFMRecordListView view;
     view.resize(400, 200);
     view.show();
-    std::vector<int64_t> selected;
     QObject::connect(&view, &TFMRecordListView::RecordSelected, [&](int64_t p) { selected.push_back(p); });
     view.SetStore(&fm);
     ASSERT_EQ(view.model()->rowCount(), 4);

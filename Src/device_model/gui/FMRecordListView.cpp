@@ -24,7 +24,9 @@ TFMRecordListView::TFMRecordListView(QWidget* parent)
 
 TFMRecordListView::~TFMRecordListView()
 {
-    // Unbind before the model goes, so the store keeps no dangling view.
+    // Unbind before the model goes, so the store keeps no dangling view; a
+    // list being destroyed announces nothing.
+    blockSignals(true);
     FModel->SetStore(nullptr);
 }
 
