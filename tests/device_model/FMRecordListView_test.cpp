@@ -20,8 +20,10 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: input devices made by the synthetic mouse events are
+    // torn down by Qt itself at exit, after an application object would be.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(FMRecordListView, LinesMarksSelectionAndRefill)
