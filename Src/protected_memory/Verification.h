@@ -1,0 +1,218 @@
+#pragma once
+// Signature checks of protected-memory documents.
+//
+// Every document carries an RSA signature (PKCS#1 v1.5 over a SHA-256 digest)
+// made with the device's data certificate in force at the document's date.
+// The certificate is taken from the device's certificates folder
+// (TDeviceInfo::GetDeviceCertificatesFolder), so a success means "the
+// signature matches the document's data and the key of the certificate stored
+// in the device folder" - nothing more: the certificate itself (its issuer,
+// its validity) is not checked here.
+//
+//   TOnlineECRVerification   fiscal printers and cash registers: the signed
+//                            data is the printout records (without the records
+//                            of kinds 3 and 5), the first JPK line with the
+//                            signature element cut out, and the metadata.
+//   TVirtualECRVerification  software cash registers: a receipt is a JWS
+//                            (RS256 over "header.payload"); other kinds are
+//                            signed over a digest of a few JPK values joined
+//                            into one upper-case text.
+//
+// VerifyPMData / VerifyPMFile give TJPKVerificationResult and raise the read
+// errors of the document (EJPKFileReadError, EJWSFileReadError,
+// EPrintoutFileReadError, EMetaDataFileReadError, file and certificate
+// errors). CheckPMData / CheckPMFile give a TVerificationOutcome instead, in
+// which a document that cannot be read is jvrDataLoadError - never a success.
+//
+// Threads: a verifier is used by one thread. Verifiers on several threads may
+// share one TCertificateKeyCache; VerifyPMFile of different documents may then
+// run at once, VerifyPMData only where the store's reads are not shared (a
+// store reads through one file position).
+
+#include "common/Types.h"
+#include "common/UnitText.h"
+#include "protected_memory/PMInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
+class TDeviceInfo;
+class TPM;
+
+// Ordinals are fixed.
+enum class TJPKVerificationResult : int {
+    jvrCertificateNotFound = 0, // no data certificate could be chosen for the document's date
+    jvrSignatureNotFound = 1,   // the document carries no signature (or its kind is not signed)
+    jvrVerificationSuccess = 2, // the signature matches the data and the stored certificate's key
+    jvrVerificationError = 3,   // it does not, or the key cannot be taken from the certificate
+    jvrDataLoadSuccess = 4,     // internal: the data to check was loaded
+    jvrDataLoadError = 5,       // the document could not be read (CheckPMData / CheckPMFile only)
+};
+
+// Texts of unit "ProtectedMemory.Verification".
+extern TUnitText rstrVerificationCertificateNotFound;
+extern TUnitText rstrVerificationSignatureNotFound;
+extern TUnitText rstrVerificationSuccess;
+extern TUnitText rstrVerificationError;
+extern TUnitText rstrVerificationDataLoadError;      // %s cause
+extern TUnitText rstrVerificationCertificateBroken;  // %s certificate file
+
+// What one check found.
+struct TVerificationOutcome {
+    TJPKVerificationResult Result = TJPKVerificationResult::jvrDataLoadError;
+    // The certificate file of the last attempt (empty when none was chosen).
+    QString CertificateFile;
+    // The cause of jvrDataLoadError, or a note on a certificate whose key
+    // could not be taken.
+    QString Detail;
+
+    bool IsSuccess() const { return Result == TJPKVerificationResult::jvrVerificationSuccess; }
+    // The result's text, with the detail on a new line when there is one.
+    QString Text() const;
+};
+
+// The text of a result in the current language.
+QString VerificationResultText(TJPKVerificationResult Result);
+
+// Certificates and their public keys for a run of many checks: each
+// certificates folder is listed once and each certificate's key taken once.
+// Shared by the verifiers of one run (any threads); made per run, so a
+// certificate stored later is seen by the next run.
+class TCertificateKeyCache {
+public:
+    TCertificateKeyCache();
+    ~TCertificateKeyCache();
+    TCertificateKeyCache(const TCertificateKeyCache&) = delete;
+    TCertificateKeyCache& operator=(const TCertificateKeyCache&) = delete;
+
+    // The data certificate file chosen as TDeviceCertificates does (empty
+    // when none); the folder's listing is kept from the first call.
+    QString ChooseDataCertificate(const QString& Folder, TDateTime SignDateAndTime, bool NextCertificate);
+    // The key of the certificate file (null when its key cannot be taken),
+    // owned by the cache. Raises ECertificateFileError when the file cannot
+    // be read.
+    EVP_PKEY* Key(const QString& Folder, const QString& Name);
+
+private:
+    struct TFolder {
+        std::vector<std::pair<QString, QString>> Candidates; // (stem, name), sorted
+    };
+    std::shared_mutex FLock;
+    std::map<QString, TFolder> FFolders;
+    std::map<QString, EVP_PKEY*> FKeys; // by full path
+};
+
+class TVerification {
+public:
+    // The certificates folder of the device (not created); the device
+    // information is not owned.
+    explicit TVerification(TDeviceInfo* ADeviceInfo);
+    // A given certificates folder.
+    TVerification(TDeviceInfo* ADeviceInfo, const QString& ACertificatesFolder);
+    virtual ~TVerification();
+    TVerification(const TVerification&) = delete;
+    TVerification& operator=(const TVerification&) = delete;
+
+    TDeviceInfo* DeviceInfo() const { return FDeviceInfo; }
+    const QString& CertificatesFolder() const { return FCertificatesFolder; }
+    // Shares certificates and keys with other verifiers of one run.
+    void SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache) { FCache = std::move(Cache); }
+
+    // The document at a position of the store's filtered list.
+    virtual TJPKVerificationResult VerifyPMData(const TPM& PM, int64_t DocumentIndex) = 0;
+    // A document file (full path) with its companions beside it.
+    virtual TJPKVerificationResult VerifyPMFile(const QString& FileName) = 0;
+
+    // The same, with every read error turned into jvrDataLoadError.
+    TVerificationOutcome CheckPMData(const TPM& PM, int64_t DocumentIndex);
+    TVerificationOutcome CheckPMFile(const QString& FileName);
+
+    static QByteArray CalculateSHA256(const QByteArray& Data);
+    // The public key of a DER certificate (put into PEM form and read as
+    // such); null when it cannot be had. The caller frees it (EVP_PKEY_free).
+    static EVP_PKEY* GetPublicKey(const QByteArray& Certificate);
+
+protected:
+    // A signature over a SHA-256 digest, for the document file name's date.
+    // Up to two attempts: the certificate in force, then, after a mismatch,
+    // the next one. Check(digest-maker) is called per attempt with the key.
+    TJPKVerificationResult VerifyWithCertificates(const QString& DocumentFileName,
+                                                  const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check);
+    // One certificate attempt; jvrCertificateNotFound when none.
+    TJPKVerificationResult Attempt(const QString& DocumentFileName, bool NextCertificate,
+                                   const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check);
+    // The certificate's bytes; false when none was chosen.
+    bool LoadCertificate(const QString& DocumentFileName, QByteArray& Certificate, bool NextCertificate);
+    // RSA PKCS#1 v1.5 with SHA-256 over a 32-byte digest.
+    TJPKVerificationResult VerifyDigest(EVP_PKEY* Key, const QByteArray& Digest, const QByteArray& Signature);
+
+private:
+    TDeviceInfo* FDeviceInfo;
+    QString FCertificatesFolder;
+    std::shared_ptr<TCertificateKeyCache> FCache;
+    // With a cache: one prepared context per key (keys live in the cache).
+    std::map<EVP_PKEY*, EVP_PKEY_CTX*> FContexts;
+    QString FLastCertificateFile;
+    bool FLastKeyBroken = false;
+};
+
+class TOnlineECRVerification : public TVerification {
+public:
+    // ALineCharCount: text bytes of one printout record (54 or 82).
+    TOnlineECRVerification(TDeviceInfo* ADeviceInfo, int32_t ALineCharCount);
+    TOnlineECRVerification(TDeviceInfo* ADeviceInfo, const QString& ACertificatesFolder, int32_t ALineCharCount);
+
+    int32_t LineCharCount() const { return FLineCharCount; }
+
+    TJPKVerificationResult VerifyPMData(const TPM& PM, int64_t DocumentIndex) override;
+    TJPKVerificationResult VerifyPMFile(const QString& FileName) override;
+
+    // The parts of one document, for callers that read them themselves
+    // (a run over many documents). MTD: the metadata part as it enters the
+    // signed data (with its CR LF, or empty). PrintoutErrorText: the text of
+    // EPrintoutFileReadError for these records.
+    TJPKVerificationResult Verify(const QString& DocumentFileName, TPMDocumentType Kind, const QByteArray& JPK,
+                                  const QByteArray& PRN, const QByteArray& MTD, const QString& PrintoutErrorText);
+
+    // The JPK part of the signed data (first line, signature element and the
+    // signature's copy cut out, CR LF appended) and the signature bytes; both
+    // empty when the line carries no signature element.
+    void BuildJPKPart(const QByteArray& FirstLine, bool SecondPass, QByteArray& JPKPart, QByteArray& Signature) const;
+    // The printout records without those of kinds 3 and 5; raises
+    // EPrintoutFileReadError (ErrorText) on a short or empty printout.
+    QByteArray BuildPrintoutPart(const QByteArray& PRN, const QString& ErrorText) const;
+
+private:
+    int32_t FLineCharCount;
+};
+
+class TVirtualECRVerification : public TVerification {
+public:
+    using TVerification::TVerification;
+
+    TJPKVerificationResult VerifyPMData(const TPM& PM, int64_t DocumentIndex) override;
+    TJPKVerificationResult VerifyPMFile(const QString& FileName) override;
+
+    // Receipt: Data is the JWS. Other kinds: Data is the JPK text.
+    TJPKVerificationResult Verify(const QString& DocumentFileName, TPMDocumentType Kind, const QByteArray& Data);
+
+    // The digest and signature of a JWS (both empty without two points).
+    static void LoadJWS(const QByteArray& JWS, QByteArray& Digest, QByteArray& Signature);
+    // The digest of the joined values and the signature of a JPK; raises
+    // ECanNotParseJSONObject / EConvertError / EJPKContentMissing.
+    static void LoadJPK(const QByteArray& JPK, TPMDocumentType Kind, QByteArray& Digest, QByteArray& Signature);
+    // The text the digest of LoadJPK is taken over.
+    static QByteArray SignedValues(const QByteArray& JPK, TPMDocumentType Kind, QByteArray* SignatureHex = nullptr);
+};
+
+// The first line of a JPK text (up to CR or LF).
+QByteArray PMFirstLine(const QByteArray& Text);
