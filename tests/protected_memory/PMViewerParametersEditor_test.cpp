@@ -1,0 +1,272 @@
+// The document criteria editor, offscreen: values in, edits, values out; the
+// enabling rules; the receipt-kind rules; the modal call with OK, Cancel,
+// Enter and Esc; the form's position at the screen edge.
+#include "common/Conversions.h"
+#include "common/Format.h"
+#include "common/gui/DateTimeSelector.h"
+#include "protected_memory/gui/PMViewerParametersEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+using P = TProtectedMemoryViewerParameters;
+using E = TProtectedMemoryViewerParametersEditor;
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "PMViewerParametersEditor_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        QStandardPaths::setTestModeEnabled(true);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+TDateTime At(int y, int mo, int d, int h, int mi, int s)
+{
+    TDateTimeParts p;
+    p.Year = y, p.Month = mo, p.Day = d, p.Hour = h, p.Minute = mi, p.Second = s;
+    TDateTime v = 0;
+    EXPECT_TRUE(TryEncodeDateTime(p, v));
+    return v;
+}
+
+int KindItem(TPMDocumentType t) { return Ord(t) - 1; }
+
+bool Checked(QListWidget* l, int i) { return l->item(i)->checkState() == Qt::Checked; }
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        FSaved = GetDecimalSeparator();
+        SetDecimalSeparator(QLatin1Char(','));
+    }
+    void TearDown() override { SetDecimalSeparator(FSaved); }
+    QChar FSaved;
+};
+
+P Sample()
+{
+    P p;
+    p.Documents = 2 | 8 | 64;
+    p.FromJPKId = 5;
+    p.ToJPKId = int64_t(1) << 40;
+    p.UseFromDateAndTime = true;
+    p.FromDateAndTime = At(2021, 2, 3, 4, 5, 6);
+    p.ToDateAndTime = At(2022, 12, 31, 23, 59, 59);
+    p.FromPrintoutId = 7;
+    p.ToPrintoutId = 9;
+    p.FromTotalAmount = 123456;
+    p.ToTotalAmount = int64_t(300000000000); // 3 000 000 000,00: far above 2^31 hundredths
+    p.Names = {QStringLiteral("Chleb"), QStringLiteral("Żurek")};
+    p.TaxRates = QStringLiteral("ACN");
+    p.Texts = {QStringLiteral("Serwis")};
+    p.ReceiptsWithTransactionId = true;
+    p.ReceiptsWithCustomerTaxPayerId = true;
+    p.EDocumentsOnly = true;
+    return p;
+}
+
+TEST_F(EditorTest, ValuesInAndOut)
+{
+    E form;
+    const P in = Sample();
+    form.SetParameters(in);
+    EXPECT_TRUE(Checked(form.Documents, KindItem(TPMDocumentType::Receipt)));
+    EXPECT_FALSE(Checked(form.Documents, KindItem(TPMDocumentType::FiscalReport)));
+    EXPECT_EQ(form.FromTotalAmount->text(), QStringLiteral("1234,56"));
+    EXPECT_EQ(form.ToTotalAmount->text(), QStringLiteral("3000000000,00"));
+    EXPECT_EQ(form.ToJPKId->text(), QStringLiteral("1099511627776"));
+    EXPECT_TRUE(Checked(form.TaxRates, 0) && Checked(form.TaxRates, 2) && Checked(form.TaxRates, 7));
+    EXPECT_FALSE(Checked(form.TaxRates, 1));
+    EXPECT_TRUE(form.AllReceipts->isChecked());
+
+    P out; // ReceiptsWithTransactionId has no control: it keeps its value
+    out.ReceiptsWithTransactionId = true;
+    form.GetParameters(out);
+    EXPECT_TRUE(out == in);
+}
+
+TEST_F(EditorTest, EditsComeOutAsValues)
+{
+    E form;
+    P p;
+    form.SetParameters(p);
+    form.FromJPKId->setText(QStringLiteral("12abc")); // no number: 0, no message
+    form.ToJPKId->setText(QStringLiteral(" 42 "));
+    form.FromPrintoutId->setText(QStringLiteral("9223372036854775807"));
+    form.FromTotalAmount->setText(QStringLiteral("21474836,48"));
+    form.ToTotalAmount->setText(QStringLiteral("kwota"));
+    form.Names->setPlainText(QStringLiteral("Chleb\nMleko\n"));
+    form.TaxRatesClick(0);
+    form.TaxRatesClick(2);
+    form.TaxRatesClick(7);
+    form.TaxRatesClick(2); // toggled back
+    form.UseToDateAndTime->setChecked(true);
+    form.ToDateAndTime->SetDateTime(At(2023, 4, 5, 6, 7, 8));
+    form.EDocumentsOnly->setChecked(true);
+    P out;
+    form.GetParameters(out);
+    EXPECT_EQ(out.FromJPKId, 0);
+    EXPECT_EQ(out.ToJPKId, 42);
+    EXPECT_EQ(out.FromPrintoutId, INT64_MAX);
+    EXPECT_EQ(out.FromTotalAmount, int64_t(2147483648));
+    EXPECT_EQ(out.ToTotalAmount, 0);
+    EXPECT_EQ(out.Names, QStringList({QStringLiteral("Chleb"), QStringLiteral("Mleko")}));
+    EXPECT_EQ(out.TaxRates, QStringLiteral("AN"));
+    EXPECT_TRUE(out.UseToDateAndTime);
+    EXPECT_EQ(out.ToDateAndTime, At(2023, 4, 5, 6, 7, 8));
+    EXPECT_TRUE(out.EDocumentsOnly);
+}
+
+TEST_F(EditorTest, DisabledPartsAreReturnedSwitchedOff)
+{
+    E form;
+    form.SetParameters(Sample());
+    EXPECT_TRUE(form.Names->isEnabled());
+    // Uncheck every sale kind (receipts, invoices) and the non-fiscal printouts.
+    form.DocumentsClick(KindItem(TPMDocumentType::Receipt));
+    form.DocumentsClick(KindItem(TPMDocumentType::Invoice));
+    EXPECT_FALSE(form.Names->isEnabled());
+    EXPECT_FALSE(form.TaxRates->isEnabled());
+    EXPECT_FALSE(form.FromTotalAmount->isEnabled());
+    EXPECT_FALSE(form.ReceiptsWithCustomerTaxPayerId->isEnabled());
+    EXPECT_TRUE(form.Texts->isEnabled());
+    EXPECT_TRUE(form.EDocumentsOnly->isEnabled());
+    form.DocumentsClick(KindItem(TPMDocumentType::NonFiscalPrintout));
+    EXPECT_FALSE(form.Texts->isEnabled());
+    EXPECT_FALSE(form.EDocumentsOnly->isEnabled());
+
+    P out;
+    form.GetParameters(out);
+    EXPECT_FALSE(out.TotalAmountsEnabled);
+    EXPECT_FALSE(out.NamesEnabled);
+    EXPECT_FALSE(out.TaxRatesEnabled);
+    EXPECT_FALSE(out.TextsEnabled);
+    EXPECT_TRUE(out.DefaultNames() && out.DefaultTotalAmount() && out.DefaultTaxRates() && out.DefaultTexts());
+    // The content is kept.
+    EXPECT_EQ(out.Names.size(), 2);
+    EXPECT_EQ(out.ToTotalAmount, int64_t(300000000000));
+}
+
+TEST_F(EditorTest, ReceiptKinds)
+{
+    E form;
+    P p;
+    p.Documents = 2 | 8; // receipts and invoices
+    form.SetParameters(p);
+    form.PharmacyReceipts->click();
+    EXPECT_TRUE(form.PharmacyReceipts->isChecked());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Checked(form.Documents, i), i == KindItem(TPMDocumentType::Receipt)) << i;
+    P out;
+    form.GetParameters(out);
+    EXPECT_EQ(out.Documents, 2);
+    EXPECT_EQ(out.ReceiptTypes, TReceiptTypes({TReceiptType::PharmacyReceipt}));
+
+    // Checking invoices again puts the receipt kind back to all.
+    form.DocumentsClick(KindItem(TPMDocumentType::Invoice));
+    EXPECT_TRUE(form.AllReceipts->isChecked());
+    form.GetParameters(out);
+    EXPECT_TRUE(out.ReceiptTypes.IsEmpty());
+    EXPECT_EQ(out.Documents, 2 | 8);
+
+    // Choosing "all" changes no kind; select all / none reset the choice.
+    form.TaxiReceipts->click();
+    form.AllReceipts->click();
+    form.GetParameters(out);
+    EXPECT_EQ(out.Documents, 2);
+    form.TicketReceipts->click();
+    form.SelectAll->click();
+    form.GetParameters(out);
+    EXPECT_EQ(out.Documents, 255);
+    EXPECT_TRUE(out.ReceiptTypes.IsEmpty());
+    form.SelectNone->click();
+    form.GetParameters(out);
+    EXPECT_EQ(out.Documents, 0);
+}
+
+TEST_F(EditorTest, ModalCall)
+{
+    const P original = Sample();
+    // OK: the edited values come back.
+    P p = original;
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<E*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->ToJPKId->setText(QStringLiteral("77"));
+        form->OK->click();
+    });
+    EXPECT_TRUE(EditProtectedMemoryViewerParameters(p, 10, 20));
+    EXPECT_EQ(p.ToJPKId, 77);
+
+    // Reset shows fresh values, Cancel leaves the object as it was.
+    p = original;
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<E*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->Reset->click();
+        P shown;
+        form->GetParameters(shown);
+        EXPECT_EQ(shown.Documents, 255);
+        EXPECT_TRUE(shown.Names.isEmpty());
+        form->Cancel->click();
+    });
+    EXPECT_FALSE(EditProtectedMemoryViewerParameters(p, 10, 20));
+    EXPECT_TRUE(p == original);
+
+    // Enter presses OK, Esc presses Cancel.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        p = original;
+        QTimer::singleShot(0, [key] {
+            auto* form = qobject_cast<E*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            form->FromPrintoutId->setText(QStringLiteral("8"));
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(form, &press);
+        });
+        EXPECT_EQ(EditProtectedMemoryViewerParameters(p, 10, 20), key == Qt::Key_Return);
+        EXPECT_EQ(p.FromPrintoutId, key == Qt::Key_Return ? 8 : 7);
+    }
+}
+
+TEST_F(EditorTest, LayoutAndPosition)
+{
+    E form;
+    EXPECT_EQ(form.size(), QSize(370, 786));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Odczytywane dokumenty"));
+    EXPECT_EQ(form.Documents->count(), 8);
+    EXPECT_EQ(form.Documents->item(0)->text(), QStringLiteral("Raport fiskalny"));
+    EXPECT_EQ(form.Documents->item(7)->text(), QStringLiteral("Zdarzenie"));
+    EXPECT_EQ(form.OK->geometry(), QRect(258, 8, 105, 49));
+    // Anchors: right-hand buttons follow the right edge, the list stretches,
+    // the bottom check boxes follow the bottom edge.
+    form.resize(470, 886);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.OK->geometry(), QRect(358, 8, 105, 49));
+    EXPECT_EQ(form.Documents->geometry(), QRect(9, 8, 345, 140));
+    EXPECT_EQ(form.EDocumentsOnly->geometry().top(), 860);
+
+    EXPECT_EQ(E::FormPosition(100, 50, 1920, 370), QPoint(100, 50));
+    EXPECT_EQ(E::FormPosition(1800, 50, 1920, 370), QPoint(1550, 50));
+    EXPECT_EQ(E::FormPosition(2000, 50, 1920, 370), QPoint(2000, 50)); // off the screen: left as it is
+}
+
+} // namespace
