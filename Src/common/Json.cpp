@@ -1,6 +1,7 @@
 #include "common/Json.h"
 
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -56,6 +57,39 @@ private:
     const unsigned char* end;
     const unsigned char* begin;
     int FMaxDepth;
+    // Elements and keys of the arrays and objects being read, one list per
+    // nesting level, reused from value to value: a value gets its elements in
+    // one allocation of the right size instead of a growing vector. A deque
+    // keeps the lists of outer levels in place while deeper levels are added.
+    std::deque<std::vector<TJSONValue>> FItemLists;
+    std::deque<std::vector<QByteArray>> FKeyLists;
+
+    std::vector<TJSONValue>& ItemList(int depth)
+    {
+        while (static_cast<int>(FItemLists.size()) <= depth)
+            FItemLists.emplace_back();
+        return FItemLists[static_cast<size_t>(depth)];
+    }
+    std::vector<QByteArray>& KeyList(int depth)
+    {
+        while (static_cast<int>(FKeyLists.size()) <= depth)
+            FKeyLists.emplace_back();
+        return FKeyLists[static_cast<size_t>(depth)];
+    }
+    static void MoveInto(std::vector<TJSONValue>& from, std::vector<TJSONValue>& to)
+    {
+        to.reserve(from.size());
+        for (TJSONValue& v : from)
+            to.push_back(std::move(v));
+        from.clear();
+    }
+    static void MoveInto(std::vector<QByteArray>& from, std::vector<QByteArray>& to)
+    {
+        to.reserve(from.size());
+        for (QByteArray& v : from)
+            to.push_back(std::move(v));
+        from.clear();
+    }
 
     bool Fail(const char* what)
     {
@@ -276,10 +310,12 @@ private:
             ++p;
             return true;
         }
+        std::vector<TJSONValue>& items = ItemList(depth);
+        items.clear();
         while (true) {
             SkipWs();
-            out.FItems.emplace_back();
-            if (!Value(out.FItems.back(), depth))
+            items.emplace_back();
+            if (!Value(items.back(), depth))
                 return false;
             SkipWs();
             if (p >= end)
@@ -290,6 +326,7 @@ private:
             }
             if (*p == ']') {
                 ++p;
+                MoveInto(items, out.FItems);
                 return true;
             }
             return Fail("expected ',' or ']'");
@@ -307,20 +344,24 @@ private:
             ++p;
             return true;
         }
+        std::vector<TJSONValue>& items = ItemList(depth);
+        std::vector<QByteArray>& keys = KeyList(depth);
+        items.clear();
+        keys.clear();
         while (true) {
             SkipWs();
             if (p >= end || *p != '"')
                 return Fail("expected a key");
-            out.FKeys.emplace_back();
-            if (!String(out.FKeys.back(), nullptr))
+            keys.emplace_back();
+            if (!String(keys.back(), nullptr))
                 return false;
             SkipWs();
             if (p >= end || *p != ':')
                 return Fail("expected ':'");
             ++p;
             SkipWs();
-            out.FItems.emplace_back();
-            if (!Value(out.FItems.back(), depth))
+            items.emplace_back();
+            if (!Value(items.back(), depth))
                 return false;
             SkipWs();
             if (p >= end)
@@ -331,6 +372,8 @@ private:
             }
             if (*p == '}') {
                 ++p;
+                MoveInto(keys, out.FKeys);
+                MoveInto(items, out.FItems);
                 return true;
             }
             return Fail("expected ',' or '}'");
