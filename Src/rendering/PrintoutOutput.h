@@ -70,6 +70,8 @@ public:
     virtual QString FontName() const = 0;
     virtual int FontSize() const = 0;
     virtual int TextWidth(const QString& text) = 0;
+    // The line height of the current font (also for an empty text, so that a
+    // continued piece reserves the room of its blank title line).
     virtual int TextHeight(const QString& text) = 0;
     // Writes the text with its top-left corner at (x, y).
     virtual void TextOut(int x, int y, const QString& text) = 0;
