@@ -265,6 +265,14 @@ void TFM::LoadIndex()
         FLoadProblems << Format(rstrFMIndexTail, indexName, FLoadedIndex->TailBytes(), FLoadedIndex->Count());
     // Items whose data are not in "FM.BIN" (an append cut short, a damaged
     // file) cannot be read: they are left out and reported.
+    bool anyBad = false;
+    {
+        auto g = FLoadedIndex->LockList();
+        for (const TFMIndexItem* i : FLoadedIndex->Items())
+            anyBad = anyBad || !TFMIndex::ItemFits(i->Data(), dataSize);
+    }
+    if (!anyBad)
+        return;
     int64_t position = 0;
     FLoadedIndex->RemoveIf([&](const TFMIndexItem& i) {
         const bool bad = !TFMIndex::ItemFits(i.Data(), dataSize);

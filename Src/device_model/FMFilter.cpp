@@ -111,15 +111,24 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
         auto g = FLoadedIndex->LockList();
         const auto& items = FLoadedIndex->Items();
         const int32_t count = int32_t(std::min<size_t>(items.size(), size_t(INT32_MAX)));
+        std::vector<TFMIndexItem*> passed;
+        passed.reserve(items.size());
+        const uint64_t* bits = FMKindBitsByID();
         for (size_t i = 0; i < items.size(); ++i) {
             if (OnProgress)
                 OnProgress(int32_t(i + 1), count);
             TFMIndexItem* item = items[i];
-            if (!p || (!item->Hidden() && p->RecordNumberIsInRange(item->RecordNumber()) &&
-                       p->DateAndTimeIsInRange(item->DateAndTime()) &&
-                       p->RecordTypeIsInRange(item->Int64RecordType())))
-                FFilteredIndex->Add(item);
+            if (!p) {
+                passed.push_back(item);
+                continue;
+            }
+            const int32_t id = item->RecordType();
+            const uint64_t bit = id >= 0 && id < FMKindBitsByIDSize ? bits[id] : item->Int64RecordType();
+            if (!item->Hidden() && p->RecordNumberIsInRange(item->RecordNumber()) &&
+                p->DateAndTimeIsInRange(item->DateAndTime()) && p->RecordTypeIsInRange(bit))
+                passed.push_back(item);
         }
+        FFilteredIndex->Assign(std::move(passed));
         return;
     }
 

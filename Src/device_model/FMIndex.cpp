@@ -124,7 +124,8 @@ QByteArray TFMIndexItemRec::ToBytes() const
     return b;
 }
 
-TFMIndexItemRec TFMIndexItemRec::FromBytes(const char* in)
+namespace {
+inline TFMIndexItemRec ParseItem(const char* in)
 {
     const char* p = in;
     TFMIndexItemRec r;
@@ -138,6 +139,13 @@ TFMIndexItemRec TFMIndexItemRec::FromBytes(const char* in)
     r.RecordOffset = Get<int64_t>(p);
     r.RecordSize = Get<int32_t>(p);
     return r;
+}
+
+} // namespace
+
+TFMIndexItemRec TFMIndexItemRec::FromBytes(const char* in)
+{
+    return ParseItem(in);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,14 +174,44 @@ void TFMIndexItem::SaveToStream(QIODevice& Stream) const
         throw EFMIndexWriteError(rstrFMIndexWriteError.Text());
 }
 
+namespace {
+// Kind and kind bit of every record ID, taken once from the catalogue (the IDs
+// and kinds of the catalogue never change), so that filtering a big store
+// does not search the catalogue for every item.
+struct TKindTable {
+    static constexpr int Size = 64;
+    TFMRecordType Type[Size];
+    uint64_t Bit[Size];
+    TKindTable()
+    {
+        for (int id = 0; id < Size; ++id) {
+            Type[id] = FMInfo().GetTypeByID(id);
+            Bit[id] = FMInfo().GetInt64TypeByID(id);
+        }
+    }
+};
+const TKindTable& KindTable()
+{
+    static const TKindTable table;
+    return table;
+}
+} // namespace
+
+const uint64_t* FMKindBitsByID()
+{
+    return KindTable().Bit;
+}
+
 TFMRecordType TFMIndexItem::FMRecordType() const
 {
-    return FMInfo().GetTypeByID(FData.RecordType);
+    const int32_t id = FData.RecordType;
+    return id >= 0 && id < TKindTable::Size ? KindTable().Type[id] : FMInfo().GetTypeByID(id);
 }
 
 uint64_t TFMIndexItem::Int64RecordType() const
 {
-    return FMInfo().GetInt64TypeByID(FData.RecordType);
+    const int32_t id = FData.RecordType;
+    return id >= 0 && id < TKindTable::Size ? KindTable().Bit[id] : FMInfo().GetInt64TypeByID(id);
 }
 
 QString TFMIndexItem::GetDescription() const
@@ -306,9 +344,19 @@ void TFMIndex::Clear()
     auto g = LockList();
     if (FOwnsObjects)
         for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-            delete *it;
+            if (!InBlock(*it))
+                delete *it;
     FItems.clear();
+    if (FOwnsObjects)
+        std::vector<TFMIndexItem>().swap(FBlock);
     DropNumberMap();
+}
+
+void TFMIndex::Assign(std::vector<TFMIndexItem*>&& Items)
+{
+    auto g = LockList();
+    Clear();
+    FItems = std::move(Items);
 }
 
 void TFMIndex::Add(TFMIndexItem* Item)
@@ -326,7 +374,7 @@ void TFMIndex::Delete(int64_t Index)
     TFMIndexItem* item = FItems[size_t(Index)];
     FItems.erase(FItems.begin() + Index);
     DropNumberMap();
-    if (FOwnsObjects)
+    if (FOwnsObjects && !InBlock(item))
         delete item;
 }
 
@@ -342,14 +390,25 @@ void TFMIndex::Load()
     FItems.reserve(size_t(count));
     if (!FStream->seek(0))
         throw EFMIndexReadError(rstrFMIndexReadError.Text());
-    // Read in blocks: one read call per item is slow for big stores.
-    QByteArray block;
+    // All items in one allocation; the file read in blocks.
+    if (FOwnsObjects)
+        FBlock.reserve(size_t(count));
+    // One small buffer, reused: it stays in the cache.
+    constexpr int64_t ItemsPerRead = 1024;
+    std::vector<char> block(size_t(ItemsPerRead * TFMIndexItemRec::Size));
     for (int64_t done = 0; done < count;) {
-        const int64_t n = std::min(ItemsPerBlock, count - done);
-        block = FStream->read(n * TFMIndexItemRec::Size);
-        const int64_t whole = block.size() / TFMIndexItemRec::Size;
-        for (int64_t i = 0; i < whole; ++i)
-            FItems.push_back(new TFMIndexItem(TFMIndexItemRec::FromBytes(block.constData() + i * TFMIndexItemRec::Size)));
+        const int64_t n = std::min(ItemsPerRead, count - done);
+        const int64_t got = FStream->read(block.data(), n * TFMIndexItemRec::Size);
+        const int64_t whole = std::max<int64_t>(got, 0) / TFMIndexItemRec::Size;
+        for (int64_t i = 0; i < whole; ++i) {
+            const TFMIndexItemRec rec = ParseItem(block.data() + i * TFMIndexItemRec::Size);
+            TFMIndexItem* item;
+            if (FOwnsObjects)
+                item = &FBlock.emplace_back(rec);
+            else
+                item = new TFMIndexItem(rec);
+            FItems.push_back(item);
+        }
         done += whole;
         if (whole < n)
             throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + FStream->fileName());
@@ -625,12 +684,6 @@ void TFMData::ReopenFile()
 // ---------------------------------------------------------------------------
 // Repair before appending
 
-bool TFMIndex::ItemFits(const TFMIndexItemRec& Item, int64_t DataSize)
-{
-    return Item.RecordOffset >= 0 && Item.RecordSize >= 0 && Item.RecordOffset <= DataSize &&
-           Item.RecordSize <= DataSize - Item.RecordOffset;
-}
-
 int64_t TFMIndex::DropUnusableItems(int64_t DataSize)
 {
     auto g = LockList();
@@ -665,3 +718,5 @@ int64_t TFMIndex::DropUnusableItems(int64_t DataSize)
     WriteLog(Format(rstrFMIndexRepaired, fileName, dropped, tail));
     return dropped;
 }
+
+static_assert(sizeof(TFMIndexItem) == 32, "an index item takes 32 bytes in memory");

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -54,14 +55,16 @@ extern TUnitText rstrFMIndexRepaired;      // %s file, %d items dropped, %d byte
 struct TFMIndexItemRec {
     static constexpr int Size = 31;
 
-    int32_t RecordNumber = -1;
+    // In memory the fields are ordered for size (32 bytes); the file order is
+    // that of ToBytes.
     TDateTime DateAndTime = 0;
+    int64_t RecordOffset = -1;
+    int32_t RecordNumber = -1;
     int32_t RecordType = 0; // the record ID in the device
+    int32_t RecordSize = 0;
     bool CRCOK = true;
     bool Locked = true;
     bool Hidden = false;
-    int64_t RecordOffset = -1;
-    int32_t RecordSize = 0;
 
     void Reset() { *this = TFMIndexItemRec(); }
     QByteArray ToBytes() const;
@@ -127,9 +130,16 @@ public:
     static bool FlagsOfStatusChar(QChar c, bool& CRCOK, bool& Locked, bool& Hidden);
 
 private:
-    TFMIndexItemRec FData;
+    friend class TFMIndex;
+    // The mark sits in the record's padding: an item takes 32 bytes.
+    [[no_unique_address]] TFMIndexItemRec FData;
     bool FChecked = false;
 };
+
+// The kind bits of the record IDs 0..63, taken from the catalogue once (its
+// IDs and kinds never change); for scans over many items.
+inline constexpr int FMKindBitsByIDSize = 64;
+const uint64_t* FMKindBitsByID();
 
 class TFMIndex {
 public:
@@ -165,6 +175,9 @@ public:
     void Add(TFMIndexItem* Item);
     // Removes the item at the position (freed when owned).
     void Delete(int64_t Index);
+    // Replaces the list with the given items (a list that does not own its
+    // items refers to items of another list).
+    void Assign(std::vector<TFMIndexItem*>&& Items);
     // Removes (and frees when owned) every item for which Pred is true;
     // returns how many were removed.
     template <class P> int64_t RemoveIf(P Pred);
@@ -191,7 +204,11 @@ public:
     // changed. Returns the number of items removed; reports to the log.
     int64_t DropUnusableItems(int64_t DataSize);
     // Whether the item's data lie within a data file of DataSize bytes.
-    static bool ItemFits(const TFMIndexItemRec& Item, int64_t DataSize);
+    static bool ItemFits(const TFMIndexItemRec& Item, int64_t DataSize)
+    {
+        return Item.RecordOffset >= 0 && Item.RecordSize >= 0 && Item.RecordOffset <= DataSize &&
+               Item.RecordSize <= DataSize - Item.RecordOffset;
+    }
 
     void CheckAll();
     void UncheckAll();
@@ -218,8 +235,15 @@ public:
 private:
     void OpenFile(const QString& FileName, bool MustExist);
     void DropNumberMap();
+    bool InBlock(const TFMIndexItem* i) const
+    {
+        return !FBlock.empty() && !std::less<const TFMIndexItem*>()(i, FBlock.data()) &&
+               std::less<const TFMIndexItem*>()(i, FBlock.data() + FBlock.size());
+    }
     mutable std::recursive_mutex FLock;
     std::vector<TFMIndexItem*> FItems;
+    // The items of the last load, allocated at once.
+    std::vector<TFMIndexItem> FBlock; // reserved once: its items never move
     // The last item of each record number, built on the first
     // GetByRecordNumber and kept up to date by appends.
     mutable std::unordered_map<int32_t, TFMIndexItem*> FByNumber;
@@ -240,7 +264,7 @@ template <class P> int64_t TFMIndex::RemoveIf(P Pred)
     for (TFMIndexItem* i : FItems) {
         if (Pred(*i)) {
             ++removed;
-            if (FOwnsObjects)
+            if (FOwnsObjects && !InBlock(i))
                 delete i;
         } else
             kept.push_back(i);

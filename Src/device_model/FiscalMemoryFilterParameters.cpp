@@ -133,26 +133,6 @@ void TFiscalMemoryFilterParameters::Store(ISettingsStore&) const {}
 
 void TFiscalMemoryFilterParameters::Restore(const ISettingsStore&) {}
 
-bool TFiscalMemoryFilterParameters::RecordNumberIsInRange(int32_t RecordNumber) const
-{
-    if (UseFromRecordNumber && RecordNumber < FromRecordNumber)
-        return false;
-    if (UseToRecordNumber && RecordNumber > ToRecordNumber)
-        return false;
-    return true;
-}
-
-bool TFiscalMemoryFilterParameters::DateAndTimeIsInRange(TDateTime DateAndTime) const
-{
-    return (!UseFromDateAndTime || DateAndTime >= FromDateAndTime) &&
-           (!UseToDateAndTime || DateAndTime <= ToDateAndTime);
-}
-
-bool TFiscalMemoryFilterParameters::RecordTypeIsInRange(uint64_t RecordType) const
-{
-    return (RecordType & RecordTypes) == RecordType;
-}
-
 // ---------------------------------------------------------------------------
 // TFiscalMemoryReaderParameters
 

@@ -47,10 +47,18 @@ public:
     virtual void Restore(const ISettingsStore& Storage);
 
     // Inclusive bounds, each only when in force.
-    bool RecordNumberIsInRange(int32_t RecordNumber) const;
-    bool DateAndTimeIsInRange(TDateTime DateAndTime) const;
+    bool RecordNumberIsInRange(int32_t RecordNumber) const
+    {
+        return !(UseFromRecordNumber && RecordNumber < FromRecordNumber) &&
+               !(UseToRecordNumber && RecordNumber > ToRecordNumber);
+    }
+    bool DateAndTimeIsInRange(TDateTime DateAndTime) const
+    {
+        return (!UseFromDateAndTime || DateAndTime >= FromDateAndTime) &&
+               (!UseToDateAndTime || DateAndTime <= ToDateAndTime);
+    }
     // Every bit of the mask chosen (a mask of 0 always passes).
-    bool RecordTypeIsInRange(uint64_t RecordType) const;
+    bool RecordTypeIsInRange(uint64_t RecordType) const { return (RecordType & RecordTypes) == RecordType; }
 
     bool UseFromRecordNumber = false;
     int32_t FromRecordNumber = 1;

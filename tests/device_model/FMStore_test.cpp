@@ -95,9 +95,13 @@ TEST_P(FMStoreTest, StoresAndReloadsTheSameRecords)
         EXPECT_EQ(number, r.Number);
         EXPECT_NEAR(dt, r.DateAndTime, 0.5 / 86400000.0);
         EXPECT_EQ(kind, FMInfo().GetTypeByID(r.ID));
-        EXPECT_EQ(fm->GetFileName(int64_t(i)),
-                  TFMIndexItem(TFMIndexItemRec{r.Number, r.DateAndTime, r.ID, r.CRCOK, r.Locked, false, 0, 0})
-                      .GetFileName());
+        TFMIndexItemRec rec;
+        rec.RecordNumber = r.Number;
+        rec.DateAndTime = r.DateAndTime;
+        rec.RecordType = r.ID;
+        rec.CRCOK = r.CRCOK;
+        rec.Locked = r.Locked;
+        EXPECT_EQ(fm->GetFileName(int64_t(i)), TFMIndexItem(rec).GetFileName());
         // A record object of the record's class from the loaded base object.
         auto base = fm->LoadObject(int64_t(i));
         EXPECT_EQ(base->Index(), r.Number);
