@@ -3,6 +3,8 @@
 #include "common/Exception.h"
 #include "common/Translator.h"
 #include "common/gui/CommonGui.h"
+#include "rendering/PrintoutOutput.h"
+#include "rendering/gui/SavePrintoutDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,6 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Velanto"));
     QApplication::setApplicationVersion(QStringLiteral(ORM_VERSION));
     CommonGui::InstallQtServices();
+    AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
     try {
         // A malformed dictionary stops the start until it is corrected or deleted.
         CreateTranslator();

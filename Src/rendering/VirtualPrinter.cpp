@@ -1,5 +1,7 @@
 #include "rendering/VirtualPrinter.h"
 
+#include "rendering/PrintoutOutput.h"
+
 #include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "rendering/Fonts.h"
@@ -30,6 +32,7 @@ int TVirtualPrinter::PrintableWidth()
 void TVirtualPrinter::ClearPaper()
 {
     FLines.clear();
+    FTextLines.clear();
     SetPaperHeight(0);
     SetPaperHeight(PaperGrowthStep);
     FPrintoutLength = 0;
@@ -99,7 +102,23 @@ void TVirtualPrinter::PrintLine(int LeftMargin, const QByteArray& Line, TPrintou
         if (x >= paperWidth)
             break;
     }
-    FLines.append(TConverter::StrToPrintable(CodePages::Win1250ToText(text), true));
+    const QString plain = CodePages::Win1250ToText(text);
+    FLines.append(TConverter::StrToPrintable(plain, true));
+    QString textLine = plain;
+    for (QChar& c : textLine)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    FTextLines.append(textLine);
+}
+
+void TVirtualPrinter::SavePrintoutToFile(const QString& Title)
+{
+    SavePrintout(*FPaper, &FTextLines, QString(), Title);
+}
+
+void TVirtualPrinter::SavePrintoutLinesToFile(const QString& FileName)
+{
+    SavePrintout(*FPaper, &FTextLines, FileName, QString());
 }
 
 void TVirtualPrinter::PrintBitmap(int LeftMargin, const TMonoBitmap& Bitmap)

@@ -27,6 +27,9 @@ public:
 
     TMonoBitmap* Paper() const { return FPaper; }
     const QStringList& Lines() const { return FLines; }
+    // The same lines as plain text (control characters as blanks), as they
+    // go into a text file.
+    const QStringList& TextLines() const { return FTextLines; }
     // Length printed so far in pixel rows: the top of the next band.
     int PrintoutLength() const { return FPrintoutLength; }
     int StoredPrintoutLength() const { return FStoredPrintoutLength; }
@@ -59,6 +62,11 @@ public:
     // PrintoutLength, continuing the pattern at row StripeY of the stripes.
     void PrintNonFiscalStripes(int LeftMargin, int& StripeY);
 
+    // Saves the paper and the text: through the save dialog under a title,
+    // or straight into a file whose extension gives the format.
+    void SavePrintoutToFile(const QString& Title);
+    void SavePrintoutLinesToFile(const QString& FileName);
+
     static constexpr int PaperGrowthStep = 1000;
 
 private:
@@ -71,5 +79,6 @@ private:
     int FPrintoutLength = 0;
     int FStoredPrintoutLength = 0;
     QStringList FLines;
+    QStringList FTextLines;
     int FPrintableWidth = -1;
 };

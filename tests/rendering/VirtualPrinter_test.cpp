@@ -7,7 +7,9 @@
 #include "rendering/VirtualPrinter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -263,6 +265,30 @@ TEST_F(VirtualPrinterTest, ReceiptMatchesTheReferencePicture)
                     firstRow = y;
             }
     EXPECT_EQ(differing, 0) << "first differing row " << firstRow;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VirtualPrinterTest, SavedTextHoldsPolishLettersAsLetters)
+{
+    TMonoBitmap paper(384, 1);
+    TVirtualPrinter vp(&paper);
+    vp.ClearPaper();
+    vp.StorePrintoutLength();
+    // "Łódź" in Windows-1250, then a tab
+    vp.PrintLine(0, QByteArray("\xA3\xF3\x64\x9F\x09x"), 0, 0);
+    ASSERT_EQ(vp.Lines().size(), 1);
+    EXPECT_NE(vp.Lines()[0], QStringLiteral("Łódź x"));
+    ASSERT_EQ(vp.TextLines().size(), 1);
+    EXPECT_EQ(vp.TextLines()[0], QStringLiteral("Łódź x"));
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("p.txt"));
+    vp.SavePrintoutLinesToFile(name);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xA3\xF3\x64\x9F x\r\n"));
 }
 
 } // namespace
