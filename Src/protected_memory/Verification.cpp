@@ -21,6 +21,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <array>
 
 TUnitText rstrVerificationCertificateNotFound{
     "ProtectedMemory.Verification",
@@ -61,16 +62,18 @@ const EVP_MD* Sha256()
     return md;
 }
 
-QByteArray Sha256Of(std::initializer_list<const QByteArray*> Parts)
+// Reused: a context of the caller's (one thread), else a new one.
+QByteArray Sha256Of(std::initializer_list<const QByteArray*> Parts, EVP_MD_CTX* Reused = nullptr)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = Reused ? Reused : EVP_MD_CTX_new();
     bool ok = ctx && EVP_DigestInit_ex(ctx, Sha256(), nullptr) > 0;
     for (const QByteArray* p : Parts)
         ok = ok && EVP_DigestUpdate(ctx, p->constData(), static_cast<size_t>(p->size())) > 0;
     ok = ok && EVP_DigestFinal_ex(ctx, out, &n) > 0;
-    EVP_MD_CTX_free(ctx);
+    if (!Reused)
+        EVP_MD_CTX_free(ctx);
     if (!ok)
         throw std::bad_alloc();
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(n));
@@ -78,31 +81,40 @@ QByteArray Sha256Of(std::initializer_list<const QByteArray*> Parts)
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    static const auto table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            t['0' + i] = int8_t(i);
+        for (int i = 0; i < 6; ++i)
+            t['A' + i] = t['a' + i] = int8_t(10 + i);
+        return t;
+    }();
+    return table[static_cast<uint8_t>(c)];
 }
 
 // Pairs of hexadecimal digits as bytes; an odd last character is ignored and
 // a pair that is no hexadecimal number raises the conversion error.
-QByteArray HexPairsToBytes(const QByteArray& Hex)
+QByteArray HexPairsToBytes(const char* Hex, qsizetype Size)
 {
-    QByteArray out(Hex.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i + 1 < Hex.size(); i += 2) {
+    QByteArray out(Size / 2, Qt::Uninitialized);
+    char* o = out.data();
+    for (qsizetype i = 0; i + 1 < Size; i += 2) {
         const int hi = HexDigit(Hex[i]), lo = HexDigit(Hex[i + 1]);
-        if (hi < 0 || lo < 0) {
+        if ((hi | lo) < 0) {
             // The exact rules (and the error text) of the common conversion.
-            out[i / 2] = static_cast<char>(
-                TConverter::HexStrToStr(QString::fromLatin1(Hex.mid(i, 2))).at(0).unicode() & 0xFF);
+            o[i / 2] = static_cast<char>(
+                TConverter::HexStrToStr(QString::fromLatin1(Hex + i, 2)).at(0).unicode() & 0xFF);
             continue;
         }
-        out[i / 2] = static_cast<char>(hi << 4 | lo);
+        o[i / 2] = static_cast<char>(hi << 4 | lo);
     }
     return out;
+}
+
+QByteArray HexPairsToBytes(const QByteArray& Hex)
+{
+    return HexPairsToBytes(Hex.constData(), Hex.size());
 }
 
 QString ValueText(const TJSONValue* v)
@@ -143,13 +155,41 @@ TDateTime SignTimeOf(const QString& DocumentFileName)
     int64_t id = 0;
     TDateTime when = 0;
     TPMDocumentType kind = TPMDocumentType::Unknown;
-    PMInfo().ParsePMDocFileName(QFileInfo(DocumentFileName).fileName(), id, when, kind);
+    PMInfo().ParsePMDocFileName(DocumentFileName.mid(DocumentFileName.lastIndexOf(u'/') + 1), id, when, kind);
     return when;
 }
 
 QString WithSlash(const QString& folder)
 {
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(Value,
+// false, false)), made without the general formatting (once per check).
+QString SignTimeText(TDateTime Value)
+{
+    TDateTimeParts p;
+    if (!TryDecodeDateTime(Value, p) || p.Year < 0 || p.Year > 9999)
+        return TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(Value, false, false));
+    QString s(19, Qt::Uninitialized);
+    QChar* d = s.data();
+    auto put = [&d](int v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v /= 10)
+            d[i] = QChar(u'0' + v % 10);
+        d += digits;
+    };
+    put(p.Year, 4);
+    *d++ = u'-';
+    put(p.Month, 2);
+    *d++ = u'-';
+    put(p.Day, 2);
+    *d++ = u' ';
+    put(p.Hour, 2);
+    *d++ = QChar(0x00B7);
+    put(p.Minute, 2);
+    *d++ = QChar(0x00B7);
+    put(p.Second, 2);
+    return s;
 }
 
 EVP_PKEY_CTX* NewVerifyContext(EVP_PKEY* Key)
@@ -227,43 +267,47 @@ TCertificateKeyCache::~TCertificateKeyCache()
         EVP_PKEY_free(key);
 }
 
-QString TCertificateKeyCache::ChooseDataCertificate(const QString& Folder, TDateTime SignDateAndTime,
-                                                    bool NextCertificate)
+const TCertificateKeyCache::TFolder& TCertificateKeyCache::FolderOf(const QString& Folder)
 {
-    const TFolder* folder = nullptr;
     {
         std::shared_lock lock(FLock);
         auto it = FFolders.find(Folder);
         if (it != FFolders.end())
-            folder = &it->second;
+            return it->second;
     }
-    if (!folder) {
-        // The rule of TDeviceCertificates::LoadDataCertificateFromFolder: files
-        // ending in ".043" or ".053" (exact case), sorted by the name without it.
-        TFolder f;
-        const QDir dir(Folder);
-        if (dir.exists()) {
-            for (const QString& name : dir.entryList(QDir::Files, QDir::NoSort)) {
-                if (!IsSafePathComponent(name))
-                    continue;
-                if (name.endsWith(QLatin1String(".043"), Qt::CaseSensitive) ||
-                    name.endsWith(QLatin1String(".053"), Qt::CaseSensitive))
-                    f.Candidates.emplace_back(name.left(name.size() - 4), name);
-            }
+    // The rule of TDeviceCertificates::LoadDataCertificateFromFolder: files
+    // ending in ".043" or ".053" (exact case), sorted by the name without it.
+    TFolder f;
+    const QDir dir(Folder);
+    if (dir.exists()) {
+        for (const QString& name : dir.entryList(QDir::Files, QDir::NoSort)) {
+            if (!IsSafePathComponent(name))
+                continue;
+            if (name.endsWith(QLatin1String(".043"), Qt::CaseSensitive) ||
+                name.endsWith(QLatin1String(".053"), Qt::CaseSensitive))
+                f.Candidates.emplace_back(name.left(name.size() - 4), name);
         }
-        std::sort(f.Candidates.begin(), f.Candidates.end(), [](const auto& a, const auto& b) {
-            const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
-            if (c != 0)
-                return c < 0;
-            return QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
-        });
-        std::unique_lock lock(FLock);
-        folder = &FFolders.try_emplace(Folder, std::move(f)).first->second;
     }
-    const QString signText =
-        TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(SignDateAndTime, false, false));
+    std::sort(f.Candidates.begin(), f.Candidates.end(), [](const auto& a, const auto& b) {
+        const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
+    });
+    std::unique_lock lock(FLock);
+    return FFolders.try_emplace(Folder, std::move(f)).first->second;
+}
+
+TCertificateKeyCache::TCandidates TCertificateKeyCache::Candidates(const QString& Folder)
+{
+    return FolderOf(Folder).Candidates;
+}
+
+QString TCertificateKeyCache::Choose(const TCandidates& Candidates, TDateTime SignDateAndTime, bool NextCertificate)
+{
+    const QString signText = SignTimeText(SignDateAndTime);
     QString chosen;
-    for (const auto& [stem, name] : folder->Candidates) {
+    for (const auto& [stem, name] : Candidates) {
         if (QString::compare(stem, signText, Qt::CaseSensitive) <= 0) {
             chosen = name;
             continue;
@@ -273,6 +317,12 @@ QString TCertificateKeyCache::ChooseDataCertificate(const QString& Folder, TDate
         break;
     }
     return chosen;
+}
+
+QString TCertificateKeyCache::ChooseDataCertificate(const QString& Folder, TDateTime SignDateAndTime,
+                                                    bool NextCertificate)
+{
+    return Choose(FolderOf(Folder).Candidates, SignDateAndTime, NextCertificate);
 }
 
 EVP_PKEY* TCertificateKeyCache::Key(const QString& Folder, const QString& Name)
@@ -316,8 +366,24 @@ TVerification::TVerification(TDeviceInfo* ADeviceInfo, const QString& ACertifica
 
 TVerification::~TVerification()
 {
+    EVP_MD_CTX_free(FDigest);
     for (auto& [key, ctx] : FContexts)
         EVP_PKEY_CTX_free(ctx);
+}
+
+void TVerification::SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache)
+{
+    FCache = std::move(Cache);
+    FCandidatesLoaded = false;
+    FCandidates.clear();
+    FKeyMemo.clear();
+}
+
+QByteArray TVerification::Sha256Parts(std::initializer_list<const QByteArray*> Parts)
+{
+    if (!FDigest)
+        FDigest = EVP_MD_CTX_new();
+    return Sha256Of(Parts, FDigest);
 }
 
 QByteArray TVerification::CalculateSHA256(const QByteArray& Data)
@@ -367,7 +433,11 @@ TJPKVerificationResult TVerification::VerifyDigest(EVP_PKEY* Key, const QByteArr
         // context per key serves every later check.
         auto it = FContexts.find(Key);
         if (it == FContexts.end()) {
-            ctx = NewVerifyContext(Key);
+            // On a copy of the key of this verifier's own: verifiers on other
+            // threads then share no key object (and none of its locks).
+            EVP_PKEY* own = EVP_PKEY_dup(Key);
+            ctx = NewVerifyContext(own ? own : Key);
+            EVP_PKEY_free(own); // the context holds its own reference
             if (ctx)
                 FContexts.emplace(Key, ctx);
         } else {
@@ -399,13 +469,29 @@ TJPKVerificationResult TVerification::Attempt(const QString& DocumentFileName, b
         own = std::make_unique<TCertificateKeyCache>();
         cache = own.get();
     }
-    const QString name =
-        cache->ChooseDataCertificate(FCertificatesFolder, SignTimeOf(DocumentFileName), NextCertificate);
+    QString name;
+    if (own) {
+        name = cache->ChooseDataCertificate(FCertificatesFolder, SignTimeOf(DocumentFileName), NextCertificate);
+    } else {
+        if (!FCandidatesLoaded) {
+            FCandidates = cache->Candidates(FCertificatesFolder);
+            FCandidatesLoaded = true;
+        }
+        name = TCertificateKeyCache::Choose(FCandidates, SignTimeOf(DocumentFileName), NextCertificate);
+    }
     FLastCertificateFile = name;
     FLastKeyBroken = false;
     if (name.isEmpty())
         return TJPKVerificationResult::jvrCertificateNotFound;
-    EVP_PKEY* key = cache->Key(FCertificatesFolder, name);
+    EVP_PKEY* key = nullptr;
+    if (own) {
+        key = cache->Key(FCertificatesFolder, name);
+    } else if (auto it = FKeyMemo.find(name); it != FKeyMemo.end()) {
+        key = it->second;
+    } else {
+        key = cache->Key(FCertificatesFolder, name);
+        FKeyMemo.emplace(name, key);
+    }
     if (!key) {
         FLastKeyBroken = true;
         return TJPKVerificationResult::jvrVerificationError;
@@ -493,14 +579,17 @@ void TOnlineECRVerification::BuildJPKPart(const QByteArray& FirstLine, bool Seco
     qsizetype sigEnd = FirstLine.indexOf('"', sigStart);
     if (sigEnd < 0)
         sigEnd = FirstLine.size();
-    Signature = HexPairsToBytes(FirstLine.mid(sigStart, sigEnd - sigStart));
+    Signature = HexPairsToBytes(FirstLine.constData() + sigStart, sigEnd - sigStart);
 
-    QByteArray line = FirstLine.left(open) + FirstLine.mid(close + 2);
+    QByteArray line;
+    line.reserve(FirstLine.size() - (close + 2 - open) + 2);
+    line.append(FirstLine.constData(), open).append(FirstLine.constData() + close + 2, FirstLine.size() - close - 2);
     // The signature may stand once more in the line (as a value of its own):
     // that element is not signed either.
-    const QByteArray hex = TConverter::BytesToHexStr(Signature, true, false).toLatin1();
-    if (hex.size() >= 40) {
-        const qsizetype p = line.indexOf(hex.left(40));
+    if (Signature.size() >= 20) {
+        // The first 40 characters of the signature in capital hexadecimal.
+        const QByteArray hex40 = Signature.left(20).toHex().toUpper();
+        const qsizetype p = line.indexOf(hex40);
         if (p >= 0) {
             if (SecondPass && FLineCharCount == 82) {
                 const qsizetype quote = line.lastIndexOf('"', p);
@@ -552,9 +641,12 @@ struct TOnlineParts {
 
 } // namespace
 
+using TDigestFn = std::function<QByteArray(std::initializer_list<const QByteArray*>)>;
+
 static TJPKVerificationResult OnlineCheck(TOnlineECRVerification& V, TOnlineParts& P, EVP_PKEY* Key,
                                           const std::function<TJPKVerificationResult(EVP_PKEY*, const QByteArray&,
-                                                                                     const QByteArray&)>& Verify)
+                                                                                     const QByteArray&)>& Verify,
+                                          const TDigestFn& Sha256Of)
 {
     if (!P.Loaded) {
         P.PrintoutPart = V.BuildPrintoutPart(P.LoadPRN(), P.PrintoutErrorText);
@@ -591,7 +683,9 @@ TJPKVerificationResult TOnlineECRVerification::Verify(const QString& DocumentFil
     p.LoadMTD = [&MTD]() { return MTD; };
     p.PrintoutErrorText = PrintoutErrorText;
     auto verify = [this](EVP_PKEY* k, const QByteArray& d, const QByteArray& s) { return VerifyDigest(k, d, s); };
-    return VerifyWithCertificates(DocumentFileName, [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify); });
+    auto digest = [this](std::initializer_list<const QByteArray*> parts) { return Sha256Parts(parts); };
+    return VerifyWithCertificates(DocumentFileName,
+                                  [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify, digest); });
 }
 
 TJPKVerificationResult TOnlineECRVerification::VerifyPMData(const TPM& PM, int64_t DocumentIndex)
@@ -630,8 +724,9 @@ TJPKVerificationResult TOnlineECRVerification::VerifyPMData(const TPM& PM, int64
     };
     p.PrintoutErrorText = Format(rstrPrintoutReadErrorJPKId, PM.GetJPKId(DocumentIndex));
     auto verify = [this](EVP_PKEY* k, const QByteArray& d, const QByteArray& s) { return VerifyDigest(k, d, s); };
+    auto digest = [this](std::initializer_list<const QByteArray*> parts) { return Sha256Parts(parts); };
     return VerifyWithCertificates(PM.GetFileName(DocumentIndex),
-                                  [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify); });
+                                  [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify, digest); });
 }
 
 TJPKVerificationResult TOnlineECRVerification::VerifyPMFile(const QString& FileName)
@@ -670,7 +765,8 @@ TJPKVerificationResult TOnlineECRVerification::VerifyPMFile(const QString& FileN
     };
     p.PrintoutErrorText = Format(rstrPrintoutReadErrorFile, prnFile);
     auto verify = [this](EVP_PKEY* k, const QByteArray& d, const QByteArray& s) { return VerifyDigest(k, d, s); };
-    return VerifyWithCertificates(name, [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify); });
+    auto digest = [this](std::initializer_list<const QByteArray*> parts) { return Sha256Parts(parts); };
+    return VerifyWithCertificates(name, [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify, digest); });
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,7 @@
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
+typedef struct evp_md_ctx_st EVP_MD_CTX;
 class TDeviceInfo;
 class TPM;
 
@@ -94,9 +95,14 @@ public:
     TCertificateKeyCache(const TCertificateKeyCache&) = delete;
     TCertificateKeyCache& operator=(const TCertificateKeyCache&) = delete;
 
+    // (name without extension, file name) of the folder's data certificates,
+    // sorted as TDeviceCertificates sorts them; listed on the first call.
+    using TCandidates = std::vector<std::pair<QString, QString>>;
+    TCandidates Candidates(const QString& Folder);
     // The data certificate file chosen as TDeviceCertificates does (empty
     // when none); the folder's listing is kept from the first call.
     QString ChooseDataCertificate(const QString& Folder, TDateTime SignDateAndTime, bool NextCertificate);
+    static QString Choose(const TCandidates& Candidates, TDateTime SignDateAndTime, bool NextCertificate);
     // The key of the certificate file (null when its key cannot be taken),
     // owned by the cache. Raises ECertificateFileError when the file cannot
     // be read.
@@ -104,8 +110,9 @@ public:
 
 private:
     struct TFolder {
-        std::vector<std::pair<QString, QString>> Candidates; // (stem, name), sorted
+        TCandidates Candidates; // (stem, name), sorted
     };
+    const TFolder& FolderOf(const QString& Folder);
     std::shared_mutex FLock;
     std::map<QString, TFolder> FFolders;
     std::map<QString, EVP_PKEY*> FKeys; // by full path
@@ -125,7 +132,7 @@ public:
     TDeviceInfo* DeviceInfo() const { return FDeviceInfo; }
     const QString& CertificatesFolder() const { return FCertificatesFolder; }
     // Shares certificates and keys with other verifiers of one run.
-    void SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache) { FCache = std::move(Cache); }
+    void SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache);
 
     // The document at a position of the store's filtered list.
     virtual TJPKVerificationResult VerifyPMData(const TPM& PM, int64_t DocumentIndex) = 0;
@@ -152,6 +159,8 @@ protected:
                                    const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check);
     // The certificate's bytes; false when none was chosen.
     bool LoadCertificate(const QString& DocumentFileName, QByteArray& Certificate, bool NextCertificate);
+    // SHA-256 of the parts one after another (a context kept by the verifier).
+    QByteArray Sha256Parts(std::initializer_list<const QByteArray*> Parts);
     // RSA PKCS#1 v1.5 with SHA-256 over a 32-byte digest.
     TJPKVerificationResult VerifyDigest(EVP_PKEY* Key, const QByteArray& Digest, const QByteArray& Signature);
 
@@ -161,6 +170,12 @@ private:
     std::shared_ptr<TCertificateKeyCache> FCache;
     // With a cache: one prepared context per key (keys live in the cache).
     std::map<EVP_PKEY*, EVP_PKEY_CTX*> FContexts;
+    EVP_MD_CTX* FDigest = nullptr;
+    // With a cache: its listing of the certificates folder and the keys
+    // already asked for, kept here so that a check takes no lock.
+    bool FCandidatesLoaded = false;
+    TCertificateKeyCache::TCandidates FCandidates;
+    std::map<QString, EVP_PKEY*> FKeyMemo;
     QString FLastCertificateFile;
     bool FLastKeyBroken = false;
 };
