@@ -4,7 +4,6 @@
 #include "common/Format.h"
 #include "common/Logger.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -30,32 +29,8 @@ TUnitText rstrFMIndexRepaired{"FiscalMemory.Storage",
 
 namespace {
 
-constexpr int64_t CopyBlockSize = 1048576;
-constexpr int64_t ItemsPerBlock = 16384;
-
-template <typename T> void Put(char*& p, T v)
-{
-    qToLittleEndian<T>(v, p);
-    p += sizeof(T);
-}
-
-template <typename T> T Get(const char*& p)
-{
-    const T v = qFromLittleEndian<T>(p);
-    p += sizeof(T);
-    return v;
-}
-
-std::unique_ptr<QFile> OpenReadWrite(const QString& FileName, bool MustExist)
-{
-    auto f = std::make_unique<QFile>(FileName);
-    QIODevice::OpenMode mode = QIODevice::ReadWrite;
-    if (MustExist)
-        mode |= QIODevice::ExistingOnly;
-    if (!f->open(mode))
-        throw EFMFileError(Format(rstrFMFileOpenError, FileName, f->errorString()));
-    return f;
-}
+const TStoreFileErrors FMFileErrors{&rstrFMFileOpenError, &rstrFMFileCreateError,
+                                    [](const QString& Message) { throw EFMFileError(Message); }};
 
 void ListIndexCheck(int64_t Index, size_t Count)
 {
@@ -72,30 +47,7 @@ QString WriteErrorText(const QFile& f)
 
 void FMCopyFile(QFile& Source, const QString& BackupFileName)
 {
-    const int64_t pos = Source.pos();
-    struct Restore {
-        QFile& f;
-        int64_t pos;
-        ~Restore() { f.seek(pos); }
-    } restore{Source, pos};
-    if (!Source.flush() || !Source.seek(0))
-        throw EFMFileError(Format(rstrFMFileOpenError, Source.fileName(), Source.errorString()));
-    QFile target(BackupFileName);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFMFileError(Format(rstrFMFileCreateError, BackupFileName, target.errorString()));
-    QByteArray block;
-    for (;;) {
-        block = Source.read(CopyBlockSize);
-        if (block.isEmpty())
-            break;
-        if (target.write(block) != block.size())
-            throw EFMFileError(Format(rstrFMFileCreateError, BackupFileName, target.errorString()));
-    }
-    if (Source.error() != QFileDevice::NoError && !Source.atEnd())
-        throw EFMFileError(Format(rstrFMFileOpenError, Source.fileName(), Source.errorString()));
-    target.close();
-    if (target.error() != QFileDevice::NoError)
-        throw EFMFileError(Format(rstrFMFileCreateError, BackupFileName, target.errorString()));
+    StoreCopyFile(Source, BackupFileName, FMFileErrors);
 }
 
 // ---------------------------------------------------------------------------
@@ -104,17 +56,14 @@ void FMCopyFile(QFile& Source, const QString& BackupFileName)
 void TFMIndexItemRec::ToBytes(char* out) const
 {
     char* p = out;
-    Put<int32_t>(p, RecordNumber);
-    uint64_t bits;
-    static_assert(sizeof bits == sizeof DateAndTime);
-    std::memcpy(&bits, &DateAndTime, sizeof bits);
-    Put<uint64_t>(p, bits);
-    Put<int32_t>(p, RecordType);
-    Put<uint8_t>(p, CRCOK ? 1 : 0);
-    Put<uint8_t>(p, Locked ? 1 : 0);
-    Put<uint8_t>(p, Hidden ? 1 : 0);
-    Put<int64_t>(p, RecordOffset);
-    Put<int32_t>(p, RecordSize);
+    StorePut<int32_t>(p, RecordNumber);
+    StorePutDouble(p, DateAndTime);
+    StorePut<int32_t>(p, RecordType);
+    StorePut<uint8_t>(p, CRCOK ? 1 : 0);
+    StorePut<uint8_t>(p, Locked ? 1 : 0);
+    StorePut<uint8_t>(p, Hidden ? 1 : 0);
+    StorePut<int64_t>(p, RecordOffset);
+    StorePut<int32_t>(p, RecordSize);
 }
 
 QByteArray TFMIndexItemRec::ToBytes() const
@@ -129,15 +78,14 @@ inline TFMIndexItemRec ParseItem(const char* in)
 {
     const char* p = in;
     TFMIndexItemRec r;
-    r.RecordNumber = Get<int32_t>(p);
-    const uint64_t bits = Get<uint64_t>(p);
-    std::memcpy(&r.DateAndTime, &bits, sizeof bits);
-    r.RecordType = Get<int32_t>(p);
-    r.CRCOK = Get<uint8_t>(p) != 0;
-    r.Locked = Get<uint8_t>(p) != 0;
-    r.Hidden = Get<uint8_t>(p) != 0;
-    r.RecordOffset = Get<int64_t>(p);
-    r.RecordSize = Get<int32_t>(p);
+    r.RecordNumber = StoreGet<int32_t>(p);
+    r.DateAndTime = StoreGetDouble(p);
+    r.RecordType = StoreGet<int32_t>(p);
+    r.CRCOK = StoreGet<uint8_t>(p) != 0;
+    r.Locked = StoreGet<uint8_t>(p) != 0;
+    r.Hidden = StoreGet<uint8_t>(p) != 0;
+    r.RecordOffset = StoreGet<int64_t>(p);
+    r.RecordSize = StoreGet<int32_t>(p);
     return r;
 }
 
@@ -268,10 +216,10 @@ QString TFMIndexItem::GetFileName(const QString& Directory) const
 // ---------------------------------------------------------------------------
 // TFMIndex
 
-TFMIndex::TFMIndex(const QString& FileName)
+TFMIndex::TFMIndex(const QString& FileName) : FFile(FMFileErrors)
 {
     if (!FileName.isEmpty())
-        OpenFile(FileName, false);
+        FFile.Open(FileName, false);
 }
 
 TFMIndex::~TFMIndex()
@@ -280,28 +228,22 @@ TFMIndex::~TFMIndex()
     ReleaseFile();
 }
 
-void TFMIndex::OpenFile(const QString& FileName, bool MustExist)
-{
-    FStream = OpenReadWrite(FileName, MustExist);
-    FFileName = FileName;
-}
-
 QString TFMIndex::GetFileName() const
 {
     auto g = LockList();
-    return FStream ? FStream->fileName() : FFileName;
+    return FFile.FileName();
 }
 
 bool TFMIndex::IsFileOpen() const
 {
     auto g = LockList();
-    return FStream != nullptr;
+    return FFile.IsOpen();
 }
 
 int64_t TFMIndex::FileSize() const
 {
     auto g = LockList();
-    return FStream ? FStream->size() : -1;
+    return FFile.Size();
 }
 
 int64_t TFMIndex::Count() const
@@ -381,14 +323,15 @@ void TFMIndex::Delete(int64_t Index)
 void TFMIndex::Load()
 {
     auto g = LockList();
-    if (!FStream)
+    QFile* const stream = FFile.Stream();
+    if (!stream)
         return;
     Clear();
     FTailBytes = 0;
-    const int64_t size = FStream->size();
+    const int64_t size = stream->size();
     const int64_t count = size / TFMIndexItemRec::Size;
     FItems.reserve(size_t(count));
-    if (!FStream->seek(0))
+    if (!stream->seek(0))
         throw EFMIndexReadError(rstrFMIndexReadError.Text());
     // All items in one allocation; the file read in blocks.
     if (FOwnsObjects)
@@ -398,7 +341,7 @@ void TFMIndex::Load()
     std::vector<char> block(size_t(ItemsPerRead * TFMIndexItemRec::Size));
     for (int64_t done = 0; done < count;) {
         const int64_t n = std::min(ItemsPerRead, count - done);
-        const int64_t got = FStream->read(block.data(), n * TFMIndexItemRec::Size);
+        const int64_t got = stream->read(block.data(), n * TFMIndexItemRec::Size);
         const int64_t whole = std::max<int64_t>(got, 0) / TFMIndexItemRec::Size;
         for (int64_t i = 0; i < whole; ++i) {
             const TFMIndexItemRec rec = ParseItem(block.data() + i * TFMIndexItemRec::Size);
@@ -411,40 +354,25 @@ void TFMIndex::Load()
         }
         done += whole;
         if (whole < n)
-            throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + FStream->fileName());
+            throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + stream->fileName());
     }
     FTailBytes = size - count * TFMIndexItemRec::Size;
     if (FTailBytes != 0)
-        WriteLog(Format(rstrFMIndexTail, FStream->fileName(), FTailBytes, count));
+        WriteLog(Format(rstrFMIndexTail, stream->fileName(), FTailBytes, count));
 }
 
 void TFMIndex::Save()
 {
     auto g = LockList();
-    if (!FStream)
+    if (!FFile.IsOpen())
         return;
     // The new index is written beside the old one and replaces it in one
     // rename, so an interrupted save never leaves a cut index behind.
-    const QString fileName = FStream->fileName();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EFMIndexWriteError(WriteErrorText(*FStream));
-    QByteArray block;
-    for (size_t done = 0; done < FItems.size();) {
-        const size_t n = std::min(size_t(ItemsPerBlock), FItems.size() - done);
-        block.resize(qsizetype(n) * TFMIndexItemRec::Size);
-        for (size_t i = 0; i < n; ++i)
-            FItems[done + i]->Data().ToBytes(block.data() + qsizetype(i) * TFMIndexItemRec::Size);
-        if (out.write(block) != block.size()) {
-            out.cancelWriting();
-            throw EFMIndexWriteError(WriteErrorText(*FStream));
-        }
-        done += n;
-    }
-    if (!out.commit())
-        throw EFMIndexWriteError(WriteErrorText(*FStream));
-    FStream = OpenReadWrite(fileName, true);
-    FStream->seek(FStream->size());
+    if (!FFile.Replace(FItems.size(), TFMIndexItemRec::Size, [this](size_t First, size_t N, char* Out) {
+            for (size_t i = 0; i < N; ++i)
+                FItems[First + i]->Data().ToBytes(Out + qsizetype(i) * TFMIndexItemRec::Size);
+        }))
+        throw EFMIndexWriteError(WriteErrorText(*FFile.Stream()));
     FTailBytes = 0;
 }
 
@@ -462,26 +390,26 @@ void TFMIndex::Append(const TFMIndexItemRec& Data)
 {
     auto item = std::make_unique<TFMIndexItem>(Data);
     auto g = LockList();
-    if (FStream) {
+    if (QFile* const stream = FFile.Stream()) {
         // Items stand at multiples of 31 bytes: a partial item left at the
         // end (an append cut short) is dropped before a new one is written.
-        const int64_t size = FStream->size();
+        const int64_t size = stream->size();
         const int64_t tail = size % TFMIndexItemRec::Size;
         const int64_t pos = size - tail;
         if (tail != 0) {
-            if (!FStream->resize(pos))
-                throw EFMIndexWriteError(WriteErrorText(*FStream));
-            WriteLog(Format(rstrFMIndexTail, FStream->fileName(), tail, pos / TFMIndexItemRec::Size));
+            if (!stream->resize(pos))
+                throw EFMIndexWriteError(WriteErrorText(*stream));
+            WriteLog(Format(rstrFMIndexTail, stream->fileName(), tail, pos / TFMIndexItemRec::Size));
         }
-        if (!FStream->seek(pos))
-            throw EFMIndexWriteError(WriteErrorText(*FStream));
+        if (!stream->seek(pos))
+            throw EFMIndexWriteError(WriteErrorText(*stream));
         try {
-            item->SaveToStream(*FStream);
-            if (!FStream->flush())
-                throw EFMIndexWriteError(WriteErrorText(*FStream));
+            item->SaveToStream(*stream);
+            if (!stream->flush())
+                throw EFMIndexWriteError(WriteErrorText(*stream));
         } catch (...) {
             // No partial item stays behind a failed write.
-            FStream->resize(pos);
+            stream->resize(pos);
             throw;
         }
     }
@@ -562,123 +490,94 @@ int64_t TFMIndex::GetIndexOfLastPMChange() const
 void TFMIndex::BackupToFile(const QString& BackupFileName)
 {
     auto g = LockList();
-    if (FStream)
-        FMCopyFile(*FStream, BackupFileName);
+    FFile.Backup(BackupFileName);
 }
 
 void TFMIndex::ReleaseFile()
 {
     auto g = LockList();
-    if (!FStream)
-        return;
-    FStream->flush();
-    FStreamPos = FStream->pos();
-    FFileName = FStream->fileName();
-    FStream.reset();
+    FFile.Release();
 }
 
 void TFMIndex::ReopenFile()
 {
     auto g = LockList();
-    if (FStream || FFileName.isEmpty())
-        return;
-    OpenFile(FFileName, true);
-    FStream->seek(FStreamPos);
+    FFile.Reopen();
 }
 
 // ---------------------------------------------------------------------------
 // TFMData
 
-TFMData::TFMData(const QString& FileName)
+TFMData::TFMData(const QString& FileName) : FFile(FMFileErrors)
 {
     if (!FileName.isEmpty())
-        OpenFile(FileName, false);
+        FFile.Open(FileName, false);
 }
 
-TFMData::~TFMData()
-{
-    ReleaseFile();
-}
-
-void TFMData::OpenFile(const QString& FileName, bool MustExist)
-{
-    FStream = OpenReadWrite(FileName, MustExist);
-    FFileName = FileName;
-}
+TFMData::~TFMData() = default;
 
 QString TFMData::GetFileName() const
 {
-    return FStream ? FStream->fileName() : FFileName;
+    return FFile.FileName();
 }
 
 int64_t TFMData::FileSize() const
 {
-    if (!FStream)
+    if (!FFile.IsOpen())
         throw EFMDataFileNotOpen(rstrFMDataFileNotOpen.Text());
-    return FStream->size();
+    return FFile.Size();
 }
 
 void TFMData::Append(const QByteArray& Bytes, int64_t& Offset)
 {
-    if (!FStream)
+    if (!FFile.IsOpen())
         throw EFMDataFileNotOpen(rstrFMDataFileNotOpen.Text());
-    Offset = FStream->size();
-    if (Bytes.isEmpty())
-        return;
     // An item keeps the size as a signed 32-bit number.
-    if (Bytes.size() > std::numeric_limits<int32_t>::max())
+    if (Bytes.size() > std::numeric_limits<int32_t>::max()) {
+        Offset = FFile.Size();
         throw EFMDataWriteError(rstrFMDataWriteError.Text());
-    if (!FStream->seek(Offset) || FStream->write(Bytes) != Bytes.size() || !FStream->flush()) {
-        const QString detail = FStream->errorString();
-        FStream->resize(Offset);
-        throw EFMDataWriteError(rstrFMDataWriteError.Text() + QStringLiteral("\r\n") + FStream->fileName() +
-                                QStringLiteral(": ") + detail);
     }
+    QString detail;
+    if (!FFile.Append(Bytes, Offset, detail))
+        throw EFMDataWriteError(rstrFMDataWriteError.Text() + QStringLiteral("\r\n") + FFile.FileName() +
+                                QStringLiteral(": ") + detail);
 }
 
 QByteArray TFMData::Loaded(int64_t Offset, int64_t Size) const
 {
-    if (!FStream)
+    if (!FFile.IsOpen())
         throw EFMDataFileNotOpen(rstrFMDataFileNotOpen.Text());
-    const int64_t fileSize = FStream->size();
+    const int64_t fileSize = FFile.Size();
+    const auto rangeError = [&] {
+        return EFMDataReadError(rstrFMDataReadError.Text() + QStringLiteral("\r\n") +
+                                Format(rstrFMDataRangeError, FFile.FileName(), Size, Offset, fileSize));
+    };
     // Offsets and sizes come from the index file: check them against the
-    // data file before anything is allocated.
-    if (Offset < 0 || Size < 0 || (Size > 0 && (Offset > fileSize || Size > fileSize - Offset)))
-        throw EFMDataReadError(rstrFMDataReadError.Text() + QStringLiteral("\r\n") +
-                               Format(rstrFMDataRangeError, FStream->fileName(), Size, Offset, fileSize));
+    // data file before anything is allocated. No bytes from a non-negative
+    // offset are always there.
+    if (!StoreRangeFits(Offset, Size, fileSize) && !(Size == 0 && Offset >= 0))
+        throw rangeError();
     if (Size == 0)
         return QByteArray();
     QByteArray b;
-    if (FStream->seek(Offset))
-        b = FStream->read(Size);
-    if (b.size() != Size)
-        throw EFMDataReadError(rstrFMDataReadError.Text() + QStringLiteral("\r\n") +
-                               Format(rstrFMDataRangeError, FStream->fileName(), Size, Offset, fileSize));
+    if (!FFile.ReadRange(Offset, Size, b))
+        throw rangeError();
     return b;
 }
 
 void TFMData::BackupToFile(const QString& BackupFileName)
 {
-    if (FStream)
-        FMCopyFile(*FStream, BackupFileName);
+    FFile.Backup(BackupFileName);
 }
 
 void TFMData::ReleaseFile()
 {
-    if (!FStream)
-        return;
-    FStream->flush();
-    FStreamPos = FStream->pos();
-    FFileName = FStream->fileName();
-    FStream.reset();
+    FFile.Release();
 }
 
 void TFMData::ReopenFile()
 {
-    if (FStream || FFileName.isEmpty())
-        return;
-    OpenFile(FFileName, true);
-    FStream->seek(FStreamPos);
+    FFile.Reopen();
 }
 
 // ---------------------------------------------------------------------------
@@ -687,13 +586,14 @@ void TFMData::ReopenFile()
 int64_t TFMIndex::DropUnusableItems(int64_t DataSize)
 {
     auto g = LockList();
-    if (!FStream)
+    QFile* const stream = FFile.Stream();
+    if (!stream)
         return 0;
-    const QString fileName = FStream->fileName();
-    if (!FStream->flush() || !FStream->seek(0))
+    const QString fileName = stream->fileName();
+    if (!stream->flush() || !stream->seek(0))
         throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + fileName);
-    const QByteArray all = FStream->readAll();
-    if (all.size() != FStream->size())
+    const QByteArray all = stream->readAll();
+    if (all.size() != stream->size())
         throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + fileName);
     const int64_t count = all.size() / TFMIndexItemRec::Size;
     const int64_t tail = all.size() - count * TFMIndexItemRec::Size;
@@ -707,14 +607,11 @@ int64_t TFMIndex::DropUnusableItems(int64_t DataSize)
             ++dropped;
     }
     if (dropped == 0 && tail == 0) {
-        FStream->seek(FStream->size());
+        stream->seek(stream->size());
         return 0;
     }
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(kept) != kept.size() || !out.commit())
+    if (!FFile.Replace(kept))
         throw EFMIndexWriteError(rstrFMIndexWriteError.Text() + QStringLiteral("\r\n") + fileName);
-    FStream = OpenReadWrite(fileName, true);
-    FStream->seek(FStream->size());
     WriteLog(Format(rstrFMIndexRepaired, fileName, dropped, tail));
     return dropped;
 }

@@ -12,6 +12,7 @@
 // list's lock, never the other way round.
 
 #include "common/Exception.h"
+#include "common/StoreFile.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
 #include "device_model/FMInfo.h"
@@ -206,8 +207,7 @@ public:
     // Whether the item's data lie within a data file of DataSize bytes.
     static bool ItemFits(const TFMIndexItemRec& Item, int64_t DataSize)
     {
-        return Item.RecordOffset >= 0 && Item.RecordSize >= 0 && Item.RecordOffset <= DataSize &&
-               Item.RecordSize <= DataSize - Item.RecordOffset;
+        return StoreRangeFits(Item.RecordOffset, Item.RecordSize, DataSize);
     }
 
     void CheckAll();
@@ -233,7 +233,6 @@ public:
     void ReopenFile();
 
 private:
-    void OpenFile(const QString& FileName, bool MustExist);
     void DropNumberMap();
     bool InBlock(const TFMIndexItem* i) const
     {
@@ -249,9 +248,7 @@ private:
     mutable std::unordered_map<int32_t, TFMIndexItem*> FByNumber;
     mutable bool FByNumberValid = false;
     bool FOwnsObjects = true;
-    std::unique_ptr<QFile> FStream;
-    QString FFileName;
-    int64_t FStreamPos = 0;
+    TStoreFile FFile;
     int64_t FTailBytes = 0;
 };
 
@@ -283,7 +280,7 @@ public:
     TFMData& operator=(const TFMData&) = delete;
 
     QString GetFileName() const;
-    bool IsFileOpen() const { return FStream != nullptr; }
+    bool IsFileOpen() const { return FFile.IsOpen(); }
     // The current size of the file; EFMDataFileNotOpen without one.
     int64_t FileSize() const;
 
@@ -301,10 +298,7 @@ public:
     void ReopenFile();
 
 private:
-    void OpenFile(const QString& FileName, bool MustExist);
-    std::unique_ptr<QFile> FStream;
-    QString FFileName;
-    int64_t FStreamPos = 0;
+    TStoreFile FFile;
 };
 
 // Copies the whole of Source from offset 0 into a new BackupFileName in 1 MiB

@@ -5,7 +5,6 @@
 #include "common/Logger.h"
 #include "protected_memory/PMInfo.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -25,47 +24,8 @@ TUnitText rstrPMIndexTailRepaired{"ProtectedMemory.Storage",
 
 namespace {
 
-constexpr int64_t CopyBlockSize = 1048576;
-
-template <typename T> void Put(char*& p, T v)
-{
-    qToLittleEndian<T>(v, p);
-    p += sizeof(T);
-}
-
-template <typename T> T Get(const char*& p)
-{
-    const T v = qFromLittleEndian<T>(p);
-    p += sizeof(T);
-    return v;
-}
-
-void PutDouble(char*& p, double v)
-{
-    uint64_t bits;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    Put<uint64_t>(p, bits);
-}
-
-double GetDouble(const char*& p)
-{
-    const uint64_t bits = Get<uint64_t>(p);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-std::unique_ptr<QFile> OpenReadWrite(const QString& FileName, bool MustExist)
-{
-    auto f = std::make_unique<QFile>(FileName);
-    QIODevice::OpenMode mode = QIODevice::ReadWrite;
-    if (MustExist)
-        mode |= QIODevice::ExistingOnly;
-    if (!f->open(mode))
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f->errorString()));
-    return f;
-}
+const TStoreFileErrors PMFileErrors{&rstrPMFileOpenError, &rstrPMFileCreateError,
+                                    [](const QString& Message) { throw EPMFileError(Message); }};
 
 void ListIndexCheck(int64_t Index, size_t Count)
 {
@@ -77,30 +37,7 @@ void ListIndexCheck(int64_t Index, size_t Count)
 
 void PMCopyFile(QFile& Source, const QString& BackupFileName)
 {
-    const int64_t pos = Source.pos();
-    QFile target(BackupFileName);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EPMFileError(Format(rstrPMFileCreateError, BackupFileName, target.errorString()));
-    struct Restore {
-        QFile& f;
-        int64_t pos;
-        ~Restore() { f.seek(pos); }
-    } restore{Source, pos};
-    if (!Source.seek(0))
-        throw EPMFileError(Format(rstrPMFileOpenError, Source.fileName(), Source.errorString()));
-    QByteArray block;
-    for (;;) {
-        block = Source.read(CopyBlockSize);
-        if (block.isEmpty())
-            break;
-        if (target.write(block) != block.size())
-            throw EPMFileError(Format(rstrPMFileCreateError, BackupFileName, target.errorString()));
-    }
-    if (Source.error() != QFileDevice::NoError && !Source.atEnd())
-        throw EPMFileError(Format(rstrPMFileOpenError, Source.fileName(), Source.errorString()));
-    target.close();
-    if (target.error() != QFileDevice::NoError)
-        throw EPMFileError(Format(rstrPMFileCreateError, BackupFileName, target.errorString()));
+    StoreCopyFile(Source, BackupFileName, PMFileErrors);
 }
 
 // ---------------------------------------------------------------------------
@@ -109,17 +46,17 @@ void PMCopyFile(QFile& Source, const QString& BackupFileName)
 void TPMIndexItemRec::ToBytes(char* out) const
 {
     char* p = out;
-    Put<int64_t>(p, JPKId);
-    PutDouble(p, DateAndTime);
-    Put<int32_t>(p, DocumentType);
-    Put<int64_t>(p, JPKOffset);
-    Put<int32_t>(p, JPKSize);
-    Put<int64_t>(p, JWSOffset);
-    Put<int32_t>(p, JWSSize);
-    Put<int64_t>(p, PRNOffset);
-    Put<int32_t>(p, PRNSize);
-    Put<int64_t>(p, MTDOffset);
-    Put<int32_t>(p, MTDSize);
+    StorePut<int64_t>(p, JPKId);
+    StorePutDouble(p, DateAndTime);
+    StorePut<int32_t>(p, DocumentType);
+    StorePut<int64_t>(p, JPKOffset);
+    StorePut<int32_t>(p, JPKSize);
+    StorePut<int64_t>(p, JWSOffset);
+    StorePut<int32_t>(p, JWSSize);
+    StorePut<int64_t>(p, PRNOffset);
+    StorePut<int32_t>(p, PRNSize);
+    StorePut<int64_t>(p, MTDOffset);
+    StorePut<int32_t>(p, MTDSize);
 }
 
 QByteArray TPMIndexItemRec::ToBytes() const
@@ -133,17 +70,17 @@ TPMIndexItemRec TPMIndexItemRec::FromBytes(const char* in)
 {
     const char* p = in;
     TPMIndexItemRec r;
-    r.JPKId = Get<int64_t>(p);
-    r.DateAndTime = GetDouble(p);
-    r.DocumentType = Get<int32_t>(p);
-    r.JPKOffset = Get<int64_t>(p);
-    r.JPKSize = Get<int32_t>(p);
-    r.JWSOffset = Get<int64_t>(p);
-    r.JWSSize = Get<int32_t>(p);
-    r.PRNOffset = Get<int64_t>(p);
-    r.PRNSize = Get<int32_t>(p);
-    r.MTDOffset = Get<int64_t>(p);
-    r.MTDSize = Get<int32_t>(p);
+    r.JPKId = StoreGet<int64_t>(p);
+    r.DateAndTime = StoreGetDouble(p);
+    r.DocumentType = StoreGet<int32_t>(p);
+    r.JPKOffset = StoreGet<int64_t>(p);
+    r.JPKSize = StoreGet<int32_t>(p);
+    r.JWSOffset = StoreGet<int64_t>(p);
+    r.JWSSize = StoreGet<int32_t>(p);
+    r.PRNOffset = StoreGet<int64_t>(p);
+    r.PRNSize = StoreGet<int32_t>(p);
+    r.MTDOffset = StoreGet<int64_t>(p);
+    r.MTDSize = StoreGet<int32_t>(p);
     return r;
 }
 
@@ -190,10 +127,10 @@ QString TPMIndexItem::GetFileName(const QString& Directory) const
 // ---------------------------------------------------------------------------
 // TPMIndex
 
-TPMIndex::TPMIndex(const QString& FileName)
+TPMIndex::TPMIndex(const QString& FileName) : FFile(PMFileErrors)
 {
     if (!FileName.isEmpty())
-        OpenFile(FileName, false);
+        FFile.Open(FileName, false);
 }
 
 TPMIndex::~TPMIndex()
@@ -202,22 +139,16 @@ TPMIndex::~TPMIndex()
     ReleaseFile();
 }
 
-void TPMIndex::OpenFile(const QString& FileName, bool MustExist)
-{
-    FStream = OpenReadWrite(FileName, MustExist);
-    FFileName = FileName;
-}
-
 QString TPMIndex::GetFileName() const
 {
     auto g = LockList();
-    return FStream ? FStream->fileName() : FFileName;
+    return FFile.FileName();
 }
 
 bool TPMIndex::IsFileOpen() const
 {
     auto g = LockList();
-    return FStream != nullptr;
+    return FFile.IsOpen();
 }
 
 int64_t TPMIndex::Count() const
@@ -288,19 +219,20 @@ void TPMIndex::Delete(int64_t Index)
 void TPMIndex::Load()
 {
     auto g = LockList();
-    if (!FStream)
+    QFile* const stream = FFile.Stream();
+    if (!stream)
         return;
     Clear();
-    const int64_t count = FStream->size() / TPMIndexItemRec::Size;
+    const int64_t count = stream->size() / TPMIndexItemRec::Size;
     FItems.reserve(size_t(count));
-    if (!FStream->seek(0))
+    if (!stream->seek(0))
         throw EPMIndexReadError(rstrPMIndexReadError.Text());
     // Read in blocks: one read call per record is slow for big stores.
     constexpr int64_t RecordsPerBlock = 16384;
     QByteArray block;
     for (int64_t done = 0; done < count;) {
         const int64_t n = std::min(RecordsPerBlock, count - done);
-        block = FStream->read(n * TPMIndexItemRec::Size);
+        block = stream->read(n * TPMIndexItemRec::Size);
         const int64_t whole = block.size() / TPMIndexItemRec::Size;
         for (int64_t i = 0; i < whole; ++i)
             FItems.push_back(new TPMIndexItem(TPMIndexItemRec::FromBytes(block.constData() + i * TPMIndexItemRec::Size)));
@@ -313,31 +245,15 @@ void TPMIndex::Load()
 void TPMIndex::Save()
 {
     auto g = LockList();
-    if (!FStream)
+    if (!FFile.IsOpen())
         return;
     // The new index is written beside the old one and replaces it in one
     // rename, so an interrupted save never leaves a cut index behind.
-    const QString fileName = FStream->fileName();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!FFile.Replace(FItems.size(), TPMIndexItemRec::Size, [this](size_t First, size_t N, char* Out) {
+            for (size_t i = 0; i < N; ++i)
+                FItems[First + i]->Rec().ToBytes(Out + qsizetype(i) * TPMIndexItemRec::Size);
+        }))
         throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
-    constexpr size_t RecordsPerBlock = 16384;
-    QByteArray block;
-    for (size_t done = 0; done < FItems.size();) {
-        const size_t n = std::min(RecordsPerBlock, FItems.size() - done);
-        block.resize(qsizetype(n) * TPMIndexItemRec::Size);
-        for (size_t i = 0; i < n; ++i)
-            FItems[done + i]->Rec().ToBytes(block.data() + qsizetype(i) * TPMIndexItemRec::Size);
-        if (out.write(block) != block.size()) {
-            out.cancelWriting();
-            throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
-        }
-        done += n;
-    }
-    if (!out.commit())
-        throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
-    FStream = OpenReadWrite(fileName, true);
-    FStream->seek(FStream->size());
 }
 
 void TPMIndex::SortAndSave()
@@ -354,26 +270,26 @@ void TPMIndex::Append(const TPMIndexItemRec& Data)
 {
     auto item = std::make_unique<TPMIndexItem>(Data);
     auto g = LockList();
-    if (FStream) {
+    if (QFile* const stream = FFile.Stream()) {
         // Records stand at multiples of 68 bytes: a partial record left at the
         // end (an append cut short) is dropped before a new one is written.
-        const int64_t size = FStream->size();
+        const int64_t size = stream->size();
         const int64_t tail = size % TPMIndexItemRec::Size;
         const int64_t pos = size - tail;
         if (tail != 0) {
-            if (!FStream->resize(pos))
+            if (!stream->resize(pos))
                 throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
-            WriteLog(Format(rstrPMIndexTailRepaired, FStream->fileName(), tail, pos / TPMIndexItemRec::Size));
+            WriteLog(Format(rstrPMIndexTailRepaired, stream->fileName(), tail, pos / TPMIndexItemRec::Size));
         }
-        if (!FStream->seek(pos))
+        if (!stream->seek(pos))
             throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
         try {
-            item->SaveToStream(*FStream);
-            if (!FStream->flush())
+            item->SaveToStream(*stream);
+            if (!stream->flush())
                 throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
         } catch (...) {
             // No partial record stays behind a failed write.
-            FStream->resize(pos);
+            stream->resize(pos);
             throw;
         }
     }
@@ -418,112 +334,82 @@ void TPMIndex::SetChecked(int64_t Index, bool Value)
 void TPMIndex::BackupToFile(const QString& BackupFileName)
 {
     auto g = LockList();
-    if (FStream)
-        PMCopyFile(*FStream, BackupFileName);
+    FFile.Backup(BackupFileName);
 }
 
 void TPMIndex::ReleaseFile()
 {
     auto g = LockList();
-    if (!FStream)
-        return;
-    FStreamPos = FStream->pos();
-    FFileName = FStream->fileName();
-    FStream.reset();
+    FFile.Release();
 }
 
 void TPMIndex::ReopenFile()
 {
     auto g = LockList();
-    if (FStream || FFileName.isEmpty())
-        return;
-    OpenFile(FFileName, true);
-    FStream->seek(FStreamPos);
+    FFile.Reopen();
 }
 
 // ---------------------------------------------------------------------------
 // TPMData
 
-TPMData::TPMData(const QString& FileName)
+TPMData::TPMData(const QString& FileName) : FFile(PMFileErrors)
 {
     if (!FileName.isEmpty())
-        OpenFile(FileName, false);
+        FFile.Open(FileName, false);
 }
 
-TPMData::~TPMData()
-{
-    ReleaseFile();
-}
-
-void TPMData::OpenFile(const QString& FileName, bool MustExist)
-{
-    FStream = OpenReadWrite(FileName, MustExist);
-    FFileName = FileName;
-}
+TPMData::~TPMData() = default;
 
 QString TPMData::GetFileName() const
 {
-    return FStream ? FStream->fileName() : FFileName;
+    return FFile.FileName();
 }
 
 int64_t TPMData::FileSize() const
 {
-    if (!FStream)
+    if (!FFile.IsOpen())
         throw EPMDataFileNotOpen(rstrPMDataFileNotOpen.Text());
-    return FStream->size();
+    return FFile.Size();
 }
 
 void TPMData::Append(int64_t& Offset, const QByteArray& Bytes)
 {
-    if (!FStream)
+    if (!FFile.IsOpen())
         throw EPMDataFileNotOpen(rstrPMDataFileNotOpen.Text());
     // A record keeps part sizes as signed 32-bit numbers.
     if (Bytes.size() > std::numeric_limits<int32_t>::max())
         throw EPMDataWriteError(rstrPMDataWriteError.Text());
-    Offset = FStream->size();
-    if (Bytes.isEmpty())
-        return;
-    if (!FStream->seek(Offset) || FStream->write(Bytes) != Bytes.size() || !FStream->flush())
+    QString detail;
+    if (!FFile.Append(Bytes, Offset, detail))
         throw EPMDataWriteError(rstrPMDataWriteError.Text());
 }
 
 QByteArray TPMData::Loaded(int64_t Offset, int64_t Size) const
 {
-    if (!FStream)
+    if (!FFile.IsOpen())
         throw EPMDataFileNotOpen(rstrPMDataFileNotOpen.Text());
+    // A part a record does not have is no bytes at any offset.
     if (Size == 0)
         return QByteArray();
     // Offsets and sizes come from the index file: check them against the
     // data file before anything is allocated.
-    if (Offset < 0 || Size < 0 || Offset > FStream->size() || Size > FStream->size() - Offset)
-        throw EPMDataReadError(rstrPMDataReadError.Text());
-    if (!FStream->seek(Offset))
-        throw EPMDataReadError(rstrPMDataReadError.Text());
-    QByteArray b = FStream->read(Size);
-    if (b.size() != Size)
+    QByteArray b;
+    if (!StoreRangeFits(Offset, Size, FFile.Size()) || !FFile.ReadRange(Offset, Size, b))
         throw EPMDataReadError(rstrPMDataReadError.Text());
     return b;
 }
 
 void TPMData::BackupToFile(const QString& BackupFileName)
 {
-    if (FStream)
-        PMCopyFile(*FStream, BackupFileName);
+    FFile.Backup(BackupFileName);
 }
 
 void TPMData::ReleaseFile()
 {
-    if (!FStream)
-        return;
-    FStreamPos = FStream->pos();
-    FFileName = FStream->fileName();
-    FStream.reset();
+    FFile.Release();
 }
 
 void TPMData::ReopenFile()
 {
-    if (FStream || FFileName.isEmpty())
-        return;
-    OpenFile(FFileName, true);
-    FStream->seek(FStreamPos);
+    FFile.Reopen();
 }

@@ -12,6 +12,7 @@
 // list's lock, never the other way round.
 
 #include "common/Exception.h"
+#include "common/StoreFile.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
 
@@ -178,7 +179,6 @@ public:
     void ReopenFile();
 
 private:
-    void OpenFile(const QString& FileName, bool MustExist);
     void NoteAdded(TPMIndexItem* Item);
     mutable std::recursive_mutex FLock;
     std::vector<TPMIndexItem*> FItems;
@@ -187,9 +187,7 @@ private:
     mutable std::unordered_map<int64_t, TPMIndexItem*> FById;
     mutable bool FByIdValid = false;
     bool FOwnsObjects = true;
-    std::unique_ptr<QFile> FStream;
-    QString FFileName;
-    int64_t FStreamPos = 0;
+    TStoreFile FFile;
 };
 
 class TPMData {
@@ -200,7 +198,7 @@ public:
     TPMData& operator=(const TPMData&) = delete;
 
     QString GetFileName() const;
-    bool IsFileOpen() const { return FStream != nullptr; }
+    bool IsFileOpen() const { return FFile.IsOpen(); }
     // The current size of the file; EPMDataFileNotOpen without one.
     int64_t FileSize() const;
 
@@ -218,10 +216,7 @@ public:
     void ReopenFile();
 
 private:
-    void OpenFile(const QString& FileName, bool MustExist);
-    std::unique_ptr<QFile> FStream;
-    QString FFileName;
-    int64_t FStreamPos = 0;
+    TStoreFile FFile;
 };
 
 // Copies the whole of Source from offset 0 into a new BackupFileName in 1 MiB
