@@ -3,6 +3,7 @@
 #include "common/Folders.h"
 #include "common/Resources.h"
 #include "support/RecordingServices.h"
+#include "support/TempFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,11 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using TempFolder::ReadFile;
+using TempFolder::Tree;
+using TempFolder::WriteFile;
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList Tree(const QString& root)
-{
-    QStringList r;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        r << QDir(root).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : "");
-    }
-    r.sort();
-    return r;
-}
-
-class FileOpsTest : public ::testing::Test {
+class FileOpsTest : public TTempFolderTest {
 protected:
     void SetUp() override
     {
@@ -50,9 +28,6 @@ protected:
         SetProgramName("Quorvel");
     }
     void TearDown() override { SetProgramName(QString()); }
-    QTemporaryDir Tmp;
-    TRecordingServicesScope Services;
-    QString P(const QString& rel) const { return Tmp.path() + "/" + rel; }
 };
 
 TEST_F(FileOpsTest, FoldersFollowTheDesktopLocationsAndAreCreatedOnlyWhenAsked)

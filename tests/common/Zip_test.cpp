@@ -1,6 +1,7 @@
 #include "common/Common.h"
 #include "common/Zip.h"
 #include "support/RecordingServices.h"
+#include "support/TempFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +13,9 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Everything below a folder, "/" for folders, sorted.
-QStringList Tree(const QString& root)
-{
-    QStringList r;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo fi = it.fileInfo();
-        r << QDir(root).relativeFilePath(fi.filePath()) + (fi.isDir() && !fi.isSymLink() ? "/" : "");
-    }
-    r.sort();
-    return r;
-}
+using TempFolder::ReadFile;
+using TempFolder::Tree;
+using TempFolder::WriteFile;
 
 // Runs python3 with a script; sys.argv[1:] are the arguments.
 QString Python(const QString& script, const QStringList& args)
@@ -96,12 +72,7 @@ data[cd + 24:cd + 28] = struct.pack('<I', 100)
 open(path, 'wb').write(bytes(data))
 )";
 
-class ZipTest : public ::testing::Test {
-protected:
-    QTemporaryDir Tmp;
-    TRecordingServicesScope Services;
-    QString P(const QString& rel) const { return Tmp.path() + "/" + rel; }
-};
+class ZipTest : public TTempFolderTest {};
 
 TEST_F(ZipTest, ZippedFolderPassesUnzipAndHoldsExactlyRelativeNamesDeflated)
 {

@@ -4,6 +4,7 @@
 // make_fixtures.sh).
 
 #include "support/FMRecordBuilderMore.h"
+#include "support/FMRecordTest.h"
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "device_model/DeviceCertificates.h"
@@ -27,10 +28,7 @@ namespace {
 const QByteArray Date = FMDate(2024, 5, 17, 10, 31, 2);
 const QString DateLine = "  Data i czas: 2024-05-17 10:31:02\r\n";
 
-QString U(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using FMRecordTest::U;
 
 QByteArray Fixture(const char* name)
 {

@@ -2,6 +2,7 @@
 // records; point-of-sale address and printout header records.
 
 #include "support/FMRecordBuilderMore.h"
+#include "support/FMRecordTest.h"
 #include "common/Format.h"
 #include "device_model/FMRecordsApplication.h"
 #include "device_model/FMRecordsHeader.h"
@@ -16,18 +17,11 @@ using namespace FMRecordBuilder;
 
 namespace {
 
-class FMRecordsServiceTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetDecimalSeparator(QLatin1Char('.')); }
-};
+class FMRecordsServiceTest : public FMRecordTest::TFMRecordTest {};
 
-const QByteArray Date = FMDate(2024, 5, 17, 13, 45, 30);
-const QString DateLine = "  Data i czas: 2024-05-17 13:45:30\r\n";
-
-QString U(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using FMRecordTest::Date;
+using FMRecordTest::DateLine;
+using FMRecordTest::U;
 
 TEST_F(FMRecordsServiceTest, ServiceActionTypes)
 {

@@ -2,6 +2,7 @@
 // fiscal-mode records, and the relief tables.
 
 #include "support/FMRecordBuilderMore.h"
+#include "support/FMRecordTest.h"
 #include "common/Format.h"
 #include "device_model/FMRecordsIdentity.h"
 #include "device_model/FMRecordsReduction.h"
@@ -13,18 +14,11 @@ using namespace FMRecordBuilder;
 
 namespace {
 
-class FMRecordsSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetDecimalSeparator(QLatin1Char('.')); }
-};
+class FMRecordsSettingsTest : public FMRecordTest::TFMRecordTest {};
 
-const QByteArray Date = FMDate(2024, 5, 17, 13, 45, 30);
-const QString DateLine = "  Data i czas: 2024-05-17 13:45:30\r\n";
-
-QString U(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using FMRecordTest::Date;
+using FMRecordTest::DateLine;
+using FMRecordTest::U;
 
 template <class F>
 QString SizeErrorOf(F&& create)
