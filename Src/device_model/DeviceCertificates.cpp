@@ -54,57 +54,63 @@ void WriteCertificateFile(const QString& folder, const QString& name, const TByt
         throw ECertificateFileError(Format(rstrCertificateFileWriteFailed, path, f.errorString()));
 }
 
-// The selection rule of the load operations; returns the chosen file name or
-// an empty text.
-QString ChooseCertificateFile(const QString& folder, const QStringList& endings, TDateTime signTime,
-                              bool nextCertificate)
+bool LoadCertificateFile(const QString& folder, const QStringList& endings, TDateTime signTime, bool next,
+                         TBytes& target)
 {
-    struct Candidate {
-        QString Name;
-        QString Stem;
-    };
-    std::vector<Candidate> candidates;
+    const QString signText = TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(signTime, false, false));
+    const QString name = ChooseCertificateFile(ListCertificateFiles(folder, endings), signText, next);
+    if (name.isEmpty())
+        return false;
+    target = ReadCertificateFile(CertificatePath(folder, name));
+    return true;
+}
+
+} // namespace
+
+TCertificateCandidates ListCertificateFiles(const QString& folder, const QStringList& endings)
+{
+    TCertificateCandidates candidates;
     const QDir dir(folder);
     if (!dir.exists())
-        return QString();
+        return candidates;
     const QStringList names = dir.entryList(QDir::Files, QDir::NoSort);
     for (const QString& name : names) {
         if (!IsSafePathComponent(name))
             continue;
         for (const QString& ending : endings) {
             if (name.endsWith(ending, Qt::CaseSensitive)) {
-                candidates.push_back({name, name.left(name.size() - ending.size())});
+                candidates.emplace_back(name.left(name.size() - ending.size()), name);
                 break;
             }
         }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        const int c = QString::compare(a.Stem, b.Stem, Qt::CaseInsensitive);
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
         if (c != 0)
             return c < 0;
-        return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) < 0;
+        return QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
     });
-    const QString signText = TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(signTime, false, false));
+    return candidates;
+}
+
+QString ChooseCertificateFile(const TCertificateCandidates& candidates, const QString& signTimeText,
+                              bool nextCertificate)
+{
     QString chosen;
-    for (const Candidate& c : candidates) {
-        if (QString::compare(c.Stem, signText, Qt::CaseSensitive) <= 0) {
-            chosen = c.Name;
+    for (const auto& [stem, name] : candidates) {
+        if (QString::compare(stem, signTimeText, Qt::CaseSensitive) <= 0) {
+            chosen = name;
             continue;
         }
         if (chosen.isEmpty() || nextCertificate)
-            chosen = c.Name;
+            chosen = name;
         break;
     }
     return chosen;
 }
 
-bool LoadCertificateFile(const QString& folder, const QStringList& endings, TDateTime signTime, bool next,
-                         TBytes& target)
+TBytes ReadCertificateFile(const QString& path)
 {
-    const QString name = ChooseCertificateFile(folder, endings, signTime, next);
-    if (name.isEmpty())
-        return false;
-    const QString path = CertificatePath(folder, name);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ECertificateFileError(Format(rstrCertificateFileReadFailed, path, f.errorString()));
@@ -113,11 +119,8 @@ bool LoadCertificateFile(const QString& folder, const QStringList& endings, TDat
     const TBytes bytes = f.read(MaxCertificateFileSize + 1);
     if (f.error() != QFileDevice::NoError || bytes.size() > MaxCertificateFileSize)
         throw ECertificateFileError(Format(rstrCertificateFileReadFailed, path, f.errorString()));
-    target = bytes;
-    return true;
+    return bytes;
 }
-
-} // namespace
 
 std::unique_ptr<TDeviceCertificates> TDeviceCertificates::Create()
 {

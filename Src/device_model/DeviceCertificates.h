@@ -7,9 +7,26 @@
 #include "device_model/FiscalMemoryObject.h"
 
 #include <cstddef>
+#include <QStringList>
+#include <utility>
+#include <vector>
 
 // A certificate file that cannot be written, read or is too big to be one.
 ORM_DECLARE_EXCEPTION(ECertificateFileError, Exception);
+
+// Certificate files of a folder whose names end in one of `endings` (exact
+// case), as (name without the ending, name), in the order the choice of the
+// certificate in force reads them.
+using TCertificateCandidates = std::vector<std::pair<QString, QString>>;
+TCertificateCandidates ListCertificateFiles(const QString& folder, const QStringList& endings);
+// The file of the certificate in force at `signTimeText` (a sign time in the
+// file-name form of a date-time text) or, with `nextCertificate`, the one
+// after it; empty when there is none.
+QString ChooseCertificateFile(const TCertificateCandidates& candidates, const QString& signTimeText,
+                              bool nextCertificate);
+// The bytes of a certificate file; raises ECertificateFileError for a file
+// that cannot be read or is too big to be a certificate.
+TBytes ReadCertificateFile(const QString& path);
 
 #pragma pack(push, 1)
 struct TDeviceCertificates43Record {

@@ -40,11 +40,6 @@ TUnitText rstrVerificationCertificateBroken{
 TUnitText rstrJPKContentMissing{"ProtectedMemory.Verification", "Dokument JPK nie zawiera tablicy \"content\"."};
 TUnitText rstrJPKNoLines{"ProtectedMemory.Verification", "Dokument JPK jest pusty."};
 
-// The wording of the device certificates' own file errors.
-TUnitText rstrVerificationCertificateReadFailed{"ProtectedMemory.Verification",
-                                                "Nie można odczytać pliku certyfikatu %s: %s"};
-TUnitText rstrVerificationCertificateTooLarge{
-    "ProtectedMemory.Verification", "Plik certyfikatu %s jest za duży (%d bajtów), by mógł być certyfikatem."};
 
 ORM_DECLARE_EXCEPTION(EJPKContentMissing, Exception);
 ORM_DECLARE_EXCEPTION(EJPKNoLines, Exception);
@@ -275,25 +270,9 @@ const TCertificateKeyCache::TFolder& TCertificateKeyCache::FolderOf(const QStrin
         if (it != FFolders.end())
             return it->second;
     }
-    // The rule of TDeviceCertificates::LoadDataCertificateFromFolder: files
-    // ending in ".043" or ".053" (exact case), sorted by the name without it.
+    // The rule of TDeviceCertificates::LoadDataCertificateFromFolder.
     TFolder f;
-    const QDir dir(Folder);
-    if (dir.exists()) {
-        for (const QString& name : dir.entryList(QDir::Files, QDir::NoSort)) {
-            if (!IsSafePathComponent(name))
-                continue;
-            if (name.endsWith(QLatin1String(".043"), Qt::CaseSensitive) ||
-                name.endsWith(QLatin1String(".053"), Qt::CaseSensitive))
-                f.Candidates.emplace_back(name.left(name.size() - 4), name);
-        }
-    }
-    std::sort(f.Candidates.begin(), f.Candidates.end(), [](const auto& a, const auto& b) {
-        const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
-    });
+    f.Candidates = ListCertificateFiles(Folder, {QStringLiteral(".043"), QStringLiteral(".053")});
     std::unique_lock lock(FLock);
     return FFolders.try_emplace(Folder, std::move(f)).first->second;
 }
@@ -305,18 +284,7 @@ TCertificateKeyCache::TCandidates TCertificateKeyCache::Candidates(const QString
 
 QString TCertificateKeyCache::Choose(const TCandidates& Candidates, TDateTime SignDateAndTime, bool NextCertificate)
 {
-    const QString signText = SignTimeText(SignDateAndTime);
-    QString chosen;
-    for (const auto& [stem, name] : Candidates) {
-        if (QString::compare(stem, signText, Qt::CaseSensitive) <= 0) {
-            chosen = name;
-            continue;
-        }
-        if (chosen.isEmpty() || NextCertificate)
-            chosen = name;
-        break;
-    }
-    return chosen;
+    return ChooseCertificateFile(Candidates, SignTimeText(SignDateAndTime), NextCertificate);
 }
 
 QString TCertificateKeyCache::ChooseDataCertificate(const QString& Folder, TDateTime SignDateAndTime,
@@ -334,14 +302,7 @@ EVP_PKEY* TCertificateKeyCache::Key(const QString& Folder, const QString& Name)
         if (it != FKeys.end())
             return it->second;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ECertificateFileError(Format(rstrVerificationCertificateReadFailed, path, f.errorString()));
-    if (f.size() > MaxCertificateFileSize)
-        throw ECertificateFileError(Format(rstrVerificationCertificateTooLarge, path, f.size()));
-    const QByteArray der = f.read(MaxCertificateFileSize + 1);
-    if (f.error() != QFileDevice::NoError || der.size() > MaxCertificateFileSize)
-        throw ECertificateFileError(Format(rstrVerificationCertificateReadFailed, path, f.errorString()));
+    const QByteArray der = ReadCertificateFile(path);
     EVP_PKEY* key = TVerification::GetPublicKey(der);
     std::unique_lock lock(FLock);
     auto [it, inserted] = FKeys.try_emplace(path, key);

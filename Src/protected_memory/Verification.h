@@ -31,6 +31,7 @@
 
 #include "common/Types.h"
 #include "common/UnitText.h"
+#include "device_model/DeviceCertificates.h"
 #include "protected_memory/PMInfo.h"
 
 #include <QByteArray>
@@ -97,7 +98,7 @@ public:
 
     // (name without extension, file name) of the folder's data certificates,
     // sorted as TDeviceCertificates sorts them; listed on the first call.
-    using TCandidates = std::vector<std::pair<QString, QString>>;
+    using TCandidates = TCertificateCandidates;
     TCandidates Candidates(const QString& Folder);
     // The data certificate file chosen as TDeviceCertificates does (empty
     // when none); the folder's listing is kept from the first call.
