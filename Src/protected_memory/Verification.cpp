@@ -469,13 +469,13 @@ TJPKVerificationResult TVerification::VerifyWithCertificates(
     return Attempt(DocumentFileName, true, Check);
 }
 
-TVerificationOutcome TVerification::CheckPMData(const TPM& PM, int64_t DocumentIndex)
+TVerificationOutcome TVerification::Check(const std::function<TJPKVerificationResult()>& Verify)
 {
     TVerificationOutcome out;
     FLastCertificateFile.clear();
     FLastKeyBroken = false;
     try {
-        out.Result = VerifyPMData(PM, DocumentIndex);
+        out.Result = Verify();
     } catch (const Exception& e) {
         out.Result = TJPKVerificationResult::jvrDataLoadError;
         out.Detail = e.Message();
@@ -490,25 +490,14 @@ TVerificationOutcome TVerification::CheckPMData(const TPM& PM, int64_t DocumentI
     return out;
 }
 
+TVerificationOutcome TVerification::CheckPMData(const TPM& PM, int64_t DocumentIndex)
+{
+    return Check([&] { return VerifyPMData(PM, DocumentIndex); });
+}
+
 TVerificationOutcome TVerification::CheckPMFile(const QString& FileName)
 {
-    TVerificationOutcome out;
-    FLastCertificateFile.clear();
-    FLastKeyBroken = false;
-    try {
-        out.Result = VerifyPMFile(FileName);
-    } catch (const Exception& e) {
-        out.Result = TJPKVerificationResult::jvrDataLoadError;
-        out.Detail = e.Message();
-    } catch (const std::exception& e) {
-        out.Result = TJPKVerificationResult::jvrDataLoadError;
-        out.Detail = QString::fromLocal8Bit(e.what());
-    }
-    if (out.Result != TJPKVerificationResult::jvrSignatureNotFound)
-        out.CertificateFile = FLastCertificateFile;
-    if (FLastKeyBroken && out.Result == TJPKVerificationResult::jvrVerificationError)
-        out.Detail = Format(rstrVerificationCertificateBroken, FLastCertificateFile);
-    return out;
+    return Check([&] { return VerifyPMFile(FileName); });
 }
 
 // ---------------------------------------------------------------------------

@@ -164,6 +164,8 @@ protected:
     QByteArray Sha256Parts(std::initializer_list<const QByteArray*> Parts);
     // RSA PKCS#1 v1.5 with SHA-256 over a 32-byte digest.
     TJPKVerificationResult VerifyDigest(EVP_PKEY* Key, const QByteArray& Digest, const QByteArray& Signature);
+    // Runs one verification with every read error turned into jvrDataLoadError.
+    TVerificationOutcome Check(const std::function<TJPKVerificationResult()>& Verify);
 
 private:
     TDeviceInfo* FDeviceInfo;
