@@ -57,7 +57,7 @@ bool TryEncodeTime(int Hour, int Minute, int Second, int Millisecond, TDateTime&
 bool TryEncodeDateTime(const TDateTimeParts& Parts, TDateTime& DateTime);
 // False for values that are no date (NaN, infinite, millions of years away).
 bool TryDecodeDateTime(TDateTime DateTime, TDateTimeParts& Parts);
-// The wall-clock date and time of a QDateTime (in its own time spec), and a
+// The wall-clock date and time of a QDateTime (in its own time zone), and a
 // local QDateTime of a value (invalid when the value is no date).
 TDateTime QDateTimeToDateTime(const QDateTime& DateTime);
 QDateTime DateTimeToQDateTime(TDateTime DateTime);
