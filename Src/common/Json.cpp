@@ -195,10 +195,11 @@ private:
         return true;
     }
 
-    // Validates one UTF-8 sequence starting at p (first byte >= 0x80).
-    bool Utf8Seq(QByteArray& out)
+    // Length of the valid UTF-8 sequence at q (first byte >= 0x80); 0 when
+    // the sequence is invalid, overlong, a surrogate or beyond U+10FFFF.
+    int Utf8Len(const unsigned char* q) const
     {
-        const unsigned char c = *p;
+        const unsigned char c = *q;
         int len;
         uint32_t cp;
         if (c >= 0xC2 && c <= 0xDF) {
@@ -211,89 +212,96 @@ private:
             len = 4;
             cp = c & 0x07;
         } else {
-            return Fail("invalid UTF-8");
+            return 0;
         }
-        if (end - p < len)
-            return Fail("invalid UTF-8");
+        if (end - q < len)
+            return 0;
         for (int i = 1; i < len; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return Fail("invalid UTF-8");
-            cp = (cp << 6) | (p[i] & 0x3F);
+            if ((q[i] & 0xC0) != 0x80)
+                return 0;
+            cp = (cp << 6) | (q[i] & 0x3F);
         }
         if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
             (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return Fail("invalid UTF-8");
-        out.append(reinterpret_cast<const char*>(p), len);
-        p += len;
-        return true;
+            return 0;
+        return len;
     }
 
+    // A string from its opening quote. Runs of characters without escapes are
+    // copied in one piece; a string without escapes is one allocation.
     bool String(QByteArray& out, QByteArray* raw)
     {
         const unsigned char* start = p;
         ++p; // opening quote
-        // fast path: plain run
         const unsigned char* run = p;
-        while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
-            ++p;
-        out = QByteArray(reinterpret_cast<const char*>(run), p - run);
+        bool escaped = false;
         while (true) {
+            while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+                ++p;
             if (p >= end)
                 return Fail("unterminated string");
             const unsigned char c = *p;
-            if (c == '"') {
-                ++p;
-                break;
+            if (c >= 0x80) {
+                const int n = Utf8Len(p);
+                if (n == 0)
+                    return Fail("invalid UTF-8");
+                p += n;
+                continue;
             }
+            if (c == '"')
+                break;
             if (c < 0x20)
                 return Fail("control character in string");
-            if (c == '\\') {
-                ++p;
-                if (p >= end)
-                    return Fail("invalid escape");
-                const unsigned char e = *p++;
-                switch (e) {
-                case '"': out.append('"'); break;
-                case '\\': out.append('\\'); break;
-                case '/': out.append('/'); break;
-                case 'b': out.append('\b'); break;
-                case 'f': out.append('\f'); break;
-                case 'n': out.append('\n'); break;
-                case 'r': out.append('\r'); break;
-                case 't': out.append('\t'); break;
-                case 'u': {
-                    uint32_t v;
-                    if (!Hex4(v))
-                        return false;
-                    if (v >= 0xD800 && v <= 0xDBFF) {
-                        uint32_t lo;
-                        if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
-                            return Fail("lone surrogate");
-                        p += 2;
-                        if (!Hex4(lo))
-                            return false;
-                        if (lo < 0xDC00 || lo > 0xDFFF)
-                            return Fail("lone surrogate");
-                        v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
-                    } else if (v >= 0xDC00 && v <= 0xDFFF) {
-                        return Fail("lone surrogate");
-                    }
-                    AppendUtf8(out, v);
-                    break;
-                }
-                default:
-                    return Fail("invalid escape");
-                }
-                continue;
+            // A backslash: the run so far, then the escaped character.
+            if (!escaped) {
+                out.clear();
+                out.reserve(static_cast<qsizetype>(end - run) < 64 ? static_cast<qsizetype>(end - run) : 64);
+                escaped = true;
             }
-            if (c >= 0x80) {
-                if (!Utf8Seq(out))
-                    return false;
-                continue;
-            }
-            out.append(static_cast<char>(c));
+            out.append(reinterpret_cast<const char*>(run), p - run);
             ++p;
+            if (p >= end)
+                return Fail("invalid escape");
+            const unsigned char e = *p++;
+            switch (e) {
+            case '"': out.append('"'); break;
+            case '\\': out.append('\\'); break;
+            case '/': out.append('/'); break;
+            case 'b': out.append('\b'); break;
+            case 'f': out.append('\f'); break;
+            case 'n': out.append('\n'); break;
+            case 'r': out.append('\r'); break;
+            case 't': out.append('\t'); break;
+            case 'u': {
+                uint32_t v;
+                if (!Hex4(v))
+                    return false;
+                if (v >= 0xD800 && v <= 0xDBFF) {
+                    uint32_t lo;
+                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                        return Fail("lone surrogate");
+                    p += 2;
+                    if (!Hex4(lo))
+                        return false;
+                    if (lo < 0xDC00 || lo > 0xDFFF)
+                        return Fail("lone surrogate");
+                    v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
+                } else if (v >= 0xDC00 && v <= 0xDFFF) {
+                    return Fail("lone surrogate");
+                }
+                AppendUtf8(out, v);
+                break;
+            }
+            default:
+                return Fail("invalid escape");
+            }
+            run = p;
         }
+        if (escaped)
+            out.append(reinterpret_cast<const char*>(run), p - run);
+        else
+            out = QByteArray(reinterpret_cast<const char*>(run), p - run);
+        ++p; // closing quote
         if (raw)
             *raw = QByteArray(reinterpret_cast<const char*>(start), p - start);
         return true;

@@ -3,6 +3,7 @@
 // same bytes. Prints the time ratio at the end (above 1: ours is faster).
 //
 //   json_bench [--benchmark_...] [--megabytes=N]
+// With --benchmark_repetitions=N the ratio is taken from the medians.
 
 #include "common/Json.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,15 +133,23 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-                Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-                CPUTimes[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            // The median of repetitions when there are any, else the run.
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !Medians.count(name)) {
+                Times[name] = r.GetAdjustedRealTime();
+                CPUTimes[name] = r.GetAdjustedCPUTime();
+                if (r.run_type == Run::RT_Aggregate)
+                    Medians.insert(name);
             }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> Times;
     std::map<std::string, double> CPUTimes;
+    std::set<std::string> Medians;
 };
 
 } // namespace
