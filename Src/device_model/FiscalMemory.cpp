@@ -412,78 +412,71 @@ void TFiscalMemory::LoadFromBinaryFile(const QString& FileName)
 
 // ---------------------------------------------------------------- identity scans
 
-QString TFiscalMemory::GetDeviceUniqueID() const
+bool TFiscalMemory::FindFirstRecord(const std::function<bool(int)>& Matches, int& Id,
+                                    TFMImageRecord& Record) const
 {
     const int64_t last = LastDirectoryIndex(FType);
     for (int64_t i = 0; i <= last; ++i) {
         const uint8_t* e = Entry(i);
         if (!e)
             break;
-        if (e[0] != StatusRecord || (U16(e + 2) >> 1) != 16)
+        const int id = U16(e + 2) >> 1;
+        if (e[0] != StatusRecord || !Matches(id))
             continue;
-        TFMImageRecord rec;
-        if (ReadRecord(i, rec) != TReadStatus::Ok)
+        if (ReadRecord(i, Record) != TReadStatus::Ok)
             continue;
-        const auto obj = TProducerData::Create(0, rec.Data);
-        const TProducerDataRecord data = obj->Data();
-        const QString id = FMText::AnsiField(reinterpret_cast<const uint8_t*>(data.UniqueNo), 13);
-        if (id.trimmed().isEmpty())
-            break;
-        return id;
+        Id = id;
+        return true;
     }
-    return rstrFiscalMemoryNoUniqueNumber.Text();
+    return false;
 }
 
 namespace {
 bool IsFiscalModeBegId(int id) { return id == 17 || id == 60; }
 } // namespace
 
+QString TFiscalMemory::GetDeviceUniqueID() const
+{
+    int id = 0;
+    TFMImageRecord rec;
+    if (FindFirstRecord([](int i) { return i == 16; }, id, rec)) {
+        const auto obj = TProducerData::Create(0, rec.Data);
+        const TProducerDataRecord data = obj->Data();
+        const QString text = FMText::AnsiField(reinterpret_cast<const uint8_t*>(data.UniqueNo), 13);
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    return rstrFiscalMemoryNoUniqueNumber.Text();
+}
+
 QString TFiscalMemory::GetCustomerUniqueID() const
 {
-    const int64_t last = LastDirectoryIndex(FType);
-    for (int64_t i = 0; i <= last; ++i) {
-        const uint8_t* e = Entry(i);
-        if (!e)
-            break;
-        const int id = U16(e + 2) >> 1;
-        if (e[0] != StatusRecord || !IsFiscalModeBegId(id))
-            continue;
-        TFMImageRecord rec;
-        if (ReadRecord(i, rec) != TReadStatus::Ok)
-            continue;
-        const auto obj = TFiscalModeBeg::Create(id, 0, rec.Data);
-        const TFiscalModeBegRecord data = obj->Data();
-        return FMText::AnsiField(reinterpret_cast<const uint8_t*>(data.TaxIdNo), 13);
-    }
-    return QString();
+    int id = 0;
+    TFMImageRecord rec;
+    if (!FindFirstRecord(IsFiscalModeBegId, id, rec))
+        return QString();
+    const auto obj = TFiscalModeBeg::Create(id, 0, rec.Data);
+    const TFiscalModeBegRecord data = obj->Data();
+    return FMText::AnsiField(reinterpret_cast<const uint8_t*>(data.TaxIdNo), 13);
 }
 
 TOpcjeProducenta TFiscalMemory::GetProducerOptions() const
 {
-    const int64_t last = LastDirectoryIndex(FType);
-    for (int64_t i = 0; i <= last; ++i) {
-        const uint8_t* e = Entry(i);
-        if (!e)
-            break;
-        const int id = U16(e + 2) >> 1;
-        if (e[0] != StatusRecord || !IsFiscalModeBegId(id))
-            continue;
-        TFMImageRecord rec;
-        if (ReadRecord(i, rec) != TReadStatus::Ok)
-            continue;
-        const auto obj = TFiscalModeBeg::Create(id, 0, rec.Data);
-        switch (obj->Data().DeviceType) {
-        case 0:
-            return TOpcjeProducenta::OpcjeStandard;
-        case 2:
-            return TOpcjeProducenta::OpcjeApteczne;
-        case 3:
-            return TOpcjeProducenta::OpcjeBiletowe;
-        default:
-            return TOpcjeProducenta::OpcjeNieznane;
-        }
+    int id = 0;
+    TFMImageRecord rec;
+    if (!FindFirstRecord(IsFiscalModeBegId, id, rec))
+        return TOpcjeProducenta::OpcjeNieznane;
+    const auto obj = TFiscalModeBeg::Create(id, 0, rec.Data);
+    switch (obj->Data().DeviceType) {
+    case 0:
+        return TOpcjeProducenta::OpcjeStandard;
+    case 2:
+        return TOpcjeProducenta::OpcjeApteczne;
+    case 3:
+        return TOpcjeProducenta::OpcjeBiletowe;
+    default:
+        return TOpcjeProducenta::OpcjeNieznane;
     }
-    return TOpcjeProducenta::OpcjeNieznane;
 }
 
 TTrybDzialania TFiscalMemory::GetOperationMode() const

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // A byte-for-byte image of a device's fiscal-memory chip with the chip's
 // write-protection map, walked into the records of a record store.
 //
@@ -156,6 +158,9 @@ public:
 private:
     // Entry bytes when the entry lies within the present image, else null.
     const uint8_t* Entry(int64_t EntryIndex) const;
+    // The first record of the directory whose ID passes `Matches` and whose
+    // data can be read.
+    bool FindFirstRecord(const std::function<bool(int)>& Matches, int& Id, TFMImageRecord& Record) const;
     int64_t Limit() const;
 
     std::unique_ptr<uint8_t[], void (*)(void*)> FData;
