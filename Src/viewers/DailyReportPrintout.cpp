@@ -59,16 +59,7 @@ void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport&
     const int w = PrintoutWidth;
     const TTrybDzialania mode = DeviceInfo.TrybDzialania();
     ClearPrintoutLines(Lines);
-    AddTemplateLine(Lines, T::TaxNumber, w, {{P::TaxNumber, DeviceInfo.NumerNIP()}});
-    if (mode == TTrybDzialania::TrybNiefiskalny) {
-        AddTemplateLine(Lines, T::NonFiscal, w);
-        AddSeparatorLine(Lines, w);
-        AddTemplateLine(Lines, T::DailyReportTitle, w);
-    } else {
-        AddSeparatorLine(Lines, w);
-        AddTemplateLine(Lines, T::Report, w);
-        AddTemplateLine(Lines, T::FiscalDaily, w);
-    }
+    AddReportTitle(Lines, w, DeviceInfo, T::FiscalDaily, T::DailyReportTitle);
     AddSeparatorLine(Lines, w);
 
     uint8_t options = DailyReportBodyOption::TaxRates;
@@ -85,9 +76,29 @@ void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport&
         AddSeparatorLine(Lines, w);
         const QString sign = FMText::HexUpper(Report.Data().Sign, 20);
         AddTemplateLine(Lines, T::Signature, w, {{P::Signature, sign.left(40)}});
-        AddTemplateLine(Lines, T::UniqueNumber, w,
-                        {{P::UniqueNumberMark, QStringLiteral("PLF")}, {P::CurrencyNumber, DeviceInfo.NumerUnikatowy()}});
+        AddUniqueNumberLine(Lines, w, DeviceInfo);
     }
+}
+
+void AddReportTitle(TPrintoutLines& Lines, int Width, const TDeviceInfo& DeviceInfo, int FiscalTitle,
+                    int NonFiscalTitle)
+{
+    AddTemplateLine(Lines, T::TaxNumber, Width, {{P::TaxNumber, DeviceInfo.NumerNIP()}});
+    if (DeviceInfo.TrybDzialania() == TTrybDzialania::TrybNiefiskalny) {
+        AddTemplateLine(Lines, T::NonFiscal, Width);
+        AddSeparatorLine(Lines, Width);
+        AddTemplateLine(Lines, NonFiscalTitle, Width);
+    } else {
+        AddSeparatorLine(Lines, Width);
+        AddTemplateLine(Lines, T::Report, Width);
+        AddTemplateLine(Lines, FiscalTitle, Width);
+    }
+}
+
+void AddUniqueNumberLine(TPrintoutLines& Lines, int Width, const TDeviceInfo& DeviceInfo)
+{
+    AddTemplateLine(Lines, T::UniqueNumber, Width,
+                    {{P::UniqueNumberMark, QStringLiteral("PLF")}, {P::CurrencyNumber, DeviceInfo.NumerUnikatowy()}});
 }
 
 bool TaxRatesChangeOccuredBefore(const QStringList& FileNames, int Index)

@@ -40,6 +40,14 @@ void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport&
 void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport& Report, TPrintoutLines& Lines,
                               bool TaxRatesChangeBefore);
 
+// The first lines of both reports: the tax number, then "## NIEFISKALNY ##",
+// a separator and NonFiscalTitle in non-fiscal mode, else a separator,
+// "RAPORT" and FiscalTitle.
+void AddReportTitle(TPrintoutLines& Lines, int Width, const TDeviceInfo& DeviceInfo, int FiscalTitle,
+                    int NonFiscalTitle);
+// "PLF" and the device's unique number.
+void AddUniqueNumberLine(TPrintoutLines& Lines, int Width, const TDeviceInfo& DeviceInfo);
+
 void AddDailyReportBody(TPrintoutLines& Lines, int Width, const TDailyReport& Report, const TDeviceInfo& DeviceInfo,
                         uint8_t Options);
 void AddTaxRatesSection(TPrintoutLines& Lines, int Width, const TDailyReport& Report, uint8_t Options);

@@ -27,16 +27,7 @@ void AddHeader(TPrintoutLines& Lines, int w, const TDeviceInfo& DeviceInfo,
                const TDailyReport* first, const TDailyReport* last)
 {
     const TTrybDzialania mode = DeviceInfo.TrybDzialania();
-    AddTemplateLine(Lines, T::TaxNumber, w, {{P::TaxNumber, DeviceInfo.NumerNIP()}});
-    if (mode == TTrybDzialania::TrybNiefiskalny) {
-        AddTemplateLine(Lines, T::NonFiscal, w);
-        AddSeparatorLine(Lines, w);
-        AddTemplateLine(Lines, T::PeriodicalReportTitle, w);
-    } else {
-        AddSeparatorLine(Lines, w);
-        AddTemplateLine(Lines, T::Report, w);
-        AddTemplateLine(Lines, T::FiscalPeriodical, w);
-    }
+    AddReportTitle(Lines, w, DeviceInfo, T::FiscalPeriodical, T::PeriodicalReportTitle);
 
     if (mode == TTrybDzialania::TrybFiskalny || mode == TTrybDzialania::TrybFiskalnyZamkniety) {
         const TFiscalModeBeg* beg = nullptr;
@@ -238,8 +229,7 @@ void BuildPeriodicalReportPrintout(const TDeviceInfo& DeviceInfo,
     AddTemplateLine(Lines, T::PrintDate, w, {{P::DateTime, PrintoutDate::DateTime(now)}});
     if (mode == TTrybDzialania::TrybNieznany || mode == TTrybDzialania::TrybFiskalny) {
         AddSeparatorLine(Lines, w);
-        AddTemplateLine(Lines, T::UniqueNumber, w,
-                        {{P::UniqueNumberMark, QStringLiteral("PLF")}, {P::CurrencyNumber, DeviceInfo.NumerUnikatowy()}});
+        AddUniqueNumberLine(Lines, w, DeviceInfo);
     }
 }
 

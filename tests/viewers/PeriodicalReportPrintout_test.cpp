@@ -125,6 +125,15 @@ const QStringList DailyBody(uint16_t no, int day)
     };
 }
 
+// The sale and tax lines of a summary of one or two daily reports of TRecords.
+QStringList SummarySale(int reports)
+{
+    const bool two = reports == 2;
+    return {R("Sprzedaż netto w stawce A", two ? "20.00" : "10.00"),
+            R("Sprzedaż netto w stawce B", two ? "10.00" : "5.00"), R("Kwota PTU A", two ? "4.60" : "2.30"),
+            R("Kwota PTU B", two ? "0.80" : "0.40")};
+}
+
 QStringList Events(int receipts)
 {
     return {C("ZDARZENIA"),
@@ -191,24 +200,12 @@ TEST_F(PeriodicalReportPrintout, OneCurrencyInPrintOrder)
         R("Zakres czasu sprzedaży:", ""),
         R("", "16-05-2024 08:00 - 17-05-2024 20:00"),
         Sep,
-        R("Sprzedaż netto w stawce A", "20.00"),
-        R("Sprzedaż netto w stawce B", "10.00"),
-        R("Kwota PTU A", "4.60"),
-        R("Kwota PTU B", "0.80"),
-        R("SUMA PTU", "5.40"),
-        Sep,
-        R("Należność:", "PLN 35.40"),
-        Sep,
     });
+    expected += SummarySale(2) + QStringList({R("SUMA PTU", "5.40"), Sep, R("Należność:", "PLN 35.40"), Sep});
     expected += Events(11);
-    expected += QStringList({
-        C("Waluta PLN"),
-        R("Sprzedaż netto w stawce A", "20.00"),
-        R("Sprzedaż netto w stawce B", "10.00"),
-        R("Kwota PTU A", "4.60"),
-        R("Kwota PTU B", "0.80"),
-        Sep,
-    });
+    expected += C("Waluta PLN");
+    expected += SummarySale(2);
+    expected += Sep;
     expected += Events(11);
     expected += QStringList({R("", "01-06-2024 12:34"), Sep, C("PLF ABC12345678")});
     EXPECT_EQ(Texts(lines), expected);
@@ -277,17 +274,8 @@ TEST_F(PeriodicalReportPrintout, TwoRunsOfOneCurrencyAroundAnother)
     // Steps of the totals: PLN before EUR, then tax and amount due per currency.
     const qsizetype totals = Find(t, C("Waluta PLN"), eur);
     ASSERT_GE(totals, 0);
-    const QStringList expected = {
-        C("Waluta PLN"),
-        R("Sprzedaż netto w stawce A", "20.00"),
-        R("Sprzedaż netto w stawce B", "10.00"),
-        R("Kwota PTU A", "4.60"),
-        R("Kwota PTU B", "0.80"),
-        C("Waluta EUR"),
-        R("Sprzedaż netto w stawce A", "10.00"),
-        R("Sprzedaż netto w stawce B", "5.00"),
-        R("Kwota PTU A", "2.30"),
-        R("Kwota PTU B", "0.40"),
+    const QStringList expected = QStringList({C("Waluta PLN")}) + SummarySale(2) + QStringList({C("Waluta EUR")}) +
+                                 SummarySale(1) + QStringList({
         Sep,
         C("Waluta PLN"),
         R("SUMA PTU", "5.40"),
@@ -302,7 +290,7 @@ TEST_F(PeriodicalReportPrintout, TwoRunsOfOneCurrencyAroundAnother)
         R("Należność:", "EUR 17.70"),
         Sep,
         C("ZDARZENIA"),
-    };
+    });
     EXPECT_EQ(t.mid(totals, expected.size()), expected);
     EXPECT_EQ(t.count(C("Waluta PLN")), 3);
     EXPECT_EQ(t.count(C("Waluta EUR")), 3);
@@ -420,19 +408,9 @@ TEST_F(PeriodicalReportPrintout, NewLayoutDailyReports)
     ASSERT_GE(pln, 0);
     EXPECT_EQ(t[pln - 1], Sep);
     EXPECT_EQ(t[pln - 2], R("Zakres nr:", "         1          2"));
-    EXPECT_EQ(t.mid(pln, 11), QStringList({
-                                  C("Waluta PLN"),
-                                  R("Sprzedaż netto w stawce A", "20.00"),
-                                  R("Sprzedaż netto w stawce B", "10.00"),
-                                  R("Kwota PTU A", "4.60"),
-                                  R("Kwota PTU B", "0.80"),
-                                  R("SUMA PTU", "5.40"),
-                                  Sep,
-                                  R("Należność:", "PLN 35.40"),
-                                  Sep,
-                                  Sep,
-                                  C("ZDARZENIA"),
-                              }));
+    EXPECT_EQ(t.mid(pln, 11), QStringList({C("Waluta PLN")}) + SummarySale(2) +
+                                  QStringList({R("SUMA PTU", "5.40"), Sep, R("Należność:", "PLN 35.40"), Sep, Sep,
+                                               C("ZDARZENIA")}));
 }
 
 TEST_F(PeriodicalReportPrintout, OperatingModes)
