@@ -54,6 +54,17 @@ void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport&
 }
 
 void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport& Report, TPrintoutLines& Lines,
+                              const TFM& FM, int64_t Position)
+{
+    if (FM.StorageType() == TFMStorageType::IndexAndData) {
+        BuildDailyReportPrintout(DeviceInfo, Report, Lines, FM, FM.GetFilteredIndexItem(Position));
+        return;
+    }
+    const QStringList& names = FM.Records();
+    BuildDailyReportPrintout(DeviceInfo, Report, Lines, names, int(names.indexOf(FM.GetFileName(Position))));
+}
+
+void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport& Report, TPrintoutLines& Lines,
                               bool TaxRatesChangeBefore)
 {
     const int w = PrintoutWidth;

@@ -35,6 +35,11 @@ void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport&
 // it is not there).
 void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport& Report, TPrintoutLines& Lines,
                               const QStringList& FileNames, int Index);
+// For the record at a position of the store's filtered list, whichever kind
+// of store it is: the index entry or the record file name of that position
+// is looked up for one of the two above.
+void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport& Report, TPrintoutLines& Lines,
+                              const TFM& FM, int64_t Position);
 // The common part, with the answer to "does a tax-rate change precede the
 // report" already known.
 void BuildDailyReportPrintout(const TDeviceInfo& DeviceInfo, const TDailyReport& Report, TPrintoutLines& Lines,

@@ -449,6 +449,23 @@ TEST_F(DailyReportPrintoutStores, BothStoreKindsAskWhetherAChangePrecedes)
     BuildDailyReportPrintout(*device, *report, lines, fm, fm.GetLoadedIndexItem(0));
     EXPECT_FALSE(Texts(lines).contains(C("ZMIANA STAWEK PTU")));
 
+    // By position of the filtered list, both store kinds.
+    fm.Filter(nullptr);
+    BuildDailyReportPrintout(*device, *report, lines, fm, int64_t(2));
+    EXPECT_TRUE(Texts(lines).contains(C("ZMIANA STAWEK PTU")));
+    BuildDailyReportPrintout(*device, *report, lines, fm, int64_t(0));
+    EXPECT_FALSE(Texts(lines).contains(C("ZMIANA STAWEK PTU")));
+    TFM files(TFMStorageType::SeparateFiles, P("files"));
+    files.Append(1, date, 1, true, true, false, report5, false);
+    files.Append(2, date, 4, true, true, false, change, false);
+    files.Append(3, date, 1, true, true, false, report5, false);
+    files.Filter(nullptr);
+    ASSERT_EQ(files.GetFilteredIndexCount(), 3);
+    BuildDailyReportPrintout(*device, *report, lines, files, int64_t(2));
+    EXPECT_TRUE(Texts(lines).contains(C("ZMIANA STAWEK PTU")));
+    BuildDailyReportPrintout(*device, *report, lines, files, int64_t(0));
+    EXPECT_FALSE(Texts(lines).contains(C("ZMIANA STAWEK PTU")));
+
     // Record files: the list of names.
     const QStringList names = {FileName(1, 1), FileName(2, 4), FileName(3, 1)};
     BuildDailyReportPrintout(*device, *report, lines, names, 2);
