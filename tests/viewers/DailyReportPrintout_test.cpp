@@ -148,8 +148,9 @@ TEST_F(DailyReportPrintout, OperatingModes)
         }
         const bool hasPLF = t.last() == C("PLF ABC12345678");
         EXPECT_EQ(hasPLF, c.Signature);
-        if (!c.Signature)
+        if (!c.Signature) {
             EXPECT_EQ(t.last(), R("", "17-05-2024 23:59"));
+        }
     }
 }
 
