@@ -217,19 +217,24 @@ void TMainForm::CreateToolBar()
         const QString m = QLatin1String(menu);
         connect(b, &QToolButton::clicked, this, [this, b, m] { FModel->Guarded([&] { ToolButtonClick(m, b); }); });
     };
+    // A button of a command shows its caption as it is (with its "...") and
+    // follows its enabled state.
+    const auto command = [this](QToolButton* b, TMainCommand id) {
+        FCommandButtons.emplace_back(b, id);
+        connect(b, &QToolButton::clicked, Action(id), &QAction::trigger);
+    };
     popup(AddToolButton("ToolButtonRead", tiRead), "PopupMenuRead");
     separator("SoftwareECRSeparator");
     popup(AddToolButton("ToolButtonOpen", tiOpen), "PopupMenuOpen");
-    AddToolButton("ToolButtonSave", -1)->setDefaultAction(Action(TMainCommand::Save));
+    command(AddToolButton("ToolButtonSave", tiSave), TMainCommand::Save);
     separator("FilesSeparator");
     popup(AddToolButton("ToolButtonSend", tiSend), "PopupMenuSend");
-    QToolButton* getFromMail = AddToolButton("ToolButtonGetFromEMail", tiGetFromEMail);
-    connect(getFromMail, &QToolButton::clicked, this, [this] { FModel->Execute(TMainCommand::GetFromEMail); });
+    command(AddToolButton("ToolButtonGetFromEMail", tiGetFromEMail), TMainCommand::GetFromEMail);
     separator("MailSeparator");
-    AddToolButton("ToolButtonBurn", -1)->setDefaultAction(Action(TMainCommand::Burn));
+    command(AddToolButton("ToolButtonBurn", tiBurn), TMainCommand::Burn);
     separator("BurnSeparator");
-    AddToolButton("ToolButtonPrint", -1)->setDefaultAction(Action(TMainCommand::Print));
-    AddToolButton("ToolButtonPrintPreview", -1)->setDefaultAction(Action(TMainCommand::PrintPreview));
+    command(AddToolButton("ToolButtonPrint", tiPrint), TMainCommand::Print);
+    command(AddToolButton("ToolButtonPrintPreview", tiPrintPreview), TMainCommand::PrintPreview);
     separator("PrintSeparator");
     popup(AddToolButton("ToolButtonTools", tiTools), "PopupMenuTools");
     separator("ToolsSeparator");
@@ -348,6 +353,11 @@ void TMainForm::ApplyTexts()
     button("ToolButtonTools", rstrToolTools);
     button("ToolButtonWindows", rstrToolWindows);
     button("ToolButtonInformations", rstrToolInformations);
+    for (const auto& [b, id] : FCommandButtons)
+        if (b->objectName() != QLatin1String("ToolButtonGetFromEMail")) {
+            b->setText(MainCommandInfo(id).Caption->Text());
+            b->setToolTip(b->text());
+        }
     PopupMenu(QStringLiteral("MenuReadFiscalMemory"))->setTitle(rstrMenuFiscalMemory);
     QMenu* pm = PopupMenu(QStringLiteral("MenuReadProtectedMemory"));
     pm->setTitle(rstrMenuProtectedMemory);
@@ -369,6 +379,8 @@ void TMainForm::ApplyCommandStates()
         Action(c.Id)->setEnabled(FModel->IsEnabled(c.Id));
     ToolButton(QStringLiteral("ToolButtonWindows"))->setEnabled(FModel->WindowsButtonEnabled());
     ToolButton(QStringLiteral("ToolButtonSend"))->setEnabled(FModel->SendButtonEnabled());
+    for (const auto& [button, id] : FCommandButtons)
+        button->setEnabled(FModel->IsEnabled(id));
 }
 
 void TMainForm::ApplyLanguageImages()

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -119,6 +121,7 @@ private:
     std::map<QString, QMenu*> FMenus;
     std::map<QString, QToolButton*> FButtons;
     std::map<QString, QAction*> FToolBarItems; // tool bar entries by object name
+    std::vector<std::pair<QToolButton*, TMainCommand>> FCommandButtons;
     bool FDestroying = false;
     bool FTerminated = false;
     int FExitCode = 0;

@@ -1,0 +1,46 @@
+#include "app/gui/ProgramEntry.h"
+
+#include "app/gui/Application.h"
+#include "app/gui/MainForm.h"
+#include "common/Exception.h"
+#include "common/Logger.h"
+#include "common/Translator.h"
+#include "common/gui/CommonGui.h"
+#include "rendering/PrintoutOutput.h"
+#include "rendering/gui/SavePrintoutDialog.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+int RunProgram(int& argc, char** argv, const QString& version, const std::function<void(TMainForm&)>& shown)
+{
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setOrganizationName(QStringLiteral("Velanto"));
+    QApplication::setApplicationVersion(version);
+    CommonGui::InstallQtServices();
+    AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
+    try {
+        // A malformed dictionary stops the start until it is corrected or deleted.
+        CreateTranslator();
+    } catch (const Exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Błąd"), e.Message());
+        return 1;
+    }
+    int rc = 0;
+    {
+        TMainForm w(QApplication::arguments().mid(1));
+        // The unattended read ends the program inside the creation.
+        if (w.Terminated()) {
+            rc = w.ExitCode();
+        } else {
+            w.show();
+            if (shown)
+                QTimer::singleShot(0, &w, [&w, &shown] { shown(w); });
+            rc = app.exec();
+        }
+    }
+    AppServices::SetLogger(nullptr);
+    FreeTranslator();
+    return rc;
+}
