@@ -285,35 +285,12 @@ void TMainFormModel::SetConfigString(const QString& value)
     FStorage.SetStoredValue(QStringLiteral("CommunicationConfigString"), value);
 }
 
-QString TMainFormModel::GetLastStorageFolder() const
-{
-    return FStorage.GetStoredValue(QStringLiteral("LastStorageFolder")).toString();
-}
-
-void TMainFormModel::SetLastStorageFolder(const QString& v)
-{
-    FStorage.SetStoredValue(QStringLiteral("LastStorageFolder"), v);
-}
-
-QString TMainFormModel::GetLastEMailFolder() const
-{
-    return FStorage.GetStoredValue(QStringLiteral("LastEMailFolder")).toString();
-}
-
-void TMainFormModel::SetLastEMailFolder(const QString& v)
-{
-    FStorage.SetStoredValue(QStringLiteral("LastEMailFolder"), v);
-}
-
-QString TMainFormModel::GetLastPDFFolder() const
-{
-    return FStorage.GetStoredValue(QStringLiteral("LastPDFFolder")).toString();
-}
-
-void TMainFormModel::SetLastPDFFolder(const QString& v)
-{
-    FStorage.SetStoredValue(QStringLiteral("LastPDFFolder"), v);
-}
+QString TMainFormModel::GetLastStorageFolder() const { return FStorage.GetStoredValue(QStringLiteral("LastStorageFolder")).toString(); }
+void TMainFormModel::SetLastStorageFolder(const QString& v) { FStorage.SetStoredValue(QStringLiteral("LastStorageFolder"), v); }
+QString TMainFormModel::GetLastEMailFolder() const { return FStorage.GetStoredValue(QStringLiteral("LastEMailFolder")).toString(); }
+void TMainFormModel::SetLastEMailFolder(const QString& v) { FStorage.SetStoredValue(QStringLiteral("LastEMailFolder"), v); }
+QString TMainFormModel::GetLastPDFFolder() const { return FStorage.GetStoredValue(QStringLiteral("LastPDFFolder")).toString(); }
+void TMainFormModel::SetLastPDFFolder(const QString& v) { FStorage.SetStoredValue(QStringLiteral("LastPDFFolder"), v); }
 
 void TMainFormModel::ExtractCarriedFiles()
 {

@@ -2,6 +2,8 @@
 #include "app/gui/AboutForm.h"
 
 #include "common/Checksums.h"
+#include "common/Translator.h"
+#include "common/gui/Translation.h"
 #include "support/TempFolderTest.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,34 @@ TEST_F(AboutInfoTest, FormShowsVersionAndTheChecksumOfTheExecutable)
     EXPECT_TRUE(Services.Dialogs->Calls[0].text.startsWith(
         "Wersja programu 1.0.0 (64bit) jest zgodna z wcześniejszymi: \r\n\r\n1.2.1.32, "));
     EXPECT_TRUE(Services.Dialogs->Calls[0].text.endsWith("\r\n3.0.1.14, 3.0.1.32."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AboutInfoTest, EnglishLabelsAreFilledTheSameWay)
+{
+    App();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
+    CreateTranslator();
+    SetLanguage(TLanguage::English);
+    ASSERT_EQ(GetLanguage(), TLanguage::English);
+    {
+        TAboutForm form;
+        form.Fill(QCoreApplication::applicationFilePath());
+        EXPECT_EQ(form.windowTitle(), "About");
+        EXPECT_EQ(form.VersionLabel()->text(), "Version 1.0.0 (64bit)");
+        EXPECT_TRUE(form.CRC32Label()->text().startsWith("Checksum "));
+        EXPECT_EQ(form.CRC32Label()->text().size(), QString("Checksum ").size() + 8);
+    }
+    SetLanguage(TLanguage::Polish);
+    FreeTranslator();
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
 }
 
 } // namespace

@@ -205,6 +205,31 @@ TEST_F(MainFormTest, EnglishWithoutDictionaryStaysPolish)
     EXPECT_TRUE(Named("ActionSetPolishLanguage")->isChecked());
 }
 
+TEST_F(MainFormTest, LanguageThereAndBackGivesTheSameTexts)
+{
+    TMainForm& f = Create();
+    const auto texts = [&] {
+        QStringList r;
+        for (QAction* a : f.findChildren<QAction*>())
+            r << a->objectName() + "=" + a->text() + "|" + a->toolTip() + "|" + a->statusTip();
+        for (QToolButton* b : f.findChildren<QToolButton*>())
+            r << b->objectName() + "=" + b->text() + "|" + b->toolTip();
+        for (QMenu* m : f.findChildren<QMenu*>())
+            r << m->objectName() + "=" + m->title();
+        r << f.windowTitle();
+        return r;
+    };
+    const QStringList polish = texts();
+    Named("ActionSetEnglishLanguage")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_NE(texts(), polish);
+    EXPECT_TRUE(f.findChild<QAction*>("StyleWindows") == nullptr ||
+                f.findChild<QAction*>("StyleWindows")->text() == "Windows");
+    Named("ActionSetPolishLanguage")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), polish);
+}
+
 TEST_F(MainFormTest, ShutdownWritesWhatChangedInMemory)
 {
     const QString style = QApplication::style()->name();
@@ -419,6 +444,10 @@ TEST_F(MainFormTest, HiddenCommandsWorkWhenExecuted)
     ASSERT_EQ(infos.size(), 2);
     EXPECT_EQ(infos[0], "Ta funkcjonalność nie została jeszcze zaimplementowana");
     EXPECT_EQ(infos[1], infos[0]);
+    // The manual opens in the desktop's program.
+    Named("ActionManual")->trigger();
+    ASSERT_EQ(Services.Desktop->OpenedUrls.size(), 1u);
+    EXPECT_EQ(Services.Desktop->OpenedUrls[0].toLocalFile(), UserFile("Instrukcja programu Quorvel.pdf"));
     bool ran = false;
     f.Model().SetHandler(TMainCommand::GenerateEmptyProducerReport, [&] { ran = true; });
     Named("ActionGenerateEmptyProducerReport")->trigger();

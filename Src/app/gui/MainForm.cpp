@@ -304,6 +304,7 @@ void TMainForm::CreateStyleMenu()
     for (const QString& key : QStyleFactory::keys()) {
         QAction* a = FStyleMenu->addAction(key);
         a->setObjectName(QStringLiteral("Style") + key);
+        a->setData(key);
         a->setCheckable(true);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, key] { FModel->Guarded([&] { ApplyStyle(key); }); });
@@ -366,6 +367,12 @@ void TMainForm::ApplyTexts()
     PopupMenu(QStringLiteral("MenuOpenFiscalMemoryBinaryFile"))->setTitle(rstrMenuBinaryFile);
     PopupMenu(QStringLiteral("MenuLanguage"))->setTitle(rstrMenuLanguage);
     FStyleMenu->setTitle(rstrMenuStyle);
+    // Style names are names, never translated.
+    for (QAction* a : FStyleMenu->actions())
+        a->setText(a->data().toString());
+    for (const auto& [name, b] : FButtons)
+        if (b->toolTip() != b->text() && name != QLatin1String("ToolButtonRead"))
+            b->setToolTip(b->text());
 }
 
 void TMainForm::ApplyCaption()
