@@ -71,7 +71,7 @@ QStyle::StandardPixmap Standard(int index)
     case tiPrint: return QStyle::SP_FileIcon;
     case tiPrintPreview: return QStyle::SP_FileDialogContentsView;
     case tiTools: return QStyle::SP_FileDialogDetailedView;
-    case tiWindows: return QStyle::SP_TitleBarNormalButton;
+    case tiWindows: return QStyle::SP_DesktopIcon;
     case tiInformations: return QStyle::SP_MessageBoxQuestion;
     default: return QStyle::SP_CustomBase;
     }
@@ -91,5 +91,9 @@ QIcon ToolBarImage(int index)
     const QStyle::StandardPixmap sp = Standard(index);
     if (sp == QStyle::SP_CustomBase)
         return QIcon();
-    return QApplication::style()->standardIcon(sp);
+    // Small standard pictures are scaled up to the tool bar's size.
+    QPixmap p = QApplication::style()->standardIcon(sp).pixmap(ToolBarImageSize, ToolBarImageSize);
+    if (!p.isNull() && p.width() < ToolBarImageSize)
+        p = p.scaled(ToolBarImageSize, ToolBarImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QIcon(p);
 }
