@@ -260,6 +260,20 @@ TEST_F(MainFormTest, ShutdownWritesWhatChangedInMemory)
     EXPECT_EQ(GetLanguage(), TLanguage::English);
 }
 
+TEST_F(MainFormTest, StoredPlacementIsRestoredAndKeptOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TMainForm& f = Create();
+    f.setGeometry(40, 30, 500, 400);
+    Form.reset();
+    EXPECT_EQ(Create().geometry(), QRect(40, 30, 500, 400));
+    Form->setGeometry(area.right() + 300, area.bottom() + 200, 500, 400);
+    Form.reset();
+    const QRect back = Create().geometry();
+    EXPECT_TRUE(area.contains(back)) << back.x() << "," << back.y();
+    EXPECT_EQ(back.size(), QSize(500, 400));
+}
+
 TEST_F(MainFormTest, ConfigStringFromTheCommandLineElseStored)
 {
     WriteSettings("CommunicationConfigString=\"PortName=COM4;\"\r\n");

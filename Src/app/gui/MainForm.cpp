@@ -572,7 +572,9 @@ void TMainForm::ShowNotification(const QString& text)
 {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         if (!FTray) {
-            FTray = new QSystemTrayIcon(windowIcon(), this);
+            const QIcon icon = windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation)
+                                                     : windowIcon();
+            FTray = new QSystemTrayIcon(icon, this);
             FTray->setObjectName(ProgramFileName() + QStringLiteral("Notification"));
         }
         FTray->show();
