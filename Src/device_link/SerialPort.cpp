@@ -16,6 +16,11 @@ namespace {
 
 TUnitText rstrNotASerialPort{"Communication.SerialPort", "%s nie jest portem szeregowym"};
 TUnitText rstrSerialSettingsRefused{"Communication.SerialPort", "Port %s nie przyjął ustawień: %s"};
+TUnitText rstrSettingsNotTaken{"Communication.SerialPort", "Port %s nie przyjął ustawień: %s; pracuje bez nich."};
+TUnitText rstrDataBitsSetting{"Communication.SerialPort", "liczba bitów danych"};
+TUnitText rstrStopBitsSetting{"Communication.SerialPort", "liczba bitów stopu"};
+TUnitText rstrParitySetting{"Communication.SerialPort", "parzystość"};
+TUnitText rstrFlowControlSetting{"Communication.SerialPort", "sterowanie przepływem"};
 TUnitText rstrOneAndHalfStopBits{"Communication.SerialPort",
                                  "Port %s nie obsługuje 1,5 bitu stopu; ustawiono 2 bity stopu."};
 TUnitText rstrNoDSRFlowControl{"Communication.SerialPort",
@@ -119,8 +124,26 @@ std::unique_ptr<TSerialPort> TSerialPort::Open(const TSerialSettings& Settings, 
     const speed_t speed = StandardSpeed(Settings.Baud);
     if (speed != 0)
         cfsetspeed(&tio, speed);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0)
+    // A driver may take part of the settings and refuse the rest (a
+    // pseudo-terminal has no parity, say): what it took is read back, and
+    // what it left out is named in the log.
+    if (tcsetattr(fd, TCSANOW, &tio) != 0 && errno != EINVAL)
         throw ETransportError(Format(rstrSerialSettingsRefused, path, SystemErrorText(errno)));
+    termios taken{};
+    if (tcgetattr(fd, &taken) != 0)
+        throw ETransportError(Format(rstrSerialSettingsRefused, path, SystemErrorText(errno)));
+    QStringList notTaken;
+    if ((taken.c_cflag & CSIZE) != (tio.c_cflag & CSIZE))
+        notTaken << rstrDataBitsSetting.Text();
+    if ((taken.c_cflag & CSTOPB) != (tio.c_cflag & CSTOPB))
+        notTaken << rstrStopBitsSetting.Text();
+    if ((taken.c_cflag & (PARENB | PARODD | CMSPAR)) != (tio.c_cflag & (PARENB | PARODD | CMSPAR)))
+        notTaken << rstrParitySetting.Text();
+    if ((taken.c_cflag & CRTSCTS) != (tio.c_cflag & CRTSCTS) ||
+        (taken.c_iflag & (IXON | IXOFF)) != (tio.c_iflag & (IXON | IXOFF)))
+        notTaken << rstrFlowControlSetting.Text();
+    if (!notTaken.isEmpty())
+        Notes << Format(rstrSettingsNotTaken, path, notTaken.join(QStringLiteral(", ")));
     if (speed == 0 && !SetSerialBaudRate(fd, Settings.Baud))
         throw ETransportError(Format(rstrSerialSettingsRefused, path, SystemErrorText(errno)));
     if (Settings.FlowControl == TFlowControl::fcHardware) {
