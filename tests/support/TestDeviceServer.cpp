@@ -29,10 +29,10 @@ TTestDeviceServer::~TTestDeviceServer()
 {
     Stop();
     std::lock_guard lock(FLock);
-    for (int fd : {FWake, FListen, FSlave, FConnection})
+    for (int fd : {FWake, FListen.load(), FSlave, FConnection, FPending})
         if (fd >= 0)
             ::close(fd);
-    if (FMaster >= 0 && FMaster != FConnection)
+    if (FMaster >= 0 && FMaster != FConnection && FMaster != FPending)
         ::close(FMaster);
 }
 
@@ -54,23 +54,39 @@ void TTestDeviceServer::SetConnection(int Descriptor)
 {
     {
         std::lock_guard lock(FLock);
-        if (FConnection >= 0 && FConnection != FMaster)
-            ::close(FConnection);
-        FConnection = Descriptor;
+        if (FPending >= 0 && FPending != FMaster)
+            ::close(FPending); // never taken up
+        FPending = Descriptor;
     }
+    Wake();
+}
+
+void TTestDeviceServer::AdoptPending()
+{
+    int pending;
+    {
+        std::lock_guard lock(FLock);
+        pending = FPending;
+        FPending = -1;
+    }
+    if (pending < 0)
+        return;
+    if (FConnection >= 0 && FConnection != FMaster)
+        ::close(FConnection);
+    FConnection = pending;
     FDevice->ResetInput();
     ++FConnections;
-    Wake();
 }
 
 QString TTestDeviceServer::ServeOnPseudoTerminal()
 {
-    FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         throw std::runtime_error("no pseudo-terminal");
     char name[128];
-    if (ptsname_r(FMaster, name, sizeof name) != 0)
+    if (ptsname_r(master, name, sizeof name) != 0)
         throw std::runtime_error("no pseudo-terminal name");
+    FMaster = master;
     // Kept open so the device side never sees the terminal closed while the
     // channel is between two opens.
     FSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -81,14 +97,15 @@ QString TTestDeviceServer::ServeOnPseudoTerminal()
 
 int TTestDeviceServer::ServeOnLoopback()
 {
-    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (::bind(FListen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(FListen, 4) != 0 ||
-        getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    if (::bind(listening, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listening, 4) != 0 ||
+        getsockname(listening, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         throw std::runtime_error("no loopback socket");
+    FListen = listening;
     Wake();
     return ntohs(a.sin_port);
 }
@@ -142,12 +159,9 @@ bool TTestDeviceServer::SendPaced(int Descriptor, const QByteArray& Bytes)
 void TTestDeviceServer::Run()
 {
     while (!FStop) {
-        int connection;
-        {
-            std::lock_guard lock(FLock);
-            connection = FConnection;
-        }
-        pollfd fds[3] = {{FWake, POLLIN, 0}, {FListen, POLLIN, 0}, {connection, POLLIN, 0}};
+        AdoptPending();
+        const int connection = FConnection;
+        pollfd fds[3] = {{FWake, POLLIN, 0}, {FListen.load(), POLLIN, 0}, {connection, POLLIN, 0}};
         if (::poll(fds, 3, 100) < 0 && errno != EINTR)
             return;
         if (fds[0].revents & POLLIN) {
@@ -167,8 +181,7 @@ void TTestDeviceServer::Run()
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0) {
-            std::lock_guard lock(FLock);
-            if (FConnection == connection && connection != FMaster) {
+            if (connection != FMaster) {
                 ::close(connection);
                 FConnection = -1;
             }
@@ -179,13 +192,10 @@ void TTestDeviceServer::Run()
                 return;
             SendPaced(connection, o.Bytes);
             if (o.HangUp) {
-                std::lock_guard lock(FLock);
-                if (FConnection == connection) {
-                    ::close(connection);
-                    if (connection == FMaster)
-                        FMaster = -1;
-                    FConnection = -1;
-                }
+                ::close(connection);
+                if (connection == FMaster)
+                    FMaster = -1;
+                FConnection = -1;
                 break;
             }
         }

@@ -39,7 +39,8 @@ public:
 
 private:
     void Run();
-    void SetConnection(int Descriptor);
+    void SetConnection(int Descriptor); // hands a connection to the serving thread
+    void AdoptPending();                 // on the serving thread: replaces the connection
     void Wake();
     bool SendPaced(int Descriptor, const QByteArray& Bytes);
     bool SleepUnlessStopped(int Milliseconds);
@@ -47,11 +48,12 @@ private:
     std::shared_ptr<TTestDevice> FDevice;
     int FBaud;
     int FWake = -1;
-    int FListen = -1;
-    int FMaster = -1; // the pseudo-terminal's device side
+    std::atomic<int> FListen{-1};
+    std::atomic<int> FMaster{-1}; // the pseudo-terminal's device side
     int FSlave = -1;
     std::mutex FLock;
-    int FConnection = -1; // guarded by FLock
+    int FPending = -1;    // a new connection for the serving thread; guarded by FLock
+    int FConnection = -1; // owned by the serving thread
     std::atomic<int> FConnections{0};
     std::atomic<bool> FStop{false};
     std::thread FThread;
