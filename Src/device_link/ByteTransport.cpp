@@ -1,6 +1,7 @@
 #include "device_link/ByteTransport.h"
 
 #include "common/Format.h"
+#include "device_link/MonotonicClock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,11 +53,7 @@ void TByteTransport::Close()
 void TByteTransport::WriteAll(const QByteArray& Data)
 {
     qsizetype done = 0;
-    const int64_t deadline = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }() + FWriteTimeout;
+    const int64_t deadline = MonotonicMilliseconds() + FWriteTimeout;
     while (done < Data.size()) {
         if (FDescriptor < 0)
             throw ETransportError(Format(rstrTransportWriteError, FName, SystemErrorText(EBADF)));
@@ -72,9 +69,7 @@ void TByteTransport::WriteAll(const QByteArray& Data)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             throw ETransportError(Format(rstrTransportWriteError, FName, SystemErrorText(errno)));
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        const int64_t left = deadline - (int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+        const int64_t left = deadline - MonotonicMilliseconds();
         if (left <= 0)
             throw ETransportError(Format(rstrTransportWriteTimeout, FName, FWriteTimeout));
         pollfd p{FDescriptor, POLLOUT, 0};

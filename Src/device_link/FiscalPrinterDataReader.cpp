@@ -5,6 +5,8 @@
 #include "common/Logger.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceErrorList.h"
+#include "device_link/MonotonicClock.h"
+#include "device_link/PacketFrame.h"
 #include "device_link/WireText.h"
 
 #include <chrono>
@@ -30,10 +32,10 @@ TUnitText rstrBytes{"FiscalPrinter.DataReader", " bajtów"};
 TUnitText rstrMaxRetransmissionsCountExceeded{"FiscalPrinter.DataReader",
                                               "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
 
-const QByteArray FrameStart("\x1bP", 2);
-const QByteArray FrameEnd("\x1b\\", 2);
-constexpr char DLE = 16;
-constexpr char ENQ = 5;
+const QByteArray& FrameStart = PacketFrame::Start;
+const QByteArray& FrameEnd = PacketFrame::End;
+using PacketFrame::DLE;
+using PacketFrame::ENQ;
 // Garbled answers this long are quoted in the message only by their ends.
 constexpr qsizetype LongPacket = 1024;
 

@@ -1,15 +1,11 @@
 #include "device_link/IOBuffer.h"
 
+#include "device_link/PacketFrame.h"
+
 #include <chrono>
 
-int64_t MonotonicMilliseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 TIOBuffer::TIOBuffer()
-    : FSTX(QByteArray("\x1bP", 2)), FETX(QByteArray("\x1b\\", 2)), FTickCountOfLastReset(MonotonicMilliseconds())
+    : FSTX(PacketFrame::Start), FETX(PacketFrame::End), FTickCountOfLastReset(MonotonicMilliseconds())
 {
 }
 

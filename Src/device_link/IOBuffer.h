@@ -5,6 +5,8 @@
 // no operation takes two locks. Device data are bytes, one per character, and
 // never go through a text encoding.
 
+#include "device_link/MonotonicClock.h"
+
 #include <QByteArray>
 #include <QList>
 #include <atomic>
@@ -75,6 +77,3 @@ private:
     std::atomic<int64_t> FExtractedBytesCount{0};
     std::atomic<int64_t> FTickCountOfLastReset{0};
 };
-
-// Milliseconds of a monotonic clock.
-int64_t MonotonicMilliseconds();

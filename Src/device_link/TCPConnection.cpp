@@ -1,9 +1,9 @@
 #include "device_link/TCPConnection.h"
 
 #include "common/Format.h"
+#include "device_link/MonotonicClock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,12 +18,6 @@ TUnitText rstrUnknownHost{"Communication.TCPIP", "Nie można odnaleźć hosta %s
 TUnitText rstrConnectFailed{"Communication.TCPIP", "Nie powiodło się połączenie z %s na porcie %d: %s"};
 TUnitText rstrConnectTimedOut{"Communication.TCPIP",
                               "Nie powiodło się połączenie z %s na porcie %d w czasie %d ms"};
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -47,7 +41,7 @@ std::unique_ptr<TTCPConnection> TTCPConnection::Connect(const QString& Host, int
         throw ETransportError(Format(rstrUnknownHost, Host, QString::fromLocal8Bit(gai_strerror(rc))));
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> list(found, freeaddrinfo);
 
-    const int64_t deadline = NowMs() + std::max(ConnectTimeout, 0);
+    const int64_t deadline = MonotonicMilliseconds() + std::max(ConnectTimeout, 0);
     int lastError = ECONNREFUSED;
     bool timedOut = false;
     for (addrinfo* a = found; a; a = a->ai_next) {
@@ -59,7 +53,7 @@ std::unique_ptr<TTCPConnection> TTCPConnection::Connect(const QString& Host, int
         int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
             for (;;) {
-                const int64_t left = deadline - NowMs();
+                const int64_t left = deadline - MonotonicMilliseconds();
                 if (left <= 0) {
                     timedOut = true;
                     break;

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
@@ -330,6 +333,42 @@ TEST(Communication, HangUpInTheMiddleOfAnAnswerEndsTheReadAtOnceAndReconnectReco
     EXPECT_EQ(server.Connections(), 2);
 }
 
+TEST(Communication, ConnectTimeOutAgainstAHostThatDoesNotAnswer)
+{
+    // A listening socket whose queue of pending connections is full drops
+    // further handshakes, like a host that does not answer.
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), len), 0);
+    ASSERT_EQ(::listen(s, 0), 0);
+    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), len);
+        fillers.push_back(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    TCommunication c;
+    c.SetConfigString(TCPConfig(ntohs(a.sin_port)).replace("ConnectionTimeout=800;", "ConnectionTimeout=300;"));
+    const auto start = Clock::now();
+    try {
+        c.Open();
+        ADD_FAILURE() << "connected; the queue was not full";
+    } catch (const ETransportError& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiodło się połączenie z 127.0.0.1 na porcie %1 w czasie 300 ms")
+                                   .arg(ntohs(a.sin_port)));
+        EXPECT_GE(MsSince(start), 290);
+        EXPECT_LT(MsSince(start), 2000);
+    }
+    for (int f : fillers)
+        ::close(f);
+    ::close(s);
+}
+
 // ---- Reads, writes and the log ------------------------------------------------------------------
 
 TEST(Communication, ReadKeepsWaitingWhileDataTrickleIn)
@@ -388,6 +427,73 @@ TEST(Communication, RemoveAllWaitingDataOnASilentDevice)
     QByteArray got;
     t.channel.SetTimeout(30);
     EXPECT_FALSE(t.channel.Read(got, 1));
+}
+
+TEST(Communication, AFailureInThePumpEndsTheReadInTheProgramsWords)
+{
+    // A stream that cannot be written: the pump fails on the first frame.
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    TCommunication c;
+    c.SetTransportFactory(
+        [&] { return std::make_unique<TByteTransport>(p[0], TCommunicationKind::ckTCPIP, QStringLiteral("pipe")); });
+    ASSERT_TRUE(c.Open());
+    c.SetTimeout(5000);
+    EXPECT_TRUE(c.Write("\x1bPx\x1b\\"));
+    QByteArray got;
+    const auto start = Clock::now();
+    try {
+        c.Read(got, 1);
+        FAIL();
+    } catch (const ECommunicationBroken& e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QString::fromUtf8("Komunikacja z urządzeniem została przerwana: Nie powiódł się zapis do pipe: ")))
+            << e.Message().toStdString();
+    }
+    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_FALSE(c.Write("x"));
+    EXPECT_EQ(c.Kind(), TCommunicationKind::ckTCPIP); // the ended pump stays held until Close
+    c.Close();
+    EXPECT_EQ(c.Kind(), TCommunicationKind::ckUnknown);
+    ::close(p[1]);
+}
+
+class TEventCounter : public QObject {
+public:
+    int Received = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == TCommunication::DataReceivedEvent) {
+            ++Received;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+TEST(Communication, TheReceiverIsToldAboutReceivedData)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    TEventCounter receiver;
+    TCommunication c(&receiver);
+    int p[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p), 0);
+    c.SetTransportFactory(
+        [&] { return std::make_unique<TByteTransport>(p[0], TCommunicationKind::ckTCPIP, QStringLiteral("pair")); });
+    ASSERT_TRUE(c.Open());
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    QByteArray got;
+    ASSERT_TRUE(c.Read(got, 3));
+    // The event is posted right after the data reach the buffer.
+    for (const auto start = Clock::now(); receiver.Received == 0 && MsSince(start) < 2000;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GE(receiver.Received, 1);
+    c.Close();
+    ::close(p[1]);
 }
 
 TEST(Communication, ClosedChannelRefusesWritesAndReads)

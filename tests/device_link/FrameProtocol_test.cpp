@@ -315,7 +315,9 @@ public:
 
 TEST(FrameProtocol, WaitForCommandEndTimesOutWhenOnlyDLEIsAnswered)
 {
-    TTestDeviceChannel t(0, 15);
+    // The channel's time-out bounds each unanswered ENQ in real time; the
+    // minute of polling passes on the fake clock.
+    TTestDeviceChannel t(0, 50);
     TTestDeviceFaults f;
     f.IgnoreENQ = true;
     t.Device->SetFaults(f);
@@ -364,10 +366,14 @@ class TEchoReader : public TFiscalPrinterDataReader {
 public:
     using TFiscalPrinterDataReader::TFiscalPrinterDataReader;
     QByteArray Value;
+    QByteArray Expected; // the start of the answer to the request sent
     void ProcessResponse(const QByteArray& Response) override
     {
         TFiscalPrinterDataReader::ProcessResponse(Response);
         Value = AnswerPayload(Response);
+        // A late answer to an earlier attempt is refused like a bad frame.
+        if (!Value.startsWith(Expected))
+            throw EInvalidPacketFrame(QStringLiteral("stale answer"));
     }
 };
 
@@ -383,6 +389,7 @@ std::vector<QByteArray> RunExchange(const TTestDeviceFaults& faults, int command
     TEchoReader r(&t.Channel, nullptr);
     std::vector<QByteArray> results;
     for (int i = 0; i < commands; ++i) {
+        r.Expected = "Q" + QByteArray::number(i) + ";";
         r.Exchange("Q" + QByteArray::number(i), 9);
         results.push_back(r.Value);
     }
