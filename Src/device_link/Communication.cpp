@@ -32,6 +32,7 @@ TUnitText rstrTerminatorsOr{"Communication", " lub "};
 TUnitText rstrDeviceHungUp{"Communication", "Urządzenie zakończyło połączenie."};
 TUnitText rstrCommunicationBroken{"Communication", "Komunikacja z urządzeniem została przerwana: %s"};
 TUnitText rstrWriteOnClosedChannel{"Communication", "Błąd: kanał komunikacji nie jest otwarty."};
+TUnitText rstrChannelNotOpen{"Communication", "Kanał komunikacji nie jest otwarty."};
 
 constexpr int MaxRemoveAllWaitingDataPasses = 100;
 
@@ -176,7 +177,7 @@ bool TCommunication::Open()
         FUSBDelay = 0;
         WriteLog(Format(rstrConnectingTo, host, port));
         FTransport = TTCPConnection::Connect(host, port, GetConfigConnectionTimeout(FConfigString));
-        FTransport->SetWriteTimeout(GetConfigConnectionTimeout(FConfigString));
+        FTransport->SetWriteTimeout(GetConfigTCPIPTimeout(FConfigString));
         StartPump();
         FTimeout = GetConfigTCPIPTimeout(FConfigString);
         WriteLog(Format(rstrConnectedTo, port, host));
@@ -234,7 +235,7 @@ bool TCommunication::ReadCore(QByteArray& Buffer, int32_t Count, const QList<QBy
                                       ? FCommunicationThread->FailureText()
                                       : state == TCommunicationThread::TState::HungUp
                                             ? rstrDeviceHungUp.Text()
-                                            : rstrWriteOnClosedChannel.Text();
+                                            : rstrChannelNotOpen.Text();
             const QString message = Format(rstrCommunicationBroken, cause);
             WriteLog(QStringLiteral("<- ") + message);
             throw ECommunicationBroken(message);
