@@ -229,43 +229,45 @@ void TFiscalPrinterDataReader::DrainAfterInvalidAnswer()
     FCommunication->Clear();
 }
 
-bool TFiscalPrinterDataReader::QueryDLEStatus(bool& Bit2, bool& Bit1, bool& Bit0)
+template <typename ENoAnswer>
+int TFiscalPrinterDataReader::QueryStatus(char Query, uint8_t Mask, uint8_t Valid, const TUnitText& InvalidText)
 {
     for (int invalid = 0;;) {
-        const QByteArray answer = QueryStatusByte(DLE);
+        const QByteArray answer = QueryStatusByte(Query);
         if (answer.isEmpty())
-            throw ECanNotReadFromDevice(rstrCanNotReadFromDevice);
+            return -1;
         const uint8_t b = static_cast<uint8_t>(answer[0]);
-        if ((b & 0xF8) == 0x70) {
-            Bit2 = b & 4;
-            Bit1 = b & 2;
-            Bit0 = b & 1;
-            return true;
-        }
+        if ((b & Mask) == Valid)
+            return b;
         DrainAfterInvalidAnswer();
         if (++invalid > MaxInvalidStatusAnswers)
-            throw ENoDLEAnswer(rstrNoDLEAnswer);
+            throw ENoAnswer(InvalidText);
     }
+}
+
+bool TFiscalPrinterDataReader::QueryDLEStatus(bool& Bit2, bool& Bit1, bool& Bit0)
+{
+    // Valid answers 0x70..0x77: bit 7 clear, bits 6, 5, 4 set, bit 3 clear.
+    const int b = QueryStatus<ENoDLEAnswer>(DLE, 0xF8, 0x70, rstrNoDLEAnswer);
+    if (b < 0)
+        throw ECanNotReadFromDevice(rstrCanNotReadFromDevice);
+    Bit2 = b & 4;
+    Bit1 = b & 2;
+    Bit0 = b & 1;
+    return true;
 }
 
 bool TFiscalPrinterDataReader::QueryENQStatus(bool& Bit3, bool& Bit2, bool& Bit1, bool& Bit0)
 {
-    for (int invalid = 0;;) {
-        const QByteArray answer = QueryStatusByte(ENQ);
-        if (answer.isEmpty())
-            return false;
-        const uint8_t b = static_cast<uint8_t>(answer[0]);
-        if ((b & 0xF0) == 0x60) {
-            Bit3 = b & 8;
-            Bit2 = b & 4;
-            Bit1 = b & 2;
-            Bit0 = b & 1;
-            return true;
-        }
-        DrainAfterInvalidAnswer();
-        if (++invalid > MaxInvalidStatusAnswers)
-            throw ENoENQAnswer(rstrNoENQAnswer);
-    }
+    // Valid answers 0x60..0x6F: bit 7 clear, bits 6 and 5 set, bit 4 clear.
+    const int b = QueryStatus<ENoENQAnswer>(ENQ, 0xF0, 0x60, rstrNoENQAnswer);
+    if (b < 0)
+        return false;
+    Bit3 = b & 8;
+    Bit2 = b & 4;
+    Bit1 = b & 2;
+    Bit0 = b & 1;
+    return true;
 }
 
 bool TFiscalPrinterDataReader::ReadLastError(bool Silent)

@@ -111,6 +111,11 @@ protected:
 private:
     // One byte of a status answer; empty when none came in time.
     QByteArray QueryStatusByte(char Query);
+    // The status byte (Mask'ed bits equal to Valid), -1 when none came in
+    // time; an invalid byte drains the channel and asks again, the eleventh
+    // raises ENoAnswer.
+    template <typename ENoAnswer>
+    int QueryStatus(char Query, uint8_t Mask, uint8_t Valid, const TUnitText& InvalidText);
     void DrainAfterInvalidAnswer();
     std::shared_ptr<IReaderClock> FClock;
 };
