@@ -8,6 +8,7 @@
 #include "device_link/FiscalPrinterDataReader.h"
 #include "device_link/SerialBaudRate.h"
 #include "device_link/SerialPort.h"
+#include "device_link/WireText.h"
 #include "support/TestDeviceChannel.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +414,39 @@ TEST(Communication, TrafficLogLines)
     EXPECT_TRUE(lines.contains(QStringLiteral("<- <ACK>")));
     EXPECT_TRUE(lines.contains(QStringLiteral("-> <ENQ>")));
     EXPECT_TRUE(lines.contains(QStringLiteral("-> <ESC>Pab (4 bytes)")));
+}
+
+TEST(Communication, TrafficLogReplaysToATestDevice)
+{
+    TLogScope log;
+    QList<QByteArray> sent;
+    {
+        TTestDeviceChannel t;
+        t.Device->AddHandler("I", [](const QByteArray& p) { return TTestDevice::TAnswer::Data(p + ";<ok>"); });
+        TFiscalPrinterDataReader r(&t.Channel, nullptr);
+        for (const QByteArray& p : {QByteArray("I1"), QByteArray("I\x7f\xe9"), QByteArray("I;3")}) {
+            r.SendCommand(p);
+            QByteArray answer;
+            r.ReadResponse(answer);
+            EXPECT_NO_THROW(r.ProcessResponse(answer));
+        }
+        EXPECT_TRUE(r.CheckLastCommand(false));
+        sent = t.Device->Requests();
+    }
+    // The written bytes back from their printable lines, fed to a fresh device.
+    QByteArray written;
+    for (QString line : log.Lines()) {
+        if (!line.startsWith(QStringLiteral("-> ")))
+            continue;
+        line = line.mid(3);
+        line.remove(QRegularExpression(QStringLiteral(" \\([0-9 ]+ bytes\\)$")));
+        written += PrintableToBytes(line);
+    }
+    TTestDevice replay;
+    replay.AddHandler("I", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    replay.Receive(written);
+    EXPECT_EQ(replay.Requests(), sent);
+    EXPECT_EQ(replay.StatusQueries(), 1);
 }
 
 TEST(Communication, RemoveAllWaitingDataOnASilentDevice)
