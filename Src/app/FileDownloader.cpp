@@ -16,7 +16,11 @@ TFileDownloader::~TFileDownloader()
     // The request goes with the client; no signal of it reaches us any more.
     if (FAsyncResult)
         FAsyncResult->disconnect(this);
-    CloseDownloadStream();
+    // A download cut off here leaves no part of a file behind.
+    if (FDownloadStream) {
+        CloseDownloadStream();
+        QFile::remove(FFileName);
+    }
 }
 
 void TFileDownloader::StartDownload(const QString& AURL, const QString& AFileName, bool AUnzipIfNeeded)

@@ -110,12 +110,17 @@ TEST_F(FileDownloaderTest, FailedTlsHandshakeIsNotPassedOver)
     // A plain-text server behind an https address: no secure channel, so no file.
     TLoopbackHttpServer server;
     server.AnswerAnything = true;
-    TFileDownloader d;
     TEvents ev;
-    ev.Attach(d);
-    d.StartDownload(QStringLiteral("https://127.0.0.1:%1/v.txt").arg(server.serverPort()), P("v.txt"), false);
-    ASSERT_TRUE(WaitUntil([&] { return !d.IsProcessing(); }));
-    Spin(50);
+    {
+        TFileDownloader d;
+        ev.Attach(d);
+        d.StartDownload(QStringLiteral("https://127.0.0.1:%1/v.txt").arg(server.serverPort()), P("v.txt"),
+                        false);
+        ASSERT_TRUE(WaitUntil([&] { return !d.IsProcessing(); }));
+        Spin(50);
+    }
+    // The client's connection thread lets go of its TLS state.
+    Spin(500);
     EXPECT_EQ(ev.End, 0);
     EXPECT_FALSE(QFileInfo::exists(P("v.txt")));
 }
@@ -168,6 +173,7 @@ TEST_F(FileDownloaderTest, DownloaderFreedRightAfterCancelGetsNoCompletion)
     }
     Spin(200);
     EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(QFileInfo::exists(P("f")));
 }
 
 TEST_F(FileDownloaderTest, LocalFileIsCopiedWithTheEventAtOnce)
