@@ -159,7 +159,8 @@ void TFiscalPrinterFMReader::ProcessResponse(const QByteArray& Response)
 
 // ---- Stream mode ----------------------------------------------------------
 
-void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response)
+void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
+                                                   const std::function<void(int32_t)>& BeforeDecoding)
 {
     QByteArray marker = "@FMS";
     qsizetype at = Response.indexOf(marker);
@@ -199,6 +200,8 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response)
         if (FiscalMemory)
             FiscalMemory->SetData(offset, data);
     };
+    if (BeforeDecoding)
+        BeforeDecoding(status);
     switch (status) {
     case 0:
         decode(true);
@@ -221,9 +224,19 @@ bool TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next
         FCommunication->Clear();
         PacketType = First;
         bool restart = false;
+        bool sent = false; // the request for the next portion went out already
         do {
-            const QByteArray request = BuildRequest().first();
-            const bool ok = TryExchange(request, [this](const QByteArray& answer) { ProcessStreamResponse(answer); });
+            const QByteArray request = sent ? QByteArray() : BuildRequest().first();
+            sent = false;
+            // While a portion is decoded the device already sends the next one.
+            const bool ok = TryExchange(request, [&](const QByteArray& answer) {
+                ProcessStreamResponse(answer, [&](int32_t status) {
+                    if (status != 0)
+                        return;
+                    PacketType = Next;
+                    sent = SendCommand(BuildRequest().first());
+                });
+            });
             if (!ok) {
                 restart = true;
                 break;
@@ -335,7 +348,8 @@ void TFiscalPrinterFMReader::Drain()
 
 bool TFiscalPrinterFMReader::TryExchange(const QByteArray& Request, const std::function<void(const QByteArray&)>& OnAnswer)
 {
-    SendCommand(Request);
+    if (!Request.isEmpty())
+        SendCommand(Request);
     QByteArray answer;
     try {
         ReadResponse(answer);

@@ -92,7 +92,8 @@ private:
     // Number and answer type of a record answer; the record's kind (Unknown
     // for the end answer, a skipped record and IDs of no kind).
     TFMRecordType TakeRecordAnswer(const TRecordAnswer& Answer);
-    void ProcessStreamResponse(const QByteArray& Response);
+    // BeforeDecoding sees the status before the portion is inflated.
+    void ProcessStreamResponse(const QByteArray& Response, const std::function<void(int32_t)>& BeforeDecoding = {});
     void ProcessRecordResponse(const QByteArray& Response);
     // A stream phase; true when it ended with EndOfData.
     bool ReadStreamPhase(TPacketType First, TPacketType Next);
@@ -100,8 +101,9 @@ private:
     // The record ranges (one per ID); OnAnswer takes each accepted answer.
     bool ReadRecords(const std::function<void(const QByteArray&)>& OnAnswer,
                      const std::function<void()>& OnProgress);
-    // Sends the request and reads its answer, which OnAnswer checks; a bad
-    // frame, checksum or late answer returns false (to be asked again).
+    // Sends the request (unless empty: sent already) and reads its answer,
+    // which OnAnswer checks; a bad frame, checksum or late answer, or a
+    // portion that does not inflate, returns false (to be asked again).
     bool TryExchange(const QByteArray& Request, const std::function<void(const QByteArray&)>& OnAnswer);
     void Drain();
 

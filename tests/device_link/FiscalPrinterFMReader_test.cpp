@@ -350,3 +350,41 @@ TEST_F(FMReader, RequestsOfRecordMode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FMReader, SkippedUnknownAndHiddenAnswers)
+{
+    const int id = KindsToServe()[0];
+    const QByteArray hex = FMRecordBuilder::MinimalRecord(id).toHex();
+    const QByteArray idText = QByteArray::number(id);
+    const QList<QByteArray> answers{
+        "40#X0/" + idText + "/1/" + hex + "\r", "40#X0/32767/0/\r",
+        "40;1#X0/" + idText + "/1/" + hex + "\r", "40;0#X0/" + idText + "/2/" + hex + "\r",
+        "40#X0/999/3/\r", "40#X0/" + idText + "/4/" + hex + "\r",
+    };
+    auto next = std::make_shared<int>(0);
+    Link.Device->AddHandler("11$o", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    Link.Device->AddHandler("12;1$o", [answers, next](const QByteArray&) {
+        return TTestDevice::TAnswer::Data(answers[std::min<int>((*next)++, answers.size() - 1)]);
+    });
+    Info.SetLiczbaRekordow(4);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(4));
+    ASSERT_TRUE(reader.Execute());
+    const QList<TStored> stored = Stored();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].Number, 1);
+    EXPECT_EQ(stored[1].Number, 2);
+    EXPECT_EQ(Link.Device->Requests().count("12;1$o"), 5); // the unknown ID ends the read
+}
+
+TEST_F(FMReader, NonHexRecordDataIsAConversionError)
+{
+    Link.Device->AddHandler("11$o", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    Link.Device->AddHandler("12;1$o", [](const QByteArray&) { return TTestDevice::TAnswer::Data("40#X0/16/1/0G\r"); });
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(4));
+    EXPECT_ANY_THROW(reader.Execute());
+    EXPECT_FALSE(QFileInfo::exists(FMFolder()));
+}
+
+} // namespace

@@ -34,6 +34,8 @@ public:
     void Add(int Id, const QByteArray& Data, const QByteArray& Date = "2024-01-01", bool Hidden = false);
     const QList<TRecord>& Records() const { return FRecords; }
     const FMImageBuilder::TFMImage& Image() const { return FImage; }
+    // Chip contents placed at an offset beyond the records (not a record).
+    void PutData(uint32_t Offset, const QByteArray& Data) { FImage.PutData(Offset, Data); }
     // The image bytes served (directory and data).
     QByteArray ImageBytes() const { return FImage.Bytes(); }
 
