@@ -166,6 +166,8 @@ bool TCommunication::Open()
     Close();
     if (FTransportFactory) {
         FTransport = FTransportFactory();
+        if (!FTransport)
+            return false;
         StartPump();
         WriteLog(Format(rstrStreamOpened, FTransport->Name()));
         FClosedLogLine = Format(rstrStreamClosed, FTransport->Name());

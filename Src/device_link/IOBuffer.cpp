@@ -43,7 +43,9 @@ void TIOBuffer::Append(const QByteArray& NewData)
 {
     {
         std::lock_guard lock(FCriticalSection);
-        FDataBuffer.append(NewData);
+        // Bytes are copied, never shared with the caller's array, so the two
+        // threads never meet on one block of memory outside the lock.
+        FDataBuffer.append(NewData.constData(), NewData.size());
         FNewDataAppended = !NewData.isEmpty();
         FAppendedBytesCount += NewData.size();
         if (!NewData.isEmpty())
@@ -62,7 +64,7 @@ bool TIOBuffer::NewDataAppended()
 
 QByteArray TIOBuffer::TakeFront(qsizetype Length)
 {
-    QByteArray result = FDataBuffer.left(Length);
+    QByteArray result(FDataBuffer.constData(), Length);
     FDataBuffer.remove(0, Length);
     FExtractedBytesCount += result.size();
     return result;

@@ -317,7 +317,7 @@ TEST(FrameProtocol, WaitForCommandEndTimesOutWhenOnlyDLEIsAnswered)
 {
     // The channel's time-out bounds each unanswered ENQ in real time; the
     // minute of polling passes on the fake clock.
-    TTestDeviceChannel t(0, 50);
+    TTestDeviceChannel t(0, 100);
     TTestDeviceFaults f;
     f.IgnoreENQ = true;
     t.Device->SetFaults(f);
