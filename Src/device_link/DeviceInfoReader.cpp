@@ -5,7 +5,7 @@
 #include "device_link/ChannelTimeout.h"
 #include "device_link/FiscalPrinterInfoReader.h"
 #include "device_link/InternalStorageInfoReader.h"
-#include "device_link/PacketFrame.h"
+#include "device_link/ProtocolProbe.h"
 
 TUnitText rstrDeviceinfoReaderExecuteFailed{"DeviceInfoReader", "Wykonanie TDeviceinfoReader.Execute nie powiodło się"};
 
@@ -15,20 +15,8 @@ TUnitText rstrECRProtocolNotSupported{
     "DeviceInfoReader", "Ta funkcjonalność nie jest obsługiwana w protokole kas fiskalnych. Użyj opcji Narzędzia -> "
                         "Ustawienia -> Wykryj urządzenie..."};
 
-constexpr char ACK = 6;
 constexpr int32_t DefaultProbeTimeout = 500;
 
-
-// A read that ends with the pump: nothing more comes, so nothing answered.
-template <typename TArg>
-bool ProbeRead(TCommunication& Channel, QByteArray& Buffer, const TArg& Arg)
-{
-    try {
-        return Channel.Read(Buffer, Arg);
-    } catch (const ECommunicationBroken&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -54,13 +42,10 @@ TRodzajProtokolu TDeviceInfoReader::GetDeviceType()
         timeout = GetConfigTCPIPDetectionTimeout(FCommunication->ConfigString());
     TChannelTimeout scope(*FCommunication, timeout);
 
-    QByteArray answer;
-    if (FCommunication->Write(QByteArray(1, PacketFrame::ENQ)) && ProbeRead(*FCommunication, answer, int32_t(1)) &&
-        answer.size() == 1)
-        return answer[0] == ACK ? TRodzajProtokolu::ProtokolECR : TRodzajProtokolu::ProtokolVLT;
-    answer.clear();
-    if (FCommunication->Write(XMLProbe) && ProbeRead(*FCommunication, answer, QList<QByteArray>{XMLProbeEnd}) &&
-        answer.endsWith(XMLProbeEnd))
+    const QByteArray answer = ProtocolProbe::AnswerToENQ(*FCommunication);
+    if (!answer.isEmpty())
+        return answer[0] == ProtocolProbe::ACK ? TRodzajProtokolu::ProtokolECR : TRodzajProtokolu::ProtokolVLT;
+    if (ProtocolProbe::AnswersXMLProbe(*FCommunication))
         return TRodzajProtokolu::ProtokolXML;
     return TRodzajProtokolu::ProtokolNieznany;
 }

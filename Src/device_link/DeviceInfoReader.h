@@ -17,9 +17,6 @@ extern TUnitText rstrDeviceinfoReaderExecuteFailed; // "Wykonanie TDeviceinfoRea
 
 class TDeviceInfoReader {
 public:
-    static inline const QByteArray XMLProbe = QByteArrayLiteral("<pakiet><dle_pl/></pakiet>");
-    static inline const QByteArray XMLProbeEnd = QByteArrayLiteral("</pakiet>");
-
     TDeviceInfoReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo);
     TDeviceInfoReader(const QString& APMCardFolder, TDeviceInfo* ADeviceInfo);
 

@@ -3,8 +3,7 @@
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "device_link/Communication.h"
-#include "device_link/DeviceInfoReader.h"
-#include "device_link/PacketFrame.h"
+#include "device_link/ProtocolProbe.h"
 #include "device_model/DeviceInfo.h"
 
 #include <chrono>
@@ -23,17 +22,6 @@ TUnitText rstrSwitchFailed{Unit, "Przełączenie protokołu na %s nie powiodło 
 
 const QString XML = QStringLiteral("XML");
 const QString MARLO = QStringLiteral("MARLO");
-constexpr char ACK = 6;
-
-template <typename TArg>
-bool CheckRead(TCommunication& Channel, QByteArray& Buffer, const TArg& Arg)
-{
-    try {
-        return Channel.Read(Buffer, Arg);
-    } catch (const ECommunicationBroken&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -61,21 +49,17 @@ bool TFiscalPrinterProtocolSwitch::Execute()
         return false;
     bool result = false;
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(SwitchPause)); };
-    QByteArray answer;
     if (ProtocolName == XML) {
         if (SendCommand(QByteArrayLiteral("1^c5\r2\r"))) {
             pause();
             FCommunication->ClearReadBuffer();
-            result = FCommunication->Write(TDeviceInfoReader::XMLProbe) &&
-                     CheckRead(*FCommunication, answer, QList<QByteArray>{TDeviceInfoReader::XMLProbeEnd}) &&
-                     answer.endsWith(TDeviceInfoReader::XMLProbeEnd);
+            result = ProtocolProbe::AnswersXMLProbe(*FCommunication);
         }
     } else if (ProtocolName == MARLO) {
         if (SendCommand(QByteArrayLiteral("^h"))) {
             pause();
             FCommunication->ClearReadBuffer();
-            result = FCommunication->Write(QByteArray(1, PacketFrame::ENQ)) &&
-                     CheckRead(*FCommunication, answer, int32_t(1)) && answer.size() == 1 && answer[0] == ACK;
+            result = ProtocolProbe::AnswerToENQ(*FCommunication) == QByteArray(1, ProtocolProbe::ACK);
         }
     }
     if (result)

@@ -6,6 +6,7 @@
 #include "device_link/FiscalPrinter.h"
 #include "device_link/FiscalPrinterInfoReader.h"
 #include "device_link/InternalStorageInfoReader.h"
+#include "device_link/ProtocolProbe.h"
 #include "device_model/DeviceInfo.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
@@ -292,7 +293,7 @@ TEST(DeviceInfoReader, CashRegisterProtocolIsRefused)
 TEST(DeviceInfoReader, XMLProtocolAndSilence)
 {
     TInfoDevice d;
-    const QByteArray probe = TDeviceInfoReader::XMLProbe;
+    const QByteArray probe = ProtocolProbe::XMLProbe;
     d.Link.Device->SetRawHandler([probe](const QByteArray& in, QByteArray& answer) -> qsizetype {
         if (in[0] == 5)
             return 1; // ENQ ignored

@@ -10,6 +10,7 @@
 #include "device_model/FMInfo.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 #include "support/FMRecordBuilder.h"
+#include "support/FMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceFiscalMemory.h"
 #include "support/TestDeviceInfo.h"
@@ -19,28 +20,17 @@
 
 namespace {
 
-struct TStored {
-    int32_t Number;
-    int32_t Id;
-    QByteArray Data;
-    bool operator==(const TStored&) const = default;
-};
+using TStored = TStoredRecord;
 
 class EndToEnd : public TTempFolderTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         int k = 0;
-        for (int i = 0; i < FMInfo().Count(); ++i) {
-            const TFMRecordInfo* kind = FMInfo().Item(i);
-            const TFMRecordType t = kind->RecordType();
-            if (t == TFMRecordType::Unknown || t == TFMRecordType::ServiceAction ||
-                t == TFMRecordType::DeviceCertificates43 || t == TFMRecordType::DeviceCertificates53)
-                continue;
+        for (const int id : KindsServedAlike())
             for (int r = 0; r < 3; ++r, ++k)
-                FM.Add(kind->ID(), FMRecordBuilder::MinimalRecord(kind->ID()), r ? "2024-02-01" : "2024-01-15",
+                FM.Add(id, FMRecordBuilder::MinimalRecord(id), r ? "2024-02-01" : "2024-01-15",
                        k % 9 == 4);
-        }
         TTestPrinterInfo p;
         p.Records = FM.Records().last().Number;
         AddInfoHandlers(*Device, PrinterInfoAnswers(p));
@@ -61,14 +51,7 @@ protected:
 
     QList<TStored> Stored(const QString& unique) const
     {
-        TFM store(TFMStorageType::IndexAndData, Tmp.path() + "/" + unique + "/FMData/");
-        store.LoadIndex();
-        QList<TStored> out;
-        for (int64_t i = 0; i < store.GetLoadedIndexCount(); ++i) {
-            TFMStoredRecord rec;
-            store.Load(*store.GetLoadedIndexItem(i), rec);
-            out.append({rec.RecordNumber, rec.RecordType, rec.BinaryData});
-        }
+        QList<TStored> out = StoredRecords(Tmp.path() + "/" + unique + "/FMData/");
         std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.Number < b.Number; });
         return out;
     }

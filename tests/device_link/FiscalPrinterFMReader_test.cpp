@@ -11,6 +11,7 @@
 #include "device_model/FiscalMemory.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 #include "support/FMRecordBuilder.h"
+#include "support/FMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceFiscalMemory.h"
@@ -23,32 +24,7 @@ namespace {
 
 const QString Unique = QStringLiteral("ABC1234567890");
 
-struct TStored {
-    int32_t Number;
-    int32_t Id;
-    QByteArray Data;
-    bool operator==(const TStored&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const TStored& s)
-{
-    return os << s.Number << "/" << s.Id << "/" << s.Data.size();
-}
-
-// Every record kind that walks and stores alike in both modes.
-QList<int> KindsToServe()
-{
-    QList<int> ids;
-    for (int i = 0; i < FMInfo().Count(); ++i) {
-        const TFMRecordInfo* info = FMInfo().Item(i);
-        const TFMRecordType type = info->RecordType();
-        if (type == TFMRecordType::Unknown || type == TFMRecordType::ServiceAction ||
-            type == TFMRecordType::DeviceCertificates43 || type == TFMRecordType::DeviceCertificates53)
-            continue;
-        ids << info->ID();
-    }
-    return ids;
-}
+using TStored = TStoredRecord;
 
 class FMReader : public TTempFolderTest {
 protected:
@@ -66,7 +42,7 @@ protected:
     void Fill(int Rounds, bool WithHidden = true)
     {
         int day = 1;
-        const QList<int> ids = KindsToServe();
+        const QList<int> ids = KindsServedAlike();
         for (int r = 0; r < Rounds; ++r)
             for (int k = 0; k < ids.size(); ++k) {
                 const QByteArray date = QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')).toLatin1();
@@ -88,18 +64,7 @@ protected:
 
     QString FMFolder() const { return Tmp.path() + "/" + Unique + "/FMData/"; }
 
-    QList<TStored> Stored() const
-    {
-        TFM store(TFMStorageType::IndexAndData, FMFolder());
-        store.LoadIndex();
-        QList<TStored> out;
-        for (int64_t i = 0; i < store.GetLoadedIndexCount(); ++i) {
-            TFMStoredRecord rec;
-            store.Load(*store.GetLoadedIndexItem(i), rec);
-            out.append({rec.RecordNumber, rec.RecordType, rec.BinaryData});
-        }
-        return out;
-    }
+    QList<TStored> Stored() const { return StoredRecords(FMFolder()); }
 
     // Name and content digest of every file below the fiscal-memory folder.
     QStringList Snapshot() const
@@ -164,7 +129,7 @@ TEST_F(FMReader, RecordModeByDatesAndIdsKeepsTheDeviceNumbers)
     p.UseFromDateAndTime = p.UseToDateAndTime = true;
     p.FromDateAndTime = 45292;    // 2024-01-01
     p.ToDateAndTime = 45292 + 9;  // 2024-01-10
-    const int idA = KindsToServe()[0], idB = KindsToServe()[5];
+    const int idA = KindsServedAlike()[0], idB = KindsServedAlike()[5];
     p.RecordTypes = FMInfo().GetInt64TypeByID(idA) | FMInfo().GetInt64TypeByID(idB);
     TFiscalPrinterFMReader reader(&Link.Channel, &Info, p);
     ASSERT_TRUE(reader.Execute());
@@ -355,7 +320,7 @@ namespace {
 
 TEST_F(FMReader, SkippedUnknownAndHiddenAnswers)
 {
-    const int id = KindsToServe()[0];
+    const int id = KindsServedAlike()[0];
     const QByteArray hex = FMRecordBuilder::MinimalRecord(id).toHex();
     const QByteArray idText = QByteArray::number(id);
     const QList<QByteArray> answers{
