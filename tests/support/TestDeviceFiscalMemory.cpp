@@ -1,22 +1,10 @@
 #include "support/TestDeviceFiscalMemory.h"
 
-#include <zlib.h>
+#include "support/PMStreamBuilder.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
-
-QByteArray Compress(const QByteArray& Bytes)
-{
-    uLongf size = compressBound(uLong(Bytes.size()));
-    QByteArray out(qsizetype(size), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(Bytes.constData()),
-                  uLong(Bytes.size()), Z_BEST_SPEED) != Z_OK)
-        throw std::runtime_error("compress2 failed");
-    out.truncate(qsizetype(size));
-    return out;
-}
 
 QByteArray Inverted(QByteArray Bytes)
 {
@@ -85,11 +73,8 @@ TTestDevice::TAnswer TTestDeviceFiscalMemory::Stream(const QByteArray& Payload, 
     QByteArray bytes = image.mid(offset, length);
     if (!(last && LastPortionPlain))
         bytes = Inverted(bytes);
-    QByteArray zipped = Compress(bytes);
-    if (BadAdlerPortions.contains(index)) {
-        BadAdlerPortions.removeOne(index);
-        zipped[zipped.size() - 1] = static_cast<char>(zipped[zipped.size() - 1] ^ 0x5A);
-    }
+    const bool badAdler = BadAdlerPortions.removeOne(index);
+    const QByteArray zipped = badAdler ? PMStreamBuilder::ZlibWithBadAdler(bytes) : PMStreamBuilder::Zlib(bytes);
     QByteArray portion = zipped.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     if (index == Status9AtPortion) {
         status = 9;
