@@ -46,8 +46,11 @@ public:
     void PrepareDocuments(const ISaleReportSource& PM) { Prepare(PM, {TSalesDocumentContent::Summary}); }
     void PrepareArticles(const ISaleReportSource& PM) { Prepare(PM, {TSalesDocumentContent::Lines}); }
     void PrepareAggregated(const ISaleReportSource& PM) { Prepare(PM, {TSalesDocumentContent::AggregatedLines}); }
-    // The same over a store's filtered list.
+    // The same over a store's filtered list (the viewer's calls).
     void Prepare(const TPM& PM, TSalesDocumentContents Contents);
+    void PrepareDocuments(const TPM& PM) { Prepare(PM, {TSalesDocumentContent::Summary}); }
+    void PrepareArticles(const TPM& PM) { Prepare(PM, {TSalesDocumentContent::Lines}); }
+    void PrepareAggregated(const TPM& PM) { Prepare(PM, {TSalesDocumentContent::AggregatedLines}); }
 
     // "Raport towarów" for line contents, else "Raport sprzedaży".
     static QString Title(TSalesDocumentContents Contents);
