@@ -25,31 +25,6 @@ TSaleReportParametersEditFunction& Editor()
 
 QString K(const char* key) { return QString::fromLatin1(key); }
 
-// A stored value that does not read as its type gives the first-run value.
-int64_t ReadInt(const ISettingsStore& S, const char* key, int64_t firstRun)
-{
-    bool ok = false;
-    const qlonglong v = S.ReadValue(K(key), QVariant::fromValue<qlonglong>(firstRun)).toLongLong(&ok);
-    return ok ? v : firstRun;
-}
-
-bool ReadBool(const ISettingsStore& S, const char* key)
-{
-    const QVariant v = S.ReadValue(K(key), false);
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
-    }
-    return v.toBool();
-}
-
-TDateTime ReadDateTime(const ISettingsStore& S, const char* key)
-{
-    bool ok = false;
-    const double v = S.ReadValue(K(key), 0.0).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
 } // namespace
 
 TSaleReportParametersEditFunction AppServices::SetSaleReportParametersEditor(TSaleReportParametersEditFunction editor)
@@ -139,28 +114,28 @@ void TProtectedMemorySaleReportParameters::Store(ISettingsStore& S) const
 
 void TProtectedMemorySaleReportParameters::Restore(const ISettingsStore& S)
 {
-    const int64_t docs = ReadInt(S, "PMSaleReportDocuments", 30);
+    const int64_t docs = ReadStoredInt(S, K("PMSaleReportDocuments"), 30);
     Documents = docs >= INT32_MIN && docs <= INT32_MAX ? static_cast<int32_t>(docs) : 30;
-    FromPrintoutId = ReadInt(S, "PMSaleReportFromPrintoutId", 0);
-    ToPrintoutId = ReadInt(S, "PMSaleReportToPrintoutId", 0);
-    UseFromDateAndTime = ReadBool(S, "PMSaleReportUseFromDateAndTime");
-    FromDateAndTime = ReadDateTime(S, "PMSaleReportFromDateAndTime");
-    UseToDateAndTime = ReadBool(S, "PMSaleReportUseToDateAndTime");
-    ToDateAndTime = ReadDateTime(S, "PMSaleReportToDateAndTime");
-    FromTotalAmount = ReadInt(S, "PMSaleReportFromTotalAmount", 0);
-    ToTotalAmount = ReadInt(S, "PMSaleReportToTotalAmount", 0);
-    TotalAmountsEnabled = ReadBool(S, "PMSaleReportTotalAmountsEnabled");
+    FromPrintoutId = ReadStoredInt(S, K("PMSaleReportFromPrintoutId"), 0);
+    ToPrintoutId = ReadStoredInt(S, K("PMSaleReportToPrintoutId"), 0);
+    UseFromDateAndTime = ReadStoredBool(S, K("PMSaleReportUseFromDateAndTime"));
+    FromDateAndTime = ReadStoredDateTime(S, K("PMSaleReportFromDateAndTime"));
+    UseToDateAndTime = ReadStoredBool(S, K("PMSaleReportUseToDateAndTime"));
+    ToDateAndTime = ReadStoredDateTime(S, K("PMSaleReportToDateAndTime"));
+    FromTotalAmount = ReadStoredInt(S, K("PMSaleReportFromTotalAmount"), 0);
+    ToTotalAmount = ReadStoredInt(S, K("PMSaleReportToTotalAmount"), 0);
+    TotalAmountsEnabled = ReadStoredBool(S, K("PMSaleReportTotalAmountsEnabled"));
     Names = PMViewerStoredToLines(S.ReadValue(K("PMSaleReportNames"), QString()).toString());
-    NamesEnabled = ReadBool(S, "PMSaleReportNamesEnabled");
+    NamesEnabled = ReadStoredBool(S, K("PMSaleReportNamesEnabled"));
     TaxRates = S.ReadValue(K("PMSaleReportTaxRates"), QString()).toString();
-    TaxRatesEnabled = ReadBool(S, "PMSaleReportTaxRatesEnabled");
-    ReceiptsWithTransactionId = ReadBool(S, "PMSaleReportReceiptsWithTransactionId");
-    ReceiptsWithCustomerTaxPayerId = ReadBool(S, "PMSaleReportReceiptsWithCustomerTaxPayerId");
-    CustomerTaxPayerIdInCashierCode = ReadBool(S, "PMSaleReportCustomerTaxPayerIdInCashierCode");
-    AddPackages = ReadBool(S, "PMSaleReportAddPackages");
-    AggregateLinesByNameAndTaxRate = ReadBool(S, "PMSaleReportAggregateLinesByNameAndTaxRate");
-    GetSystemNumberFromPrintout = ReadBool(S, "PMSaleReportGetSystemNumberFromPrintout");
-    AddPaymentForms = ReadBool(S, "PMSaleReportAddPaymentForms");
+    TaxRatesEnabled = ReadStoredBool(S, K("PMSaleReportTaxRatesEnabled"));
+    ReceiptsWithTransactionId = ReadStoredBool(S, K("PMSaleReportReceiptsWithTransactionId"));
+    ReceiptsWithCustomerTaxPayerId = ReadStoredBool(S, K("PMSaleReportReceiptsWithCustomerTaxPayerId"));
+    CustomerTaxPayerIdInCashierCode = ReadStoredBool(S, K("PMSaleReportCustomerTaxPayerIdInCashierCode"));
+    AddPackages = ReadStoredBool(S, K("PMSaleReportAddPackages"));
+    AggregateLinesByNameAndTaxRate = ReadStoredBool(S, K("PMSaleReportAggregateLinesByNameAndTaxRate"));
+    GetSystemNumberFromPrintout = ReadStoredBool(S, K("PMSaleReportGetSystemNumberFromPrintout"));
+    AddPaymentForms = ReadStoredBool(S, K("PMSaleReportAddPaymentForms"));
 }
 
 void TProtectedMemorySaleReportParameters::TransferTo(TProtectedMemoryViewerParameters& V) const

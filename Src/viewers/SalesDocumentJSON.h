@@ -26,4 +26,15 @@ bool Bool(const TJSONValue& Object, const char* Key);
 // An object member, or null.
 const TJSONValue* Object(const TJSONValue& Object, const char* Key);
 
+// Calls f for every element of the array (none when null) that is an object.
+template <typename F>
+void ForEachObject(const TJSONValue* Array, F f)
+{
+    if (!Array)
+        return;
+    for (const TJSONValue& e : Array->Items())
+        if (e.IsObject())
+            f(e);
+}
+
 } // namespace SalesJSON

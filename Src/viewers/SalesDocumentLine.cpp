@@ -21,17 +21,6 @@ QString Negated(const QString& Quantity)
     return Quantity.startsWith(QLatin1Char('-')) ? Quantity : QLatin1Char('-') + Quantity;
 }
 
-// Calls f for every element of the array that is an object.
-template <typename F>
-void ForEachObject(const TJSONValue* Array, F f)
-{
-    if (!Array)
-        return;
-    for (const TJSONValue& e : Array->Items())
-        if (e.IsObject())
-            f(e);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -181,7 +170,7 @@ void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentTy
             FItems.push_back(std::move(line));
     };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
-        ForEachObject(FindJSONArray(JSON, QStringLiteral("pozycja")), [&](const TJSONValue& e) {
+        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("pozycja")), [&](const TJSONValue& e) {
             for (size_t i = 0; i < e.Items().size(); ++i) {
                 if (e.Keys()[i] != "towar" || !e.Items()[i].IsObject())
                     continue;
@@ -191,13 +180,13 @@ void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentTy
             }
         });
         if (P.AddPackages)
-            ForEachObject(FindJSONArray(JSON, QStringLiteral("daneOpak")), [&](const TJSONValue& e) {
+            SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("daneOpak")), [&](const TJSONValue& e) {
                 auto line = std::make_unique<TSalesDocumentLine>(DocumentType);
                 line->GetPackage(e);
                 keep(std::move(line));
             });
     } else if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice) {
-        ForEachObject(FindJSONArray(JSON, QStringLiteral("towar")), [&](const TJSONValue& e) {
+        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("towar")), [&](const TJSONValue& e) {
             auto line = std::make_unique<TSalesDocumentLine>(DocumentType);
             line->GetArticle(e);
             keep(std::move(line));

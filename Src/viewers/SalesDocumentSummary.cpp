@@ -16,16 +16,6 @@ namespace {
 
 const QString Tab = QStringLiteral("\t");
 
-template <typename F>
-void ForEachObject(const TJSONValue* Array, F f)
-{
-    if (!Array)
-        return;
-    for (const TJSONValue& e : Array->Items())
-        if (e.IsObject())
-            f(e);
-}
-
 // The letter of a one-character member, or NUL.
 QChar Letter(const TJSONValue& O, const char* Key)
 {
@@ -109,7 +99,7 @@ void TSalesDocumentSummary::GetInvoice(const TJSONValue& I)
 void TSalesDocumentSummary::GetPaymentForms(const TJSONValue& JSON)
 {
     PaymentForms.clear();
-    ForEachObject(FindJSONArray(JSON, QStringLiteral("platnosc")), [&](const TJSONValue& e) {
+    SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("platnosc")), [&](const TJSONValue& e) {
         TPaymentForm f;
         const int64_t kind = SalesJSON::Int(e, "forma");
         f.Kind = kind >= 1 && kind < PaymentFormKindCount ? static_cast<TPaymentFormKind>(kind) : TPaymentFormKind::Unknown;
@@ -122,12 +112,12 @@ void TSalesDocumentSummary::GetPaymentForms(const TJSONValue& JSON)
 void TSalesDocumentSummary::GetTaxTable(const TJSONValue& JSON, TPMDocumentType DocumentType)
 {
     const bool invoice = DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice;
-    ForEachObject(FindJSONArray(JSON, QStringLiteral("stPTU")), [&](const TJSONValue& e) {
+    SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("stPTU")), [&](const TJSONValue& e) {
         const int slot = TaxLetterSlot(Letter(e, "id"));
         if (slot >= 0)
             TaxRates[static_cast<size_t>(slot)] = SalesJSON::Text(e, "wart");
     });
-    ForEachObject(FindJSONArray(JSON, QStringLiteral("sumaNetto")), [&](const TJSONValue& e) {
+    SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("sumaNetto")), [&](const TJSONValue& e) {
         const int slot = TaxLetterSlot(Letter(e, "idStPTU"));
         if (slot < 0)
             return;
@@ -145,7 +135,7 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, TPMDocumentType Document
     // The bodies named after the kind in the elements of "content"; a later
     // one overwrites what an earlier one gave.
     auto forEachBody = [&](auto read) {
-        ForEachObject(FindJSONArray(JSON, QStringLiteral("content")), [&](const TJSONValue& e) {
+        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("content")), [&](const TJSONValue& e) {
             const QByteArray name = content.toUtf8();
             for (size_t i = 0; i < e.Items().size(); ++i)
                 if (e.Keys()[i] == name && e.Items()[i].IsObject())

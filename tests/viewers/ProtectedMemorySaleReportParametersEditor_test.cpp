@@ -4,6 +4,7 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/gui/DateTimeSelector.h"
+#include "support/PolishLocaleTest.h"
 #include "viewers/gui/ProtectedMemorySaleReportParametersEditor.h"
 
 #include <gtest/gtest.h>
@@ -68,16 +69,13 @@ int Row(QListWidget* l, const QString& text)
     return -1;
 }
 
-class SaleReportEditorTest : public ::testing::Test {
+class SaleReportEditorTest : public TPolishLocaleTest {
 protected:
     void SetUp() override
     {
         App();
-        FSaved = GetDecimalSeparator();
-        SetDecimalSeparator(QLatin1Char(','));
+        TPolishLocaleTest::SetUp();
     }
-    void TearDown() override { SetDecimalSeparator(FSaved); }
-    QChar FSaved;
 };
 
 } // namespace

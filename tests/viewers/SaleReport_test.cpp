@@ -11,6 +11,7 @@
 #include "protected_memory/PM.h"
 #include "protected_memory/PMFilter.h"
 #include "protected_memory/PMViewerParameters.h"
+#include "support/PolishLocaleTest.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
@@ -27,8 +28,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -102,17 +101,11 @@ print(json.dumps({'rows': rows, 'bom': raw.startswith(b'\xef\xbb\xbf'),
     return r;
 }
 
-class SaleReportTest : public ::testing::Test {
+class SaleReportTest : public TPolishLocaleTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
-    }
     void SetUp() override
     {
-        FSaved = GetDecimalSeparator();
-        SetDecimalSeparator(QLatin1Char(','));
+        TPolishLocaleTest::SetUp();
         FOldFolder = PMInfo().SaleReportsFolder();
         PMInfo().SetSaleReportsFolder(FOut.path());
         Device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
@@ -121,7 +114,7 @@ protected:
     {
         HideProgressInfo();
         PMInfo().SetSaleReportsFolder(FOldFolder);
-        SetDecimalSeparator(FSaved);
+        TPolishLocaleTest::TearDown();
     }
     QString Out(const QString& name) const { return FOut.path() + QLatin1Char('/') + name; }
     QStringList Files() const { return QDir(FOut.path()).entryList(QDir::Files); }
@@ -130,7 +123,6 @@ protected:
     TDeviceInfo Device;
     QTemporaryDir FOut;
     QString FOldFolder;
-    QChar FSaved;
 };
 
 } // namespace
@@ -277,7 +269,7 @@ TEST_F(SaleReportTest, SaleReportFile)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    EXPECT_TRUE(bytes.contains("\xBF" "aneta") || bytes.contains("\xAF" "aneta"));
+    EXPECT_TRUE(bytes.contains("\xAF" "aneta")); // "Ż"
     EXPECT_TRUE(bytes.contains("Sprzeda\xBF brutto A"));
     QProcess iconv;
     iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"),

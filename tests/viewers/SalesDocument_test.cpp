@@ -6,6 +6,7 @@
 #include "common/Format.h"
 #include "common/Json.h"
 #include "protected_memory/JSONSearch.h"
+#include "support/PolishLocaleTest.h"
 #include "support/Python.h"
 #include "viewers/ISO8601DateTime.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <cstdlib>
-#include <ctime>
 
 using C = TSalesDocumentContent;
 
@@ -31,22 +30,7 @@ std::unique_ptr<TJSONValue> Json(const char* text)
     return v;
 }
 
-class SalesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // Local time of these tests is Polish time.
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
-    }
-    void SetUp() override
-    {
-        FSaved = GetDecimalSeparator();
-        SetDecimalSeparator(QLatin1Char(','));
-    }
-    void TearDown() override { SetDecimalSeparator(FSaved); }
-    QChar FSaved;
-};
+using SalesTest = TPolishLocaleTest;
 
 // A receipt JPK without JWS: the body under "paragon" in "content".
 QByteArray Receipt(const QByteArray& body, const QByteArray& rest = QByteArray())
