@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/UnitText.h"
 
+#include <QDateTime>
 #include <cmath>
 
 namespace {
@@ -102,10 +103,35 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
     return UTC >= 0;
 }
 
+namespace {
+thread_local TLocalTimeZoneScope* gScope = nullptr;
+}
+
+TLocalTimeZoneScope::TLocalTimeZoneScope() : FZone(QTimeZone::systemTimeZone()), FPrevious(gScope)
+{
+    gScope = this;
+}
+
+TLocalTimeZoneScope::~TLocalTimeZoneScope()
+{
+    gScope = FPrevious;
+}
+
+TDateTime TLocalTimeZoneScope::FromUTC(TDateTime UTC) const
+{
+    // Days since 1899-12-30 -> milliseconds since 1970-01-01.
+    constexpr double UnixEpochDays = 25569;
+    const double ms = std::round((UTC - UnixEpochDays) * 86400000.0);
+    if (!FZone.isValid() || !std::isfinite(ms) || std::fabs(ms) > 8.0e15)
+        return TConverter::UTCToSystemTime(UTC);
+    const int offset = FZone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC));
+    return UTC + offset / 86400.0;
+}
+
 TDateTime ISO8601ToLocalTime(const QString& Text)
 {
     TDateTime utc = 0;
     if (!TryISO8601ToUTC(Text, utc))
         throw EInvalidUTCTimeStr(Format(rstrDateTimeTextConversionFailed, Text));
-    return TConverter::UTCToSystemTime(utc);
+    return gScope ? gScope->FromUTC(utc) : TConverter::UTCToSystemTime(utc);
 }

@@ -8,6 +8,7 @@
 #include "common/Types.h"
 
 #include <QString>
+#include <QTimeZone>
 
 // The UTC instant of the text; false when it is no such date-time.
 bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC);
@@ -15,3 +16,20 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC);
 // The instant as local wall-clock time of the system time zone (its
 // daylight-saving rule for that day). Raises EInvalidUTCTimeStr.
 TDateTime ISO8601ToLocalTime(const QString& Text);
+
+// While one lives on a thread, ISO8601ToLocalTime there converts with the
+// system time zone as it was when the scope began: a report reads it once for
+// all its documents instead of once per document.
+class TLocalTimeZoneScope {
+public:
+    TLocalTimeZoneScope();
+    ~TLocalTimeZoneScope();
+    TLocalTimeZoneScope(const TLocalTimeZoneScope&) = delete;
+    TLocalTimeZoneScope& operator=(const TLocalTimeZoneScope&) = delete;
+
+    TDateTime FromUTC(TDateTime UTC) const;
+
+private:
+    QTimeZone FZone;
+    TLocalTimeZoneScope* FPrevious;
+};

@@ -8,6 +8,7 @@
 #include "common/ProgressInfo.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
+#include "viewers/ISO8601DateTime.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReportSource.h"
 
@@ -65,6 +66,7 @@ void TSaleReport::Prepare(const ISaleReportSource& PM, TSalesDocumentContents Co
     if (!TDialog::GetSaveFileName(title, fileName))
         return;
     Reset();
+    const TLocalTimeZoneScope zone;
     const int64_t count = PM.GetFilteredIndexCount();
     if (TProgressInfo* progress = ProgressInfoForm()) {
         progress->SetMin(0);

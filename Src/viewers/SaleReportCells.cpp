@@ -10,7 +10,7 @@ TUnitText rstrInvalidQuantity{"ProtectedMemory.SaleReport.Document", "NieprawidÅ
 
 namespace {
 
-const QString Tab = QStringLiteral("\t");
+constexpr QLatin1Char Tab('\t');
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -26,50 +26,79 @@ bool TryIntText(const QString& s, int64_t& value)
 
 } // namespace
 
-QString DocumentTypeCell(TPMDocumentType DocumentType)
+void AddDocumentTypeCell(QString& Row, TPMDocumentType DocumentType)
 {
-    const TPMDocumentInfo* info = PMInfo().GetByType(DocumentType);
-    return (info ? info->Name() : QString()) + Tab;
+    if (const TPMDocumentInfo* info = PMInfo().GetByType(DocumentType))
+        Row += info->Name();
+    Row += Tab;
 }
 
-QString AmountCell(TAmount Value)
+void AddAmountCell(QString& Row, TAmount Value)
 {
-    return TConverter::IntValueToAmountStr(Value) + Tab;
+    Row += TConverter::IntValueToAmountStr(Value);
+    Row += Tab;
 }
 
-QString TaxRateCell(const QString& TaxRate)
+void AddTaxRateCell(QString& Row, const QString& TaxRate)
 {
     int64_t v = 0;
     if (TryIntText(TaxRate, v))
-        return AmountCell(v);
-    if (TaxRate == QLatin1String("N"))
-        return QStringLiteral("NO") + Tab;
-    return TextCell(TaxRate);
+        AddAmountCell(Row, v);
+    else if (TaxRate == QLatin1String("N"))
+        Row += QLatin1String("NO\t");
+    else
+        AddTextCell(Row, TaxRate);
 }
 
-QString TaxRateCell(QChar TaxRate)
+void AddTaxRateCell(QString& Row, QChar TaxRate)
 {
-    return TaxRate.isNull() ? Tab : TaxRateCell(QString(TaxRate));
+    if (TaxRate.isNull())
+        AddEmptyCell(Row);
+    else
+        AddTaxRateCell(Row, QString(TaxRate));
 }
 
-QString DateCell(TDateTime DateTime)
+void AddDateCell(QString& Row, TDateTime DateTime)
 {
-    return TConverter::DateTimeToStr(DateTime, false, false) + Tab;
+    Row += TConverter::DateTimeToStr(DateTime, false, false);
+    Row += Tab;
 }
 
-QString TextCell(const QString& Text)
+void AddTextCell(QString& Row, const QString& Text)
 {
-    QString s = Text;
-    for (QChar& c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    return s + Tab;
+    const qsizetype start = Row.size();
+    Row += Text;
+    for (qsizetype i = start; i < Row.size(); ++i)
+        if (Row[i].unicode() < 0x20 || Row[i].unicode() == 0x7F)
+            Row[i] = QLatin1Char(' ');
+    Row += Tab;
 }
 
-QString AggregatedQuantityCell(double Quantity)
+void AddAggregatedQuantityCell(QString& Row, double Quantity)
 {
-    return FormatFixed(Quantity, 3).trimmed() + Tab;
+    Row += FormatFixed(Quantity, 3).trimmed();
+    Row += Tab;
 }
+
+namespace {
+
+template <typename T>
+QString Cell(void (*add)(QString&, T), T value)
+{
+    QString s;
+    add(s, value);
+    return s;
+}
+
+} // namespace
+
+QString DocumentTypeCell(TPMDocumentType DocumentType) { return Cell(AddDocumentTypeCell, DocumentType); }
+QString AmountCell(TAmount Value) { return Cell(AddAmountCell, Value); }
+QString TaxRateCell(const QString& TaxRate) { return Cell<const QString&>(AddTaxRateCell, TaxRate); }
+QString TaxRateCell(QChar TaxRate) { return Cell<QChar>(AddTaxRateCell, TaxRate); }
+QString DateCell(TDateTime DateTime) { return Cell(AddDateCell, DateTime); }
+QString TextCell(const QString& Text) { return Cell<const QString&>(AddTextCell, Text); }
+QString AggregatedQuantityCell(double Quantity) { return Cell(AddAggregatedQuantityCell, Quantity); }
 
 QString QuantityDigits(const QString& Quantity)
 {

@@ -106,20 +106,50 @@ void TSalesDocumentLine::GetPackage(const TJSONValue& O)
     Name = SalesJSON::Text(O, "nazwa");
 }
 
+void TSalesDocumentLine::AddCSVCells(QString& Row) const
+{
+    AddTextCell(Row, Name);
+    if (IsPackage()) {
+        AddEmptyCell(Row);
+        AddAmountCell(Row, Price);
+        AddTextCell(Row, Quantity);
+        AddEmptyCell(Row);
+    } else {
+        AddTaxRateCell(Row, TaxRate);
+        AddAmountCell(Row, Price);
+        AddTextCell(Row, Quantity);
+        AddAmountCell(Row, DiscountValue);
+    }
+    AddAmountCell(Row, Gross);
+}
+
 QString TSalesDocumentLine::AsCSVString() const
 {
-    if (IsPackage())
-        return TextCell(Name) + Tab + AmountCell(Price) + TextCell(Quantity) + Tab + AmountCell(Gross);
-    return TextCell(Name) + TaxRateCell(TaxRate) + AmountCell(Price) + TextCell(Quantity) + AmountCell(DiscountValue) +
-           AmountCell(Gross);
+    QString s;
+    AddCSVCells(s);
+    return s;
+}
+
+void TSalesDocumentLine::AddAggregatedCSVCells(QString& Row) const
+{
+    AddTextCell(Row, Name);
+    if (IsPackage()) {
+        AddEmptyCell(Row);
+        AddAggregatedQuantityCell(Row, AggregatedQuantity);
+        AddEmptyCell(Row);
+    } else {
+        AddTaxRateCell(Row, TaxRate);
+        AddAggregatedQuantityCell(Row, AggregatedQuantity);
+        AddAmountCell(Row, DiscountValue);
+    }
+    AddAmountCell(Row, Gross);
 }
 
 QString TSalesDocumentLine::AsAggregatedCSVString() const
 {
-    if (IsPackage())
-        return TextCell(Name) + Tab + AggregatedQuantityCell(AggregatedQuantity) + Tab + AmountCell(Gross);
-    return TextCell(Name) + TaxRateCell(TaxRate) + AggregatedQuantityCell(AggregatedQuantity) +
-           AmountCell(DiscountValue) + AmountCell(Gross);
+    QString s;
+    AddAggregatedCSVCells(s);
+    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -135,8 +165,7 @@ void TSalesDocumentLines::Reset()
 
 TSalesDocumentLine& TSalesDocumentLines::Add(TPMDocumentType DocumentType)
 {
-    FItems.push_back(std::make_unique<TSalesDocumentLine>(DocumentType));
-    return *FItems.back();
+    return FItems.emplace_back(DocumentType);
 }
 
 TSalesDocumentLine& TSalesDocumentLines::AddCopy(const TSalesDocumentLine& Source)
@@ -165,39 +194,36 @@ void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentTy
                               const TProtectedMemorySaleReportParameters& P)
 {
     Reset();
-    auto keep = [&](std::unique_ptr<TSalesDocumentLine> line) {
-        if (LineMatchesParameters(*line, P))
-            FItems.push_back(std::move(line));
+    // Each line is read in place at the end and dropped again when the
+    // selection does not take it.
+    auto keep = [&](const TJSONValue& o, bool package) {
+        TSalesDocumentLine& line = FItems.emplace_back(DocumentType);
+        if (package)
+            line.GetPackage(o);
+        else
+            line.GetArticle(o);
+        if (!LineMatchesParameters(line, P))
+            FItems.pop_back();
     };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
         SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("pozycja")), [&](const TJSONValue& e) {
-            for (size_t i = 0; i < e.Items().size(); ++i) {
-                if (e.Keys()[i] != "towar" || !e.Items()[i].IsObject())
-                    continue;
-                auto line = std::make_unique<TSalesDocumentLine>(DocumentType);
-                line->GetArticle(e.Items()[i]);
-                keep(std::move(line));
-            }
+            for (size_t i = 0; i < e.Items().size(); ++i)
+                if (e.Keys()[i] == "towar" && e.Items()[i].IsObject())
+                    keep(e.Items()[i], false);
         });
         if (P.AddPackages)
-            SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("daneOpak")), [&](const TJSONValue& e) {
-                auto line = std::make_unique<TSalesDocumentLine>(DocumentType);
-                line->GetPackage(e);
-                keep(std::move(line));
-            });
+            SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("daneOpak")),
+                                     [&](const TJSONValue& e) { keep(e, true); });
     } else if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice) {
-        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("towar")), [&](const TJSONValue& e) {
-            auto line = std::make_unique<TSalesDocumentLine>(DocumentType);
-            line->GetArticle(e);
-            keep(std::move(line));
-        });
+        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("towar")),
+                                 [&](const TJSONValue& e) { keep(e, false); });
     }
 }
 
-TSalesDocumentLine* TSalesDocumentLines::GetLine(const QString& Name, QChar TaxRate) const
+TSalesDocumentLine* TSalesDocumentLines::GetLine(const QString& Name, QChar TaxRate)
 {
     const auto it = FGroups.constFind(std::pair<QString, char16_t>(Name, TaxRate.unicode()));
-    return it == FGroups.cend() ? nullptr : FItems[static_cast<size_t>(*it)].get();
+    return it == FGroups.cend() ? nullptr : &FItems[static_cast<size_t>(*it)];
 }
 
 void TSalesDocumentLines::Aggregate(const TSalesDocumentLine& Line)
@@ -222,17 +248,34 @@ QString TSalesDocumentLines::HeaderAsCSVString()
     return s;
 }
 
-QString TSalesDocumentLines::AsCSVString(int Index) const
+void TSalesDocumentLines::AddCSVDocumentCells(QString& Row, TPMDocumentType DocumentType) const
 {
-    const TSalesDocumentLine& line = (*this)[Index];
-    QString s = DocumentTypeCell(line.DocumentType());
+    AddDocumentTypeCell(Row, DocumentType);
     if (FSalesDocument) {
         const TSalesDocumentSummary& sum = FSalesDocument->Summary();
-        s += TextCell(sum.Number) + TextCell(sum.PrintoutNumber) + TextCell(sum.Cashier) + DateCell(sum.Date);
+        AddTextCell(Row, sum.Number);
+        AddTextCell(Row, sum.PrintoutNumber);
+        AddTextCell(Row, sum.Cashier);
+        AddDateCell(Row, sum.Date);
     } else {
-        s += Tab + Tab + Tab + DateCell(0);
+        for (int i = 0; i < 3; ++i)
+            AddEmptyCell(Row);
+        AddDateCell(Row, 0);
     }
-    return s + line.AsCSVString();
+}
+
+void TSalesDocumentLines::AddCSVRow(QString& Row, int Index) const
+{
+    const TSalesDocumentLine& line = (*this)[Index];
+    AddCSVDocumentCells(Row, line.DocumentType());
+    line.AddCSVCells(Row);
+}
+
+QString TSalesDocumentLines::AsCSVString(int Index) const
+{
+    QString s;
+    AddCSVRow(s, Index);
+    return s;
 }
 
 QString TSalesDocumentLines::AggregatedHeaderAsCSVString()

@@ -10,7 +10,6 @@
 #include <QChar>
 #include <QHash>
 #include <QString>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,8 +39,10 @@ public:
     bool IsPackage() const { return TaxRate == QLatin1Char(' '); }
 
     // The line's cells: name, letter, price, quantity, discount, value.
+    void AddCSVCells(QString& Row) const;
     QString AsCSVString() const;
     // Name, letter, summed quantity, discount, value.
+    void AddAggregatedCSVCells(QString& Row) const;
     QString AsAggregatedCSVString() const;
 
     double AggregatedQuantity = 0;
@@ -67,7 +68,8 @@ public:
 
     void Reset();
     int Count() const { return static_cast<int>(FItems.size()); }
-    TSalesDocumentLine& operator[](int i) const { return *FItems[static_cast<size_t>(i)]; }
+    TSalesDocumentLine& operator[](int i) { return FItems[static_cast<size_t>(i)]; }
+    const TSalesDocumentLine& operator[](int i) const { return FItems[static_cast<size_t>(i)]; }
     TSalesDocumentLine& Add(TPMDocumentType DocumentType);
     TSalesDocumentLine& AddCopy(const TSalesDocumentLine& Source);
 
@@ -83,16 +85,21 @@ public:
     // Raises EInvalidQuantity.
     void Aggregate(const TSalesDocumentLine& Line);
     // The group of that exact name and letter, or null.
-    TSalesDocumentLine* GetLine(const QString& Name, QChar TaxRate) const;
+    TSalesDocumentLine* GetLine(const QString& Name, QChar TaxRate);
 
+    // The tables' headers and rows (without the running number).
     static QString HeaderAsCSVString();
+    // The document's cells in front of every line: kind, number, printout
+    // number, cashier, date.
+    void AddCSVDocumentCells(QString& Row, TPMDocumentType DocumentType) const;
+    void AddCSVRow(QString& Row, int Index) const;
     QString AsCSVString(int Index) const;
     static QString AggregatedHeaderAsCSVString();
     QString AggregatedAsCSVString(int Index) const;
 
 private:
     const TSalesDocument* FSalesDocument;
-    std::vector<std::unique_ptr<TSalesDocumentLine>> FItems;
+    std::vector<TSalesDocumentLine> FItems;
     // Aggregated lines: position of each (name, letter) group.
     QHash<std::pair<QString, char16_t>, int> FGroups;
 };

@@ -195,32 +195,47 @@ QString TSalesDocumentSummary::HeaderAsCSVString(int PaymentFormsCountMax, bool 
     return s;
 }
 
+void TSalesDocumentSummary::AddCSVCells(QString& Row, int PaymentFormsCountMax, bool AddPackages,
+                                        bool AddPaymentForms) const
+{
+    AddDocumentTypeCell(Row, FSalesDocument ? FSalesDocument->DocumentType() : FDocumentType);
+    for (const QString* t : {&Number, &PrintoutNumber, &SystemNumber, &TransactionId})
+        AddTextCell(Row, *t);
+    AddDateCell(Row, Date);
+    for (const QString* t : {&CustomerTaxPayerId, &Cashier, &CashDesk})
+        AddTextCell(Row, *t);
+    for (const QString& r : TaxRates)
+        AddTaxRateCell(Row, r);
+    for (TAmount v : Gross)
+        AddAmountCell(Row, v);
+    AddAmountCell(Row, GrossNO);
+    for (TAmount v : VAT)
+        AddAmountCell(Row, v);
+    AddAmountCell(Row, VATTotal);
+    AddAmountCell(Row, DiscountTotal);
+    AddAmountCell(Row, GrossTotal);
+    if (AddPackages)
+        AddAmountCell(Row, PackagesTotal);
+    AddTextCell(Row, Currency);
+    if (!AddPaymentForms)
+        return;
+    for (int n = 0; n < PaymentFormsCountMax; ++n) {
+        if (n < static_cast<int>(PaymentForms.size())) {
+            const TPaymentForm& f = PaymentForms[static_cast<size_t>(n)];
+            Row += QString::fromUtf8(PaymentFormKindNames[static_cast<int>(f.Kind)]);
+            AddEmptyCell(Row);
+            AddTextCell(Row, f.Name);
+            AddAmountCell(Row, f.Amount);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                AddEmptyCell(Row);
+        }
+    }
+}
+
 QString TSalesDocumentSummary::AsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const
 {
-    QString s = DocumentTypeCell(FSalesDocument ? FSalesDocument->DocumentType() : FDocumentType);
-    s += TextCell(Number) + TextCell(PrintoutNumber) + TextCell(SystemNumber) + TextCell(TransactionId);
-    s += DateCell(Date);
-    s += TextCell(CustomerTaxPayerId) + TextCell(Cashier) + TextCell(CashDesk);
-    for (const QString& r : TaxRates)
-        s += TaxRateCell(r);
-    for (TAmount v : Gross)
-        s += AmountCell(v);
-    s += AmountCell(GrossNO);
-    for (TAmount v : VAT)
-        s += AmountCell(v);
-    s += AmountCell(VATTotal) + AmountCell(DiscountTotal) + AmountCell(GrossTotal);
-    if (AddPackages)
-        s += AmountCell(PackagesTotal);
-    s += TextCell(Currency);
-    if (AddPaymentForms)
-        for (int n = 0; n < PaymentFormsCountMax; ++n) {
-            if (n < static_cast<int>(PaymentForms.size())) {
-                const TPaymentForm& f = PaymentForms[static_cast<size_t>(n)];
-                s += QString::fromUtf8(PaymentFormKindNames[static_cast<int>(f.Kind)]) + Tab + TextCell(f.Name) +
-                     AmountCell(f.Amount);
-            } else {
-                s += Tab + Tab + Tab;
-            }
-        }
+    QString s;
+    AddCSVCells(s, PaymentFormsCountMax, AddPackages, AddPaymentForms);
     return s;
 }

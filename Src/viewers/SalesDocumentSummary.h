@@ -57,6 +57,7 @@ public:
     void Get(const TJSONValue& JSONObject, TPMDocumentType DocumentType, bool UseJWSFormat);
 
     static QString HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms);
+    void AddCSVCells(QString& Row, int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
     QString AsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
 
     QString PrintoutNumber;

@@ -1,9 +1,11 @@
 #include "viewers/SalesDocuments.h"
 
 #include "common/CodePages.h"
-#include "common/FileOps.h"
+#include "common/Common.h"
+#include "common/Format.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 
+#include <QSaveFile>
 #include <algorithm>
 
 TSalesDocument& TSalesDocuments::Add(std::unique_ptr<TSalesDocument> Document)
@@ -20,37 +22,66 @@ void TSalesDocuments::BuildAggregatedLines(TSalesDocumentLines& Aggregated) cons
             Aggregated.Aggregate(d->Lines()[i]);
 }
 
-QStringList TSalesDocuments::BuildLines(TSalesDocumentContents Contents) const
+void TSalesDocuments::BuildLines(TSalesDocumentContents Contents,
+                                 const std::function<void(const QString&)>& Line) const
 {
-    QStringList out;
     if (FItems.empty())
-        return out;
-    const QString tab = QStringLiteral("\t");
+        return;
+    // One row buffer for all rows (it keeps its capacity).
+    QString row;
+    row.reserve(1024);
+    auto numbered = [&row](int n) {
+        row.resize(0);
+        row += QString::number(n);
+        row += QLatin1Char('\t');
+    };
     // All documents of a report share one parameters object.
     const TProtectedMemorySaleReportParameters& p = FItems.front()->Parameters();
     if (Contents.Contains(TSalesDocumentContent::Summary)) {
         int paymentsMax = 0;
         for (const auto& d : FItems)
             paymentsMax = std::max(paymentsMax, static_cast<int>(d->Summary().PaymentForms.size()));
-        out << TSalesDocumentSummary::HeaderAsCSVString(paymentsMax, p.AddPackages, p.AddPaymentForms);
+        Line(TSalesDocumentSummary::HeaderAsCSVString(paymentsMax, p.AddPackages, p.AddPaymentForms));
         int n = 0;
-        for (const auto& d : FItems)
-            out << QString::number(++n) + tab + d->Summary().AsCSVString(paymentsMax, p.AddPackages, p.AddPaymentForms);
+        for (const auto& d : FItems) {
+            numbered(++n);
+            d->Summary().AddCSVCells(row, paymentsMax, p.AddPackages, p.AddPaymentForms);
+            Line(row);
+        }
     }
     if (Contents.Contains(TSalesDocumentContent::Lines)) {
-        out << TSalesDocumentLines::HeaderAsCSVString();
+        Line(TSalesDocumentLines::HeaderAsCSVString());
         int n = 0;
-        for (const auto& d : FItems)
-            for (int i = 0; i < d->Lines().Count(); ++i)
-                out << QString::number(++n) + tab + d->Lines().AsCSVString(i);
+        QString documentCells;
+        for (const auto& d : FItems) {
+            if (d->Lines().Count() == 0)
+                continue;
+            documentCells.resize(0);
+            d->Lines().AddCSVDocumentCells(documentCells, d->DocumentType());
+            for (int i = 0; i < d->Lines().Count(); ++i) {
+                numbered(++n);
+                row += documentCells;
+                d->Lines()[i].AddCSVCells(row);
+                Line(row);
+            }
+        }
     }
     if (Contents.Contains(TSalesDocumentContent::AggregatedLines)) {
         TSalesDocumentLines aggregated;
         BuildAggregatedLines(aggregated);
-        out << TSalesDocumentLines::AggregatedHeaderAsCSVString();
-        for (int i = 0; i < aggregated.Count(); ++i)
-            out << QString::number(i + 1) + tab + aggregated.AggregatedAsCSVString(i);
+        Line(TSalesDocumentLines::AggregatedHeaderAsCSVString());
+        for (int i = 0; i < aggregated.Count(); ++i) {
+            numbered(i + 1);
+            aggregated[i].AddAggregatedCSVCells(row);
+            Line(row);
+        }
     }
+}
+
+QStringList TSalesDocuments::BuildLines(TSalesDocumentContents Contents) const
+{
+    QStringList out;
+    BuildLines(Contents, [&out](const QString& line) { out << line; });
     return out;
 }
 
@@ -58,10 +89,29 @@ void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents 
 {
     if (FItems.empty())
         return;
+    // Written in pieces into a file that replaces FileName only when complete.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
+    constexpr qsizetype Piece = 1 << 20;
     QByteArray bytes;
-    for (const QString& line : BuildLines(Contents)) {
-        bytes += CodePages::TextToWin1250(line);
+    bytes.reserve(Piece + 4096);
+    auto flush = [&] {
+        if (file.write(bytes) != bytes.size())
+            throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
+        bytes.resize(0);
+    };
+    BuildLines(Contents, [&](const QString& line) {
+        for (QChar c : line) {
+            uint8_t b = '?';
+            CodePages::TryWin1250Byte(c, b);
+            bytes += char(b);
+        }
         bytes += "\r\n";
-    }
-    WriteFileAtomically(FileName, bytes);
+        if (bytes.size() >= Piece)
+            flush();
+    });
+    flush();
+    if (!file.commit())
+        throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
 }

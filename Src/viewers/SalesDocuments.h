@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,10 @@ public:
     TSalesDocument& operator[](int i) const { return *FItems[static_cast<size_t>(i)]; }
     TSalesDocument& Add(std::unique_ptr<TSalesDocument> Document);
 
-    // The report's lines (each without its CR LF). The aggregated groups are
-    // built anew on every call. Raises EInvalidQuantity.
+    // The report's lines (each without its CR LF) handed one by one to Line;
+    // the aggregated groups are built anew on every call. Raises
+    // EInvalidQuantity.
+    void BuildLines(TSalesDocumentContents Contents, const std::function<void(const QString&)>& Line) const;
     QStringList BuildLines(TSalesDocumentContents Contents) const;
     // Writes the report file (replaced whole, or left as it was when writing
     // fails); nothing when there are no documents.

@@ -1,7 +1,7 @@
 // The sale, goods and aggregated goods reports over 100 000 receipts held in
 // memory, each next to parsing the same JPKs alone (the least any report must
-// do); prints the ratio (report / parsing, time) of each at the end. Goal:
-// within 2x.
+// do); prints the ratio (report / parsing, fastest of three runs each) of each
+// at the end. Goal: within 2x.
 #include "common/Json.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
@@ -77,10 +77,18 @@ const TMemorySource& Source()
     return s;
 }
 
+// The fastest run of each (the machine may be busy with other work).
 std::map<std::string, double>& Times()
 {
     static std::map<std::string, double> t;
     return t;
+}
+
+void Note(const char* name, double seconds)
+{
+    auto it = Times().find(name);
+    if (it == Times().end() || seconds < it->second)
+        Times()[name] = seconds;
 }
 
 void BM_ParseJPKsAlone(benchmark::State& state)
@@ -94,9 +102,9 @@ void BM_ParseJPKsAlone(benchmark::State& state)
         }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    Times()["parse"] = total / double(state.iterations());
+    Note("parse", total / double(state.iterations()));
 }
-BENCHMARK(BM_ParseJPKsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseJPKsAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents contents)
 {
@@ -116,7 +124,7 @@ void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents
         if (!QFile::exists(dir.path() + QStringLiteral("/report.txt")))
             state.SkipWithError("no report written");
     }
-    Times()[name] = total / double(state.iterations());
+    Note(name, total / double(state.iterations()));
 }
 
 void BM_SaleReport(benchmark::State& state) { RunReport(state, "sale", {TSalesDocumentContent::Summary}); }
@@ -125,9 +133,9 @@ void BM_AggregatedReport(benchmark::State& state)
 {
     RunReport(state, "aggregated", {TSalesDocumentContent::AggregatedLines});
 }
-BENCHMARK(BM_SaleReport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GoodsReport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AggregatedReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_GoodsReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_AggregatedReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 

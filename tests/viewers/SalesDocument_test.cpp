@@ -282,6 +282,13 @@ TEST_F(SalesTest, SaleDateIsLocalTimeAcrossBothDaylightSavingChanges)
     ASSERT_EQ(expected.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(TConverter::DateTimeToStr(ISO8601ToLocalTime(texts[i]), true, false), expected[i]) << texts[i].toStdString();
+    {
+        // A report reads the zone once for all its documents: the same times.
+        const TLocalTimeZoneScope zone;
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(TConverter::DateTimeToStr(ISO8601ToLocalTime(texts[i]), true, false), expected[i])
+                << "scoped " << texts[i].toStdString();
+    }
     EXPECT_EQ(expected[0], QStringLiteral("2024-03-31 01:59:59,000"));
     EXPECT_EQ(expected[1], QStringLiteral("2024-03-31 03:00:00,000"));
 
