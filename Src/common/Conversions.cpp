@@ -350,9 +350,8 @@ QString TConverter::StrToStrLen(const QString& s, int len, TAlignment Alignment,
     return r;
 }
 
-QString TConverter::IntValueToAmountStr(int64_t Value)
+void TConverter::AppendAmountStr(QString& Out, int64_t Value)
 {
-    // Written into one buffer: reports format millions of amounts.
     const bool negative = Value < 0;
     uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
     char16_t buf[32];
@@ -369,7 +368,14 @@ QString TConverter::IntValueToAmountStr(int64_t Value)
     } while (mag != 0);
     if (negative)
         *--o = u'-';
-    return QString(reinterpret_cast<const QChar*>(o), end - o);
+    Out.append(reinterpret_cast<const QChar*>(o), end - o);
+}
+
+QString TConverter::IntValueToAmountStr(int64_t Value)
+{
+    QString s;
+    AppendAmountStr(s, Value);
+    return s;
 }
 
 int64_t TConverter::AmountStrToIntValueDef(const QString& Amount, int64_t DefaultValue)

@@ -11,6 +11,7 @@
 #include "viewers/ISO8601DateTime.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReportSource.h"
+#include "viewers/SalesDocumentJSON.h"
 
 #include <QUrl>
 
@@ -67,6 +68,7 @@ void TSaleReport::Prepare(const ISaleReportSource& PM, TSalesDocumentContents Co
         return;
     Reset();
     const TLocalTimeZoneScope zone;
+    TSharedTextsScope sharedTexts;
     const int64_t count = PM.GetFilteredIndexCount();
     if (TProgressInfo* progress = ProgressInfoForm()) {
         progress->SetMin(0);

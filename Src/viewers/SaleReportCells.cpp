@@ -35,7 +35,7 @@ void AddDocumentTypeCell(QString& Row, TPMDocumentType DocumentType)
 
 void AddAmountCell(QString& Row, TAmount Value)
 {
-    Row += TConverter::IntValueToAmountStr(Value);
+    TConverter::AppendAmountStr(Row, Value);
     Row += Tab;
 }
 
@@ -52,10 +52,15 @@ void AddTaxRateCell(QString& Row, const QString& TaxRate)
 
 void AddTaxRateCell(QString& Row, QChar TaxRate)
 {
-    if (TaxRate.isNull())
+    if (TaxRate.isNull()) {
         AddEmptyCell(Row);
-    else
+    } else if (TaxRate.isLetter() && TaxRate != QLatin1Char('N')) {
+        // The usual case: a letter as it is.
+        Row += TaxRate;
+        Row += Tab;
+    } else {
         AddTaxRateCell(Row, QString(TaxRate));
+    }
 }
 
 void AddDateCell(QString& Row, TDateTime DateTime)

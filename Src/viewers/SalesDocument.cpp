@@ -102,8 +102,11 @@ void TSalesDocument::ReadFromPrintout(const QByteArray& Printout)
 void TSalesDocument::Parse(const ISaleReportSource& PM, int64_t DocumentIndex, TSalesDocumentContents Contents)
 {
     Reset();
-    const std::unique_ptr<TJSONValue> json = PM.LoadJPKObject(DocumentIndex);
-    Get(*json, PM.JWSExists(DocumentIndex), Contents);
+    {
+        const std::unique_ptr<TJSONValue> json = PM.LoadJPKObject(DocumentIndex);
+        Get(*json, PM.JWSExists(DocumentIndex), Contents);
+    }
+    FLines.Compact();
     if (FParameters.ReceiptsWithTransactionId && PM.MTDExists(DocumentIndex)) {
         QStringList mtd;
         PM.LoadMTD(DocumentIndex, mtd);

@@ -3,7 +3,37 @@
 #include "common/Format.h"
 #include "protected_memory/PMParser.h"
 
+namespace {
+thread_local TSharedTextsScope* gShared = nullptr;
+}
+
+TSharedTextsScope::TSharedTextsScope() : FPrevious(gShared)
+{
+    gShared = this;
+}
+
+TSharedTextsScope::~TSharedTextsScope()
+{
+    gShared = FPrevious;
+}
+
+QString TSharedTextsScope::Get(const QByteArray& Utf8)
+{
+    auto it = FTexts.constFind(Utf8);
+    if (it == FTexts.cend())
+        it = FTexts.insert(Utf8, QString::fromUtf8(Utf8));
+    return *it;
+}
+
 namespace SalesJSON {
+
+QString SharedText(const TJSONValue& Object, const char* Key)
+{
+    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key, qstrlen(Key)));
+    if (gShared && v && (v->IsString() || v->IsNumber()))
+        return gShared->Get(v->Utf8());
+    return Text(Object, Key);
+}
 
 QString Text(const TJSONValue& Object, const char* Key)
 {

@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "common/Types.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 
@@ -17,6 +18,11 @@ namespace SalesJSON {
 // A text member: strings as they are, numbers as written, true/false as
 // "true"/"false"; empty when missing or of another kind.
 QString Text(const TJSONValue& Object, const char* Key);
+// The same, one shared copy per distinct text while a TSharedTextsScope lives
+// on this thread (goods names, quantities, cashiers and rates repeat in
+// thousands of documents of one report).
+QString SharedText(const TJSONValue& Object, const char* Key);
+
 // An integer member (a number or a text of decimal digits, 64-bit); 0 when
 // missing or null. Raises ESalesDocumentValueError (the JPK member text
 // "... nie jest liczbą całkowitą") for anything else.
@@ -38,3 +44,17 @@ void ForEachObject(const TJSONValue* Array, F f)
 }
 
 } // namespace SalesJSON
+
+class TSharedTextsScope {
+public:
+    TSharedTextsScope();
+    ~TSharedTextsScope();
+    TSharedTextsScope(const TSharedTextsScope&) = delete;
+    TSharedTextsScope& operator=(const TSharedTextsScope&) = delete;
+
+    QString Get(const QByteArray& Utf8);
+
+private:
+    QHash<QByteArray, QString> FTexts;
+    TSharedTextsScope* FPrevious;
+};

@@ -75,12 +75,12 @@ void TSalesDocumentLine::GetArticle(const TJSONValue& O)
     const QString rate = SalesJSON::Text(O, "idStPTU");
     if (!rate.isEmpty())
         TaxRate = rate.at(0);
-    Quantity = SalesJSON::Text(O, "ilosc");
+    Quantity = SalesJSON::SharedText(O, "ilosc");
     if (Gross < 0)
         Quantity = Negated(Quantity);
     if (!receipt)
-        QuantityUnit = SalesJSON::Text(O, "jm");
-    Name = SalesJSON::Text(O, "nazwa");
+        QuantityUnit = SalesJSON::SharedText(O, "jm");
+    Name = SalesJSON::SharedText(O, "nazwa");
     if (!receipt) {
         Net = SalesJSON::Int(O, "netto");
         Vat = SalesJSON::Int(O, "vat");
@@ -93,7 +93,7 @@ void TSalesDocumentLine::GetPackage(const TJSONValue& O)
 {
     TaxRate = QLatin1Char(' ');
     Price = SalesJSON::Int(O, "cena");
-    Quantity = SalesJSON::Text(O, "ilosc");
+    Quantity = SalesJSON::SharedText(O, "ilosc");
     if (Price < 0) {
         Price = -Price;
         Quantity = Negated(Quantity);
@@ -103,7 +103,7 @@ void TSalesDocumentLine::GetPackage(const TJSONValue& O)
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
         throw EInvalidQuantity(Format(rstrInvalidQuantity, Quantity));
     Gross = static_cast<TAmount>(value);
-    Name = SalesJSON::Text(O, "nazwa");
+    Name = SalesJSON::SharedText(O, "nazwa");
 }
 
 void TSalesDocumentLine::AddCSVCells(QString& Row) const
@@ -161,6 +161,12 @@ void TSalesDocumentLines::Reset()
 {
     FItems.clear();
     FGroups.clear();
+}
+
+void TSalesDocumentLines::Compact()
+{
+    std::vector<TSalesDocumentLine> exact(FItems.begin(), FItems.end());
+    FItems.swap(exact);
 }
 
 TSalesDocumentLine& TSalesDocumentLines::Add(TPMDocumentType DocumentType)

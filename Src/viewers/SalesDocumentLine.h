@@ -67,6 +67,10 @@ public:
     explicit TSalesDocumentLines(const TSalesDocument* ASalesDocument = nullptr);
 
     void Reset();
+    // Moves the lines into storage of their exact size (a report keeps
+    // hundreds of thousands of them; made after the JPK's tree is freed, the
+    // copy fills the room the tree left).
+    void Compact();
     int Count() const { return static_cast<int>(FItems.size()); }
     TSalesDocumentLine& operator[](int i) { return FItems[static_cast<size_t>(i)]; }
     const TSalesDocumentLine& operator[](int i) const { return FItems[static_cast<size_t>(i)]; }

@@ -66,7 +66,7 @@ void TSalesDocumentSummary::GetTotals(const TJSONValue& Body)
         GrossNO = SalesJSON::Int(*sum, "sprzedNO");
         GrossTotal = SalesJSON::Int(*sum, "sumaBrutto");
         DiscountTotal = SalesJSON::Int(*sum, "sumaOpust");
-        Currency = SalesJSON::Text(*sum, "waluta");
+        Currency = SalesJSON::SharedText(*sum, "waluta");
     } else {
         GrossNO = GrossTotal = DiscountTotal = 0;
         Currency.clear();
@@ -77,9 +77,9 @@ void TSalesDocumentSummary::GetReceipt(const TJSONValue& R)
 {
     PrintoutNumber = SalesJSON::Text(R, "nrDok");
     Number = SalesJSON::Text(R, "nrParag");
-    CashDesk = SalesJSON::Text(R, "nrKasy");
+    CashDesk = SalesJSON::SharedText(R, "nrKasy");
     CustomerTaxPayerId = SalesJSON::Text(R, "NIP");
-    Cashier = SalesJSON::Text(R, "kasjer");
+    Cashier = SalesJSON::SharedText(R, "kasjer");
     GetTotals(R);
     const TJSONValue* packages = SalesJSON::Object(R, "opak");
     PackagesTotal = packages ? SalesJSON::Int(*packages, "wart") : 0;
@@ -89,8 +89,8 @@ void TSalesDocumentSummary::GetInvoice(const TJSONValue& I)
 {
     PrintoutNumber = SalesJSON::Text(I, "nrDok");
     Number = SalesJSON::Text(I, "nrFaPC");
-    CashDesk = SalesJSON::Text(I, "nrKasy");
-    Cashier = SalesJSON::Text(I, "kasjer");
+    CashDesk = SalesJSON::SharedText(I, "nrKasy");
+    Cashier = SalesJSON::SharedText(I, "kasjer");
     const TJSONValue* buyer = SalesJSON::Object(I, "nabywca");
     CustomerTaxPayerId = buyer ? SalesJSON::Text(*buyer, "NIP") : QString();
     GetTotals(I);
@@ -103,7 +103,7 @@ void TSalesDocumentSummary::GetPaymentForms(const TJSONValue& JSON)
         TPaymentForm f;
         const int64_t kind = SalesJSON::Int(e, "forma");
         f.Kind = kind >= 1 && kind < PaymentFormKindCount ? static_cast<TPaymentFormKind>(kind) : TPaymentFormKind::Unknown;
-        f.Name = SalesJSON::Text(e, "nazwa");
+        f.Name = SalesJSON::SharedText(e, "nazwa");
         f.Amount = SalesJSON::Int(e, "wart");
         PaymentForms.push_back(std::move(f));
     });
@@ -115,7 +115,7 @@ void TSalesDocumentSummary::GetTaxTable(const TJSONValue& JSON, TPMDocumentType 
     SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("stPTU")), [&](const TJSONValue& e) {
         const int slot = TaxLetterSlot(Letter(e, "id"));
         if (slot >= 0)
-            TaxRates[static_cast<size_t>(slot)] = SalesJSON::Text(e, "wart");
+            TaxRates[static_cast<size_t>(slot)] = SalesJSON::SharedText(e, "wart");
     });
     SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("sumaNetto")), [&](const TJSONValue& e) {
         const int slot = TaxLetterSlot(Letter(e, "idStPTU"));

@@ -31,8 +31,15 @@ void TSalesDocuments::BuildLines(TSalesDocumentContents Contents,
     QString row;
     row.reserve(1024);
     auto numbered = [&row](int n) {
+        char16_t digits[12];
+        int k = 0;
+        do {
+            digits[k++] = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
         row.resize(0);
-        row += QString::number(n);
+        while (k > 0)
+            row += QChar(digits[--k]);
         row += QLatin1Char('\t');
     };
     // All documents of a report share one parameters object.
