@@ -85,13 +85,6 @@ void TSalesDocuments::BuildLines(TSalesDocumentContents Contents,
     }
 }
 
-QStringList TSalesDocuments::BuildLines(TSalesDocumentContents Contents) const
-{
-    QStringList out;
-    BuildLines(Contents, [&out](const QString& line) { out << line; });
-    return out;
-}
-
 void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents Contents) const
 {
     if (FItems.empty())

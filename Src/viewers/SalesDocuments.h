@@ -7,7 +7,6 @@
 #include "viewers/SalesDocument.h"
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,9 +27,8 @@ public:
     // the aggregated groups are built anew on every call. Raises
     // EInvalidQuantity.
     void BuildLines(TSalesDocumentContents Contents, const std::function<void(const QString&)>& Line) const;
-    QStringList BuildLines(TSalesDocumentContents Contents) const;
     // Writes the report file (replaced whole, or left as it was when writing
-    // fails); nothing when there are no documents.
+    // or building a row fails); nothing when there are no documents.
     void SaveAsCSV(const QString& FileName, TSalesDocumentContents Contents) const;
     // The lines grouped by exact name and tax letter in the order of their
     // first appearance.

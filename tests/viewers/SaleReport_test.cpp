@@ -413,8 +413,19 @@ TEST_F(SaleReportTest, AnExistingFileIsReplacedWhole)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(100000, 'x'));
     }
-    Services.Dialogs->FileAnswers.push_back(file);
     const TProtectedMemorySaleReportParameters params;
+    {
+        // A run that fails while its rows are built leaves the file as it was.
+        TStore bad;
+        bad.Add(ReceiptBit, "{\"pozycja\":[{\"towar\":{\"nazwa\":\"X\",\"ilosc\":\"1,2,3\",\"brutto\":1}}]}");
+        Services.Dialogs->FileAnswers.push_back(file);
+        TSaleReport failing(Device, params);
+        EXPECT_THROW(failing.PrepareAggregated(bad.Filtered()), EInvalidQuantity);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray(100000, 'x'));
+    }
+    Services.Dialogs->FileAnswers.push_back(file);
     TSaleReport report(Device, params);
     report.PrepareDocuments(store.Filtered());
     QFile f(file);
