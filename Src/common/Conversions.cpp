@@ -74,11 +74,6 @@ bool ParseDateTimeFields(const QString& s, bool withMs, TDateTime& result)
     return TryEncodeDateTime(p, result);
 }
 
-QString Pad(int64_t v, int width)
-{
-    return QString::number(v).rightJustified(width, QLatin1Char('0'));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -173,12 +168,40 @@ QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, boo
     TDateTimeParts p;
     if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p))
         return QString::fromLatin1(UnknownDateTimeText);
-    QString s = Pad(p.Year, 4) + QLatin1Char('-') + Pad(p.Month, 2) + QLatin1Char('-') + Pad(p.Day, 2) +
-                QLatin1Char(' ') + Pad(p.Hour, 2) + QLatin1Char(':') + Pad(p.Minute, 2) + QLatin1Char(':') +
-                Pad(p.Second, 2);
-    if (WithMilliseconds)
-        s += QLatin1Char(',') + Pad(p.Millisecond, 3);
-    return s;
+    // Written into one buffer: reports format hundreds of thousands of these.
+    char buf[32];
+    char* o = buf;
+    auto put = [&o](int64_t v, int width) {
+        char digits[24];
+        int n = 0;
+        uint64_t m = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do {
+            digits[n++] = char('0' + m % 10);
+            m /= 10;
+        } while (m != 0);
+        if (v < 0)
+            *o++ = '-';
+        for (int i = n; i < width; ++i)
+            *o++ = '0';
+        while (n > 0)
+            *o++ = digits[--n];
+    };
+    put(p.Year, 4);
+    *o++ = '-';
+    put(p.Month, 2);
+    *o++ = '-';
+    put(p.Day, 2);
+    *o++ = ' ';
+    put(p.Hour, 2);
+    *o++ = ':';
+    put(p.Minute, 2);
+    *o++ = ':';
+    put(p.Second, 2);
+    if (WithMilliseconds) {
+        *o++ = ',';
+        put(p.Millisecond, 3);
+    }
+    return QString::fromLatin1(buf, o - buf);
 }
 
 TDateTime TConverter::StrToDateTime(const QString& Str)
@@ -327,12 +350,32 @@ QString TConverter::StrToStrLen(const QString& s, int len, TAlignment Alignment,
     return r;
 }
 
-QString TConverter::IntValueToAmountStr(int64_t Value)
+void TConverter::AppendAmountStr(QString& Out, int64_t Value)
 {
     const bool negative = Value < 0;
-    const uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    QString s = QString::number(mag / 100) + GetDecimalSeparator() + Pad(static_cast<int64_t>(mag % 100), 2);
-    return negative ? QLatin1Char('-') + s : s;
+    uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    char16_t buf[32];
+    char16_t* end = buf + 32;
+    char16_t* o = end;
+    *--o = char16_t('0' + mag % 10);
+    mag /= 10;
+    *--o = char16_t('0' + mag % 10);
+    mag /= 10;
+    *--o = GetDecimalSeparator().unicode();
+    do {
+        *--o = char16_t('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    if (negative)
+        *--o = u'-';
+    Out.append(reinterpret_cast<const QChar*>(o), end - o);
+}
+
+QString TConverter::IntValueToAmountStr(int64_t Value)
+{
+    QString s;
+    AppendAmountStr(s, Value);
+    return s;
 }
 
 int64_t TConverter::AmountStrToIntValueDef(const QString& Amount, int64_t DefaultValue)
