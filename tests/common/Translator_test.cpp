@@ -182,8 +182,10 @@ TEST(Dictionary, EntryIsKeptExactlyWhenFormatTakesItsEnglishTextWithThePolishArg
         {"Katalog %s (%d)", "Catalogue %s (%d) %", [](const QString& f) { return Format(f, QStringLiteral("a"), 1); }},
         {"Pozycja %*d", "Position %*d", [](const QString& f) { return Format(f, 4, 1); }},
         {"Wiersz %d", "Row %1000000d", [](const QString& f) { return Format(f, 1); }},
-        {"Postęp 50%", "Progress 50%", nullptr},   // never formatted: kept as it is
-        {"Połowa 50%", "Half %s", nullptr},     // a conversion the Polish text lacks
+        // Never formatted: kept as it is, unless the English text has a
+        // conversion the Polish one lacks.
+        {"Postęp 50%", "Progress 50%", nullptr},
+        {"Połowa 50%", "Half %s", nullptr},
     };
     QByteArray file("\xEF\xBB\xBF");
     for (const auto& c : cases)
@@ -202,7 +204,7 @@ TEST(Dictionary, EntryIsKeptExactlyWhenFormatTakesItsEnglishTextWithThePolishArg
                 formats = false;
             }
         } else {
-            formats = !UnitTexts::IsFormatText(en) && UnitTexts::Placeholders(en).isEmpty();
+            formats = !en.contains(QLatin1String("%s"));
         }
         EXPECT_EQ(!d->RefusedLines().contains(int(3 * i + 1)), formats);
         EXPECT_EQ(d->Lookup(pl, true, false), formats ? en : pl);
