@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 TUnitText rstrIniFileReadError{"Common.IniFile", "Nie można odczytać pliku %s: %s"};
@@ -31,7 +31,7 @@ bool IsTrimmed(QChar c)
     return c.unicode() <= 0x20;
 }
 
-QString TrimBlanks(const QString& s)
+QStringView TrimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && IsTrimmed(s[b]))
@@ -39,6 +39,12 @@ QString TrimBlanks(const QString& s)
     while (e > b && IsTrimmed(s[e - 1]))
         --e;
     return s.mid(b, e - b);
+}
+
+QString TrimBlanks(const QString& s)
+{
+    const QStringView t = TrimBlanks(QStringView(s));
+    return t.size() == s.size() ? s : t.toString();
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -51,19 +57,35 @@ bool IsQuote(QChar c)
     return c == u'"' || c == u'\'';
 }
 
-// A name compared without regard to case, hashed without a folded copy.
-struct TNameKey {
-    QStringView Name;
-    bool operator==(const TNameKey& o) const { return Name.compare(o.Name, Qt::CaseInsensitive) == 0; }
+// Names compared without regard to case (as SameName), hashed without a
+// folded copy: ASCII letters are folded in place, other characters as whole
+// code points, so names that compare equal always hash alike.
+struct TNameHash {
+    size_t operator()(QStringView name) const
+    {
+        size_t h = 0;
+        const qsizetype n = name.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t u = name[i].unicode();
+            if (u < 0x80) {
+                if (u >= 'A' && u <= 'Z')
+                    u += 'a' - 'A';
+            } else {
+                if (QChar::isHighSurrogate(u) && i + 1 < n && name[i + 1].isLowSurrogate())
+                    u = QChar::surrogateToUcs4(char16_t(u), name[++i].unicode());
+                u = QChar::toCaseFolded(u);
+            }
+            h = h * 31 + u;
+        }
+        return h;
+    }
 };
 
-size_t qHash(const TNameKey& k, size_t seed = 0)
-{
-    size_t h = seed;
-    for (QChar c : k.Name)
-        h = h * 31 + c.toCaseFolded().unicode();
-    return h;
-}
+struct TNameEqual {
+    bool operator()(QStringView a, QStringView b) const { return a.compare(b, Qt::CaseInsensitive) == 0; }
+};
+
+using TNameSet = std::unordered_set<QStringView, TNameHash, TNameEqual>;
 
 // Calls onLine(start, length) for each line of the text or bytes; CR LF, LF and
 // CR all end a line, and a last line end gives no empty line after it.
@@ -158,17 +180,18 @@ void TIniFile::AddLine(const QString& raw, const QByteArray& bytes)
     TLine line;
     line.Raw = raw;
     line.Bytes = bytes;
-    const QString t = TrimBlanks(line.Raw);
+    // Views into the line: only the names and values are copied.
+    const QStringView t = TrimBlanks(QStringView(line.Raw));
     if (t.startsWith(u'[')) {
         const qsizetype close = t.indexOf(u']');
         line.Kind = TLineKind::Section;
-        line.Name = TrimBlanks(t.mid(1, close < 0 ? -1 : close - 1));
+        line.Name = TrimBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1)).toString();
     } else if (!t.startsWith(u';')) {
         const qsizetype eq = t.indexOf(u'=');
         if (eq >= 0) {
             line.Kind = TLineKind::Key;
-            line.Name = TrimBlanks(t.left(eq));
-            line.Value = TrimBlanks(t.mid(eq + 1));
+            line.Name = TrimBlanks(t.left(eq)).toString();
+            line.Value = TrimBlanks(t.mid(eq + 1)).toString();
         }
     }
     FLines.push_back(std::move(line));
@@ -230,13 +253,16 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
 
 QStringList TIniFile::ReadSections() const
 {
-    QStringList out;
-    QSet<TNameKey> seen;
+    size_t sections = 0;
     for (const TLine& l : FLines)
-        if (l.Kind == TLineKind::Section && !seen.contains(TNameKey{l.Name})) {
-            seen.insert(TNameKey{l.Name});
+        sections += l.Kind == TLineKind::Section;
+    QStringList out;
+    out.reserve(qsizetype(sections));
+    TNameSet seen;
+    seen.reserve(sections);
+    for (const TLine& l : FLines)
+        if (l.Kind == TLineKind::Section && seen.insert(l.Name).second)
             out << l.Name;
-        }
     return out;
 }
 
@@ -247,12 +273,12 @@ QStringList TIniFile::ReadSection(const QString& section) const
     if (sec < 0)
         return out;
     const int end = SectionEnd(sec);
-    QSet<TNameKey> seen;
+    TNameSet seen;
+    seen.reserve(size_t(end - sec));
+    out.reserve(end - sec);
     for (int i = sec + 1; i < end; ++i)
-        if (FLines[i].Kind == TLineKind::Key && !seen.contains(TNameKey{FLines[i].Name})) {
-            seen.insert(TNameKey{FLines[i].Name});
+        if (FLines[i].Kind == TLineKind::Key && seen.insert(FLines[i].Name).second)
             out << FLines[i].Name;
-        }
     return out;
 }
 

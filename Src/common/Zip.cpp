@@ -416,8 +416,9 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
         for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
             if (it->placed)
                 QFile::remove(it->to);
-            if (!it->backup.isEmpty())
-                renameFile(it->backup, it->to);
+            // A file that cannot be put back stays where it waits.
+            if (!it->backup.isEmpty() && !renameFile(it->backup, it->to))
+                replaced.setAutoRemove(false);
         }
         for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
             QDir().rmdir(*it);

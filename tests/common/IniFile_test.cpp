@@ -312,8 +312,10 @@ TEST(IniFile, BytesAreBoundLikeAFile)
 
 TEST(IniFile, DuplicateNamesAreListedOnceAndErasedTogether)
 {
-    const QByteArray data = "top=1\r\n[A]\r\nk=1\r\nK=2\r\nl=3\r\n[b]\r\nx=1\r\n[a]\r\nm=4\r\n[B]\r\n[c]\r\ny=5\r\n[A]\r\n";
-    TIniFile ini = TIniFile::FromBytes(data);
+    // The Kelvin sign folds to "k" as Qt compares names without case.
+    const QByteArray data = "top=1\r\n[A]\r\nk=1\r\nK=2\r\nl=3\r\n\xE2\x84\xAA=4\r\n[b]\r\nx=1\r\n[a]\r\nm=4\r\n"
+                            "[B]\r\n[c]\r\ny=5\r\n[A]\r\n";
+    TIniFile ini = TIniFile::FromBytes(data, TIniEncoding::Utf8);
     EXPECT_EQ(ini.ReadSections(), QStringList({"A", "b", "c"}));
     EXPECT_EQ(ini.ReadSection("a"), QStringList({"k", "l"}));
     ini.EraseSection(" a ");
