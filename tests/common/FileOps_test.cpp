@@ -100,19 +100,22 @@ TEST_F(FileOpsTest, EmptyingRemovesLinksWithoutFollowingThem)
 
 TEST_F(FileOpsTest, EmptyingReportsWhatCannotBeDeletedAndDeletesTheRest)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
-    WriteFile(P("r/locked/x"), "x");
-    WriteFile(P("r/free"), "f");
-    QFile::setPermissions(P("r/locked"), QFile::ReadOwner | QFile::ExeOwner);
+    // The emptied folder itself keeps its rights: a file in a read-only
+    // folder stays and is reported, while its sub-folders (given their rights)
+    // are emptied.
+    TUnprivilegedScope user(Tmp.path());
+    ASSERT_TRUE(TUnprivilegedScope::RightsHold());
+    WriteFile(P("r/locked.txt"), "x");
+    WriteFile(P("r/sub/free"), "f");
+    QFile::setPermissions(P("r"), QFile::ReadOwner | QFile::ExeOwner);
     try {
         EmptyFolder(P("r"));
         ADD_FAILURE() << "no error";
     } catch (const EFileOperationError& e) {
-        EXPECT_EQ(e.Message(), "Nie można usunąć pliku " + P("r/locked/x") + ".");
+        EXPECT_EQ(e.Message(), "Nie można usunąć pliku " + P("r/locked.txt") + ".");
     }
-    EXPECT_FALSE(QFileInfo::exists(P("r/free")));
-    QFile::setPermissions(P("r/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(Tree(P("r")), QStringList({"locked.txt", "sub/"}));
+    QFile::setPermissions(P("r"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(FileOpsTest, CopyingReplacesSameNamesKeepsOthersAndRefusesItsOwnSubfolder)
