@@ -618,6 +618,17 @@ int HexDigitValue(QChar c)
     return -1;
 }
 
+// One byte from two hex digits: anything else, a sign included, is no hex
+// pair and raises with the pair in the message.
+uint8_t HexPairValue(const QString& text, qsizetype at)
+{
+    const int hi = HexDigitValue(text[at]);
+    const int lo = HexDigitValue(text[at + 1]);
+    if (hi < 0 || lo < 0)
+        throw EConvertError(Format(rstrInvalidHexValue, text.mid(at, 2)));
+    return static_cast<uint8_t>((hi << 4) | lo);
+}
+
 } // namespace
 
 bool TConverter::TryHexToInt(const QString& Hex, int64_t& Value)
@@ -667,7 +678,7 @@ QString TConverter::HexStrToStr(const QString& HexStr)
 {
     QString out;
     for (qsizetype i = 0; i + 1 < HexStr.size(); i += 2)
-        out += QChar(static_cast<char16_t>(HexToInt(HexStr.mid(i, 2)) & 0xFF));
+        out += QChar(static_cast<char16_t>(HexPairValue(HexStr, i)));
     return out;
 }
 
@@ -694,7 +705,7 @@ void TConverter::HexStrToData(const QString& HexStr, void* Data, int64_t DataSiz
         throw EConvertError(Format(rstrHexTextTooLongForData, HexStr, std::max<int64_t>(DataSize, 0)));
     auto* p = static_cast<uint8_t*>(Data);
     for (qsizetype i = 0; i < count; ++i)
-        p[i] = static_cast<uint8_t>(HexToInt(HexStr.mid(2 * i, 2)) & 0xFF);
+        p[i] = HexPairValue(HexStr, 2 * i);
 }
 
 QString TConverter::BytesToHexStr(const QByteArray& Bytes, bool CapitalLetters, bool InvertByteOrder)
@@ -794,7 +805,14 @@ QString TConverter::BytesToBase64Str(const QByteArray& Bytes)
 
 QByteArray TConverter::Base64StrToBytes(const QString& Base64Str)
 {
-    return Base64BytesToBytes(CharsToBytes(Base64Str));
+    // A character outside the alphabet is skipped as a whole: its low byte
+    // alone could pass for a letter of the alphabet ("\u0141" for "A").
+    QByteArray ascii;
+    ascii.reserve(Base64Str.size());
+    for (QChar c : Base64Str)
+        if (c.unicode() < 0x80)
+            ascii += static_cast<char>(c.unicode());
+    return Base64BytesToBytes(ascii);
 }
 
 QString TConverter::DataToBase64Str(const void* Data, int64_t SizeInBytes)
