@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "common/Exception.h"
+#include "common/LocalTimeZone.h"
 #include "common/Translator.h"
 #include "common/gui/CommonGui.h"
 #include "rendering/PrintoutOutput.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    ReadLocalTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Velanto"));
