@@ -18,15 +18,14 @@
 #include "common/Exception.h"
 #include "device_model/FM.h"
 #include "device_model/FiscalMemory.h"
+#include "fuzz/FuzzTempFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -35,17 +34,9 @@ constexpr int64_t Window = 0x10000;
 // Above this many directory entries an input is not walked or scanned.
 constexpr int64_t MaxEntries = 0x10000;
 
-// The store's files in memory where the system offers a folder there: file
-// operations on a disk cost more than the walk itself.
-QString TempTemplate()
-{
-    const QString shm = QStringLiteral("/dev/shm");
-    return QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm + "/fm_image_fuzz-XXXXXX" : QString();
-}
-
 struct TState {
     std::unique_ptr<TFiscalMemory> Images[3];
-    QTemporaryDir Dir{TempTemplate().isEmpty() ? QDir::tempPath() + "/fm_image_fuzz-XXXXXX" : TempTemplate()};
+    QTemporaryDir Dir{FuzzTempTemplate(QStringLiteral("fm_image_fuzz"))};
     std::unique_ptr<TFM> Store;
     int Uses = 0;
     QString Folder() const { return Dir.path() + "/FMData/"; }
