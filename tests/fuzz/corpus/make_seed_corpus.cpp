@@ -10,6 +10,7 @@
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/PMStreamBuilder.h"
+#include "support/TestDevice.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -224,6 +225,19 @@ void StreamSeeds()
               Part(27, 4, "eJzLSM3JyQcABiwCFQ") + Part(27, 8, receipt(6)));
 }
 
+// ---- frame_fuzz: [count - 1][device answer bytes] -------------------------------
+
+void FrameSeeds()
+{
+    const auto frame = [](const QByteArray& payload) {
+        return TTestDevice::Frame(payload + TTestDevice::Checksum(payload));
+    };
+    Write("frame_fuzz", "answer-with-fields", QByteArray(1, char(9)) + frame("1;2;abc\r3\r"));
+    Write("frame_fuzz", "last-error", QByteArray(1, char(3)) + frame("#12"));
+    Write("frame_fuzz", "frames-and-status", QByteArray(1, char(0)) + frame("0;") + "\x60" + frame("42;17\r") + "\r");
+    Write("frame_fuzz", "bad-checksum", QByteArray(1, char(255)) + TTestDevice::Frame("7;8\rZZ") + "12\r34;56\r");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -237,6 +251,7 @@ int main(int argc, char** argv)
     ImageSeeds();
     JsonSeeds();
     StreamSeeds();
+    FrameSeeds();
     std::printf("%d seed files written under %s\n", Written, argv[1]);
     return 0;
 }
