@@ -145,9 +145,11 @@ void TFM::PrepareAppend()
 void TFM::AppendIndexAndData(const TFMIndexItemRec& Item, const TBytes& BinaryData, bool SkipDuplicate)
 {
     RequireStorage(TFMStorageType::IndexAndData);
+    // The duplicate check and the append are one step under the lock: two
+    // threads storing the same number must not both find it missing.
+    std::lock_guard lock(FCriticalSection);
     if (SkipDuplicate && FLoadedIndex->GetByRecordNumber(Item.RecordNumber))
         return;
-    std::lock_guard lock(FCriticalSection);
     PrepareAppend();
     TFMIndexItemRec rec = Item;
     FData->Append(BinaryData, rec.RecordOffset);

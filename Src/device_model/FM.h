@@ -127,8 +127,8 @@ public:
     // ---- Writing -----------------------------------------------------------------
     // Hidden records are never stored. SeparateFiles: the record file is
     // written (a file of that name replaced; SkipDuplicate unused).
-    // IndexAndData: nothing when SkipDuplicate and the number is in the loaded
-    // index; else data and item appended under the store's lock.
+    // IndexAndData: under the store's lock, nothing when SkipDuplicate and the
+    // number is in the loaded index, else data and item appended.
     void Append(int32_t RecordNumber, TDateTime DateAndTime, int32_t RecordType, bool CRCOK, bool Locked,
                 bool Hidden, const TBytes& BinaryData, bool SkipDuplicate);
     // Append of a record object (its number, date, ID, flags and data).

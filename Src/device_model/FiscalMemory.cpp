@@ -167,6 +167,14 @@ int TFiscalMemory::FixedDataSize(TFMRecordType Type, int* ItemSize)
 
 int64_t TFiscalMemory::Limit() const { return std::min(FPresentSize, ImageSize); }
 
+int64_t TFiscalMemory::LastScanIndex() const
+{
+    // Entries beyond the present part of a short image are never read: a
+    // backward scan starts at the last one within it.
+    const int64_t lastPresent = (Limit() - DirectoryOffset - EntrySize) / EntrySize;
+    return Limit() < DirectoryOffset + EntrySize ? -1 : std::min(LastDirectoryIndex(FType), lastPresent);
+}
+
 const uint8_t* TFiscalMemory::Entry(int64_t EntryIndex) const
 {
     if (EntryIndex < 0)
@@ -482,7 +490,7 @@ TOpcjeProducenta TFiscalMemory::GetProducerOptions() const
 
 TTrybDzialania TFiscalMemory::GetOperationMode() const
 {
-    for (int64_t i = LastDirectoryIndex(FType); i >= 0; --i) {
+    for (int64_t i = LastScanIndex(); i >= 0; --i) {
         const uint8_t* e = Entry(i);
         if (!e || e[0] != StatusRecord)
             continue;
@@ -497,7 +505,7 @@ TTrybDzialania TFiscalMemory::GetOperationMode() const
 
 TVersionOfLaw TFiscalMemory::GetVersionOfLaw() const
 {
-    for (int64_t i = LastDirectoryIndex(FType); i >= 0; --i) {
+    for (int64_t i = LastScanIndex(); i >= 0; --i) {
         const uint8_t* e = Entry(i);
         if (!e || e[0] != StatusRecord)
             continue;

@@ -162,6 +162,8 @@ private:
     // data can be read.
     bool FindFirstRecord(const std::function<bool(int)>& Matches, int& Id, TFMImageRecord& Record) const;
     int64_t Limit() const;
+    // The last directory entry of the type within the present image (-1: none).
+    int64_t LastScanIndex() const;
 
     std::unique_ptr<uint8_t[], void (*)(void*)> FData;
     std::unique_ptr<uint8_t[], void (*)(void*)> FLock;

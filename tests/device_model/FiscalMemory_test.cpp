@@ -330,6 +330,36 @@ TEST(FiscalMemoryTest, IdentityScans)
     EXPECT_EQ(m2->GetOperationMode(), TTrybDzialania::TrybFiskalny);
 }
 
+TEST(FiscalMemoryTest, BackwardScansOfAShortImageSeeTheEntriesWithinIt)
+{
+    TFMImage b(4);
+    b.Add(60, FiscalModeBeg(Date, "5250001090", "R1", "PM", 2, 0, 0, 0)); // entry 0: bytes 256..267
+    b.Add(8, DataFor(8));                                                 // entry 1: bytes 268..279
+    b.Add(18, FiscalModeEnd(Date, 1));                                    // entry 2: bytes 280..291
+    const auto m = ImageOf(b, TFiscalMemoryType::FiscalMemoryECR64);
+    const struct {
+        int64_t present;
+        TTrybDzialania mode;
+        TVersionOfLaw law;
+    } cases[] = {
+        {TFiscalMemory::ImageSize, TTrybDzialania::TrybFiskalnyZamkniety, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {292, TTrybDzialania::TrybFiskalnyZamkniety, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {291, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {280, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {279, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {268, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {267, TTrybDzialania::TrybNiefiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {260, TTrybDzialania::TrybNiefiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {0, TTrybDzialania::TrybNiefiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present);
+        m->SetPresentSize(c.present);
+        EXPECT_EQ(m->GetOperationMode(), c.mode);
+        EXPECT_EQ(m->GetVersionOfLaw(), c.law);
+    }
+}
+
 TEST(FiscalMemoryTest, UniqueNumberIsBlankOnlyOfCharactersUpToSpace)
 {
     // Blank: U+0000 to U+0020 only. Windows-1250 0xA0 is a no-break space,
