@@ -3,9 +3,12 @@
 # Sources are picked up by glob, so a new file needs no edit here.
 function(orm_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;GUI_DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS
+  # Logic sources may sit in subfolders of their own (device_model/records);
+  # everything under "gui/" belongs to the widgets library.
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _src EXCLUDE REGEX "/gui/")
   file(GLOB _gui CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.qrc)

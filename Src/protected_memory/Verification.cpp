@@ -5,7 +5,7 @@
 #include "common/Format.h"
 #include "common/Json.h"
 #include "common/PathComponent.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"

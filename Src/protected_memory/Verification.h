@@ -31,7 +31,7 @@
 
 #include "common/Types.h"
 #include "common/UnitText.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "protected_memory/PMInfo.h"
 
 #include <QByteArray>

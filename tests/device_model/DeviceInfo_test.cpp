@@ -3,7 +3,7 @@
 #include "common/Conversions.h"
 #include "common/IniFile.h"
 #include "common/SettingsStore.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "device_model/ProtectedMemoryFolderTest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
-#include "device_model/FMDateTime.h"
+#include "device_model/records/FMDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and kind as a table, hidden records, list texts and colours, check marks,
 // removal from the view, positional accessors.
 
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"

@@ -1,7 +1,7 @@
 // The index and data files "FM.IDX" and "FM.BIN": items byte for byte, loads
 // with stray bytes, appends, release and reopen, backups, data reads.
 
-#include "device_model/FMIndex.h"
+#include "device_model/FMRecordIndex.h"
 #include "support/FMStoreBuilder.h"
 
 #include <QTemporaryDir>

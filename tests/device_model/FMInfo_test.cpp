@@ -1,5 +1,5 @@
 #include "common/Conversions.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "support/FMRecordTest.h"
 #include "common/Conversions.h"
 #include "common/Format.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/FMCertificateCheck.h"
-#include "device_model/FMRecordsCertificates.h"
+#include "device_model/records/CertificateRecords.h"
 
 #include <QDir>
 #include <QFile>

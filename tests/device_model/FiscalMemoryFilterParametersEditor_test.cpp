@@ -5,7 +5,7 @@
 #include "device_model/gui/FiscalMemoryFilterParametersEditor.h"
 #include "support/RecordingServices.h"
 #include "common/gui/DateTimeSelector.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,9 +8,9 @@
 #include "support/RecordingServices.h"
 #include "common/Format.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FM.h"
-#include "device_model/FiscalMemory.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMChipImage.h"
+#include "device_model/records/FiscalMemoryObject.h"
 
 #include <gtest/gtest.h>
 

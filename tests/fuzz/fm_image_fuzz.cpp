@@ -7,8 +7,8 @@
 // place. The head bytes also fill the protection map from 0.
 
 #include "common/Exception.h"
-#include "device_model/FM.h"
-#include "device_model/FiscalMemory.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMChipImage.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 // next one are chosen by the document's date.
 #include "support/OpenSSLTool.h"
 #include "common/Conversions.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMFilter.h"

@@ -7,7 +7,7 @@
 // drawn. An exception while a line is made never reaches Qt's event loop: the
 // line shows the error instead.
 
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
 
 #include <QAbstractListModel>
 #include <QColor>
