@@ -32,17 +32,6 @@ namespace {
 const TStoreFileErrors FMFileErrors{&rstrFMFileOpenError, &rstrFMFileCreateError,
                                     [](const QString& Message) { throw EFMFileError(Message); }};
 
-void ListIndexCheck(int64_t Index, size_t Count)
-{
-    if (Index < 0 || uint64_t(Index) >= Count)
-        throw EFMListIndexError(Format(rstrFMListIndexError, Index, int64_t(Count)));
-}
-
-QString WriteErrorText(const QFile& f)
-{
-    return rstrFMIndexWriteError.Text() + QStringLiteral("\r\n") + f.fileName();
-}
-
 } // namespace
 
 void FMCopyFile(QFile& Source, const QString& BackupFileName)
@@ -99,29 +88,6 @@ TFMIndexItemRec TFMIndexItemRec::FromBytes(const char* in)
 // ---------------------------------------------------------------------------
 // TFMIndexItem
 
-std::unique_ptr<TFMIndexItem> TFMIndexItem::CreateFromStream(QIODevice& Stream)
-{
-    auto item = std::make_unique<TFMIndexItem>();
-    item->LoadFromStream(Stream);
-    return item;
-}
-
-void TFMIndexItem::LoadFromStream(QIODevice& Stream)
-{
-    char buf[TFMIndexItemRec::Size];
-    if (Stream.read(buf, sizeof buf) != qint64(sizeof buf))
-        throw EFMIndexReadError(rstrFMIndexReadError.Text());
-    FData = TFMIndexItemRec::FromBytes(buf);
-}
-
-void TFMIndexItem::SaveToStream(QIODevice& Stream) const
-{
-    char buf[TFMIndexItemRec::Size];
-    FData.ToBytes(buf);
-    if (Stream.write(buf, sizeof buf) != qint64(sizeof buf))
-        throw EFMIndexWriteError(rstrFMIndexWriteError.Text());
-}
-
 namespace {
 // Kind and kind bit of every record ID, taken once from the catalogue (the IDs
 // and kinds of the catalogue never change), so that filtering a big store
@@ -152,23 +118,23 @@ const uint64_t* FMKindBitsByID()
 
 TFMRecordType TFMIndexItem::FMRecordType() const
 {
-    const int32_t id = FData.RecordType;
+    const int32_t id = FRec.RecordType;
     return id >= 0 && id < TKindTable::Size ? KindTable().Type[id] : FMInfo().GetTypeByID(id);
 }
 
 uint64_t TFMIndexItem::Int64RecordType() const
 {
-    const int32_t id = FData.RecordType;
+    const int32_t id = FRec.RecordType;
     return id >= 0 && id < TKindTable::Size ? KindTable().Bit[id] : FMInfo().GetInt64TypeByID(id);
 }
 
 QString TFMIndexItem::GetDescription() const
 {
-    const TFMRecordInfo* info = FMInfo().GetByID(FData.RecordType);
+    const TFMRecordInfo* info = FMInfo().GetByID(FRec.RecordType);
     const QString name = info && info->RecordType() != TFMRecordType::Unknown ? info->Name()
                                                                                 : rstrFMRecordUnknownExt.Text();
-    return Format(QStringLiteral("%.8d %s %s"), FData.RecordNumber,
-                  TConverter::DateTimeToStr(FData.DateAndTime, true, false), name);
+    return Format(QStringLiteral("%.8d %s %s"), FRec.RecordNumber,
+                  TConverter::DateTimeToStr(FRec.DateAndTime, true, false), name);
 }
 
 QChar TFMIndexItem::StatusChar(bool CRCOK, bool Locked, bool Hidden)
@@ -205,266 +171,65 @@ QString TFMIndexItem::GetFileNameFormat(QChar C)
 QString TFMIndexItem::GetFileName(const QString& Directory) const
 {
     const QString s =
-        TConverter::DateTimeStrToFileNameStr(u' ' + TConverter::DateTimeToStr(FData.DateAndTime, true, false));
-    const QString name = Format(GetFileNameFormat(StatusChar(FData.CRCOK, FData.Locked, FData.Hidden)),
-                                FData.RecordNumber, s, FData.RecordType);
+        TConverter::DateTimeStrToFileNameStr(u' ' + TConverter::DateTimeToStr(FRec.DateAndTime, true, false));
+    const QString name = Format(GetFileNameFormat(StatusChar(FRec.CRCOK, FRec.Locked, FRec.Hidden)),
+                                FRec.RecordNumber, s, FRec.RecordType);
     if (Directory.isEmpty())
         return name;
     return Directory.endsWith(u'/') ? Directory + name : Directory + u'/' + name;
 }
 
 // ---------------------------------------------------------------------------
-// TFMIndex
+// TFMIndexTraits
 
-TFMIndex::TFMIndex(const QString& FileName) : FFile(FMFileErrors)
+const TStoreFileErrors& TFMIndexTraits::FileErrors()
 {
-    if (!FileName.isEmpty())
-        FFile.Open(FileName, false);
+    return FMFileErrors;
 }
 
-TFMIndex::~TFMIndex()
+void TFMIndexTraits::ReadError(const QString& FileName)
 {
-    Clear();
-    ReleaseFile();
-}
-
-QString TFMIndex::GetFileName() const
-{
-    auto g = LockList();
-    return FFile.FileName();
-}
-
-bool TFMIndex::IsFileOpen() const
-{
-    auto g = LockList();
-    return FFile.IsOpen();
-}
-
-int64_t TFMIndex::FileSize() const
-{
-    auto g = LockList();
-    return FFile.Size();
-}
-
-int64_t TFMIndex::Count() const
-{
-    auto g = LockList();
-    return int64_t(FItems.size());
-}
-
-TFMIndexItem* TFMIndex::GetItems(int64_t Index) const
-{
-    auto g = LockList();
-    ListIndexCheck(Index, FItems.size());
-    return FItems[size_t(Index)];
-}
-
-TFMIndexItem* TFMIndex::GetByRecordNumber(int32_t RecordNumber) const
-{
-    // A device read asks for every number it stores: a map of the last item
-    // of each number answers in constant time what a backward scan would.
-    auto g = LockList();
-    if (!FByNumberValid) {
-        FByNumber.clear();
-        FByNumber.reserve(FItems.size());
-        for (TFMIndexItem* i : FItems)
-            FByNumber[i->RecordNumber()] = i;
-        FByNumberValid = true;
-    }
-    const auto it = FByNumber.find(RecordNumber);
-    return it == FByNumber.end() ? nullptr : it->second;
-}
-
-void TFMIndex::DropNumberMap()
-{
-    FByNumber.clear();
-    FByNumberValid = false;
-}
-
-void TFMIndex::Clear()
-{
-    auto g = LockList();
-    if (FOwnsObjects)
-        for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-            if (!InBlock(*it))
-                delete *it;
-    FItems.clear();
-    if (FOwnsObjects)
-        std::vector<TFMIndexItem>().swap(FBlock);
-    DropNumberMap();
-}
-
-void TFMIndex::Assign(std::vector<TFMIndexItem*>&& Items)
-{
-    auto g = LockList();
-    Clear();
-    FItems = std::move(Items);
-}
-
-void TFMIndex::Add(TFMIndexItem* Item)
-{
-    auto g = LockList();
-    FItems.push_back(Item);
-    if (FByNumberValid)
-        FByNumber[Item->RecordNumber()] = Item;
-}
-
-void TFMIndex::Delete(int64_t Index)
-{
-    auto g = LockList();
-    ListIndexCheck(Index, FItems.size());
-    TFMIndexItem* item = FItems[size_t(Index)];
-    FItems.erase(FItems.begin() + Index);
-    DropNumberMap();
-    if (FOwnsObjects && !InBlock(item))
-        delete item;
-}
-
-void TFMIndex::Load()
-{
-    auto g = LockList();
-    QFile* const stream = FFile.Stream();
-    if (!stream)
-        return;
-    Clear();
-    FTailBytes = 0;
-    const int64_t size = stream->size();
-    const int64_t count = size / TFMIndexItemRec::Size;
-    FItems.reserve(size_t(count));
-    if (!stream->seek(0))
+    if (FileName.isEmpty())
         throw EFMIndexReadError(rstrFMIndexReadError.Text());
-    // All items in one allocation; the file read in blocks.
-    if (FOwnsObjects)
-        FBlock.reserve(size_t(count));
-    // One small buffer, reused: it stays in the cache.
-    constexpr int64_t ItemsPerRead = 1024;
-    std::vector<char> block(size_t(ItemsPerRead * TFMIndexItemRec::Size));
-    for (int64_t done = 0; done < count;) {
-        const int64_t n = std::min(ItemsPerRead, count - done);
-        const int64_t got = stream->read(block.data(), n * TFMIndexItemRec::Size);
-        const int64_t whole = std::max<int64_t>(got, 0) / TFMIndexItemRec::Size;
-        for (int64_t i = 0; i < whole; ++i) {
-            const TFMIndexItemRec rec = ParseItem(block.data() + i * TFMIndexItemRec::Size);
-            TFMIndexItem* item;
-            if (FOwnsObjects)
-                item = &FBlock.emplace_back(rec);
-            else
-                item = new TFMIndexItem(rec);
-            FItems.push_back(item);
-        }
-        done += whole;
-        if (whole < n)
-            throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + stream->fileName());
-    }
-    FTailBytes = size - count * TFMIndexItemRec::Size;
-    if (FTailBytes != 0)
-        WriteLog(Format(rstrFMIndexTail, stream->fileName(), FTailBytes, count));
+    throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + FileName);
 }
 
-void TFMIndex::Save()
+void TFMIndexTraits::WriteError(const QString& FileName)
 {
-    auto g = LockList();
-    if (!FFile.IsOpen())
-        return;
-    // The new index is written beside the old one and replaces it in one
-    // rename, so an interrupted save never leaves a cut index behind.
-    if (!FFile.Replace(FItems.size(), TFMIndexItemRec::Size, [this](size_t First, size_t N, char* Out) {
-            for (size_t i = 0; i < N; ++i)
-                FItems[First + i]->Data().ToBytes(Out + qsizetype(i) * TFMIndexItemRec::Size);
-        }))
-        throw EFMIndexWriteError(WriteErrorText(*FFile.Stream()));
-    FTailBytes = 0;
+    if (FileName.isEmpty())
+        throw EFMIndexWriteError(rstrFMIndexWriteError.Text());
+    throw EFMIndexWriteError(rstrFMIndexWriteError.Text() + QStringLiteral("\r\n") + FileName);
 }
 
-void TFMIndex::SortAndSave()
+void TFMIndexTraits::ListIndexError(int64_t Index, int64_t Count)
 {
-    auto g = LockList();
-    std::stable_sort(FItems.begin(), FItems.end(), [](const TFMIndexItem* a, const TFMIndexItem* b) {
-        return a->RecordNumber() < b->RecordNumber();
-    });
-    DropNumberMap();
-    Save();
+    throw EFMListIndexError(Format(rstrFMListIndexError, Index, Count));
 }
 
-void TFMIndex::Append(const TFMIndexItemRec& Data)
+void TFMIndexTraits::TailOnLoad(const QString& FileName, int64_t TailBytes, int64_t WholeItems)
 {
-    auto item = std::make_unique<TFMIndexItem>(Data);
-    auto g = LockList();
-    if (QFile* const stream = FFile.Stream()) {
-        // Items stand at multiples of 31 bytes: a partial item left at the
-        // end (an append cut short) is dropped before a new one is written.
-        const int64_t size = stream->size();
-        const int64_t tail = size % TFMIndexItemRec::Size;
-        const int64_t pos = size - tail;
-        if (tail != 0) {
-            if (!stream->resize(pos))
-                throw EFMIndexWriteError(WriteErrorText(*stream));
-            WriteLog(Format(rstrFMIndexTail, stream->fileName(), tail, pos / TFMIndexItemRec::Size));
-        }
-        if (!stream->seek(pos))
-            throw EFMIndexWriteError(WriteErrorText(*stream));
-        try {
-            item->SaveToStream(*stream);
-            if (!stream->flush())
-                throw EFMIndexWriteError(WriteErrorText(*stream));
-        } catch (...) {
-            // No partial item stays behind a failed write.
-            stream->resize(pos);
-            throw;
-        }
-    }
-    FItems.push_back(item.get());
-    if (FByNumberValid)
-        FByNumber[item->RecordNumber()] = item.get();
-    item.release();
+    WriteLog(Format(rstrFMIndexTail, FileName, TailBytes, WholeItems));
 }
 
-void TFMIndex::CheckAll()
+void TFMIndexTraits::TailOnAppend(const QString& FileName, int64_t TailBytes, int64_t WholeItems)
 {
-    auto g = LockList();
-    for (TFMIndexItem* i : FItems)
-        i->SetChecked(true);
+    WriteLog(Format(rstrFMIndexTail, FileName, TailBytes, WholeItems));
 }
 
-void TFMIndex::UncheckAll()
+// ---------------------------------------------------------------------------
+// TFMIndex: scans of the visible rows
+
+bool TFMIndex::IsDailyReport(int64_t Position) const
 {
-    auto g = LockList();
-    for (TFMIndexItem* i : FItems)
-        i->SetChecked(false);
+    return TFMInfo::IsDailyReport(Visible(Position).FMRecordType());
 }
 
-int64_t TFMIndex::CheckedCount() const
+int64_t TFMIndex::GetNextDailyReportIndex(int64_t Position) const
 {
     auto g = LockList();
-    return int64_t(std::count_if(FItems.begin(), FItems.end(), [](const TFMIndexItem* i) { return i->Checked(); }));
-}
-
-bool TFMIndex::GetChecked(int64_t Index) const
-{
-    auto g = LockList();
-    ListIndexCheck(Index, FItems.size());
-    return FItems[size_t(Index)]->Checked();
-}
-
-void TFMIndex::SetChecked(int64_t Index, bool Value)
-{
-    auto g = LockList();
-    ListIndexCheck(Index, FItems.size());
-    FItems[size_t(Index)]->SetChecked(Value);
-}
-
-bool TFMIndex::IsDailyReport(int64_t IndexOfItem) const
-{
-    auto g = LockList();
-    ListIndexCheck(IndexOfItem, FItems.size());
-    return TFMInfo::IsDailyReport(FItems[size_t(IndexOfItem)]->FMRecordType());
-}
-
-int64_t TFMIndex::GetNextDailyReportIndex(int64_t Index) const
-{
-    auto g = LockList();
-    for (int64_t i = std::max<int64_t>(Index + 1, 0); i < int64_t(FItems.size()); ++i)
-        if (TFMInfo::IsDailyReport(FItems[size_t(i)]->FMRecordType()))
+    const auto& visible = VisibleRows();
+    for (int64_t i = std::max<int64_t>(Position + 1, 0); i < int64_t(visible.size()); ++i)
+        if (TFMInfo::IsDailyReport(Rows()[size_t(visible[size_t(i)])].FMRecordType()))
             return i;
     return -1;
 }
@@ -472,37 +237,18 @@ int64_t TFMIndex::GetNextDailyReportIndex(int64_t Index) const
 int64_t TFMIndex::GetFirstDailyReportRecordIndex(int64_t Offset) const
 {
     auto g = LockList();
-    for (int64_t i = std::max<int64_t>(Offset, 0); i < int64_t(FItems.size()); ++i)
-        if (TFMInfo::IsDailyReport(FItems[size_t(i)]->FMRecordType()))
-            return i;
-    return int64_t(FItems.size());
+    const int64_t next = GetNextDailyReportIndex(std::max<int64_t>(Offset, 0) - 1);
+    return next < 0 ? int64_t(VisibleRows().size()) : next;
 }
 
 int64_t TFMIndex::GetIndexOfLastPMChange() const
 {
     auto g = LockList();
-    for (int64_t i = int64_t(FItems.size()) - 1; i >= 0; --i)
-        if (FItems[size_t(i)]->FMRecordType() == TFMRecordType::ProtectedMemoryChange)
+    const auto& visible = VisibleRows();
+    for (int64_t i = int64_t(visible.size()) - 1; i >= 0; --i)
+        if (Rows()[size_t(visible[size_t(i)])].FMRecordType() == TFMRecordType::ProtectedMemoryChange)
             return i;
     return -1;
-}
-
-void TFMIndex::BackupToFile(const QString& BackupFileName)
-{
-    auto g = LockList();
-    FFile.Backup(BackupFileName);
-}
-
-void TFMIndex::ReleaseFile()
-{
-    auto g = LockList();
-    FFile.Release();
-}
-
-void TFMIndex::ReopenFile()
-{
-    auto g = LockList();
-    FFile.Reopen();
 }
 
 // ---------------------------------------------------------------------------
@@ -586,7 +332,8 @@ void TFMData::ReopenFile()
 int64_t TFMIndex::DropUnusableItems(int64_t DataSize)
 {
     auto g = LockList();
-    QFile* const stream = FFile.Stream();
+    TStoreFile& file = File();
+    QFile* const stream = file.Stream();
     if (!stream)
         return 0;
     const QString fileName = stream->fileName();
@@ -610,10 +357,10 @@ int64_t TFMIndex::DropUnusableItems(int64_t DataSize)
         stream->seek(stream->size());
         return 0;
     }
-    if (!FFile.Replace(kept))
+    if (!file.Replace(kept))
         throw EFMIndexWriteError(rstrFMIndexWriteError.Text() + QStringLiteral("\r\n") + fileName);
     WriteLog(Format(rstrFMIndexRepaired, fileName, dropped, tail));
     return dropped;
 }
 
-static_assert(sizeof(TFMIndexItem) == 32, "an index item takes 32 bytes in memory");
+static_assert(sizeof(TFMIndexItem) == 32, "an index row takes 32 bytes in memory");

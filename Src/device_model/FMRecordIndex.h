@@ -6,12 +6,14 @@
 // item. "FM.BIN": the raw data of every record back to back, found only
 // through the items' offsets and sizes.
 //
-// TFMIndex is an item list guarded by its own re-entrant lock, optionally
-// bound to an index file; TFMData is the data file. Appends to both files are
+// TFMIndex is the record index (rows, visible rows and marks) guarded by its
+// own re-entrant lock, optionally bound to an index file; TFMData is the data
+// file. Appends to both files are
 // serialised by the store's lock (TFM), which is always taken before an index
 // list's lock, never the other way round.
 
 #include "common/Exception.h"
+#include "common/RecordIndex.h"
 #include "common/StoreFile.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
@@ -75,43 +77,34 @@ struct TFMIndexItemRec {
     bool operator==(const TFMIndexItemRec&) const = default;
 };
 
-class TFMIndexItem {
+struct TFMIndexTraits;
+
+// One row of the record index: an item of "FM.IDX".
+class TFMIndexItem : public TIndexItemBase<TFMIndexItem, TFMIndexItemRec, TFMIndexTraits> {
 public:
-    TFMIndexItem() = default;
-    explicit TFMIndexItem(const TFMIndexItemRec& rec) : FData(rec) {}
-    // Reads 31 bytes at the device's position; fewer raise EFMIndexReadError.
-    static std::unique_ptr<TFMIndexItem> CreateFromStream(QIODevice& Stream);
+    using TIndexItemBase::TIndexItemBase;
 
-    void Reset()
-    {
-        FData.Reset();
-        FChecked = false;
-    }
-    void LoadFromStream(QIODevice& Stream);
-    // Fewer than 31 bytes written raise EFMIndexWriteError.
-    void SaveToStream(QIODevice& Stream) const;
+    const TFMIndexItemRec& Data() const { return FRec; }
+    TFMIndexItemRec& Data() { return FRec; }
+    // The number the index looks rows up by.
+    int32_t Key() const { return FRec.RecordNumber; }
 
-    const TFMIndexItemRec& Data() const { return FData; }
-    TFMIndexItemRec& Data() { return FData; }
-
-    int32_t RecordNumber() const { return FData.RecordNumber; }
-    void SetRecordNumber(int32_t v) { FData.RecordNumber = v; }
-    TDateTime DateAndTime() const { return FData.DateAndTime; }
-    void SetDateAndTime(TDateTime v) { FData.DateAndTime = v; }
-    int32_t RecordType() const { return FData.RecordType; }
-    void SetRecordType(int32_t v) { FData.RecordType = v; }
-    int64_t RecordOffset() const { return FData.RecordOffset; }
-    void SetRecordOffset(int64_t v) { FData.RecordOffset = v; }
-    int32_t RecordSize() const { return FData.RecordSize; }
-    void SetRecordSize(int32_t v) { FData.RecordSize = v; }
-    bool CRCOK() const { return FData.CRCOK; }
-    void SetCRCOK(bool v) { FData.CRCOK = v; }
-    bool Locked() const { return FData.Locked; }
-    void SetLocked(bool v) { FData.Locked = v; }
-    bool Hidden() const { return FData.Hidden; }
-    void SetHidden(bool v) { FData.Hidden = v; }
-    bool Checked() const { return FChecked; }
-    void SetChecked(bool v) { FChecked = v; }
+    int32_t RecordNumber() const { return FRec.RecordNumber; }
+    void SetRecordNumber(int32_t v) { FRec.RecordNumber = v; }
+    TDateTime DateAndTime() const { return FRec.DateAndTime; }
+    void SetDateAndTime(TDateTime v) { FRec.DateAndTime = v; }
+    int32_t RecordType() const { return FRec.RecordType; }
+    void SetRecordType(int32_t v) { FRec.RecordType = v; }
+    int64_t RecordOffset() const { return FRec.RecordOffset; }
+    void SetRecordOffset(int64_t v) { FRec.RecordOffset = v; }
+    int32_t RecordSize() const { return FRec.RecordSize; }
+    void SetRecordSize(int32_t v) { FRec.RecordSize = v; }
+    bool CRCOK() const { return FRec.CRCOK; }
+    void SetCRCOK(bool v) { FRec.CRCOK = v; }
+    bool Locked() const { return FRec.Locked; }
+    void SetLocked(bool v) { FRec.Locked = v; }
+    bool Hidden() const { return FRec.Hidden; }
+    void SetHidden(bool v) { FRec.Hidden = v; }
 
     // The kind of the item's ID (Unknown for an ID of no kind) and its bit.
     TFMRecordType FMRecordType() const;
@@ -130,11 +123,6 @@ public:
     // The flags a status character stands for; false for a character of no row.
     static bool FlagsOfStatusChar(QChar c, bool& CRCOK, bool& Locked, bool& Hidden);
 
-private:
-    friend class TFMIndex;
-    // The mark sits in the record's padding: an item takes 32 bytes.
-    [[no_unique_address]] TFMIndexItemRec FData;
-    bool FChecked = false;
 };
 
 // The kind bits of the record IDs 0..63, taken from the catalogue once (its
@@ -142,66 +130,29 @@ private:
 inline constexpr int FMKindBitsByIDSize = 64;
 const uint64_t* FMKindBitsByID();
 
-class TFMIndex {
+// The errors and log messages of the record index.
+struct TFMIndexTraits {
+    static const TStoreFileErrors& FileErrors();
+    [[noreturn]] static void ReadError(const QString& FileName);
+    [[noreturn]] static void WriteError(const QString& FileName);
+    [[noreturn]] static void ListIndexError(int64_t Index, int64_t Count);
+    static void TailOnLoad(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
+    static void TailOnAppend(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
+};
+
+// The record index: every item of "FM.IDX" as a row, the visible rows of the
+// store's filtered view and the marks (see common/RecordIndex.h).
+class TFMIndex : public TRecordIndex<TFMIndexItem, TFMIndexTraits> {
 public:
-    // An empty FileName gives a list without a file. Otherwise the file is
-    // opened for reading and writing, created empty when missing; raises
-    // EFMFileError.
-    explicit TFMIndex(const QString& FileName = QString());
-    ~TFMIndex();
-    TFMIndex(const TFMIndex&) = delete;
-    TFMIndex& operator=(const TFMIndex&) = delete;
+    using TRecordIndex::TRecordIndex;
 
-    // The list lock (re-entrant). Hold it while walking Items().
-    std::unique_lock<std::recursive_mutex> LockList() const { return std::unique_lock(FLock); }
-    // The items; only while the lock is held.
-    const std::vector<TFMIndexItem*>& Items() const { return FItems; }
+    // The row with that number nearest the end; null when none.
+    const TFMIndexItem* GetByRecordNumber(int32_t RecordNumber) const { return GetByKey(RecordNumber); }
 
-    bool OwnsObjects() const { return FOwnsObjects; }
-    void SetOwnsObjects(bool value) { FOwnsObjects = value; }
-    QString GetFileName() const;
-    bool IsFileOpen() const;
-    // The size of the open file; -1 without one.
-    int64_t FileSize() const;
-
-    int64_t Count() const;
-    // Raises EFMListIndexError outside 0..Count-1.
-    TFMIndexItem* GetItems(int64_t Index) const;
-    // The item with that number nearest the end of the list; null when none.
-    TFMIndexItem* GetByRecordNumber(int32_t RecordNumber) const;
-    // Frees the items (last first) when the list owns them; empties the list.
-    void Clear();
-    // Adds an item at the end (a list that does not own its items refers to
-    // items of another list); never searches.
-    void Add(TFMIndexItem* Item);
-    // Removes the item at the position (freed when owned).
-    void Delete(int64_t Index);
-    // Replaces the list with the given items (a list that does not own its
-    // items refers to items of another list).
-    void Assign(std::vector<TFMIndexItem*>&& Items);
-    // Removes (and frees when owned) every item for which Pred is true;
-    // returns how many were removed.
-    template <class P> int64_t RemoveIf(P Pred);
-
-    // Reads every whole item of the file into a cleared list. Stray bytes
-    // after the last whole item are left alone and reported to the log; their
-    // count is TailBytes(). Nothing without a file.
-    void Load();
-    int64_t TailBytes() const { return FTailBytes; }
-    // Replaces the file with every item in list order (written beside it and
-    // renamed over it, so an interrupted save leaves the old index whole).
-    void Save();
-    // Ascending record number, then Save.
-    void SortAndSave();
-    // Writes the item at the end of the file (a partial item found there is
-    // dropped first and reported) and then adds it to the list; a failed write
-    // adds nothing and leaves the file as it was. Without an open file only
-    // adds the item.
-    void Append(const TFMIndexItemRec& Data);
     // Makes the file safe to append to: a partial item at its end and every
     // item whose data would not lie within a data file of DataSize bytes are
     // removed from the file (rewritten in one rename), so a later append can
-    // neither misalign nor bring such an item back to life. The list is not
+    // neither misalign nor bring such an item back to life. The rows are not
     // changed. Returns the number of items removed; reports to the log.
     int64_t DropUnusableItems(int64_t DataSize);
     // Whether the item's data lie within a data file of DataSize bytes.
@@ -210,67 +161,16 @@ public:
         return StoreRangeFits(Item.RecordOffset, Item.RecordSize, DataSize);
     }
 
-    void CheckAll();
-    void UncheckAll();
-    int64_t CheckedCount() const;
-    bool GetChecked(int64_t Index) const;
-    void SetChecked(int64_t Index, bool Value);
-
-    bool IsDailyReport(int64_t IndexOfItem) const;
-    // First daily report after Index; -1 when none.
-    int64_t GetNextDailyReportIndex(int64_t Index) const;
+    // Scans of the visible rows, by position.
+    bool IsDailyReport(int64_t Position) const;
+    // First daily report after Position; -1 when none.
+    int64_t GetNextDailyReportIndex(int64_t Position) const;
     int64_t GetFirstDailyReportIndex() const { return GetNextDailyReportIndex(-1); }
-    // First daily report from Offset on; Count when none.
+    // First daily report from Offset on; the visible count when none.
     int64_t GetFirstDailyReportRecordIndex(int64_t Offset) const;
     // Last protected-memory change (ID 30); -1 when none.
     int64_t GetIndexOfLastPMChange() const;
-
-    // Copies the whole file into BackupFileName (replaced) in 1 MiB blocks.
-    // Nothing without an open file.
-    void BackupToFile(const QString& BackupFileName);
-    void ReleaseFile();
-    // Opens the remembered file again (it must exist) at the remembered position.
-    void ReopenFile();
-
-private:
-    void DropNumberMap();
-    bool InBlock(const TFMIndexItem* i) const
-    {
-        return !FBlock.empty() && !std::less<const TFMIndexItem*>()(i, FBlock.data()) &&
-               std::less<const TFMIndexItem*>()(i, FBlock.data() + FBlock.size());
-    }
-    mutable std::recursive_mutex FLock;
-    std::vector<TFMIndexItem*> FItems;
-    // The items of the last load, allocated at once.
-    std::vector<TFMIndexItem> FBlock; // reserved once: its items never move
-    // The last item of each record number, built on the first
-    // GetByRecordNumber and kept up to date by appends.
-    mutable std::unordered_map<int32_t, TFMIndexItem*> FByNumber;
-    mutable bool FByNumberValid = false;
-    bool FOwnsObjects = true;
-    TStoreFile FFile;
-    int64_t FTailBytes = 0;
 };
-
-template <class P> int64_t TFMIndex::RemoveIf(P Pred)
-{
-    auto g = LockList();
-    std::vector<TFMIndexItem*> kept;
-    kept.reserve(FItems.size());
-    int64_t removed = 0;
-    for (TFMIndexItem* i : FItems) {
-        if (Pred(*i)) {
-            ++removed;
-            if (FOwnsObjects && !InBlock(i))
-                delete i;
-        } else
-            kept.push_back(i);
-    }
-    FItems.swap(kept);
-    if (removed)
-        DropNumberMap();
-    return removed;
-}
 
 class TFMData {
 public:

@@ -48,9 +48,7 @@ TFM::TFM(TFMStorageType AStorageType, const QString& AStorageFolderName) : FStor
             const QString found = FindEntryNoCase(FStorageFolderName, name);
             return found.isEmpty() ? FStorageFolderName + name : found;
         };
-        FLoadedIndex = std::make_unique<TFMIndex>(find(QStringLiteral("FM.IDX")));
-        FFilteredIndex = std::make_unique<TFMIndex>();
-        FFilteredIndex->SetOwnsObjects(false);
+        FIndex = std::make_unique<TFMIndex>(find(QStringLiteral("FM.IDX")));
         FData = std::make_unique<TFMData>(find(QStringLiteral("FM.BIN")));
     }
 }
@@ -58,15 +56,14 @@ TFM::TFM(TFMStorageType AStorageType, const QString& AStorageFolderName) : FStor
 TFM::~TFM()
 {
     FData.reset();
-    FFilteredIndex.reset();
-    FLoadedIndex.reset();
+    FIndex.reset();
 }
 
 void TFM::RequireStorage(TFMStorageType type) const
 {
     if (FStorageType != type)
         throw EFMInvalidStorageType(rstrFMInvalidStorageType.Text());
-    if (type == TFMStorageType::IndexAndData && !FLoadedIndex)
+    if (type == TFMStorageType::IndexAndData && !FIndex)
         throw EFMDataFileNotOpen(rstrFMDataFileNotOpen.Text());
 }
 
@@ -138,21 +135,21 @@ void TFM::PrepareAppend()
     // Once per opening of the files, before the first append.
     if (FAppendReady)
         return;
-    FLoadedIndex->DropUnusableItems(FData->FileSize());
+    FIndex->DropUnusableItems(FData->FileSize());
     FAppendReady = true;
 }
 
 void TFM::AppendIndexAndData(const TFMIndexItemRec& Item, const TBytes& BinaryData, bool SkipDuplicate)
 {
     RequireStorage(TFMStorageType::IndexAndData);
-    if (SkipDuplicate && FLoadedIndex->GetByRecordNumber(Item.RecordNumber))
+    if (SkipDuplicate && FIndex->GetByRecordNumber(Item.RecordNumber))
         return;
     std::lock_guard lock(FCriticalSection);
     PrepareAppend();
     TFMIndexItemRec rec = Item;
     FData->Append(BinaryData, rec.RecordOffset);
     rec.RecordSize = int32_t(BinaryData.size());
-    FLoadedIndex->Append(rec);
+    FIndex->Append(rec);
 }
 
 // ---------------------------------------------------------------------------
@@ -255,26 +252,26 @@ std::unique_ptr<TFiscalMemoryObject> TFM::LoadObject(int64_t IndexOfItem) const
 void TFM::LoadIndex()
 {
     RequireStorage(TFMStorageType::IndexAndData);
-    FFilteredIndex->Clear();
-    FLoadedIndex->Load();
+    FIndex->Load();
+    FNotice.Reset();
     FLoadProblems.clear();
     const int64_t dataSize = FData->FileSize();
-    const QString indexName = FLoadedIndex->GetFileName();
+    const QString indexName = FIndex->GetFileName();
     const QString dataName = FData->GetFileName();
-    if (FLoadedIndex->TailBytes() != 0)
-        FLoadProblems << Format(rstrFMIndexTail, indexName, FLoadedIndex->TailBytes(), FLoadedIndex->Count());
+    if (FIndex->TailBytes() != 0)
+        FLoadProblems << Format(rstrFMIndexTail, indexName, FIndex->TailBytes(), FIndex->Count());
     // Items whose data are not in "FM.BIN" (an append cut short, a damaged
     // file) cannot be read: they are left out and reported.
     bool anyBad = false;
     {
-        auto g = FLoadedIndex->LockList();
-        for (const TFMIndexItem* i : FLoadedIndex->Items())
-            anyBad = anyBad || !TFMIndex::ItemFits(i->Data(), dataSize);
+        auto g = FIndex->LockList();
+        for (const TFMIndexItem& i : FIndex->Rows())
+            anyBad = anyBad || !TFMIndex::ItemFits(i.Data(), dataSize);
     }
     if (!anyBad)
         return;
     int64_t position = 0;
-    FLoadedIndex->RemoveIf([&](const TFMIndexItem& i) {
+    FIndex->RemoveIf([&](const TFMIndexItem& i) {
         const bool bad = !TFMIndex::ItemFits(i.Data(), dataSize);
         if (bad) {
             const QString msg = Format(rstrFMIndexItemSkipped, indexName, position, i.RecordNumber(), dataName,
@@ -291,14 +288,14 @@ void TFM::SortAndSaveIndex()
 {
     RequireStorage(TFMStorageType::IndexAndData);
     std::lock_guard lock(FCriticalSection);
-    FLoadedIndex->SortAndSave();
+    FIndex->SortAndSave();
 }
 
 void TFM::ReleaseFiles()
 {
     RequireStorage(TFMStorageType::IndexAndData);
     std::lock_guard lock(FCriticalSection);
-    FLoadedIndex->ReleaseFile();
+    FIndex->ReleaseFile();
     FData->ReleaseFile();
 }
 
@@ -306,7 +303,7 @@ void TFM::ReopenFiles()
 {
     RequireStorage(TFMStorageType::IndexAndData);
     std::lock_guard lock(FCriticalSection);
-    FLoadedIndex->ReopenFile();
+    FIndex->ReopenFile();
     FData->ReopenFile();
     // Others may have changed the files meanwhile.
     FAppendReady = false;

@@ -4,7 +4,7 @@
 //   - SeparateFiles: one file per record, named
 //     "00000123  2021-03-04 05·06·07,089.001" (number, status character,
 //     date and time, record ID) and holding ID, number, data size and data;
-//   - IndexAndData: "FM.IDX" and "FM.BIN" (FMIndex.h).
+//   - IndexAndData: "FM.IDX" and "FM.BIN" (FMRecordIndex.h).
 //
 // Appends may come from several threads: the index-and-data append (data,
 // then index item) is one step under the store's lock. Everything else (loads,
@@ -17,9 +17,12 @@
 // whose data are not in "FM.BIN" (rewritten in one rename), so later appends
 // always line up.
 //
-// Records are addressed by IndexOfItem, their position in the filtered view.
+// Records are addressed by IndexOfItem, their position in the filtered view
+// (the visible rows of the index). A list bound with FillRecordList is told
+// of every change of the view (common/ListChangeNotice.h).
 
 #include "common/Exception.h"
+#include "common/ListChangeNotice.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
 #include "device_model/DeviceInfo.h"
@@ -67,14 +70,6 @@ extern TUnitText rstrFMStatusAll;             // " (Błąd CRC! Brak blokady! Da
 
 // Progress of a filter run: Index counts from 1 to Count.
 using TOnFMFilterProgress = std::function<void(int32_t Index, int32_t Count)>;
-
-// The list a store's filtered view is shown in (the record list model).
-class IFMRecordListView {
-public:
-    virtual ~IFMRecordListView() = default;
-    virtual void SetItemCount(int64_t Count) = 0;
-    virtual void Repaint() = 0;
-};
 
 // How one line of the record list looks.
 struct TFMLineAppearance {
@@ -162,11 +157,12 @@ public:
     // ---- Filtering and the record list --------------------------------------------------
     // Rebuilds the filtered view. Without parameters every loaded item passes
     // (IndexAndData) or every record file without a hidden status character
-    // (SeparateFiles). The parameters are copied for the line colours.
+    // (SeparateFiles). The parameters are copied for the line colours. The
+    // bound list is reset.
     void Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFilterProgress& OnProgress = {});
-    // Binds the list (sets its item count and repaints it); a null view unbinds.
-    void FillRecordList(IFMRecordListView* View);
-    IFMRecordListView* RecordListView() const { return FView; }
+    // Binds the list that shows the filtered view and resets it; null unbinds.
+    void FillRecordList(IListChangeNotice* Notice);
+    IListChangeNotice* ChangeNotice() const { return FNotice.Notice(); }
     // Text, mark, colour and font style of the line at a position.
     TFMLineAppearance GetLineAppearance(int64_t IndexOfItem, bool Selected) const;
     QString GetDescription(int64_t IndexOfItem) const;
@@ -191,8 +187,8 @@ public:
     int64_t GetFilteredIndexCount() const;
     int64_t GetLoadedIndexCount() const;
     // IndexAndData only.
-    TFMIndexItem* GetFilteredIndexItem(int64_t IndexOfItem) const;
-    TFMIndexItem* GetLoadedIndexItem(int64_t IndexOfItem) const;
+    const TFMIndexItem* GetFilteredIndexItem(int64_t IndexOfItem) const;
+    const TFMIndexItem* GetLoadedIndexItem(int64_t IndexOfItem) const;
     TFMRecordType GetRecordType(int64_t IndexOfItem) const;
     // The record file name without folder.
     QString GetFileName(int64_t IndexOfItem) const;
@@ -216,8 +212,9 @@ public:
     // The data of the fiscal-mode start record of the view (IndexAndData: the
     // first, SeparateFiles: the last); false, and Data unchanged, when none.
     bool GetFiscalizationData(TFMFiscalizationData& Data) const;
-    // Whether a tax-rate change lies between the daily report and the daily
-    // report or fiscal-mode start before it (IndexAndData only).
+    // Whether a tax-rate change lies between the daily report (a row of the
+    // index) and the daily report or fiscal-mode start before it
+    // (IndexAndData only).
     bool TaxRatesChangeOccured(const TFMIndexItem* DailyReportItem) const;
     // Names of "FM.IDX" and "FM.BIN" and of two new temporary files holding
     // their copies: whole files when SelectedIndexes is empty, else the chosen
@@ -229,8 +226,8 @@ public:
 
     // ---- For tests and tools ---------------------------------------------------------
     std::mutex& CriticalSection() const { return FCriticalSection; }
-    TFMIndex* LoadedIndex() const { return FLoadedIndex.get(); }
-    TFMIndex* FilteredIndex() const { return FFilteredIndex.get(); }
+    // The index: every loaded item, the filtered view and the marks.
+    TFMIndex* LoadedIndex() const { return FIndex.get(); }
     TFMData* Data() const { return FData.get(); }
     const TFiscalMemoryViewerParameters* ViewerParameters() const
     {
@@ -243,7 +240,6 @@ private:
     void LoadRecordFile(const QString& FileName, TFMStoredRecord& Record) const;
     void PrepareAppend();
     void RequireStorage(TFMStorageType type) const;
-    void Repaint() const;
     const TFMIndexItem* FilteredItem(int64_t IndexOfItem) const;
     const QString& FilteredName(int64_t IndexOfItem) const;
 
@@ -253,10 +249,9 @@ private:
     QStringList FLoadedList;
     QStringList FFilteredList;
     std::vector<bool> FCheckList;
-    std::unique_ptr<TFMIndex> FLoadedIndex;
-    std::unique_ptr<TFMIndex> FFilteredIndex;
+    std::unique_ptr<TFMIndex> FIndex;
     std::unique_ptr<TFMData> FData;
-    IFMRecordListView* FView = nullptr;
+    TListChangeNotifier FNotice;
     std::optional<TFiscalMemoryViewerParameters> FViewerParameters;
     QStringList FLoadProblems;
     bool FAppendReady = false;

@@ -107,36 +107,41 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
 
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        FFilteredIndex->Clear();
-        auto g = FLoadedIndex->LockList();
-        const auto& items = FLoadedIndex->Items();
-        const int32_t count = int32_t(std::min<size_t>(items.size(), size_t(INT32_MAX)));
-        std::vector<TFMIndexItem*> passed;
-        passed.reserve(items.size());
-        const uint64_t* bits = FMKindBitsByID();
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (OnProgress)
-                OnProgress(int32_t(i + 1), count);
-            TFMIndexItem* item = items[i];
-            if (!p) {
-                passed.push_back(item);
-                continue;
+        {
+            auto g = FIndex->LockList();
+            FIndex->SetVisible({});
+            const auto& items = FIndex->Rows();
+            const int32_t count = int32_t(std::min<size_t>(items.size(), size_t(INT32_MAX)));
+            std::vector<int64_t> passed;
+            passed.reserve(items.size());
+            const uint64_t* bits = FMKindBitsByID();
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (OnProgress)
+                    OnProgress(int32_t(i + 1), count);
+                const TFMIndexItem& item = items[i];
+                if (!p) {
+                    passed.push_back(int64_t(i));
+                    continue;
+                }
+                const int32_t id = item.RecordType();
+                const uint64_t bit = id >= 0 && id < FMKindBitsByIDSize ? bits[id] : item.Int64RecordType();
+                if (!item.Hidden() && p->RecordNumberIsInRange(item.RecordNumber()) &&
+                    p->DateAndTimeIsInRange(item.DateAndTime()) && p->RecordTypeIsInRange(bit))
+                    passed.push_back(int64_t(i));
             }
-            const int32_t id = item->RecordType();
-            const uint64_t bit = id >= 0 && id < FMKindBitsByIDSize ? bits[id] : item->Int64RecordType();
-            if (!item->Hidden() && p->RecordNumberIsInRange(item->RecordNumber()) &&
-                p->DateAndTimeIsInRange(item->DateAndTime()) && p->RecordTypeIsInRange(bit))
-                passed.push_back(item);
+            FIndex->SetVisible(std::move(passed));
         }
-        FFilteredIndex->Assign(std::move(passed));
+        FNotice.Reset();
         return;
     }
 
     FLoadedList.clear();
     FFilteredList.clear();
     FCheckList.clear();
-    if (FStorageFolderName.isEmpty())
+    if (FStorageFolderName.isEmpty()) {
+        FNotice.Reset();
         return;
+    }
     QStringList names = QDir(FStorageFolderName).entryList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
     SortNames(names);
     for (const QString& name : names) {
@@ -156,24 +161,16 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
             FFilteredList.push_back(name);
     }
     FCheckList.assign(size_t(FFilteredList.size()), false);
+    FNotice.Reset();
 }
 
 // ---------------------------------------------------------------------------
 // The record list
 
-void TFM::FillRecordList(IFMRecordListView* View)
+void TFM::FillRecordList(IListChangeNotice* Notice)
 {
-    FView = View;
-    if (FView) {
-        FView->SetItemCount(GetFilteredIndexCount());
-        FView->Repaint();
-    }
-}
-
-void TFM::Repaint() const
-{
-    if (FView)
-        FView->Repaint();
+    FNotice.Bind(Notice);
+    FNotice.Reset();
 }
 
 QString TFM::StatusText(bool CRCOK, bool Locked, bool Hidden)
@@ -295,27 +292,27 @@ void TFM::CheckAll()
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        FFilteredIndex->CheckAll();
+        FIndex->CheckAll();
     } else
         std::fill(FCheckList.begin(), FCheckList.end(), true);
-    Repaint();
+    FNotice.MarksChanged(0, GetFilteredIndexCount() - 1);
 }
 
 void TFM::UncheckAll()
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        FFilteredIndex->UncheckAll();
+        FIndex->UncheckAll();
     } else
         std::fill(FCheckList.begin(), FCheckList.end(), false);
-    Repaint();
+    FNotice.MarksChanged(0, GetFilteredIndexCount() - 1);
 }
 
 int64_t TFM::CheckedCount() const
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        return FFilteredIndex->CheckedCount();
+        return FIndex->CheckedCount();
     }
     return int64_t(std::count(FCheckList.begin(), FCheckList.end(), true));
 }
@@ -323,7 +320,10 @@ int64_t TFM::CheckedCount() const
 bool TFM::GetChecked(int64_t IndexOfItem) const
 {
     if (FStorageType == TFMStorageType::IndexAndData)
-        return FilteredItem(IndexOfItem)->Checked();
+    {
+        RequireStorage(TFMStorageType::IndexAndData);
+        return FIndex->GetChecked(IndexOfItem);
+    }
     ListIndexCheck(IndexOfItem, int64_t(FCheckList.size()));
     return FCheckList[size_t(IndexOfItem)];
 }
@@ -332,26 +332,25 @@ void TFM::SetChecked(int64_t IndexOfItem, bool Value)
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        FFilteredIndex->SetChecked(IndexOfItem, Value);
+        FIndex->SetChecked(IndexOfItem, Value);
     } else {
         ListIndexCheck(IndexOfItem, int64_t(FCheckList.size()));
         FCheckList[size_t(IndexOfItem)] = Value;
     }
-    Repaint();
+    FNotice.MarksChanged(IndexOfItem, IndexOfItem);
 }
 
 void TFM::DeleteFilteredItem(int64_t IndexOfItem)
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        FFilteredIndex->Delete(IndexOfItem);
+        FIndex->DeleteVisible(IndexOfItem);
     } else {
         ListIndexCheck(IndexOfItem, int64_t(FFilteredList.size()));
         FFilteredList.removeAt(qsizetype(IndexOfItem));
         FCheckList.erase(FCheckList.begin() + IndexOfItem);
     }
-    if (FView)
-        FView->SetItemCount(GetFilteredIndexCount());
+    FNotice.RowsRemoved(IndexOfItem, IndexOfItem);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,7 +359,7 @@ void TFM::DeleteFilteredItem(int64_t IndexOfItem)
 const TFMIndexItem* TFM::FilteredItem(int64_t IndexOfItem) const
 {
     RequireStorage(TFMStorageType::IndexAndData);
-    return FFilteredIndex->GetItems(IndexOfItem);
+    return &FIndex->Visible(IndexOfItem);
 }
 
 const QString& TFM::FilteredName(int64_t IndexOfItem) const
@@ -372,27 +371,26 @@ const QString& TFM::FilteredName(int64_t IndexOfItem) const
 int64_t TFM::GetFilteredIndexCount() const
 {
     if (FStorageType == TFMStorageType::IndexAndData)
-        return FFilteredIndex ? FFilteredIndex->Count() : 0;
+        return FIndex ? FIndex->VisibleCount() : 0;
     return FFilteredList.size();
 }
 
 int64_t TFM::GetLoadedIndexCount() const
 {
     if (FStorageType == TFMStorageType::IndexAndData)
-        return FLoadedIndex ? FLoadedIndex->Count() : 0;
+        return FIndex ? FIndex->Count() : 0;
     return FLoadedList.size();
 }
 
-TFMIndexItem* TFM::GetFilteredIndexItem(int64_t IndexOfItem) const
+const TFMIndexItem* TFM::GetFilteredIndexItem(int64_t IndexOfItem) const
 {
-    RequireStorage(TFMStorageType::IndexAndData);
-    return FFilteredIndex->GetItems(IndexOfItem);
+    return FilteredItem(IndexOfItem);
 }
 
-TFMIndexItem* TFM::GetLoadedIndexItem(int64_t IndexOfItem) const
+const TFMIndexItem* TFM::GetLoadedIndexItem(int64_t IndexOfItem) const
 {
     RequireStorage(TFMStorageType::IndexAndData);
-    return FLoadedIndex->GetItems(IndexOfItem);
+    return FIndex->GetItems(IndexOfItem);
 }
 
 TFMRecordType TFM::GetRecordType(int64_t IndexOfItem) const
@@ -453,7 +451,7 @@ bool TFM::IsDailyReport(int64_t IndexOfItem) const
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        return FFilteredIndex->IsDailyReport(IndexOfItem);
+        return FIndex->IsDailyReport(IndexOfItem);
     }
     return FMInfo().IsDailyReport(FilteredName(IndexOfItem));
 }

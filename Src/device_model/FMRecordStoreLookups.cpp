@@ -88,8 +88,8 @@ int64_t TFM::GetIndexOfDailyReport(int64_t Offset, int32_t ReportNumber) const
     };
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        for (int64_t i = FFilteredIndex->GetNextDailyReportIndex(Offset); i >= 0;
-             i = FFilteredIndex->GetNextDailyReportIndex(i)) {
+        for (int64_t i = FIndex->GetNextDailyReportIndex(Offset); i >= 0;
+             i = FIndex->GetNextDailyReportIndex(i)) {
             const int32_t no = reportNo(i);
             if (no == ReportNumber)
                 return i;
@@ -114,7 +114,7 @@ int64_t TFM::GetFirstDailyReportRecordIndex(int64_t Offset) const
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        return FFilteredIndex->GetFirstDailyReportRecordIndex(Offset);
+        return FIndex->GetFirstDailyReportRecordIndex(Offset);
     }
     const int64_t count = GetFilteredIndexCount();
     for (int64_t i = std::max<int64_t>(Offset, 0); i < count; ++i)
@@ -127,7 +127,7 @@ int64_t TFM::GetIndexOfLastPMChange() const
 {
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        return FFilteredIndex->GetIndexOfLastPMChange();
+        return FIndex->GetIndexOfLastPMChange();
     }
     for (int64_t i = GetFilteredIndexCount() - 1; i >= 0; --i)
         if (FMInfo().GetTypeByFileName(FFilteredList[qsizetype(i)]) == TFMRecordType::ProtectedMemoryChange)
@@ -141,10 +141,10 @@ bool TFM::GetFiscalizationData(TFMFiscalizationData& Data) const
     std::unique_lock<std::recursive_mutex> g;
     if (FStorageType == TFMStorageType::IndexAndData) {
         RequireStorage(TFMStorageType::IndexAndData);
-        g = FFilteredIndex->LockList();
-        const auto& items = FFilteredIndex->Items();
-        for (size_t i = 0; i < items.size() && found < 0; ++i)
-            if (IsFiscalModeBeg(items[i]->FMRecordType()))
+        g = FIndex->LockList();
+        const auto& visible = FIndex->VisibleRows();
+        for (size_t i = 0; i < visible.size() && found < 0; ++i)
+            if (IsFiscalModeBeg(FIndex->Rows()[size_t(visible[i])].FMRecordType()))
                 found = int64_t(i);
     } else {
         for (int64_t i = GetFilteredIndexCount() - 1; i >= 0 && found < 0; --i)
@@ -173,13 +173,13 @@ bool TFM::GetFiscalizationData(TFMFiscalizationData& Data) const
 bool TFM::TaxRatesChangeOccured(const TFMIndexItem* DailyReportItem) const
 {
     RequireStorage(TFMStorageType::IndexAndData);
-    auto g = FLoadedIndex->LockList();
-    const auto& items = FLoadedIndex->Items();
-    const auto it = std::find(items.begin(), items.end(), DailyReportItem);
-    if (it == items.end())
+    auto g = FIndex->LockList();
+    const auto& items = FIndex->Rows();
+    const int64_t row = FIndex->RowOf(DailyReportItem);
+    if (row < 0)
         return false;
-    for (auto i = std::make_reverse_iterator(it); i != items.rend(); ++i) {
-        const TFMRecordType t = (*i)->FMRecordType();
+    for (auto i = std::make_reverse_iterator(items.begin() + row); i != items.rend(); ++i) {
+        const TFMRecordType t = i->FMRecordType();
         if (TFMInfo::IsDailyReport(t) || IsFiscalModeBeg(t))
             return false;
         if (t == TFMRecordType::TaxRatesChange)
@@ -198,14 +198,14 @@ void TFM::BackupFiles(const std::vector<int32_t>& SelectedIndexes, QString& Inde
         dataBackup = CreateTempFile();
         if (SelectedIndexes.empty()) {
             std::lock_guard lock(FCriticalSection);
-            FLoadedIndex->BackupToFile(indexBackup);
+            FIndex->BackupToFile(indexBackup);
             FData->BackupToFile(dataBackup);
         } else {
             TFMIndex newIndex(indexBackup);
             TFMData newData(dataBackup);
-            auto g = FFilteredIndex->LockList();
+            auto g = FIndex->LockList();
             for (const int32_t position : SelectedIndexes) {
-                const TFMIndexItem* item = FFilteredIndex->GetItems(position);
+                const TFMIndexItem* item = &FIndex->Visible(position);
                 const TBytes bytes = FData->Loaded(item->RecordOffset(), item->RecordSize());
                 TFMIndexItemRec rec = item->Data();
                 newData.Append(bytes, rec.RecordOffset);
@@ -220,7 +220,7 @@ void TFM::BackupFiles(const std::vector<int32_t>& SelectedIndexes, QString& Inde
             QFile::remove(dataBackup);
         throw;
     }
-    IndexFileName = FLoadedIndex->GetFileName();
+    IndexFileName = FIndex->GetFileName();
     DataFileName = FData->GetFileName();
     IndexBackupFileName = indexBackup;
     DataBackupFileName = dataBackup;

@@ -50,9 +50,9 @@ public:
     {
         std::vector<TStored> out;
         auto lock = FM->LoadedIndex()->LockList();
-        for (TFMIndexItem* item : FM->LoadedIndex()->Items()) {
+        for (const TFMIndexItem& item : FM->LoadedIndex()->Rows()) {
             TFMStoredRecord rec;
-            FM->Load(*item, rec);
+            FM->Load(item, rec);
             out.push_back({rec.RecordNumber, rec.RecordType, rec.CRCOK, rec.Locked, rec.BinaryData});
         }
         return out;
