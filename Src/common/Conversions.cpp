@@ -1,5 +1,6 @@
 #include "common/Conversions.h"
 
+#include "common/DateTimeText.h"
 #include "common/UnitText.h"
 
 #include <QDate>
@@ -173,12 +174,7 @@ QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, boo
     TDateTimeParts p;
     if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p))
         return QString::fromLatin1(UnknownDateTimeText);
-    QString s = Pad(p.Year, 4) + QLatin1Char('-') + Pad(p.Month, 2) + QLatin1Char('-') + Pad(p.Day, 2) +
-                QLatin1Char(' ') + Pad(p.Hour, 2) + QLatin1Char(':') + Pad(p.Minute, 2) + QLatin1Char(':') +
-                Pad(p.Second, 2);
-    if (WithMilliseconds)
-        s += QLatin1Char(',') + Pad(p.Millisecond, 3);
-    return s;
+    return FormatDateTimePattern(DateTime, WithMilliseconds ? DateTimeFormatMs : DateTimeFormat);
 }
 
 TDateTime TConverter::StrToDateTime(const QString& Str)

@@ -1,6 +1,7 @@
 #include "device_model/records/FMDateTime.h"
 
 #include "common/Conversions.h"
+#include "common/DateTimeText.h"
 #include "common/Format.h"
 
 #include <cmath>
@@ -87,45 +88,6 @@ QString Pad(int v, int digits)
     return QString::number(v).rightJustified(digits, QLatin1Char('0'));
 }
 
-// The date-time patterns of the record texts: YYYY, MM, DD, HH, NN, SS, ZZZ;
-// every other character stands for itself.
-QString FormatPattern(TDateTime value, const QString& pattern)
-{
-    TDateTimeParts p;
-    if (!TryDecodeDateTime(value, p))
-        return QString();
-    QString out;
-    for (qsizetype i = 0; i < pattern.size();) {
-        auto starts = [&](const char* tok) { return pattern.mid(i).startsWith(QLatin1String(tok), Qt::CaseInsensitive); };
-        if (starts("YYYY")) {
-            out += Pad(p.Year, 4);
-            i += 4;
-        } else if (starts("ZZZ")) {
-            out += Pad(p.Millisecond, 3);
-            i += 3;
-        } else if (starts("MM")) {
-            out += Pad(p.Month, 2);
-            i += 2;
-        } else if (starts("DD")) {
-            out += Pad(p.Day, 2);
-            i += 2;
-        } else if (starts("HH")) {
-            out += Pad(p.Hour, 2);
-            i += 2;
-        } else if (starts("NN")) {
-            out += Pad(p.Minute, 2);
-            i += 2;
-        } else if (starts("SS")) {
-            out += Pad(p.Second, 2);
-            i += 2;
-        } else {
-            out += pattern[i];
-            ++i;
-        }
-    }
-    return out;
-}
-
 QString FormatWithDefault(const TParts& parts, const QString& defaultText, const QString& pattern)
 {
     TDateTime value = ToDateTime(parts);
@@ -133,7 +95,7 @@ QString FormatWithDefault(const TParts& parts, const QString& defaultText, const
     TryEncodeDate(2000, 1, 1, epoch2000);
     if (value == epoch2000 && !defaultText.isEmpty())
         return defaultText;
-    return FormatPattern(value, pattern);
+    return FormatDateTimePattern(value, pattern);
 }
 
 } // namespace
