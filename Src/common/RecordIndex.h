@@ -197,11 +197,11 @@ public:
             return 0;
         FRows.resize(kept);
         FMarks.resize(kept);
-        std::vector<int64_t> visible;
+        std::vector<uint32_t> visible;
         visible.reserve(FVisible.size());
-        for (int64_t r : FVisible)
+        for (uint32_t r : FVisible)
             if (newRow[size_t(r)] >= 0)
-                visible.push_back(newRow[size_t(r)]);
+                visible.push_back(uint32_t(newRow[size_t(r)]));
         FVisible.swap(visible);
         DropKeyMap();
         return removed;
@@ -222,17 +222,6 @@ public:
         const int64_t size = stream->size();
         const int64_t count = size / TRec::Size;
         FRows.reserve(size_t(count));
-        // Straight from the page cache where the file can be mapped.
-        if (count > 0) {
-            if (const uchar* mapped = stream->map(0, count * TRec::Size)) {
-                const char* p = reinterpret_cast<const char*>(mapped);
-                for (int64_t i = 0; i < count; ++i)
-                    FRows.emplace_back(TRec::FromBytes(p + i * TRec::Size));
-                stream->unmap(const_cast<uchar*>(mapped));
-                FinishLoad(stream->fileName(), size, count);
-                return;
-            }
-        }
         if (!stream->seek(0))
             TTraits::ReadError(QString());
         // One small buffer, reused: it stays in the cache.
@@ -287,8 +276,8 @@ public:
         }
         FRows.swap(rows);
         FMarks.swap(marks);
-        for (int64_t& r : FVisible)
-            r = newRow[size_t(r)];
+        for (uint32_t& r : FVisible)
+            r = uint32_t(newRow[size_t(r)]);
         DropKeyMap();
         Save();
     }
@@ -345,12 +334,12 @@ public:
         return FRows[size_t(VisibleRow(Position))];
     }
     // The visible rows; only while the lock is held.
-    const std::vector<int64_t>& VisibleRows() const { return FVisible; }
+    const std::vector<uint32_t>& VisibleRows() const { return FVisible; }
     // Row numbers, each below Count(), in the order they are to be shown.
-    void SetVisible(std::vector<int64_t>&& Rows)
+    void SetVisible(std::vector<uint32_t>&& Rows)
     {
         auto g = LockList();
-        for (int64_t r : Rows)
+        for (uint32_t r : Rows)
             Check(r, FRows.size());
         FVisible = std::move(Rows);
     }
@@ -359,7 +348,7 @@ public:
     {
         auto g = LockList();
         FVisible.resize(FRows.size());
-        std::iota(FVisible.begin(), FVisible.end(), int64_t(0));
+        std::iota(FVisible.begin(), FVisible.end(), uint32_t(0));
     }
     // Removes a position from the visible rows only.
     void DeleteVisible(int64_t Position)
@@ -376,7 +365,7 @@ public:
     {
         auto g = LockList();
         int64_t n = 0;
-        for (int64_t r : FVisible)
+        for (uint32_t r : FVisible)
             n += FMarks[size_t(r)];
         return n;
     }
@@ -439,7 +428,7 @@ private:
     void MarkAll(uint8_t Value)
     {
         auto g = LockList();
-        for (int64_t r : FVisible)
+        for (uint32_t r : FVisible)
             FMarks[size_t(r)] = Value;
     }
     void DropKeyMap()
@@ -451,7 +440,8 @@ private:
     mutable std::recursive_mutex FLock;
     std::vector<TItem> FRows;
     std::vector<uint8_t> FMarks; // one per row
-    std::vector<int64_t> FVisible;
+    // Row numbers: an index file of 2^32 items would take more than 100 GB.
+    std::vector<uint32_t> FVisible;
     // The last row of each key, built on the first GetByKey and kept up to
     // date by appends.
     mutable std::unordered_map<TKey, int64_t> FByKey;

@@ -62,29 +62,6 @@ QByteArray TFMIndexItemRec::ToBytes() const
     return b;
 }
 
-namespace {
-inline TFMIndexItemRec ParseItem(const char* in)
-{
-    const char* p = in;
-    TFMIndexItemRec r;
-    r.RecordNumber = StoreGet<int32_t>(p);
-    r.DateAndTime = StoreGetDouble(p);
-    r.RecordType = StoreGet<int32_t>(p);
-    r.CRCOK = StoreGet<uint8_t>(p) != 0;
-    r.Locked = StoreGet<uint8_t>(p) != 0;
-    r.Hidden = StoreGet<uint8_t>(p) != 0;
-    r.RecordOffset = StoreGet<int64_t>(p);
-    r.RecordSize = StoreGet<int32_t>(p);
-    return r;
-}
-
-} // namespace
-
-TFMIndexItemRec TFMIndexItemRec::FromBytes(const char* in)
-{
-    return ParseItem(in);
-}
-
 // ---------------------------------------------------------------------------
 // TFMIndexItem
 

@@ -72,8 +72,22 @@ struct TFMIndexItemRec {
     void Reset() { *this = TFMIndexItemRec(); }
     QByteArray ToBytes() const;
     void ToBytes(char* out) const;
-    // From 31 bytes at `in`; a Boolean byte other than 0 reads True.
-    static TFMIndexItemRec FromBytes(const char* in);
+    // From 31 bytes at `in`; a Boolean byte other than 0 reads True. Inline:
+    // a load parses every item of the file.
+    static TFMIndexItemRec FromBytes(const char* in)
+    {
+        const char* p = in;
+        TFMIndexItemRec r;
+        r.RecordNumber = StoreGet<int32_t>(p);
+        r.DateAndTime = StoreGetDouble(p);
+        r.RecordType = StoreGet<int32_t>(p);
+        r.CRCOK = StoreGet<uint8_t>(p) != 0;
+        r.Locked = StoreGet<uint8_t>(p) != 0;
+        r.Hidden = StoreGet<uint8_t>(p) != 0;
+        r.RecordOffset = StoreGet<int64_t>(p);
+        r.RecordSize = StoreGet<int32_t>(p);
+        return r;
+    }
     bool operator==(const TFMIndexItemRec&) const = default;
 };
 

@@ -112,7 +112,7 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
             FIndex->SetVisible({});
             const auto& items = FIndex->Rows();
             const int32_t count = int32_t(std::min<size_t>(items.size(), size_t(INT32_MAX)));
-            std::vector<int64_t> passed;
+            std::vector<uint32_t> passed;
             passed.reserve(items.size());
             const uint64_t* bits = FMKindBitsByID();
             for (size_t i = 0; i < items.size(); ++i) {
@@ -120,14 +120,14 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
                     OnProgress(int32_t(i + 1), count);
                 const TFMIndexItem& item = items[i];
                 if (!p) {
-                    passed.push_back(int64_t(i));
+                    passed.push_back(uint32_t(i));
                     continue;
                 }
                 const int32_t id = item.RecordType();
                 const uint64_t bit = id >= 0 && id < FMKindBitsByIDSize ? bits[id] : item.Int64RecordType();
                 if (!item.Hidden() && p->RecordNumberIsInRange(item.RecordNumber()) &&
                     p->DateAndTimeIsInRange(item.DateAndTime()) && p->RecordTypeIsInRange(bit))
-                    passed.push_back(int64_t(i));
+                    passed.push_back(uint32_t(i));
             }
             FIndex->SetVisible(std::move(passed));
         }

@@ -388,7 +388,7 @@ void TPMFilter::Filter(TPM& PM, const TProtectedMemoryViewerParameters& Paramete
     struct TShowPassed {
         TPM& PM;
         TPMIndex& Index;
-        std::vector<int64_t> Rows;
+        std::vector<uint32_t> Rows;
         ~TShowPassed()
         {
             Index.SetVisible(std::move(Rows));
@@ -412,7 +412,7 @@ void TPMFilter::Filter(TPM& PM, const TProtectedMemoryViewerParameters& Paramete
         s.LoadMTD = [&]() { return data.Loaded(item->MTDOffset(), item->MTDSize()); };
         s.LoadPRN = [&]() { return data.Loaded(item->PRNOffset(), item->PRNSize()); };
         if (DocumentPasses(s, Parameters))
-            passed.Rows.push_back(i);
+            passed.Rows.push_back(uint32_t(i));
     }
 }
 
