@@ -86,4 +86,58 @@ QByteArray TextToWin1250(QStringView Text, char Replacement)
     return out;
 }
 
+QByteArray Utf8ToWin1250(QByteArrayView Utf8, char Replacement)
+{
+    QByteArray out;
+    out.reserve(Utf8.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(Utf8.data());
+    const qsizetype n = Utf8.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uint8_t b0 = p[i++];
+        int follow = 0;
+        uint32_t cp = b0;
+        // The range of the first continuation byte (well-formed sequences:
+        // no overlong forms, no surrogates, nothing above U+10FFFF).
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b0 < 0x80) {
+            follow = 0;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+            follow = 1;
+            cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            follow = 2;
+            cp = b0 & 0x0F;
+            lo = b0 == 0xE0 ? 0xA0 : 0x80;
+            hi = b0 == 0xED ? 0x9F : 0xBF;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            follow = 3;
+            cp = b0 & 0x07;
+            lo = b0 == 0xF0 ? 0x90 : 0x80;
+            hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out += Replacement;
+            continue;
+        }
+        bool whole = true;
+        for (int k = 0; k < follow; ++k) {
+            // A byte that cannot continue the sequence is not taken: it
+            // starts the next one.
+            if (i >= n || p[i] < lo || p[i] > hi) {
+                whole = false;
+                break;
+            }
+            cp = (cp << 6) | (p[i++] & 0x3F);
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        uint8_t byte = 0;
+        if (whole && cp <= 0xFFFF && TryWin1250Byte(QChar(static_cast<char16_t>(cp)), byte))
+            out += static_cast<char>(byte);
+        else
+            out += Replacement;
+    }
+    return out;
+}
+
 } // namespace CodePages

@@ -24,5 +24,10 @@ QString Win1250ToText(QByteArrayView Bytes);
 // Text -> bytes, one byte per UTF-16 code unit; characters the code page
 // cannot hold become Replacement.
 QByteArray TextToWin1250(QStringView Text, char Replacement = '?');
+// UTF-8 bytes -> Windows-1250 bytes, one byte per character: a character the
+// code page cannot hold (also one outside the Basic Multilingual Plane)
+// becomes one Replacement, and so does each broken or cut sequence (its
+// longest valid beginning, as Unicode recommends for replacement).
+QByteArray Utf8ToWin1250(QByteArrayView Utf8, char Replacement = '?');
 
 } // namespace CodePages

@@ -875,9 +875,12 @@ namespace {
     throw EZDecompressionError(QString::fromLatin1(message));
 }
 
-// Inflates the whole input. Zlib streams: a check-value mismatch ends the
-// stream (the caller checks Adler-32 itself). Raw deflate: zlib's own
-// data errors are raised, so truncated or corrupt data never pass as whole.
+// Inflates the whole input. A data error of zlib ends the stream; input
+// left over after the end, or used up before it, raises "buffer error".
+// Zlib streams: a check-value mismatch (or a data error at the very end of
+// the input) is reported through checkMatched for the caller to act on.
+// Raw deflate: a data error always raises, so truncated or corrupt data never
+// pass as whole.
 QByteArray Inflate(const QByteArray& input, bool zlibStream, int64_t maxOutput, bool* checkMatched = nullptr)
 {
     if (input.isEmpty())
@@ -941,15 +944,17 @@ QByteArray Inflate(const QByteArray& input, bool zlibStream, int64_t maxOutput, 
             break;
         }
         if (rc == Z_DATA_ERROR) {
-            // A wrong check value of a zlib stream counts as its end (the
-            // caller checks Adler-32 itself); any other data error is broken
-            // deflate data.
-            if (zlibStream && zs.msg && std::strcmp(zs.msg, "incorrect data check") == 0) {
-                if (checkMatched)
-                    *checkMatched = false;
-                break;
-            }
-            RaiseZ(zs.msg ? zs.msg : zError(rc));
+            // A data error of zlib (a wrong check value, or corrupt data)
+            // counts as the end of a zlib stream: input left over then raises
+            // "buffer error" below, and a stream that took all its input has
+            // failed its check. Raw deflate data end before the check value
+            // that would follow them, so a data error always leaves input
+            // over.
+            if (!zlibStream)
+                RaiseZ("buffer error");
+            if (checkMatched)
+                *checkMatched = false;
+            break;
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             RaiseZ(zs.msg ? zs.msg : zError(rc));

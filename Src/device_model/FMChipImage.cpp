@@ -443,7 +443,8 @@ QString TFiscalMemory::GetDeviceUniqueID() const
         const auto obj = TProducerData::Create(0, rec.Data);
         const TProducerDataRecord data = obj->Data();
         const QString text = FMText::AnsiField(reinterpret_cast<const uint8_t*>(data.UniqueNo), 13);
-        if (!text.trimmed().isEmpty())
+        // Blank means U+0000 to U+0020 only (a no-break space is a character).
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20; }))
             return text;
     }
     return rstrFiscalMemoryNoUniqueNumber.Text();

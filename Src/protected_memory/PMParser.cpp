@@ -250,7 +250,7 @@ void TPMParser::SplitDataBuffer(const QByteArray& DataBuffer, QByteArray& JWS, Q
     else
         jpk = payload;
     // UTF-8 -> Windows-1250; what the code page cannot hold becomes "?".
-    JPK = CodePages::TextToWin1250(QString::fromUtf8(jpk));
+    JPK = CodePages::Utf8ToWin1250(jpk);
 }
 
 void TPMParser::StoreJPK(const QByteArray& DataBuffer, const QByteArray& DataBase64)
@@ -399,8 +399,7 @@ void TPMStreamModeParser::Parse(bool IgnoreAdler32Error, bool SkipCorrupted)
 
         const bool goodTerminator = (t0 == 0xA9 && t1 == 0xAE) || (t0 == 0x0D && t1 == 0x0A);
         if (goodTerminator) {
-            const int64_t documentType = HeaderField(header, 40, "DocumentType");
-            ProcessRecord(recordOffset, documentType, text, IgnoreAdler32Error, SkipCorrupted);
+            ProcessRecord(recordOffset, header, text, IgnoreAdler32Error, SkipCorrupted);
             continue;
         }
 
@@ -426,10 +425,17 @@ void TPMStreamModeParser::Parse(bool IgnoreAdler32Error, bool SkipCorrupted)
     FinishPending();
 }
 
-void TPMStreamModeParser::ProcessRecord(int64_t RecordOffset, int64_t DocumentType, const QByteArray& Text,
+void TPMStreamModeParser::ProcessRecord(int64_t RecordOffset, const QByteArray& Header, const QByteArray& Text,
                                         bool IgnoreAdler32Error, bool SkipCorrupted)
 {
-    const bool isJPK = IsJPKRecord(DocumentType);
+    // The data are inflated before the DocumentType field is converted: a
+    // record whose data are damaged or come out empty is skipped or raises
+    // its decompression error whatever that field holds. A field that does
+    // not convert counts as a JPK record (it names neither part type) for
+    // the skipping; a record whose data are used raises the conversion error.
+    int64_t DocumentType = -1;
+    const bool typeRead = TryHeaderField(Header, 40, DocumentType);
+    const bool isJPK = !typeRead || IsJPKRecord(DocumentType);
     QByteArray data;
     try {
         data = TConverter::ZDecompress(PMBase64URLDecode(Text), true, false, !IgnoreAdler32Error,
@@ -438,7 +444,7 @@ void TPMStreamModeParser::ProcessRecord(int64_t RecordOffset, int64_t DocumentTy
         if (!SkipCorrupted) {
             // A JPK record ends the pending document, which is whole: it is
             // stored before the error ends the parse.
-            if (isJPK)
+            if (typeRead && isJPK)
                 FinishPending();
             throw;
         }
@@ -450,6 +456,8 @@ void TPMStreamModeParser::ProcessRecord(int64_t RecordOffset, int64_t DocumentTy
         DropRecord(isJPK, Format(rstrSkippedRecordChecksum, RecordOffset, DocumentType));
         return;
     }
+    if (!typeRead)
+        HeaderField(Header, 40, "DocumentType"); // raises the conversion error
 
     if (!isJPK) {
         if (FDropping) {

@@ -201,7 +201,7 @@ public:
     const QByteArray& DailyReportBuffer() const { return FDailyReportBuffer; }
 
 private:
-    void ProcessRecord(int64_t RecordOffset, int64_t DocumentType, const QByteArray& Text,
+    void ProcessRecord(int64_t RecordOffset, const QByteArray& Header, const QByteArray& Text,
                        bool IgnoreAdler32Error, bool SkipCorrupted);
     // A record that cannot be used: its document is dropped.
     void DropRecord(bool IsJPK, const QString& Message);

@@ -111,11 +111,25 @@ QByteArray HexPairsToBytes(const QByteArray& Hex)
     return HexPairsToBytes(Hex.constData(), Hex.size());
 }
 
+// A value read as text: a string's content, a number as written, the words
+// true, false and null; objects, arrays and a missing value give nothing.
 QString ValueText(const TJSONValue* v)
 {
-    if (!v || !(v->IsString() || v->IsNumber()))
+    if (!v)
         return QString();
-    return v->Text();
+    switch (v->GetKind()) {
+    case TJSONValue::Kind::String:
+    case TJSONValue::Kind::Number:
+        return v->Text();
+    case TJSONValue::Kind::True:
+        return QStringLiteral("true");
+    case TJSONValue::Kind::False:
+        return QStringLiteral("false");
+    case TJSONValue::Kind::Null:
+        return QStringLiteral("null");
+    default:
+        return QString();
+    }
 }
 
 // Without leading and trailing blanks and control characters; a-z upper-cased.

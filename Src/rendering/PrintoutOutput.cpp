@@ -8,6 +8,7 @@
 #include "common/IniFile.h"
 #include "common/ProgressInfo.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageWriter>
@@ -47,6 +48,9 @@ constexpr double MarginInches = 0.15748031496062992;
 // A PDF page unit at 600 pixels per inch, in millimetres.
 constexpr double PdfUnitMm = 0.042333333333333334;
 constexpr int PdfResolution = 600;
+// The PDF page: A4 in those units, Round(210 / unit) x Round(297 / unit).
+constexpr int PdfPageWidth = static_cast<int>(210 / PdfUnitMm + 0.5);  // 4961
+constexpr int PdfPageHeight = static_cast<int>(297 / PdfUnitMm + 0.5); // 7016
 // The printable width of a 42-character printout, in printout pixels.
 constexpr int TitleTargetPixels = 378;
 // The columns at each edge that IsBlankRow ignores.
@@ -71,15 +75,48 @@ void CheckScale(double scale)
         throw EPrintoutLayoutError(rstrPrintoutInvalidScale.Text());
 }
 
-// The A4 PDF document in progress: a QPdfWriter writing into a QSaveFile, so
-// an existing file is replaced only by a complete document.
+// QPdfWriter sizes pages in whole points (A4: 595 x 842), while the page is
+// PdfPageWidth x PdfPageHeight units of 1/600 inch (595.32 x 841.92 points).
+// Each page box the writer wrote is set to that size in place: its top stays
+// where the writer puts the first pixel row, and it is padded with blanks to
+// its old length so that the file's cross-reference offsets stay right.
+void SetPdfPageBoxes(QByteArray& pdf)
+{
+    static const QByteArray key("/MediaBox [");
+    const double width = PdfPageWidth * 72.0 / PdfResolution;
+    const double height = PdfPageHeight * 72.0 / PdfResolution;
+    for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at + key.size())) {
+        const qsizetype from = at + key.size();
+        const qsizetype end = pdf.indexOf(']', from);
+        if (end < 0)
+            break;
+        const QList<QByteArray> fields = pdf.mid(from, end - from).simplified().split(' ');
+        if (fields.size() != 4)
+            continue;
+        bool ok = true;
+        double box[4];
+        for (int i = 0; i < 4 && ok; ++i)
+            box[i] = fields[i].toDouble(&ok);
+        if (!ok || box[0] != 0 || box[1] != 0)
+            continue;
+        const double top = box[3];
+        const QByteArray text = "0 " + QByteArray::number(top - height, 'g', 10) + ' ' +
+                                QByteArray::number(width, 'g', 10) + ' ' + QByteArray::number(top, 'g', 10);
+        if (text.size() <= end - from)
+            pdf.replace(from, end - from, text.leftJustified(end - from, ' '));
+    }
+}
+
+// The A4 PDF document in progress: a QPdfWriter writing into memory; the
+// finished document goes into a QSaveFile, so an existing file is replaced
+// only by a complete document.
 class TPdfPageSurface : public TPainterPageSurface {
 public:
-    TPdfPageSurface(const QString& fileName, const QString& title) : FFile(fileName)
+    TPdfPageSurface(const QString& fileName, const QString& title) : FFile(fileName), FBuffer(&FData)
     {
-        if (!FFile.open(QIODevice::WriteOnly))
+        if (!FFile.open(QIODevice::WriteOnly) || !FBuffer.open(QIODevice::WriteOnly))
             throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
-        FWriter = std::make_unique<QPdfWriter>(&FFile);
+        FWriter = std::make_unique<QPdfWriter>(&FBuffer);
         FWriter->setResolution(PdfResolution);
         FWriter->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                            QPageLayout::Millimeter));
@@ -100,12 +137,16 @@ public:
     {
         const bool painted = FPainter.end();
         FWriter.reset();
-        if (!painted || !FFile.commit())
+        FBuffer.close();
+        if (!painted)
+            throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+        SetPdfPageBoxes(FData);
+        if (FFile.write(FData) != FData.size() || !FFile.commit())
             throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
     }
 
-    int PageWidth() const override { return FWriter->width(); }
-    int PageHeight() const override { return FWriter->height(); }
+    int PageWidth() const override { return PdfPageWidth; }
+    int PageHeight() const override { return PdfPageHeight; }
     int PageOffsetX() const override { return 0; }
     int PageOffsetY() const override { return 0; }
     int PageRightMargin() const override { return 0; }
@@ -114,6 +155,8 @@ public:
 
 private:
     QSaveFile FFile;
+    QByteArray FData;
+    QBuffer FBuffer;
     std::unique_ptr<QPdfWriter> FWriter;
     QPainter FPainter;
 };
@@ -316,9 +359,11 @@ void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLa
             placeWhole();
             return;
         }
-        if (H <= CH) {
-            // A fresh column starts at Y = M; when this one is still empty,
-            // moving on would only leave it blank.
+        if (M + H <= CH) {
+            // It fits a fresh column, which starts at Y = M; when this one is
+            // still empty, moving on would only leave it blank. A printout
+            // that does not fit even there is split below, so that nothing
+            // is drawn past the page.
             if (state.Y > M)
                 NextPrintoutSlot(canvas, state.X, state.Y, state.SlotWidth, M, S, newPage);
             placeWhole();

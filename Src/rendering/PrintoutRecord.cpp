@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <limits>
+
 TUnitText rstrPrintoutFieldNotNumber{"Printout.Records",
     "Pole w bajtach %d-%d rekordu wydruku nr %d nie jest liczbą: %s."};
 TUnitText rstrPrintoutPictureNoHeight{"Printout.Records",
@@ -41,22 +43,25 @@ QByteArray Trimmed(const QByteArray& s)
     return s.mid(b, e - b);
 }
 
-// Decimal text with leading blanks; at most 9 digits, so no overflow.
+// Decimal text with leading blanks; leading zeros are allowed in any number,
+// a value above the int range is not a number.
 bool ParseDecimal(const QByteArray& text, int& value)
 {
     int i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
-    if (i >= text.size() || text.size() - i > 9)
+    if (i >= text.size())
         return false;
-    int v = 0;
+    int64_t v = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c < '0' || c > '9')
             return false;
         v = v * 10 + (c - '0');
+        if (v > std::numeric_limits<int>::max())
+            return false;
     }
-    value = v;
+    value = static_cast<int>(v);
     return true;
 }
 
@@ -234,10 +239,11 @@ bool TPrintoutReader::Next(TPrintoutItem& item)
     } else if (!p.isEmpty() && byte(0) == 0xBE) {
         item.Kind = TPrintoutItemKind::HeaderGraphic;
         item.GraphicIndex = 0;
-    } else if (item.Record.Kind() == PrintoutKindGraphicLine
-               && (item.Record.FontSet() != 0
-                   || (p.size() > 1 && byte(0) == 0xF7 && byte(1) == 0x20
-                       && PrintoutGraphicIndex(p) >= 0))) {
+    } else if (item.Record.FontSet() != 0
+                   ? item.Record.Kind() == PrintoutKindGraphicLine
+                   : (p.size() > 1 && byte(0) == 0xF7 && byte(1) == 0x20 && PrintoutGraphicIndex(p) >= 0)) {
+        // With a font set the record kind says it; without one (whatever
+        // the kind) the payload's 0xF7, blank and index do.
         item.Kind = TPrintoutItemKind::GraphicLine;
         item.GraphicIndex = PrintoutGraphicIndex(p);
     } else if (p.size() >= 20 && p.startsWith("QRT")) {

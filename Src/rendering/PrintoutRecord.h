@@ -65,7 +65,7 @@ struct TPrintoutRecord {
 enum class TPrintoutItemKind {
     GraphicDefinition, // "IMH": a printout graphic, its picture text maybe continued
     HeaderGraphic,     // payload byte 0 is 0xBE: graphic 0
-    GraphicLine,       // record kind 10: the graphic of an index
+    GraphicLine,       // kind 10 with a font set, or 0xF7 " " index without one
     QRCode,            // "QRT": QR-code data, maybe continued
     BarCode,           // 0xBD "EAN ": a Code 128 bar code
     SkippedBlock,      // paBlockBegin with "IN": records up to paBlockEnd not printed

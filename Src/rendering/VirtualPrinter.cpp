@@ -149,9 +149,11 @@ void TVirtualPrinter::PrintBarCode(int LeftMargin, const QByteArray& Text, int G
     barcode.SetHeight(Height);
     barcode.SetText(QString::fromLatin1(Text));
     // 8 pixels of margin as the device prints it; a larger gap widens the
-    // bitmap so that the symbol is never cut.
+    // bitmap so that the symbol is never cut. The bars cover rows Gap to
+    // Gap + Height, both included, which the bitmap always holds.
     const int margin = std::max(8, Gap);
-    TMonoBitmap bitmap(barcode.CanvasWidth() + margin, barcode.CanvasHeight() + margin);
+    TMonoBitmap bitmap(barcode.CanvasWidth() + margin,
+                       std::max(barcode.CanvasHeight() + margin, Gap + std::max(Height, 0) + 1));
     barcode.DrawBarcode(bitmap);
     PrintBitmap(LeftMargin, bitmap);
 }

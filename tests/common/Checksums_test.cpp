@@ -171,17 +171,41 @@ TEST(ZDecompress, BrokenDataIsNeverPassedAsWhole)
     }
     // A zlib stream without its check value.
     EXPECT_EQ(DecompressError(z.left(z.size() - 4), true, false, false), QStringLiteral("buffer error"));
-    // Corrupt deflate data: zlib's message, whatever the flags.
+    // A data error of zlib ends the stream; the input left over then raises
+    // "buffer error", never zlib's own message, whatever the flags.
     QByteArray bad = raw;
     bad[0] = static_cast<char>(0x07); // final block of the reserved type 3
-    EXPECT_EQ(DecompressError(bad, false, false, false), QStringLiteral("invalid block type"));
     QByteArray badZ = z;
     badZ[2] = static_cast<char>(0x07);
-    EXPECT_EQ(DecompressError(badZ, true, false, false), QStringLiteral("invalid block type"));
-    // A wrong header.
     QByteArray badHeader = z;
     badHeader[1] = static_cast<char>(badHeader[1] ^ 0x01);
-    EXPECT_EQ(DecompressError(badHeader, true, false, false), QStringLiteral("incorrect header check"));
+    // A stored block whose length and its complement disagree.
+    const QByteArray badStored = QByteArray("\x78\x9C\x01\x05\x00\x00\x00hello\x06\x2C\x02\x15", 16);
+    const struct {
+        const char* What;
+        QByteArray Data;
+        bool CheckAdler32;
+    } dataErrors[] = {
+        {"raw: reserved block type", bad, false},
+        {"raw: reserved block type, one byte", bad.left(1), false},
+        {"zlib: reserved block type", badZ, true},
+        {"zlib: wrong header check", badHeader, true},
+        {"zlib: not a deflate stream", QByteArray("\x79\x9C", 2) + z.mid(2), true},
+        {"zlib: wrong check value, then more", z.left(z.size() - 1) + char(~z[z.size() - 1]) + "x", true},
+        {"zlib: stored block lengths disagree", badStored, true},
+        {"raw: stored block lengths disagree", badStored.mid(2, 10), false},
+    };
+    for (const auto& c : dataErrors) {
+        SCOPED_TRACE(c.What);
+        for (int flags = 0; flags < 4; ++flags)
+            EXPECT_EQ(DecompressError(c.Data, c.CheckAdler32, flags & 1, flags & 2), QStringLiteral("buffer error"));
+    }
+    // A data error as the input ends: the stream ends there and its check
+    // fails, so the flags decide (here a header that fails its check).
+    const QByteArray headerOnly("\x78\x9D", 2);
+    EXPECT_EQ(TConverter::ZDecompress(headerOnly, true, false, false), QByteArray());
+    EXPECT_EQ(TConverter::ZDecompress(headerOnly, true, false, true), QByteArray());
+    EXPECT_EQ(DecompressError(headerOnly, true, true, false), QStringLiteral("Błąd sumy kontrolnej rozpakowanych danych."));
     // Every single-byte corruption either raises or (check value hit) is caught by the Adler-32.
     for (qsizetype i = 0; i < z.size(); i += 97) {
         QByteArray c = z;

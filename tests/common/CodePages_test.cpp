@@ -47,3 +47,38 @@ TEST(CodePages, CharactersOutsideTheCodePage)
     EXPECT_EQ(CodePages::TextToWin1250(QStringLiteral("\u00E0"), '_'), QByteArray("_"));
     EXPECT_EQ(CodePages::TextToWin1250(QString()), QByteArray());
 }
+
+TEST(CodePages, Utf8ToWindows1250GivesOneReplacementPerCharacter)
+{
+    // Expected bytes as Python gives them:
+    // data.decode("utf-8", "replace").encode("cp1250", "replace").
+    const struct {
+        const char* What;
+        QByteArray Utf8;
+        QByteArray Win1250;
+    } cases[] = {
+        {"Polish letters", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87", "Za\xBF\xF3\xB3\xE6"},
+        {"euro and trade mark", "\xE2\x82\xAC\xE2\x84\xA2", "\x80\x99"},
+        {"emoji outside the BMP", "A\xF0\x9F\x98\x80" "B", "A?B"},
+        {"two emoji", "\xF0\x9F\x98\x80\xF0\x9F\x98\x81", "??"},
+        {"last BMP-less code point", "\xF4\x8F\xBF\xBF", "?"},
+        {"CJK character", "\xE4\xB8\xAD", "?"},
+        {"cut two-byte sequence at the end", "A\xC5", "A?"},
+        {"cut three-byte sequence", "\xE2\x82" "A", "?A"},
+        {"cut four-byte sequence at the end", "\xF0\x9F\x98", "?"},
+        {"cut four-byte sequence", "\xF0\x9F\x98x", "?x"},
+        {"continuation byte alone", "\x80", "?"},
+        {"bytes never in UTF-8", "\xFF\xFE", "??"},
+        {"overlong slash", "\xC0\xAF", "??"},
+        {"overlong three bytes", "\xE0\x80\x80", "???"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"lead byte before ASCII", "\xC3(", "?("},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(CodePages::Utf8ToWin1250(c.Utf8), c.Win1250);
+    }
+    EXPECT_EQ(CodePages::Utf8ToWin1250("\xF0\x9F\x98\x80", '_'), QByteArray("_"));
+}

@@ -330,6 +330,33 @@ TEST(FiscalMemoryTest, IdentityScans)
     EXPECT_EQ(m2->GetOperationMode(), TTrybDzialania::TrybFiskalny);
 }
 
+TEST(FiscalMemoryTest, UniqueNumberIsBlankOnlyOfCharactersUpToSpace)
+{
+    // Blank: U+0000 to U+0020 only. Windows-1250 0xA0 is a no-break space,
+    // which is a character of the number; 0x85 is an ellipsis.
+    const struct {
+        const char* What;
+        QByteArray Field;
+        QString Expected;
+    } cases[] = {
+        {"spaces", "   ", "BIN0000000000"},
+        {"tab, CR, LF", "\t\r\n", "BIN0000000000"},
+        {"control characters", "\x01\x1F \x7F", QString::fromLatin1("\x01\x1F \x7F")},
+        {"control characters only", "\x01\x1F \x10", "BIN0000000000"},
+        {"no-break space", "\xA0", QString(QChar(0x00A0))},
+        {"no-break spaces in blanks", " \xA0\xA0 ", QString(" ") + QChar(0x00A0) + QChar(0x00A0) + " "},
+        {"ellipsis", "\x85", QString(QChar(0x2026))},
+        {"empty", "", "BIN0000000000"},
+        {"number kept as it is", " ABC123 ", " ABC123 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFMImage b(4);
+        b.Add(16, ProducerData(Date, 0, c.Field, "P1", QByteArray(6, '\0')));
+        EXPECT_EQ(ImageOf(b)->GetDeviceUniqueID(), c.Expected);
+    }
+}
+
 TEST(FiscalMemoryTest, BinaryFileHoldsTheUsedImageBytes)
 {
     QTemporaryDir dir;

@@ -302,6 +302,79 @@ TEST_F(PMParserTest, PartFailingAdler32IsDroppedWithItsWholeDocument)
     EXPECT_TRUE(skips.IsEmpty());
 }
 
+TEST_F(PMParserTest, RecordWhoseDataComeOutEmptyIsSkippedWhateverItsType)
+{
+    // The record's data are inflated before its DocumentType field is read:
+    // a stream failing its Adler-32 (zlib's own stream, check value changed)
+    // is skipped with the log line, even when the field is no number.
+    const QByteArray badText = Base64URL(ZlibWithBadAdler(Receipt(2)));
+    const struct {
+        const char* What;
+        QByteArray TypeField;
+        std::vector<int64_t> Stored; // a skipped part takes its document along
+    } cases[] = {
+        {"JPK part", "27", {1, 3}},
+        {"printout part", "28", {3}},
+        {"letter among the digits", "2x", {1, 3}},
+        {"letters only", "abc", {1, 3}},
+        {"empty field", "", {1, 3}},
+        {"NUL bytes only", QByteArray(10, '\0'), {1, 3}},
+    };
+    int logged = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QDir(FFolder).removeRecursively();
+        TBuilder b;
+        b.Add(JPKType, Receipt(1)).Add(PrintoutType, Printout(1));
+        b.AddRaw(QByteArray::number(badText.size() + 2), c.TypeField, badText, TerminatorA9AE);
+        b.Add(JPKType, Receipt(3));
+        TPMParserSkips skips;
+        ASSERT_NO_THROW(skips = Parse(b.Buffer()));
+        EXPECT_EQ(Ids(ReadStore(FFolder)), c.Stored);
+        EXPECT_EQ(Log().count("ZDecompress - data CRC error"), ++logged);
+        EXPECT_GE(skips.DroppedRecords, 1);
+    }
+
+    // Data that are used need a type: the field that is no number raises.
+    const QByteArray goodText = Base64URL(Zlib(Receipt(2)));
+    for (const QByteArray& field : {QByteArray("2x"), QByteArray()}) {
+        SCOPED_TRACE(field.toStdString());
+        TBuilder b;
+        b.Add(JPKType, Receipt(1)).AddRaw(QByteArray::number(goodText.size() + 2), field, goodText, TerminatorCRLF);
+        EXPECT_THROW(Parse(b.Buffer()), EAnsiCharArrayToInt64ConvertError);
+        TBuilder ignored;
+        ignored.Add(JPKType, Receipt(1)).AddRaw(QByteArray::number(badText.size() + 2), field, badText, TerminatorCRLF);
+        EXPECT_THROW(Parse(ignored.Buffer(), true), EAnsiCharArrayToInt64ConvertError);
+    }
+    // A damaged stream raises the decompression error before the field is read.
+    const QByteArray cutText = Base64URL(Zlib(Receipt(2)).left(12));
+    TBuilder damaged;
+    damaged.Add(JPKType, Receipt(1)).AddRaw(QByteArray::number(cutText.size() + 2), "2x", cutText, TerminatorCRLF);
+    EXPECT_THROW(Parse(damaged.Buffer()), EZDecompressionError);
+}
+
+TEST_F(PMParserTest, JWSTextBecomesWindows1250WithOneReplacementPerCharacter)
+{
+    // Polish letters, an emoji outside the BMP and a sequence cut by the
+    // closing quote, in UTF-8.
+    const QByteArray utf8 = "{\"JPKID\":9,\"content\":[{\"paragon\":{\"opis\":\"Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 "
+                            "\xF0\x9F\x98\x80 \xE2\x82\"}}]}";
+    const QByteArray expected = "{\"JPKID\":9,\"content\":[{\"paragon\":{\"opis\":\"Za\xBF\xF3\xB3\xE6 ? ?\"}}]}";
+    for (bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate);
+        QByteArray jws, jpk;
+        TPMParser::SplitDataBuffer(JWS(utf8, deflate), jws, jpk);
+        EXPECT_EQ(jpk, expected);
+        QDir(FFolder).removeRecursively();
+        Parse(TBuilder().Add(JPKType, JWS(utf8, deflate)).Buffer());
+        const auto docs = ReadStore(FFolder);
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(docs[0].Id, 9);
+        EXPECT_EQ(docs[0].JPK, expected);
+        EXPECT_EQ(docs[0].JWS, JWS(utf8, deflate));
+    }
+}
+
 TEST_F(PMParserTest, DamagedStreamsRaiseOrAreSkippedWhenAsked)
 {
     const QByteArray z = Zlib(Receipt(2));

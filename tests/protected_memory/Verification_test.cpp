@@ -421,6 +421,16 @@ TEST_F(VerificationTest, SoftwareRegisterDocumentsSignedOverTheirValues)
          "{\"podmiot1\":{\"NIP\":\"1\"},\"content\":[{\"wydrNiefisk\":{\"nrDok\":4,\"zak\":\"x\",\"podpis\":{\"RSA\":"
          "\"RSA_HEX\"}}}]}",
          "14X"},
+        // Values that are no string or number are read as their JSON words;
+        // objects and arrays give nothing.
+        {"daily report of JSON words", 32,
+         "{\"podmiot1\":{\"NIP\":\"1234567890\",\"nrUnik\":null},\"content\":[{\"rapDob\":{\"sprzedBrutto\":"
+         "false,\"podatekNal\":-1.50e+2,\"zakRap\":true,\"podpis\":{\"RSA\":\"RSA_HEX\"}}}]}",
+         "1234567890NULLFALSE-1.50E+2TRUE"},
+        {"non-fiscal printout with true and null", 64,
+         "{\"podmiot1\":{\"NIP\":\"1\",\"nrUnik\":[1]},\"content\":[{\"wydrNiefisk\":{\"nrDok\":true,\"zak\":"
+         "{\"a\":1},\"podpis\":{\"RSA\":\"RSA_HEX\"}}}]}",
+         "1TRUE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

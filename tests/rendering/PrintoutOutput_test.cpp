@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -317,7 +318,8 @@ TEST(PrintoutLayout, SlotThatFillsAFreshColumnDoesNotSkipOne)
 {
     // Slot height Trunc(2231 x 2.9528) = 6587, + 338 = 6925: more than
     // 7016 - 94 below Y = M, but no taller than the column. A fresh column
-    // would not do better, so it is drawn at the top of this one.
+    // would not do better, so it is not skipped: the printout is split in
+    // this one (2229 rows, the 2 left in the next column), inside the page.
     TRecordingSurface s;
     TPrintoutLayoutState st;
     PrintPrintoutBitmap(s, "A", st, PdfScale, Printout(2231), false);
@@ -325,8 +327,65 @@ TEST(PrintoutLayout, SlotThatFillsAFreshColumnDoesNotSkipOne)
     const auto texts = s.Of("Text");
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].Rect.topLeft(), QPoint(249, 94));
-    EXPECT_EQ(texts[1].Rect.topLeft(), QPoint(1819, 94));
-    EXPECT_EQ(s.Pages, 1);
+    EXPECT_EQ(texts[1].Rect.topLeft(), QPoint(3389, 94));
+    const auto images = s.Of("Image");
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_EQ(images[0].Bitmap.Height(), 2229);
+    EXPECT_EQ(images[0].Rect.left(), 249 + 94);
+    EXPECT_EQ(images[1].Bitmap.Height(), 2);
+    EXPECT_EQ(images[1].Rect.left(), 1819 + 94);
+    for (const auto& op : s.Ops)
+        EXPECT_LE(std::max(op.Rect.top(), op.Rect.bottom()), 7016) << op.What.toStdString();
+    EXPECT_EQ(s.Pages, 2);
+}
+
+TEST(PrintoutLayout, NothingIsDrawnPastThePage)
+{
+    // A column holds a slot of up to 7016 - 94 = 6922 units below Y = M:
+    // Trunc(2230 x 2.9528) + 338 = 6922 fits; from 2231 rows to 2261 rows
+    // the slot is no taller than the page but does not fit below the top
+    // margin, and from 2262 rows it is taller than the page. Every one is
+    // placed inside the page, in the column it starts in when that is
+    // empty, or in the next one.
+    const struct {
+        int Rows;
+        bool AfterAnother;     // a short printout first fills part of the first column
+        int Pieces;
+        QPoint Title;
+    } cases[] = {
+        {2230, false, 1, {249, 94}},  {2231, false, 2, {249, 94}},  {2245, false, 2, {249, 94}},
+        {2261, false, 2, {249, 94}},  {2262, false, 2, {249, 94}},  {2231, true, 2, {1819, 94}},
+        {2261, true, 2, {1819, 94}},  {2230, true, 1, {1819, 94}},  {7000, false, 4, {249, 94}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rows << " rows" << (c.AfterAnother ? " after another" : ""));
+        TRecordingSurface s;
+        TPrintoutLayoutState st;
+        int shortImages = 0;
+        if (c.AfterAnother) {
+            PrintPrintoutBitmap(s, "Short", st, PdfScale, Printout(100), false);
+            shortImages = 1;
+        }
+        PrintPrintoutBitmap(s, "Tall", st, PdfScale, Printout(c.Rows), false);
+        const auto texts = s.Of("Text");
+        ASSERT_EQ(texts.size(), size_t(1 + shortImages));
+        EXPECT_EQ(texts.back().Rect.topLeft(), c.Title);
+        const auto images = s.Of("Image");
+        ASSERT_EQ(images.size(), size_t(c.Pieces + shortImages));
+        int rows = 0;
+        for (size_t i = shortImages; i < images.size(); ++i)
+            rows += images[i].Bitmap.Height();
+        EXPECT_EQ(rows, c.Rows);
+        for (const auto& op : s.Ops) {
+            EXPECT_GE(std::min(op.Rect.top(), op.Rect.bottom()), 0) << op.What.toStdString();
+            EXPECT_LE(std::max(op.Rect.top(), op.Rect.bottom()), 7016) << op.What.toStdString();
+            EXPECT_LE(std::max(op.Rect.left(), op.Rect.right()), 4961) << op.What.toStdString();
+        }
+        // The last piece ends with the bottom line of its frame.
+        const auto& last = images.back();
+        EXPECT_TRUE(s.HasHorizontalLine(last.Page, last.Rect.left() - 94, last.Rect.left() - 94 + 1321,
+                                        last.Rect.bottom() + 1 + 94));
+    }
 }
 
 TEST(PrintoutLayout, TallPrintoutIsSplitAtBlankGaps)
@@ -563,6 +622,162 @@ TEST_F(PrintoutFiles, PdfIsA4WithTitlesAndLosslessPieces)
             }
         EXPECT_EQ(TMonoBitmap::FromImage(image), expected);
     }
+}
+
+// A page rendered by pdftoppm -mono: a binary PBM (P4), a set bit black.
+struct TRenderedPage {
+    int Width = 0, Height = 0;
+    QByteArray Bits;
+    bool Black(int x, int y) const
+    {
+        const int stride = (Width + 7) / 8;
+        return (uint8_t(Bits[y * stride + x / 8]) >> (7 - x % 8)) & 1;
+    }
+    int BlackIn(const QRect& r) const
+    {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += Black(x, y);
+        return n;
+    }
+};
+
+bool ReadPbm(const QString& fileName, TRenderedPage& page)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> header;
+    while (header.size() < 3) {
+        const QByteArray line = f.readLine().trimmed();
+        if (line.isEmpty() && f.atEnd())
+            return false;
+        if (!line.startsWith('#'))
+            header += line.split(' ');
+    }
+    if (header[0] != "P4")
+        return false;
+    page.Width = header[1].toInt();
+    page.Height = header[2].toInt();
+    page.Bits = f.readAll();
+    return page.Bits.size() == qsizetype((page.Width + 7) / 8) * page.Height;
+}
+
+// Rows of the rendered page that hold a frame's horizontal line across the
+// column slot starting at x (1321 units wide).
+std::vector<int> FrameLineRows(const TRenderedPage& page, int x)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < page.Height; ++y)
+        if (page.BlackIn(QRect(x, y, 1321, 1)) >= 1300)
+            rows.push_back(y);
+    return rows;
+}
+
+// The images of a PDF as pdfimages -list gives them: page, width, height.
+std::vector<std::array<int, 3>> PdfImages(const QString& pdf)
+{
+    QString out;
+    std::vector<std::array<int, 3>> images;
+    if (!RunTool("pdfimages", {"-list", pdf}, out))
+        return images;
+    const QStringList rows = out.split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < rows.size(); ++i) { // two header lines
+        const QStringList f = rows[i].split(' ', Qt::SkipEmptyParts);
+        if (f.size() >= 5)
+            images.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt()});
+    }
+    return images;
+}
+
+bool PdftoppmPresent() { return PopplerPresent() && !QStandardPaths::findExecutable("pdftoppm").isEmpty(); }
+
+// Page 1 of the PDF rendered by poppler at 600 pixels per inch.
+void RenderFirstPage(const QString& pdf, const QString& prefix, TRenderedPage& page)
+{
+    QString out;
+    ASSERT_TRUE(RunTool("pdftoppm", {"-r", "600", "-mono", "-f", "1", "-l", "1", pdf, prefix}, out));
+    ASSERT_TRUE(ReadPbm(prefix + "-1.pbm", page));
+}
+
+TEST_F(PrintoutFiles, PdfPageIsA4In600thsOfAnInch)
+{
+    if (!PdftoppmPresent())
+        GTEST_SKIP() << "poppler-utils are not installed; the PDF page is not checked";
+    // 6600 rows without blank rows: three pieces in the three columns of one
+    // page, the columns' slots 1321 wide at x = S, 2S + 1321 and 3S + 2642
+    // with S = (4961 - 3 x 1321) div 4 = 249.
+    const QString pdf = Path("columns.pdf");
+    SaveBitmapAsPdf("Paragon fiskalny 1234", Printout(6600), pdf);
+    QString out;
+    ASSERT_TRUE(RunTool("pdfinfo", {pdf}, out));
+    EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+595\\.32 x 841\\.92 pts"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("Pages:\\s+1\\n"))) << out.toStdString();
+    TRenderedPage page;
+    RenderFirstPage(pdf, Path("columns"), page);
+    EXPECT_EQ(page.Width, 4961);
+    EXPECT_EQ(page.Height, 7016);
+
+    const auto images = PdfImages(pdf);
+    ASSERT_EQ(images.size(), 3u);
+    int rows = 0;
+    for (const auto& im : images) {
+        EXPECT_EQ(im[0], 1);
+        EXPECT_EQ(im[1], 384);
+        rows += im[2];
+    }
+    EXPECT_EQ(rows, 6600);
+    for (int x : {249, 1819, 3389}) {
+        SCOPED_TRACE(x);
+        // The left side of the frame: a line 2 units wide at x, the
+        // columns beside it white.
+        const QRect side(x - 1, 1000, 2, 5000);
+        EXPECT_EQ(page.BlackIn(side), 2 * 5000);
+        EXPECT_EQ(page.BlackIn(side.translated(-3, 0)), 0);
+        EXPECT_EQ(page.BlackIn(side.translated(3, 0)), 0);
+    }
+    // Only the last piece has its bottom line, inside the page.
+    EXPECT_TRUE(FrameLineRows(page, 249).size() <= 2u);
+    EXPECT_TRUE(FrameLineRows(page, 1819).empty());
+    EXPECT_FALSE(FrameLineRows(page, 3389).empty());
+}
+
+TEST_F(PrintoutFiles, PdfPrintoutThatFitsNoColumnBelowItsTitleIsSplitInsideThePage)
+{
+    if (!PdftoppmPresent())
+        GTEST_SKIP() << "poppler-utils are not installed; the PDF page is not checked";
+    // The title line's height depends on the fonts at hand: it is measured
+    // from where a short printout's frame begins (its top line).
+    const QString title = "Paragon fiskalny 1234";
+    SaveBitmapAsPdf(title, Printout(100), Path("short.pdf"));
+    TRenderedPage shortPage;
+    RenderFirstPage(Path("short.pdf"), Path("short"), shortPage);
+    const std::vector<int> lines = FrameLineRows(shortPage, 249);
+    ASSERT_EQ(lines.size(), 4u); // top and bottom line, 2 units each
+    const int titleBlock = lines[1] - 94;
+    // A printout whose slot is no taller than the page but does not fit
+    // below the top margin: M + H > 7016 >= H, H = drawn + title + 2M.
+    const int drawn = 7016 - titleBlock - 2 * 94 - 94 / 2;
+    const int rows = int(drawn / PdfScale);
+    ASSERT_LE(int(std::trunc(rows * PdfScale)) + titleBlock + 2 * 94, 7016);
+    ASSERT_GT(int(std::trunc(rows * PdfScale)) + titleBlock + 3 * 94, 7016);
+
+    const QString pdf = Path("tall.pdf");
+    SaveBitmapAsPdf(title, Printout(rows), pdf);
+    const auto images = PdfImages(pdf);
+    ASSERT_EQ(images.size(), 2u) << rows << " rows";
+    EXPECT_EQ(images[0][0], 1);
+    EXPECT_EQ(images[1][0], 1);
+    EXPECT_EQ(images[0][2] + images[1][2], rows);
+    TRenderedPage page;
+    RenderFirstPage(pdf, Path("tall"), page);
+    // The first piece in the first column with its title and top line only;
+    // the rest in the second column, closed by its bottom line on the page.
+    EXPECT_EQ(FrameLineRows(page, 249), (std::vector<int>{lines[0], lines[1]}));
+    const std::vector<int> second = FrameLineRows(page, 1819);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_LT(second[1], 7016);
 }
 
 TEST_F(PrintoutFiles, PdfThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)

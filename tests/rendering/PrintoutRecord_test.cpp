@@ -233,7 +233,22 @@ TEST(PrintoutRecord, ClassificationOrderAndGraphicLines)
         {0, 10, "\xF7 x1 A", TPrintoutItemKind::TextLine, -1},     // not a number
         {0, 10, "\xF7" "A7 B", TPrintoutItemKind::TextLine, -1},   // byte 1 not a blank
         {0, 10, "  \xF7 7 B", TPrintoutItemKind::TextLine, -1},    // must start with 0xF7
-        {0, 0, "\xF7 7 B", TPrintoutItemKind::TextLine, -1},       // kind 0
+        // Without a font set the kind plays no part: 0xF7, a blank and an index.
+        {0, 0, "\xF7 7 B", TPrintoutItemKind::GraphicLine, 7},
+        {0, 0, "\xF7 5 G", TPrintoutItemKind::GraphicLine, 5},
+        {0, 3, "\xF7 5 G", TPrintoutItemKind::GraphicLine, 5},
+        {0, 0, "\xF7 5", TPrintoutItemKind::TextLine, -1},          // no blank after the number
+        {0, 0, "\xF7 G 5", TPrintoutItemKind::TextLine, -1},        // not a number
+        // With a font set only kind 10 is a graphic line, whatever the payload.
+        {0, 0x20 | 3, "\xF7 5 G", TPrintoutItemKind::TextLine, -1},
+        {0, 0x20 | 0, "\xF7 5 G", TPrintoutItemKind::TextLine, -1},
+        // Leading zeros are part of the number; a value past the int range is none.
+        {0, 0, "\xF7 0000000005 G", TPrintoutItemKind::GraphicLine, 5},
+        {0, 10, "\xF7 000000000000000000012 G", TPrintoutItemKind::GraphicLine, 12},
+        {0, 0x20 | 10, "ab0000000005 x", TPrintoutItemKind::GraphicLine, 5},
+        {0, 0x20 | 10, "ab2147483647 x", TPrintoutItemKind::GraphicLine, 2147483647},
+        {0, 0x20 | 10, "ab2147483648 x", TPrintoutItemKind::GraphicLine, -1},
+        {0, 0, "\xF7 2147483648 G", TPrintoutItemKind::TextLine, -1},
         {0, 0x20 | 10, "ab3 text", TPrintoutItemKind::GraphicLine, 3},
         {0, 0x40 | 10, "whatever", TPrintoutItemKind::GraphicLine, -1},
         {0, 0x20 | 9, "ab3 text", TPrintoutItemKind::TextLine, -1},

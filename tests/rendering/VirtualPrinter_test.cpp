@@ -132,6 +132,46 @@ TEST_F(VirtualPrinterTest, PicturesAndBarCodes)
     EXPECT_EQ(printer.PrintoutLength(), 65 + 1008 + 111 + 370);
 }
 
+TEST_F(VirtualPrinterTest, BarCodeIsWholeAtEveryHeightAndGap)
+{
+    // The reference: Code 128 B of "A" written from the symbology's table
+    // (start B 211214, "A" 111323, check value 34 131123, stop 2331112),
+    // bars black, module 1, every bar Height + 1 rows high from (Gap, Gap).
+    const char* widths = "211214" "111323" "131123" "2331112";
+    auto reference = [&](int gap, int height, int bitmapWidth, int bitmapHeight) {
+        TMonoBitmap b(bitmapWidth, bitmapHeight);
+        int x = gap;
+        bool bar = true;
+        for (const char* w = widths; *w; ++w, bar = !bar) {
+            if (bar)
+                b.FillRect(QRect(x, gap, *w - '0', height + 1), true);
+            x += *w - '0';
+        }
+        return b;
+    };
+    for (int height : {0, 1, 7, 8, 49, 50, 51, 120}) {
+        for (int gap : {0, 2, 4, 7, 8, 9, 12, 20, 99}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << ", gap " << gap);
+            TMonoBitmap paper(400, 1);
+            TVirtualPrinter printer(&paper);
+            printer.PrintBarCode(0, "A", gap, height);
+            // 46 pixels of bars; the canvas is rounded up to an even size and
+            // gets 8 pixels of margin, or the gap when that is larger, and
+            // always room for the last bar row.
+            const int canvasHeight = height + height % 2;
+            const int bitmapWidth = 46 + std::max(8, gap);
+            const int bitmapHeight = std::max(canvasHeight + std::max(8, gap), gap + height + 1);
+            ASSERT_EQ(printer.PrintoutLength(), bitmapHeight);
+            const TMonoBitmap expected = reference(gap, height, bitmapWidth, bitmapHeight);
+            // Centred on the 400-pixel paper.
+            const int left = (400 - bitmapWidth) / 2;
+            EXPECT_EQ(paper.Copy(QRect(left, 0, bitmapWidth, bitmapHeight)), expected);
+            EXPECT_EQ(paper.CountBlack(QRect(0, 0, 400, bitmapHeight)), expected.CountBlack());
+            EXPECT_EQ(expected.CountBlack(), 20 * (height + 1)); // 20 pixels of bars a row
+        }
+    }
+}
+
 TEST_F(VirtualPrinterTest, NonFiscalStripes)
 {
     TMonoBitmap paper(400, 1);
