@@ -213,6 +213,12 @@ public:
     // Nothing without a file.
     void Load()
     {
+        LoadKeeping([](const TItem&, int64_t) { return true; });
+    }
+    // Load, keeping only the items for which Keep(item, position in the file)
+    // is true.
+    template <class TKeep> void LoadKeeping(TKeep Keep)
+    {
         auto g = LockList();
         QFile* const stream = FFile.Stream();
         if (!stream)
@@ -231,8 +237,11 @@ public:
             const int64_t n = std::min(ItemsPerRead, count - done);
             const int64_t got = stream->read(block.data(), n * TRec::Size);
             const int64_t whole = std::max<int64_t>(got, 0) / TRec::Size;
-            for (int64_t i = 0; i < whole; ++i)
-                FRows.emplace_back(TRec::FromBytes(block.data() + i * TRec::Size));
+            for (int64_t i = 0; i < whole; ++i) {
+                const TItem item(TRec::FromBytes(block.data() + i * TRec::Size));
+                if (Keep(item, done + i))
+                    FRows.push_back(item);
+            }
             done += whole;
             if (whole < n) {
                 FMarks.assign(FRows.size(), 0);
@@ -339,8 +348,8 @@ public:
     void SetVisible(std::vector<uint32_t>&& Rows)
     {
         auto g = LockList();
-        for (uint32_t r : Rows)
-            Check(r, FRows.size());
+        if (!Rows.empty())
+            Check(*std::max_element(Rows.begin(), Rows.end()), FRows.size());
         FVisible = std::move(Rows);
     }
     // Every row, in order.

@@ -252,36 +252,26 @@ std::unique_ptr<TFiscalMemoryObject> TFM::LoadObject(int64_t IndexOfItem) const
 void TFM::LoadIndex()
 {
     RequireStorage(TFMStorageType::IndexAndData);
-    FIndex->Load();
-    FNotice.Reset();
     FLoadProblems.clear();
     const int64_t dataSize = FData->FileSize();
     const QString indexName = FIndex->GetFileName();
     const QString dataName = FData->GetFileName();
-    if (FIndex->TailBytes() != 0)
-        FLoadProblems << Format(rstrFMIndexTail, indexName, FIndex->TailBytes(), FIndex->Count());
     // Items whose data are not in "FM.BIN" (an append cut short, a damaged
     // file) cannot be read: they are left out and reported.
-    bool anyBad = false;
-    {
-        auto g = FIndex->LockList();
-        for (const TFMIndexItem& i : FIndex->Rows())
-            anyBad = anyBad || !TFMIndex::ItemFits(i.Data(), dataSize);
-    }
-    if (!anyBad)
-        return;
-    int64_t position = 0;
-    FIndex->RemoveIf([&](const TFMIndexItem& i) {
-        const bool bad = !TFMIndex::ItemFits(i.Data(), dataSize);
-        if (bad) {
-            const QString msg = Format(rstrFMIndexItemSkipped, indexName, position, i.RecordNumber(), dataName,
-                                       i.RecordOffset(), int64_t(i.RecordSize()), dataSize);
-            FLoadProblems << msg;
-            WriteLog(msg);
-        }
-        ++position;
-        return bad;
+    QStringList skipped;
+    FIndex->LoadKeeping([&](const TFMIndexItem& i, int64_t position) {
+        if (TFMIndex::ItemFits(i.Data(), dataSize))
+            return true;
+        const QString msg = Format(rstrFMIndexItemSkipped, indexName, position, i.RecordNumber(), dataName,
+                                   i.RecordOffset(), int64_t(i.RecordSize()), dataSize);
+        skipped << msg;
+        WriteLog(msg);
+        return false;
     });
+    FNotice.Reset();
+    if (FIndex->TailBytes() != 0)
+        FLoadProblems << Format(rstrFMIndexTail, indexName, FIndex->TailBytes(), FIndex->Count() + skipped.size());
+    FLoadProblems << skipped;
 }
 
 void TFM::SortAndSaveIndex()

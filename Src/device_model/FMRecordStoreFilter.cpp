@@ -115,18 +115,21 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
             std::vector<uint32_t> passed;
             passed.reserve(items.size());
             const uint64_t* bits = FMKindBitsByID();
+            // The criteria as a local copy: the scan keeps them in registers.
+            const std::optional<TFiscalMemoryViewerParameters> q =
+                p ? std::optional<TFiscalMemoryViewerParameters>(*p) : std::nullopt;
             for (size_t i = 0; i < items.size(); ++i) {
                 if (OnProgress)
                     OnProgress(int32_t(i + 1), count);
                 const TFMIndexItem& item = items[i];
-                if (!p) {
+                if (!q) {
                     passed.push_back(uint32_t(i));
                     continue;
                 }
                 const int32_t id = item.RecordType();
                 const uint64_t bit = id >= 0 && id < FMKindBitsByIDSize ? bits[id] : item.Int64RecordType();
-                if (!item.Hidden() && p->RecordNumberIsInRange(item.RecordNumber()) &&
-                    p->DateAndTimeIsInRange(item.DateAndTime()) && p->RecordTypeIsInRange(bit))
+                if (!item.Hidden() && q->RecordNumberIsInRange(item.RecordNumber()) &&
+                    q->DateAndTimeIsInRange(item.DateAndTime()) && q->RecordTypeIsInRange(bit))
                     passed.push_back(uint32_t(i));
             }
             FIndex->SetVisible(std::move(passed));
