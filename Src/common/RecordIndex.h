@@ -45,6 +45,9 @@ public:
 
     TIndexItemBase() = default;
     explicit TIndexItemBase(const TRec& Rec) : FRec(Rec) {}
+    // Parsed from the bytes of an item, straight into the record.
+    struct TFromBytes {};
+    TIndexItemBase(TFromBytes, const char* Bytes) : FRec(TRec::FromBytes(Bytes)) {}
 
     // An item of the record at the device's position.
     static std::unique_ptr<TDerived> CreateFromStream(QIODevice& Stream)
@@ -231,16 +234,17 @@ public:
         if (!stream->seek(0))
             TTraits::ReadError(QString());
         // One small buffer, reused: it stays in the cache.
-        constexpr int64_t ItemsPerRead = 1024;
+        constexpr int64_t ItemsPerRead = 4096;
         std::vector<char> block(size_t(ItemsPerRead * TRec::Size));
         for (int64_t done = 0; done < count;) {
             const int64_t n = std::min(ItemsPerRead, count - done);
             const int64_t got = stream->read(block.data(), n * TRec::Size);
             const int64_t whole = std::max<int64_t>(got, 0) / TRec::Size;
             for (int64_t i = 0; i < whole; ++i) {
-                const TItem item(TRec::FromBytes(block.data() + i * TRec::Size));
-                if (Keep(item, done + i))
-                    FRows.push_back(item);
+                // Parsed straight into its row (no copy through a temporary).
+                FRows.emplace_back(typename TItem::TFromBytes{}, block.data() + i * TRec::Size);
+                if (!Keep(std::as_const(FRows.back()), done + i))
+                    FRows.pop_back();
             }
             done += whole;
             if (whole < n) {
