@@ -118,19 +118,25 @@ void TFM::Filter(const TFiscalMemoryViewerParameters* Parameters, const TOnFMFil
             // The criteria as a local copy: the scan keeps them in registers.
             const std::optional<TFiscalMemoryViewerParameters> q =
                 p ? std::optional<TFiscalMemoryViewerParameters>(*p) : std::nullopt;
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (OnProgress)
-                    OnProgress(int32_t(i + 1), count);
-                const TFMIndexItem& item = items[i];
-                if (!q) {
-                    passed.push_back(uint32_t(i));
-                    continue;
-                }
+            const auto passes = [&](const TFMIndexItem& item) {
+                if (!q)
+                    return true;
                 const int32_t id = item.RecordType();
                 const uint64_t bit = id >= 0 && id < FMKindBitsByIDSize ? bits[id] : item.Int64RecordType();
-                if (!item.Hidden() && q->RecordNumberIsInRange(item.RecordNumber()) &&
-                    q->DateAndTimeIsInRange(item.DateAndTime()) && q->RecordTypeIsInRange(bit))
-                    passed.push_back(uint32_t(i));
+                return !item.Hidden() && q->RecordNumberIsInRange(item.RecordNumber()) &&
+                       q->DateAndTimeIsInRange(item.DateAndTime()) && q->RecordTypeIsInRange(bit);
+            };
+            // Without a progress report the scan is one tight loop.
+            if (OnProgress) {
+                for (size_t i = 0; i < items.size(); ++i) {
+                    OnProgress(int32_t(i + 1), count);
+                    if (passes(items[i]))
+                        passed.push_back(uint32_t(i));
+                }
+            } else {
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (passes(items[i]))
+                        passed.push_back(uint32_t(i));
             }
             FIndex->SetVisible(std::move(passed));
         }
