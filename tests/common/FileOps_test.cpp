@@ -161,8 +161,11 @@ TEST_F(FileOpsTest, ResourcesAreWrittenOnlyWhenMissingAndFoundWithoutRegardToCas
     WriteFile(P("config/Velanto/Quorvel/Instrukcja programu Quorvel.pdf"), "kept");
     ExtractManual("Instrukcja programu Quorvel.pdf");
     EXPECT_EQ(ReadFile(P("config/Velanto/Quorvel/Instrukcja programu Quorvel.pdf")), "kept");
-    ExtractManual("Other.pdf"); // not carried: nothing happens
-    EXPECT_FALSE(QFileInfo::exists(P("config/Velanto/Quorvel/Other.pdf")));
+    // The carried manual, written under the name asked for.
+    QFile manual(":/Manual_PDF");
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    ExtractManual("Other.pdf");
+    EXPECT_EQ(ReadFile(P("config/Velanto/Quorvel/Other.pdf")), manual.readAll());
 }
 
 TEST_F(FileOpsTest, LightenColorKeepsHueAndSaturation)

@@ -1,20 +1,23 @@
-#include "app/MainWindow.h"
+#include "app/gui/ProgramEntry.h"
 
+#include "app/gui/Application.h"
+#include "app/gui/MainForm.h"
 #include "common/Exception.h"
+#include "common/Logger.h"
 #include "common/Translator.h"
 #include "common/gui/CommonGui.h"
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
 
-#include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
-int main(int argc, char* argv[])
+int RunProgram(int& argc, char** argv, const QString& version, const std::function<void(TMainForm&)>& shown)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Velanto"));
-    QApplication::setApplicationVersion(QStringLiteral(ORM_VERSION));
+    QApplication::setApplicationVersion(version);
     CommonGui::InstallQtServices();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
     try {
@@ -26,10 +29,18 @@ int main(int argc, char* argv[])
     }
     int rc = 0;
     {
-        MainWindow w;
-        w.show();
-        rc = app.exec();
+        TMainForm w(QApplication::arguments().mid(1));
+        // The unattended read ends the program inside the creation.
+        if (w.Terminated()) {
+            rc = w.ExitCode();
+        } else {
+            w.show();
+            if (shown)
+                QTimer::singleShot(0, &w, [&w, &shown] { shown(w); });
+            rc = app.exec();
+        }
     }
+    AppServices::SetLogger(nullptr);
     FreeTranslator();
     return rc;
 }

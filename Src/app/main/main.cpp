@@ -1,0 +1,6 @@
+#include "app/gui/ProgramEntry.h"
+
+int main(int argc, char* argv[])
+{
+    return RunProgram(argc, argv, QStringLiteral(ORM_VERSION));
+}
