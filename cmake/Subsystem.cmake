@@ -3,13 +3,14 @@
 # folder's "gui/" subfolder.
 # Sources are picked up by glob, so a new file needs no edit here.
 function(orm_subsystem name)
-  cmake_parse_arguments(ARG "DRAWS" "" "DEPS;GUI_DEPS" ${ARGN})
-  # Logic sources may sit in subfolders of their own (device_model/records);
-  # everything under "gui/" belongs to the widgets library.
-  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  list(FILTER _src EXCLUDE REGEX "/gui/")
+  cmake_parse_arguments(ARG "DRAWS" "" "DEPS;GUI_DEPS;SUBDIRS" ${ARGN})
+  # Logic sources may also sit in the SUBDIRS named (device_model/records).
+  set(_patterns)
+  foreach(_dir "." ${ARG_SUBDIRS})
+    list(APPEND _patterns ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.qrc)
+  endforeach()
+  file(GLOB _src CONFIGURE_DEPENDS ${_patterns})
   file(GLOB _gui CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.qrc)

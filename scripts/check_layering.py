@@ -6,8 +6,8 @@ Usage: check_layering.py SRC_DIR [WIDGETS_INCLUDE_DIR ...]
 Fails (exit 1, one line per offending include) when
   - a file of one subsystem folder includes a header of a subsystem it may not
     use (a higher one, or one beside it that it does not build on), or
-  - a logic file (outside a "gui/" folder and outside the application shell,
-    which is widgets throughout) includes a widgets header: a header
+  - a logic file (outside a "gui/" folder and the program's entry in
+    app/main/) includes a widgets header: a header
     of another folder's "gui/", <QtWidgets/...>, or a Qt header that lives in
     one of the WIDGETS_INCLUDE_DIRs (the QtWidgets include folder).
 """
@@ -55,8 +55,8 @@ def main():
         subsystem = parts[0]
         if subsystem not in ALLOWED:
             continue
-        # The application shell is the program's window: widgets throughout.
-        logic = subsystem != "app" and "gui" not in parts[1:]
+        # The program's entry (app/main) starts the widgets.
+        logic = "gui" not in parts[1:] and parts[1:2] != ["main"]
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
