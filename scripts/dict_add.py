@@ -6,6 +6,9 @@ Usage: dict_add.py FILE   where FILE holds UTF-8 lines in pairs:
     ENU:"English text"
 (blank lines between pairs are ignored; write a line break as <CRLF>).
 Or:    dict_add.py --pair "Polish" "English"
+Or:    dict_add.py --normalize   rewrites the file as PLK/ENU pairs each followed
+by one blank line, keeping the first entry of a Polish text (a line merge of two
+branches that both appended entries can lose the blank line between them).
 Entries whose Polish text is already in the dictionary are skipped. Safe to run
 from several shells at once (the dictionary is locked while it is written).
 """
@@ -38,7 +41,34 @@ def read_pairs(path):
     return pairs
 
 
+def normalize():
+    with open(DICT, "r+b") as f:
+        fcntl.flock(f, fcntl.LOCK_EX)
+        lines = [l for l in f.read().decode("cp1250").split("\r\n") if l.strip()]
+        out, known, pl = [], set(), None
+        for line in lines:
+            if line.startswith("PLK:"):
+                if pl is not None:
+                    sys.exit("PLK line without ENU: %r" % pl)
+                pl = line
+            elif line.startswith("ENU:") and pl is not None:
+                if pl not in known:
+                    known.add(pl)
+                    out.append(pl + "\r\n" + line + "\r\n\r\n")
+                pl = None
+            else:
+                sys.exit("unexpected line: %r" % line)
+        data = "".join(out).encode("cp1250")
+        f.seek(0)
+        f.write(data)
+        f.truncate()
+        fcntl.flock(f, fcntl.LOCK_UN)
+    print("%d entries" % len(out))
+
+
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--normalize":
+        return normalize()
     if len(sys.argv) == 4 and sys.argv[1] == "--pair":
         pairs = [(sys.argv[2], sys.argv[3])]
     elif len(sys.argv) == 2:

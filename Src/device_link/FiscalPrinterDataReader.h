@@ -1,0 +1,121 @@
+#pragma once
+// The base of every object that talks the printer protocol: the packet frame
+// ESC "P" payload checksum ESC "\" with its exclusive-or checksum, sending a
+// command, reading an answer, the DLE and ENQ status queries with their
+// bounded retries, the device's last error ("#n"), and waiting for the end
+// of a command. A reader is given an open channel and a device information
+// record, owning neither, and lives for one command.
+
+#include "common/Exception.h"
+#include "common/UnitText.h"
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TCommunication;
+class TDeviceInfo;
+
+// The command packets (payloads) of one request, in sending order.
+using TPackets = QList<QByteArray>;
+void AddPacket(TPackets& Packets, const QByteArray& Packet);
+
+ORM_DECLARE_EXCEPTION(ECommunicationObjectNotAssigned, Exception);
+ORM_DECLARE_EXCEPTION(EInvalidPacketFrame, Exception);
+ORM_DECLARE_EXCEPTION(EInvalidPacketCRC, Exception);
+ORM_DECLARE_EXCEPTION(ECanNotWriteToDevice, Exception);
+ORM_DECLARE_EXCEPTION(ECanNotReadFromDevice, Exception);
+ORM_DECLARE_EXCEPTION(ENoDLEAnswer, Exception);
+ORM_DECLARE_EXCEPTION(ENoENQAnswer, Exception);
+ORM_DECLARE_EXCEPTION(ELastCommandError, Exception);
+ORM_DECLARE_EXCEPTION(EMaxRetransmissionsCountExceeded, Exception);
+
+// (minimum, maximum, position) of a long wait.
+using TCommandProgressEvent = std::function<void(int, int, int)>;
+
+// Time as a reader waits it; tests put a clock of their own in.
+class IReaderClock {
+public:
+    virtual ~IReaderClock() = default;
+    virtual int64_t NowMilliseconds() = 0;
+    virtual void Sleep(int Milliseconds) = 0;
+};
+std::shared_ptr<IReaderClock> SystemReaderClock();
+
+class TFiscalPrinterDataReader {
+public:
+    // Flags of BuildPacket.
+    static constexpr int bpChecksum = 1;
+    static constexpr int bpFrame = 2;
+    // Status retries: the 11th invalid answer of one query raises.
+    static constexpr int MaxInvalidStatusAnswers = 10;
+    // WaitForCommandEnd's limit and poll interval.
+    static constexpr int CommandEndTimeout = 60000;
+    static constexpr int CommandEndPollInterval = 500;
+
+    TFiscalPrinterDataReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo);
+    virtual ~TFiscalPrinterDataReader() = default;
+    TFiscalPrinterDataReader(const TFiscalPrinterDataReader&) = delete;
+    TFiscalPrinterDataReader& operator=(const TFiscalPrinterDataReader&) = delete;
+
+    TDeviceInfo* DeviceInfo() const { return FDeviceInfo; }
+    TCommunication* Communication() const { return FCommunication; }
+    // The last error number the device gave through "#n"; -1 until then.
+    int32_t ErrorCode() const { return FErrorCode; }
+    double ReadSpeed() const;
+    double WriteSpeed() const;
+    void ResetStatistics();
+    void SetClock(std::shared_ptr<IReaderClock> Clock) { FClock = std::move(Clock); }
+
+    virtual TPackets BuildRequest();
+    // Base: raises EInvalidPacketFrame or EInvalidPacketCRC for a bad answer.
+    virtual void ProcessResponse(const QByteArray& Response);
+    virtual bool CheckLastCommand(bool Silent);
+    virtual bool WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut);
+    virtual bool CheckLastCommandSilently();
+    // Base: raises ECommunicationObjectNotAssigned without a channel.
+    virtual bool Execute();
+
+    // ---- Frames ----
+    static bool IsFramed(const QByteArray& Text);
+    static bool ChecksumIsValid(const QByteArray& Text);
+    static void StripFrame(QByteArray& Text);
+    static QByteArray ComputePacketChecksum(const QByteArray& Payload);
+    static QByteArray BuildPacket(const QByteArray& Payload, int Flags);
+    // The payload of a framed answer without its frame and checksum digits
+    // (what information answers split into fields).
+    static QByteArray AnswerPayload(const QByteArray& Answer);
+
+    // ---- Exchange ----
+    bool SendCommand(const QByteArray& Payload);
+    // The received text through the first ESC "\"; ECanNotReadFromDevice
+    // when none comes in time.
+    bool ReadResponse(QByteArray& Response);
+    bool QueryDLEStatus(bool& Bit2, bool& Bit1, bool& Bit0);
+    // False when the device does not answer in time.
+    bool QueryENQStatus(bool& Bit3, bool& Bit2, bool& Bit1, bool& Bit0);
+    bool ReadLastError(bool Silent);
+    // Sends the payload and reads and checks its answer (ProcessResponse);
+    // a bad frame, a bad checksum or no answer in time makes it drain and
+    // clear the channel and send again, at most MaxAttempts times in all;
+    // then EMaxRetransmissionsCountExceeded. Returns the accepted answer.
+    QByteArray Exchange(const QByteArray& Payload, int MaxAttempts);
+
+protected:
+    TCommunication* FCommunication;
+    TDeviceInfo* FDeviceInfo;
+    int32_t FErrorCode = -1;
+
+private:
+    // One byte of a status answer; empty when none came in time.
+    QByteArray QueryStatusByte(char Query);
+    // The status byte (Mask'ed bits equal to Valid), -1 when none came in
+    // time; an invalid byte drains the channel and asks again, the eleventh
+    // raises ENoAnswer.
+    template <typename ENoAnswer>
+    int QueryStatus(char Query, uint8_t Mask, uint8_t Valid, const TUnitText& InvalidText);
+    void DrainAfterInvalidAnswer();
+    std::shared_ptr<IReaderClock> FClock;
+};

@@ -1,0 +1,202 @@
+#include "support/TestDevice.h"
+
+namespace {
+const QByteArray FrameStart("\x1bP", 2);
+const QByteArray FrameEnd("\x1b\\", 2);
+constexpr char DLE = 16;
+constexpr char ENQ = 5;
+} // namespace
+
+TTestDevice::TTestDevice() : FRandom(1)
+{
+}
+
+void TTestDevice::AddHandler(const QByteArray& Prefix, THandler Handler)
+{
+    std::lock_guard lock(FLock);
+    FHandlers[Prefix] = std::move(Handler);
+}
+
+void TTestDevice::SetFaults(const TTestDeviceFaults& Faults)
+{
+    std::lock_guard lock(FLock);
+    FFaults = Faults;
+    FRandom.seed(Faults.Seed);
+}
+
+void TTestDevice::SetDLEBits(uint8_t Bits)
+{
+    std::lock_guard lock(FLock);
+    FDLEBits = Bits & 7;
+}
+
+void TTestDevice::SetENQBits(uint8_t Bits)
+{
+    std::lock_guard lock(FLock);
+    FENQBits = Bits & 0x0B;
+}
+
+void TTestDevice::SetUnknownCommandError(int32_t Code)
+{
+    std::lock_guard lock(FLock);
+    FUnknownCommandError = Code;
+}
+
+QList<QByteArray> TTestDevice::Requests() const
+{
+    std::lock_guard lock(FLock);
+    return FRequests;
+}
+
+int TTestDevice::StatusQueries() const
+{
+    std::lock_guard lock(FLock);
+    return FStatusQueries;
+}
+
+int64_t TTestDevice::SentBytes() const
+{
+    std::lock_guard lock(FLock);
+    return FSentBytes;
+}
+
+QByteArray TTestDevice::Checksum(const QByteArray& Payload)
+{
+    uint8_t sum = 0xFF;
+    for (char c : Payload)
+        sum ^= static_cast<uint8_t>(c);
+    static const char digits[] = "0123456789ABCDEF";
+    return QByteArray{} + digits[sum >> 4] + digits[sum & 15];
+}
+
+QByteArray TTestDevice::Frame(const QByteArray& PayloadWithChecksum)
+{
+    return FrameStart + PayloadWithChecksum + FrameEnd;
+}
+
+void TTestDevice::ResetInput()
+{
+    std::lock_guard lock(FLock);
+    FInput.clear();
+    FHungUp = false;
+}
+
+bool TTestDevice::Draw(double Fraction)
+{
+    if (Fraction <= 0)
+        return false;
+    return std::uniform_real_distribution<double>(0, 1)(FRandom) < Fraction;
+}
+
+void TTestDevice::Emit(QByteArray Bytes, int Delay, std::vector<TOutput>& Out)
+{
+    if (FHungUp)
+        return;
+    TOutput o;
+    o.DelayMs = Delay;
+    if (FFaults.HangUpAfterBytes >= 0 && FSentBytes + Bytes.size() >= FFaults.HangUpAfterBytes) {
+        Bytes.truncate(static_cast<qsizetype>(std::max<int64_t>(FFaults.HangUpAfterBytes - FSentBytes, 0)));
+        o.HangUp = true;
+        FHungUp = true;
+    }
+    FSentBytes += Bytes.size();
+    o.Bytes = std::move(Bytes);
+    Out.push_back(std::move(o));
+}
+
+std::vector<TTestDevice::TOutput> TTestDevice::Receive(const QByteArray& FromHost)
+{
+    std::lock_guard lock(FLock);
+    std::vector<TOutput> out;
+    FInput += FromHost;
+    for (;;) {
+        if (FInput.isEmpty())
+            break;
+        if (FInput[0] == DLE || FInput[0] == ENQ) {
+            const char query = FInput[0];
+            FInput.remove(0, 1);
+            HandleStatus(query, out);
+            continue;
+        }
+        if (!FInput.startsWith(FrameStart)) {
+            if (FInput == FrameStart.left(1))
+                break; // maybe the start of a frame
+            FInput.remove(0, 1); // noise outside a frame
+            continue;
+        }
+        const qsizetype end = FInput.indexOf(FrameEnd, FrameStart.size());
+        if (end < 0)
+            break;
+        const QByteArray body = FInput.mid(FrameStart.size(), end - FrameStart.size());
+        FInput.remove(0, end + FrameEnd.size());
+        HandleFrame(body, out);
+    }
+    return out;
+}
+
+void TTestDevice::HandleStatus(char Query, std::vector<TOutput>& Out)
+{
+    ++FStatusQueries;
+    if ((Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE))
+        return;
+    if (FFaults.InvalidStatusAnswers > 0) {
+        --FFaults.InvalidStatusAnswers;
+        Emit(QByteArray(1, Query == ENQ ? char(0x78) : char(0x60)), 0, Out);
+        return;
+    }
+    const uint8_t b = Query == ENQ ? uint8_t(0x60 | FENQBits | (FLastCommandOk ? 4 : 0)) : uint8_t(0x70 | FDLEBits);
+    Emit(QByteArray(1, static_cast<char>(b)), 0, Out);
+}
+
+void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
+{
+    if (Body.size() < 2 || Body.right(2) != Checksum(Body.left(Body.size() - 2))) {
+        FLastCommandOk = false;
+        FLastError = 2; // transmission error
+        return;
+    }
+    const QByteArray payload = Body.left(Body.size() - 2);
+    FRequests.append(payload);
+    if (payload == "#n" && !FHandlers.count("#n")) {
+        QByteArray text = "1#E" + QByteArray::number(FLastError);
+        if (FFaults.ErrorAnswerWithChecksum)
+            text += Checksum(text);
+        Emit(Frame(text), 0, Out);
+        return;
+    }
+    if (!FFaults.FailPrefix.isEmpty() && payload.startsWith(FFaults.FailPrefix)) {
+        FLastCommandOk = false;
+        FLastError = FFaults.FailCode;
+        return;
+    }
+    const THandler* handler = nullptr;
+    qsizetype best = -1;
+    for (const auto& [prefix, h] : FHandlers)
+        if (payload.startsWith(prefix) && prefix.size() > best) {
+            best = prefix.size();
+            handler = &h;
+        }
+    if (!handler) {
+        FLastCommandOk = false;
+        FLastError = FUnknownCommandError;
+        return;
+    }
+    const TAnswer answer = (*handler)(payload);
+    if (payload != "#n") {
+        FLastCommandOk = answer.ErrorCode == 0;
+        FLastError = answer.ErrorCode;
+    }
+    if (!answer.HasAnswer)
+        return;
+    QByteArray frame = Frame(answer.Raw ? answer.Payload : answer.Payload + Checksum(answer.Payload));
+    if (Draw(FFaults.DropFraction))
+        return;
+    if (Draw(FFaults.CorruptFraction)) {
+        // a bit of the payload or of the checksum digits
+        const qsizetype span = frame.size() - FrameStart.size() - FrameEnd.size();
+        const qsizetype at = FrameStart.size() + std::uniform_int_distribution<qsizetype>(0, span - 1)(FRandom);
+        frame[at] = static_cast<char>(frame[at] ^ (1 << std::uniform_int_distribution<int>(0, 6)(FRandom)));
+    }
+    const int delay = Draw(FFaults.DelayFraction) ? FFaults.DelayMs : 0;
+    Emit(std::move(frame), delay, Out);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// A device of the printer protocol written from the device's side: it takes
+// the bytes a host sends and gives the bytes the device answers. Framed
+// commands ESC "P" payload checksum ESC "\" go to a table of request
+// handlers (longest matching prefix of the payload); DLE and ENQ are answered
+// with one status byte; "#n" gives the number of the last error. Faults are
+// drawn from a seed: dropped, corrupted (one flipped bit in payload or
+// checksum) or delayed answers, a chosen request failing with a device error,
+// a hang-up in the middle of an answer.
+//
+// Later readers add their commands with AddHandler.
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <vector>
+
+struct TTestDeviceFaults {
+    uint32_t Seed = 1;
+    double DropFraction = 0;    // handler answers not sent at all
+    double CorruptFraction = 0; // handler answers with one bit flipped
+    double DelayFraction = 0;   // handler answers sent after DelayMs
+    int DelayMs = 0;
+    QByteArray FailPrefix;      // requests starting with it fail with FailCode
+    int32_t FailCode = 0;
+    int64_t HangUpAfterBytes = -1; // the device hangs up once it has sent this many bytes
+    bool IgnoreENQ = false;
+    bool IgnoreDLE = false;
+    bool ErrorAnswerWithChecksum = false; // "#n" answered with checksum digits
+    int InvalidStatusAnswers = 0;         // the next status queries get a byte outside the valid range
+};
+
+class TTestDevice {
+public:
+    // What a handler makes of one request: an answer payload (framed with its
+    // checksum by the device) or none; a failed request leaves its error
+    // number for "#n" and clears ENQ bit 2.
+    struct TAnswer {
+        bool HasAnswer = false;
+        QByteArray Payload;
+        int32_t ErrorCode = 0; // 0: the command succeeded
+        bool Raw = false;      // Payload framed as it is, without checksum digits
+        static TAnswer Data(QByteArray p) { return {true, std::move(p), 0, false}; }
+        static TAnswer RawData(QByteArray p) { return {true, std::move(p), 0, true}; }
+        static TAnswer Done() { return {}; }
+        static TAnswer Error(int32_t code) { return {false, {}, code, false}; }
+    };
+    using THandler = std::function<TAnswer(const QByteArray& Payload)>;
+
+    // A piece of output: wait DelayMs, send Bytes, then hang up when HangUp.
+    struct TOutput {
+        QByteArray Bytes;
+        int DelayMs = 0;
+        bool HangUp = false;
+    };
+
+    TTestDevice();
+
+    void AddHandler(const QByteArray& Prefix, THandler Handler);
+    void SetFaults(const TTestDeviceFaults& Faults);
+    // DLE answer bits 2..0 and ENQ answer bits 3, 1, 0 (bit 2 is the result
+    // of the last command).
+    void SetDLEBits(uint8_t Bits);
+    void SetENQBits(uint8_t Bits);
+    // Error number for commands without a handler.
+    void SetUnknownCommandError(int32_t Code);
+
+    // Takes bytes from the host; returns what the device sends back.
+    std::vector<TOutput> Receive(const QByteArray& FromHost);
+    // Forgets a partly received frame (a new connection).
+    void ResetInput();
+
+    // Payloads of the framed requests received so far (with "#n").
+    QList<QByteArray> Requests() const;
+    int StatusQueries() const;
+    int64_t SentBytes() const;
+
+    static QByteArray Checksum(const QByteArray& Payload);
+    static QByteArray Frame(const QByteArray& PayloadWithChecksum);
+
+private:
+    void HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out);
+    void HandleStatus(char Query, std::vector<TOutput>& Out);
+    void Emit(QByteArray Bytes, int Delay, std::vector<TOutput>& Out);
+    bool Draw(double Fraction);
+
+    mutable std::mutex FLock;
+    std::map<QByteArray, THandler> FHandlers;
+    TTestDeviceFaults FFaults;
+    std::mt19937 FRandom;
+    QByteArray FInput;
+    QList<QByteArray> FRequests;
+    int FStatusQueries = 0;
+    int64_t FSentBytes = 0;
+    bool FHungUp = false;
+    bool FLastCommandOk = true;
+    int32_t FLastError = 0;
+    int32_t FUnknownCommandError = 4;
+    uint8_t FDLEBits = 0;
+    uint8_t FENQBits = 0;
+};
