@@ -1,5 +1,6 @@
 #include "common/Conversions.h"
 
+#include "common/DateTimeText.h"
 #include "common/UnitText.h"
 
 #include <QDate>

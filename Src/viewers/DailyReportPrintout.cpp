@@ -1,10 +1,10 @@
 #include "viewers/DailyReportPrintout.h"
 
 #include "common/Conversions.h"
-#include "device_model/DailyReport.h"
+#include "device_model/records/DailyReportRecords.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FM.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "viewers/PrintoutDates.h"
 #include "viewers/PrintoutTemplates.h"
 

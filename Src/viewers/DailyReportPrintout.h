@@ -6,7 +6,7 @@
 // first signature digits and the unique number. The body and the events are
 // also sections of the periodical report.
 
-#include "device_model/FMDateTime.h"
+#include "device_model/records/FMDateTime.h"
 #include "viewers/PrintoutLines.h"
 
 #include <QStringList>

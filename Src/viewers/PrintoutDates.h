@@ -4,7 +4,7 @@
 // shows as 01-01-2000 00:00 unless a default text is given.
 
 #include "common/Types.h"
-#include "device_model/FMDateTime.h"
+#include "device_model/records/FMDateTime.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "viewers/SummarySections.h"
 
-#include "device_model/DailyReport.h"
+#include "device_model/records/DailyReportRecords.h"
 #include "device_model/DeviceInfo.h"
 #include "viewers/DailyReportPrintout.h"
 #include "viewers/PrintoutTemplates.h"

@@ -9,7 +9,7 @@
 // show the part sold while it was taxed, and the sale made while it was
 // exempt stands on the exempt line together with the other exempt letters.
 
-#include "device_model/FMDateTime.h"
+#include "device_model/records/FMDateTime.h"
 #include "viewers/PrintoutLines.h"
 
 #include <cstdint>

@@ -484,7 +484,7 @@ TEST(ConversionsHex, EveryPairMustBeTwoHexDigits)
 // ---------------------------------------------------------------------------
 // Base64
 
-TEST(ConversionsBase64, SpecifiedCases)
+TEST(ConversionsBase64, PaddingWhitespaceAndUrlAlphabet)
 {
     EXPECT_EQ(TConverter::Base64BytesToBytes("QUJD"), QByteArray("ABC"));
     EXPECT_EQ(TConverter::Base64BytesToBytes("QUJD\r\n"), QByteArray("ABC"));

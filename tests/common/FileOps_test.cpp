@@ -1,4 +1,5 @@
 #include "common/Common.h"
+#include "common/gui/LightenColor.h"
 #include "common/FileOps.h"
 #include "common/Folders.h"
 #include "common/Resources.h"

@@ -2,8 +2,8 @@
 // hidden records and duplicates, record files byte for byte, damaged files,
 // and appends cut short at every byte.
 
-#include "device_model/FM.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/records/FiscalMemoryObject.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"

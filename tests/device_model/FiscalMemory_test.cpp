@@ -8,9 +8,9 @@
 #include "support/RecordingServices.h"
 #include "common/Format.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FM.h"
-#include "device_model/FiscalMemory.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMChipImage.h"
+#include "device_model/records/FiscalMemoryObject.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ public:
     {
         std::vector<TStored> out;
         auto lock = FM->LoadedIndex()->LockList();
-        for (TFMIndexItem* item : FM->LoadedIndex()->Items()) {
+        for (const TFMIndexItem& item : FM->LoadedIndex()->Rows()) {
             TFMStoredRecord rec;
-            FM->Load(*item, rec);
+            FM->Load(item, rec);
             out.push_back({rec.RecordNumber, rec.RecordType, rec.CRCOK, rec.Locked, rec.BinaryData});
         }
         return out;

@@ -16,8 +16,8 @@
 // The head bytes also fill the protection map from 0.
 
 #include "common/Exception.h"
-#include "device_model/FM.h"
-#include "device_model/FiscalMemory.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMChipImage.h"
 #include "fuzz/FuzzTempFolder.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // out by hand (left text, blanks, right text).
 
 #include "support/FMRecordBuilder.h"
-#include "device_model/DailyReport.h"
+#include "device_model/records/DailyReportRecords.h"
 #include "device_model/DeviceInfo.h"
 #include "viewers/PrintoutLines.h"
 

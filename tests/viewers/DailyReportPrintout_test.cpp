@@ -3,7 +3,7 @@
 #include "support/FMStoreBuilder.h"
 #include "support/ReportPrintoutFixtures.h"
 #include "support/TempFolderTest.h"
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
 #include "viewers/DailyReportPrintout.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"
 #include "support/ReportPrintoutFixtures.h"
-#include "device_model/CurrencyChangeObject.h"
-#include "device_model/FMRecordsIdentity.h"
-#include "device_model/FMRecordsService.h"
-#include "device_model/FMRecordsSettings.h"
+#include "device_model/records/CurrencyChangeRecords.h"
+#include "device_model/records/IdentityRecords.h"
+#include "device_model/records/ServiceRecords.h"
+#include "device_model/records/SettingsRecords.h"
 #include "viewers/PeriodicalReportPrintout.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 //
 //   make_seed_corpus tests/fuzz/corpus
 
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "support/FMImageBuilder.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
