@@ -1,0 +1,202 @@
+#include "device_link/FiscalPrinterDetector.h"
+
+#include "common/ProgressInfo.h"
+#include "device_link/Communication.h"
+#include "support/RecordingServices.h"
+#include "support/TestDeviceServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal nobody answers on, or one whose far side answers every
+// byte with garbage.
+class TOtherTerminal {
+public:
+    explicit TOtherTerminal(bool Garbage)
+    {
+        FMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
+            return;
+        Path = QString::fromLatin1(ptsname(FMaster));
+        if (Garbage)
+            FThread = std::thread([this] { Serve(); });
+    }
+    ~TOtherTerminal()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        if (FMaster >= 0)
+            close(FMaster);
+    }
+    QString Path;
+
+private:
+    void Serve()
+    {
+        while (!FStop) {
+            pollfd p{FMaster, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+                continue;
+            char buf[256];
+            if (read(FMaster, buf, sizeof buf) <= 0)
+                continue;
+            const char garbage[] = "\x8F\x01\xFFzz<";
+            (void)!write(FMaster, garbage, sizeof garbage - 1);
+        }
+    }
+    int FMaster = -1;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+std::shared_ptr<TTestDevice> PrinterDevice(const QByteArray& Version = "#RTEST-DEV/2.04")
+{
+    auto d = std::make_shared<TTestDevice>();
+    d->AddHandler("#v", [Version](const QByteArray&) { return TTestDevice::TAnswer::Data(Version); });
+    d->AddHandler("23#s", [](const QByteArray&) { return TTestDevice::TAnswer::Data("#sABC1234567890"); });
+    return d;
+}
+
+TEST(FiscalPrinterDetector, StatusRuleIgnoresBit3)
+{
+    const struct {
+        int byte;
+        bool valid;
+    } cases[] = {{0x70, true}, {0x78, true}, {0x7F, true}, {0x60, false}, {0x30, false}, {0xF0, false}, {0x50, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TFiscalPrinterDetector::IsPrinterStatus(uint8_t(c.byte)), c.valid) << c.byte;
+}
+
+TEST(FiscalPrinterDetector, VersionAnswerAndSpeedText)
+{
+    const struct {
+        const char* payload;
+        const char* device;
+        const char* version;
+    } cases[] = {
+        {"#RTEST-DEV/2.04", "TEST-DEV", "2.04"},  {"xx#RNAME/1.0\x1bzz", "NAME", "1.0"},
+        {"#RONLYNAME", "ONLYNAME", ""},            {"no marker", "", ""},
+    };
+    for (const auto& c : cases) {
+        QString d, v;
+        TFiscalPrinterDetector::ParseVersionAnswer(c.payload, d, v);
+        EXPECT_EQ(d, c.device) << c.payload;
+        EXPECT_EQ(v, c.version) << c.payload;
+    }
+    EXPECT_EQ(TFiscalPrinterDetector::SpeedValue("115200"), 115200);
+    EXPECT_EQ(TFiscalPrinterDetector::SpeedValue("9 600 bit/s"), 9600);
+    EXPECT_EQ(TFiscalPrinterDetector::SpeedValue("fast"), 0);
+}
+
+TEST(FiscalPrinterDetector, FindsTheDeviceAmongSilentAndGarbagePorts)
+{
+    TRecordingServicesScope services;
+    TOtherTerminal silent(false), garbage(true);
+    ASSERT_FALSE(silent.Path.isEmpty());
+    ASSERT_FALSE(garbage.Path.isEmpty());
+    TTestDeviceServer server(PrinterDevice());
+    const QString device = server.ServeOnPseudoTerminal();
+
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.Ports = {silent.Path, garbage.Path, device};
+    d.Speeds = {"9600", "115200"};
+    d.TCPIPPorts = {6001}; // no addresses: the serial run
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(d.Execute());
+    ASSERT_EQ(d.SerialConnections.Count(), 1);
+    EXPECT_EQ(d.SerialConnections[0].Port, device);
+    EXPECT_EQ(d.SerialConnections[0].Speed, "115200"); // the last speed is tried first
+    EXPECT_EQ(d.SerialConnections[0].Device, "TEST-DEV");
+    EXPECT_EQ(d.SerialConnections[0].Version, "2.04");
+    EXPECT_EQ(d.SerialConnections[0].UniqueID, "ABC1234567890");
+    EXPECT_EQ(d.SerialConnections.ToArrayOfString(),
+              QStringList{device + " (115200) TEST-DEV 2.04 ABC1234567890"});
+    EXPECT_TRUE(services.Dialogs->Texts("Error").isEmpty());
+    EXPECT_FALSE(channel.IsOpen());
+    // The device's port is skipped at 9600; silent and garbage ports are tried twice.
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_LT(t.elapsed(), 4 * 250 + 2500);
+    EXPECT_TRUE(services.Progress->MainTexts.contains(
+        QStringLiteral("Protokół VELANTO (%1, 9600)...").arg(silent.Path)));
+}
+
+TEST(FiscalPrinterDetector, SilentPortCostsItsTimeOutPerPass)
+{
+    TRecordingServicesScope services;
+    TOtherTerminal silent(false);
+    ASSERT_FALSE(silent.Path.isEmpty());
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.Ports = {silent.Path};
+    d.Speeds = {"115200"};
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(d.Execute());
+    // Three passes, each waiting once for the first answer byte.
+    EXPECT_LT(t.elapsed(), 3 * 250 + 1000);
+    EXPECT_EQ(services.Dialogs->Texts("Error").size(), 1);
+    EXPECT_TRUE(services.Dialogs->Texts("Error").value(0).startsWith("Nie wykryto urządzenia podłączonego do portu"));
+    EXPECT_EQ(ProgressInfoForm(), nullptr);
+}
+
+TEST(FiscalPrinterDetector, EmptyPortListEndsWithTheSerialFailure)
+{
+    TRecordingServicesScope services;
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.Speeds = {"9600"};
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(services.Dialogs->Texts("Error").size(), 1);
+}
+
+TEST(FiscalPrinterDetector, FindsTheDeviceOnLoopback)
+{
+    TRecordingServicesScope services;
+    TTestDeviceServer server(PrinterDevice("#RNET-DEV"));
+    const int port = server.ServeOnLoopback();
+    // A port with nobody listening: a second server's port, closed again.
+    int closedPort = 0;
+    {
+        TTestDeviceServer other(PrinterDevice());
+        closedPort = other.ServeOnLoopback();
+        other.Stop();
+    }
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.IPAddresses = {"127.0.0.1"};
+    d.TCPIPPorts = {closedPort, port};
+    EXPECT_TRUE(d.Execute());
+    ASSERT_EQ(d.TCPIPConnections.Count(), 1);
+    EXPECT_EQ(d.TCPIPConnections[0].TCPIPPort, port);
+    EXPECT_EQ(d.TCPIPConnections[0].Device, "NET-DEV");
+    EXPECT_EQ(d.TCPIPConnections[0].Version, "");
+    EXPECT_EQ(d.TCPIPConnections.ToArrayOfString(),
+              QStringList{QStringLiteral("127.0.0.1:%1 NET-DEV  ABC1234567890").arg(port)});
+}
+
+TEST(FiscalPrinterDetector, AddressWithoutPortsEndsWithTheNetworkFailure)
+{
+    TRecordingServicesScope services;
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.IPAddresses = {"127.0.0.1"};
+    d.Ports = {"/dev/null"};
+    EXPECT_FALSE(d.Execute());
+    ASSERT_EQ(services.Dialogs->Texts("Error").size(), 1);
+    EXPECT_TRUE(services.Dialogs->Texts("Error").value(0).startsWith("Nie wykryto urządzenia połączonego z siecią."));
+}
+
+} // namespace
