@@ -1,6 +1,7 @@
 #include "device_link/FiscalPrinterDetector.h"
 
 #include "common/ProgressInfo.h"
+#include "device_link/CashRegisterFrame.h"
 #include "device_link/Communication.h"
 #include "support/RecordingServices.h"
 #include "support/TestDeviceServer.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 namespace {
+
+QByteArray CashRegisterRequestForTest(char Digit) { return CashRegisterRequest("A#00", Digit); }
 
 // A pseudo-terminal nobody answers on, or one whose far side answers every
 // byte with garbage.
@@ -197,6 +201,130 @@ TEST(FiscalPrinterDetector, AddressWithoutPortsEndsWithTheNetworkFailure)
     EXPECT_FALSE(d.Execute());
     ASSERT_EQ(services.Dialogs->Texts("Error").size(), 1);
     EXPECT_TRUE(services.Dialogs->Texts("Error").value(0).startsWith("Nie wykryto urządzenia połączonego z siecią."));
+}
+
+
+// A cash register on a pseudo-terminal speaking the cash-register protocol
+// from its side: ENQ gets ACK, a request frame ACK, EOT gets ENQ, the host's
+// ACK the answer, the next ACK EOT. Everything it receives is kept.
+class TCashRegisterTerminal {
+public:
+    explicit TCashRegisterTerminal(QByteArray Answer)
+        : FAnswer(std::move(Answer))
+    {
+        FMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
+            return;
+        Path = QString::fromLatin1(ptsname(FMaster));
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TCashRegisterTerminal()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        if (FMaster >= 0)
+            close(FMaster);
+    }
+    QByteArray Received()
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return FReceived;
+    }
+    QString Path;
+
+private:
+    void Send(const QByteArray& b) { (void)!write(FMaster, b.constData(), size_t(b.size())); }
+    void Serve()
+    {
+        int state = 0, etx = 0;
+        while (!FStop) {
+            pollfd p{FMaster, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+                continue;
+            char buf[512];
+            const ssize_t n = read(FMaster, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            {
+                std::lock_guard<std::mutex> g(FLock);
+                FReceived.append(buf, n);
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                const char c = buf[i];
+                if (state == 0 && c == 0x05) {
+                    Send("\x06");
+                    state = 1;
+                    etx = 0;
+                } else if (state == 1 && c == 0x03 && ++etx == 2) {
+                    Send("\x06");
+                    state = 2;
+                } else if (state == 2 && c == 0x04) {
+                    Send("\x05");
+                    state = 3;
+                } else if (state == 3 && c == 0x06) {
+                    Send(FAnswer);
+                    state = 4;
+                } else if (state == 4 && c == 0x06) {
+                    Send("\x04");
+                    state = 5;
+                } else if (state == 5 && c == 0x04) {
+                    state = 0;
+                } else if (state == 2 && c == 0x02) {
+                    state = 0; // a write request's own frame follows: idle again
+                }
+            }
+        }
+    }
+    QByteArray FAnswer;
+    int FMaster = -1;
+    std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    QByteArray FReceived;
+    std::thread FThread;
+};
+
+const QByteArray RegisterAnswer = "\x02" "XA#00xxxx010201030405\x03" "1234";
+
+TEST(FiscalPrinterDetector, CashRegisterKeptWhenTheUserSaysNo)
+{
+    TRecordingServicesScope services;
+    TCashRegisterTerminal reg(RegisterAnswer);
+    ASSERT_FALSE(reg.Path.isEmpty());
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.Ports = {reg.Path};
+    d.Speeds = {"115200"};
+    EXPECT_TRUE(d.Execute());
+    EXPECT_EQ(d.SerialConnections.Count(), 0);
+    EXPECT_TRUE(services.Dialogs->Texts("Error").isEmpty());
+    const QStringList questions = services.Dialogs->Texts("Confirm");
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.value(0).startsWith("Wykryto kasę fiskalną podłączoną do portu szeregowego " + reg.Path + "."));
+    // The protocol is never switched without the user's Yes; No is the default.
+    for (const auto& call : services.Dialogs->Calls)
+        if (call.what == "Confirm")
+            EXPECT_FALSE(call.trueDefault);
+    EXPECT_TRUE(reg.Received().contains(CashRegisterRequestForTest('0')));
+    EXPECT_FALSE(reg.Received().contains(CashRegisterRequestForTest('1')));
+}
+
+TEST(FiscalPrinterDetector, CashRegisterSwitchedOnYesAndSearchRepeated)
+{
+    TRecordingServicesScope services;
+    services.Dialogs->ConfirmAnswers = {true, false};
+    TCashRegisterTerminal reg(RegisterAnswer);
+    ASSERT_FALSE(reg.Path.isEmpty());
+    TCommunication channel;
+    TFiscalPrinterDetector d(&channel);
+    d.Ports = {reg.Path};
+    d.Speeds = {"115200"};
+    EXPECT_TRUE(d.Execute()); // the second question is answered No
+    EXPECT_EQ(services.Dialogs->Texts("Confirm").size(), 2);
+    const QByteArray got = reg.Received();
+    EXPECT_TRUE(got.contains(CashRegisterRequestForTest('1')));
+    EXPECT_TRUE(got.contains(CashRegisterSwitchFrame(RegisterAnswer)));
+    EXPECT_TRUE(got.contains("0A0201"));
 }
 
 } // namespace
