@@ -205,7 +205,7 @@ TEST(FiscalPrinterDetector, AddressWithoutPortsEndsWithTheNetworkFailure)
 
 
 // A cash register on a pseudo-terminal speaking the cash-register protocol
-// from its side: ENQ gets ACK, a request frame ACK, EOT gets ENQ, the host's
+// from its side: ENQ gets ACK (a new exchange whatever came before), a request frame ACK, EOT gets ENQ, the host's
 // ACK the answer, the next ACK EOT. Everything it receives is kept.
 class TCashRegisterTerminal {
 public:
@@ -252,7 +252,7 @@ private:
             }
             for (ssize_t i = 0; i < n; ++i) {
                 const char c = buf[i];
-                if (state == 0 && c == 0x05) {
+                if (state != 1 && state != 3 && state != 4 && c == 0x05) { // ENQ starts anew
                     Send("\x06");
                     state = 1;
                     etx = 0;
