@@ -10,3 +10,14 @@ QString ConfigStringFromArguments(const QStringList& arguments, const QString& s
         }
     return stored;
 }
+
+bool IsUnattendedRead(const QStringList& arguments)
+{
+    bool unattended = false;
+    for (const QString& a : arguments)
+        if (a.startsWith(QLatin1String("UpdateReadPM"))) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            unattended = eq >= 0 && a.mid(eq + 1) == QLatin1String("1");
+        }
+    return unattended;
+}

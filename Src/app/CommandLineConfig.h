@@ -10,3 +10,8 @@
 // value is empty, `stored`. `arguments` are the program's arguments without
 // the program's own name.
 QString ConfigStringFromArguments(const QStringList& arguments, const QString& stored);
+
+// The arguments ask for the unattended read: of the arguments that begin with
+// "UpdateReadPM" (exactly that case) the last has the value "1" after its
+// first "=".
+bool IsUnattendedRead(const QStringList& arguments);

@@ -17,6 +17,12 @@ void TTestDevice::AddHandler(const QByteArray& Prefix, THandler Handler)
     FHandlers[Prefix] = std::move(Handler);
 }
 
+void TTestDevice::SetRawHandler(TRawHandler Handler)
+{
+    std::lock_guard lock(FLock);
+    FRawHandler = std::move(Handler);
+}
+
 void TTestDevice::SetFaults(const TTestDeviceFaults& Faults)
 {
     std::lock_guard lock(FLock);
@@ -112,6 +118,18 @@ std::vector<TTestDevice::TOutput> TTestDevice::Receive(const QByteArray& FromHos
     for (;;) {
         if (FInput.isEmpty())
             break;
+        if (FRawHandler) {
+            QByteArray answer;
+            const qsizetype taken = FRawHandler(FInput, answer);
+            if (taken < 0)
+                break; // the start of its input: wait for the rest
+            if (taken > 0) {
+                FInput.remove(0, taken);
+                if (!answer.isEmpty())
+                    Emit(std::move(answer), 0, out);
+                continue;
+            }
+        }
         if (FInput[0] == DLE || FInput[0] == ENQ) {
             const char query = FInput[0];
             FInput.remove(0, 1);

@@ -61,6 +61,12 @@ public:
     TTestDevice();
 
     void AddHandler(const QByteArray& Prefix, THandler Handler);
+    // Input outside the printer protocol (another protocol's probe, a device
+    // switched to another protocol): called first with the bytes waiting;
+    // returns how many bytes it took (0: not its input, -1: the start of its
+    // input, wait for more) and sets Answer.
+    using TRawHandler = std::function<qsizetype(const QByteArray& Input, QByteArray& Answer)>;
+    void SetRawHandler(TRawHandler Handler);
     void SetFaults(const TTestDeviceFaults& Faults);
     // DLE answer bits 2..0 and ENQ answer bits 3, 1, 0 (bit 2 is the result
     // of the last command).
@@ -90,6 +96,7 @@ private:
 
     mutable std::mutex FLock;
     std::map<QByteArray, THandler> FHandlers;
+    TRawHandler FRawHandler;
     TTestDeviceFaults FFaults;
     std::mt19937 FRandom;
     QByteArray FInput;

@@ -1,7 +1,9 @@
 #include "app/gui/ProgramEntry.h"
 
+#include "app/ApplicationUpdater.h"
 #include "app/gui/Application.h"
 #include "app/gui/MainForm.h"
+#include "app/gui/UpdateCheckHooks.h"
 #include "common/Exception.h"
 #include "common/Logger.h"
 #include "common/Translator.h"
@@ -28,6 +30,10 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
         return 1;
     }
     int rc = 0;
+    // The update check lives from before the main window to after it.
+    TApplicationUpdater updater;
+    SetApplicationUpdater(&updater);
+    InstallUpdateCheck(QApplication::arguments().mid(1));
     {
         TMainForm w(QApplication::arguments().mid(1));
         // The unattended read ends the program inside the creation.
@@ -40,6 +46,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
             rc = app.exec();
         }
     }
+    SetApplicationUpdater(nullptr);
     AppServices::SetLogger(nullptr);
     FreeTranslator();
     return rc;

@@ -1,0 +1,6 @@
+#include "device_link/FiscalPrinter.h"
+
+QByteArray ErrorModeCommand(int Mode)
+{
+    return QByteArray::number(Mode) + "#e";
+}

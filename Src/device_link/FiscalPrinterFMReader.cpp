@@ -1,0 +1,522 @@
+#include "device_link/FiscalPrinterFMReader.h"
+
+#include "common/Conversions.h"
+#include "common/Format.h"
+#include "common/Logger.h"
+#include "common/ProgressInfo.h"
+#include "device_link/AnswerFields.h"
+#include "device_link/Communication.h"
+#include "device_link/DeviceApplicationConfig.h"
+#include "device_link/FolderReplacement.h"
+#include "device_model/DeviceInfo.h"
+#include "device_model/FM.h"
+#include "device_model/FMInfo.h"
+#include "device_model/FiscalMemory.h"
+#include "device_model/FiscalMemoryFilterParameters.h"
+#include "device_model/FiscalMemoryObject.h"
+
+#include <QDir>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace {
+
+const char* const Unit = "FiscalPrinter.FMReader";
+TUnitText rstrPreparing{Unit, "Przygotowanie do odczytu danych fiskalnych..."};
+TUnitText rstrReadBytes{Unit, "Odczytano %d b"};
+TUnitText rstrReadingHeaders{Unit, "Odczyt nagłówków danych fiskalnych (%d b z %d b)..."};
+TUnitText rstrReadingRecords{Unit, "Odczyt rekordów danych fiskalnych (%d b z %d b)..."};
+TUnitText rstrReadingRecord{Unit, "Odczyt danych fiskalnych (rekord %d z %d)..."};
+TUnitText rstrReadingConfig{Unit, "Odczyt konfiguracji programu pracy kasy (typ informacji %d z %d)..."};
+TUnitText rstrLogPortion{Unit, "Odebrano %d z %d bajtów:"};
+TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"};
+TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd."};
+TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
+TUnitText rstrLogData{Unit, "  Dane: "};
+
+const QByteArray CR("\r");
+constexpr int PhasePause = 100;
+
+QByteArray DateText(TDateTime Value)
+{
+    TDateTimeParts p;
+    if (!TryDecodeDateTime(Value, p))
+        p = TDateTimeParts{};
+    return QByteArray::number(p.Year).rightJustified(4, '0') + '-' + QByteArray::number(p.Month).rightJustified(2, '0') +
+           '-' + QByteArray::number(p.Day).rightJustified(2, '0');
+}
+
+void Progress(const QString& Main, const QString& Sub, int64_t Position)
+{
+    if (TProgressInfo* progress = ProgressInfoForm()) {
+        progress->SetMainText(Main);
+        progress->SetSubText(Sub);
+        progress->SetPosition(Position);
+    }
+}
+
+// The configuration read asks for these kinds, in this order.
+const TFMRecordType ConfigKinds[] = {
+    TFMRecordType::ProducerData,      TFMRecordType::PrintoutHeader48,    TFMRecordType::PrintoutHeader50,
+    TFMRecordType::PrintoutHeader55,  TFMRecordType::FiscalModeBeg17,     TFMRecordType::FiscalModeBeg60,
+    TFMRecordType::ApplicationData19, TFMRecordType::ApplicationChange39, TFMRecordType::ApplicationData57,
+    TFMRecordType::ApplicationChange58, TFMRecordType::TaxRatesChange,    TFMRecordType::PointOfSaleAddress,
+};
+
+} // namespace
+
+TFiscalPrinterFMReader::TFiscalPrinterFMReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo)
+    : TFiscalPrinterDataReader(ACommunication, ADeviceInfo)
+{
+    TDateTime from = 0;
+    TryEncodeDate(2016, 1, 1, from);
+    FromDate = from;
+    ToDate = std::floor(NowDateTime()) + 1;
+}
+
+TFiscalPrinterFMReader::TFiscalPrinterFMReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
+                                               TDateTime AFromDate, TDateTime AToDate)
+    : TFiscalPrinterFMReader(ACommunication, ADeviceInfo)
+{
+    StreamMode = false;
+    UseFromDate = UseToDate = true;
+    FromDate = AFromDate;
+    ToDate = AToDate;
+}
+
+TFiscalPrinterFMReader::TFiscalPrinterFMReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
+                                               int32_t AFromNumber, int32_t AToNumber)
+    : TFiscalPrinterFMReader(ACommunication, ADeviceInfo)
+{
+    StreamMode = false;
+    UseFromNumber = UseToNumber = true;
+    FromNumber = AFromNumber;
+    ToNumber = AToNumber;
+}
+
+TFiscalPrinterFMReader::TFiscalPrinterFMReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
+                                               const TFiscalMemoryReaderParameters& P)
+    : TFiscalPrinterFMReader(ACommunication, ADeviceInfo)
+{
+    StreamMode = false;
+    UseFromDate = P.UseFromDateAndTime;
+    FromDate = P.FromDateAndTime;
+    UseToDate = P.UseToDateAndTime;
+    ToDate = P.ToDateAndTime;
+    UseFromNumber = P.UseFromRecordNumber;
+    FromNumber = P.FromRecordNumber;
+    UseToNumber = P.UseToRecordNumber;
+    ToNumber = P.ToRecordNumber;
+    RecordIdentifiers = FMInfo().GetIdentifiers(P.RecordTypes);
+    ClearPreviousData = P.ClearPreviousData;
+}
+
+TFiscalPrinterFMReader::~TFiscalPrinterFMReader() = default;
+
+TPackets TFiscalPrinterFMReader::BuildRequest()
+{
+    TPackets packets = TFiscalPrinterDataReader::BuildRequest();
+    QByteArray request;
+    if (StreamMode) {
+        const bool serial = FCommunication && FCommunication->Kind() == TCommunicationKind::ckCOMPort;
+        const char* command = nullptr;
+        bool next = false;
+        switch (PacketType) {
+        case TPacketType::Headers: command = "@FMH"; break;
+        case TPacketType::NextHeaders: command = "@FMH"; next = true; break;
+        case TPacketType::Records: command = "@FMF"; break;
+        case TPacketType::NextRecords: command = "@FMF"; next = true; break;
+        default: break;
+        }
+        if (command)
+            request = serial ? QByteArray(next ? "1;" : "0;") + "8" + command : QByteArray(next ? "1" : "0") + command;
+    } else if (PacketType == TPacketType::Range) {
+        const bool ids = !RecordIdentifiers.isEmpty();
+        const QByteArray id =
+            ids ? QByteArray::number(RecordIdentifiers.value(RecordIdentifierIndex)) + '/' : QByteArray();
+        if (UseFromDate || UseToDate)
+            request = QByteArray(ids ? "13$o" : "10$o") + DateText(FromDate) + CR + DateText(ToDate) + CR + id;
+        else
+            request = QByteArray(ids ? "14$o" : "11$o") + QByteArray::number(FResumeNumber > 0 ? FResumeNumber : FromNumber) +
+                      '/' + QByteArray::number(ToNumber) + '/' + id;
+    } else if (PacketType == TPacketType::Data) {
+        request = "12;1$o";
+    }
+    AddPacket(packets, request);
+    return packets;
+}
+
+void TFiscalPrinterFMReader::ProcessResponse(const QByteArray& Response)
+{
+    TFiscalPrinterDataReader::ProcessResponse(Response);
+    if (StreamMode)
+        ProcessStreamResponse(Response);
+    else
+        ProcessRecordResponse(Response);
+}
+
+// ---- Stream mode ----------------------------------------------------------
+
+void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
+                                                   const std::function<void(int32_t)>& BeforeDecoding)
+{
+    QByteArray marker = "@FMS";
+    qsizetype at = Response.indexOf(marker);
+    if (at < 0) {
+        marker = "@FMR";
+        at = Response.indexOf(marker);
+    }
+    if (at < 0) {
+        ResponseType = TPacketType::Unknown;
+        return;
+    }
+    const QByteArray body = Response.mid(at + marker.size());
+    TAnswerFields fields(body, Response);
+    const int32_t status = fields.Integer("/");
+    const int64_t total = fields.Integer64("/");
+    const int64_t offset = fields.Integer64("/");
+    const QByteArray portion = fields.Bytes(CR);
+    SizeInStreamMode = total;
+    if (LogDataRead) {
+        switch (status) {
+        case 0: WriteLog(Format(rstrLogPortion, int64_t(portion.size()), total)); break;
+        case 1: WriteLog(Format(rstrLogLastPortion, int64_t(portion.size()), total)); break;
+        case 9: WriteLog(rstrLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrLogInvalidStatus, status, QString::fromLatin1(marker))); break;
+        }
+        if (!portion.isEmpty())
+            WriteLog(rstrLogData.Text() + QString::fromLatin1(portion));
+    }
+    const auto decode = [&](bool Invert) {
+        QByteArray data = TConverter::ZDecompress(
+            TConverter::Base64BytesToBytes(TConverter::Base64URLToBase64(portion)), true, true, false,
+            TFiscalMemory::ImageSize);
+        if (Invert)
+            for (char& c : data)
+                c = static_cast<char>(~c);
+        ReadInStreamMode += data.size();
+        if (FiscalMemory)
+            FiscalMemory->SetData(offset, data);
+    };
+    if (BeforeDecoding)
+        BeforeDecoding(status);
+    switch (status) {
+    case 0:
+        decode(true);
+        ResponseType = TPacketType::Data;
+        break;
+    case 1:
+        decode(!FDeviceInfo || FDeviceInfo->TrybDzialania() != TTrybDzialania::TrybNiefiskalny);
+        ResponseType = TPacketType::EndOfData;
+        break;
+    case 9: ResponseType = TPacketType::Error; break;
+    default: ResponseType = TPacketType::Unknown; break;
+    }
+}
+
+bool TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
+{
+    const TUnitText& text = First == TPacketType::Headers ? rstrReadingHeaders : rstrReadingRecords;
+    int restarts = 0;
+    for (;;) {
+        FCommunication->Clear();
+        PacketType = First;
+        bool restart = false;
+        bool sent = false; // the request for the next portion went out already
+        do {
+            const QByteArray request = sent ? QByteArray() : BuildRequest().first();
+            sent = false;
+            // While a portion is decoded the device already sends the next one.
+            const bool ok = TryExchange(request, [&](const QByteArray& answer) {
+                ProcessStreamResponse(answer, [&](int32_t status) {
+                    if (status != 0)
+                        return;
+                    PacketType = Next;
+                    sent = SendCommand(BuildRequest().first());
+                });
+            });
+            if (!ok) {
+                restart = true;
+                break;
+            }
+            PacketType = Next;
+            Progress(Format(text, ReadInStreamMode, SizeInStreamMode),
+                     Format(rstrReadBytes, FCommunication->ReadBytesCount()), ReadInStreamMode);
+        } while (ResponseType == TPacketType::Data);
+        if (!restart)
+            return ResponseType == TPacketType::EndOfData;
+        if (++restarts > MaxRetries)
+            std::rethrow_exception(FLastFault);
+        Drain();
+    }
+}
+
+bool TFiscalPrinterFMReader::ReadStream()
+{
+    TFiscalMemory image(FDeviceInfo->GetFiscalMemoryType());
+    FiscalMemory = &image;
+    struct TReset {
+        TFiscalMemory*& Image;
+        ~TReset() { Image = nullptr; }
+    } reset{FiscalMemory};
+    if (!ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
+    if (!ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
+    const QString bin = StorageFolder + TDeviceInfo::GetFiscalMemoryBinaryDumpStorageName() + QLatin1Char('/');
+    QDir().mkpath(bin);
+    image.SaveAsBinaryFile(bin + QStringLiteral("FM.bin"));
+    image.SaveAsRecords(*FM, CertificatesFolder, CertificatesSubFolder, !ClearPreviousData);
+    return true;
+}
+
+// ---- Record mode ----------------------------------------------------------
+
+TFiscalPrinterFMReader::TRecordAnswer TFiscalPrinterFMReader::ParseRecordAnswer(const QByteArray& Response)
+{
+    TRecordAnswer answer;
+    const qsizetype open = Response.indexOf("40#X");
+    const qsizetype flagged = Response.indexOf("40;");
+    QByteArray fields;
+    if (flagged >= 0 && (open < 0 || flagged < open)) {
+        TTokenReader reader(Response.mid(flagged + 3));
+        answer.Hidden = reader.ExtractToken("#X") == "1";
+        fields = reader.Rest();
+    } else if (open >= 0) {
+        fields = Response.mid(open + 4);
+    }
+    TAnswerFields f(fields, Response);
+    f.Bytes("/");
+    answer.ID = f.Integer("/");
+    answer.Number = f.Integer("/");
+    const QByteArray hex = f.Bytes(CR);
+    for (const char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            TAnswerFields bad(hex, Response);
+            bad.Hex(QByteArray()); // raises, naming the field and the answer
+        }
+    answer.Data = QByteArray::fromHex(hex.left(hex.size() & ~qsizetype(1)));
+    return answer;
+}
+
+TFMRecordType TFiscalPrinterFMReader::TakeRecordAnswer(const TRecordAnswer& Answer)
+{
+    ResponseType = TPacketType::Data;
+    RecordNumber = Answer.Number;
+    const TFMRecordType kind = FMInfo().GetTypeByID(Answer.ID);
+    if (kind == TFMRecordType::Unknown) {
+        if (Answer.ID == 0)
+            ResponseType = TPacketType::EndOfData;
+        else if (Answer.ID != SkippedRecordID)
+            ResponseType = TPacketType::Unknown;
+    }
+    return kind;
+}
+
+void TFiscalPrinterFMReader::ProcessRecordResponse(const QByteArray& Response)
+{
+    const TRecordAnswer a = ParseRecordAnswer(Response);
+    const TFMRecordType kind = TakeRecordAnswer(a);
+    if (kind == TFMRecordType::Unknown || !FM)
+        return;
+    const bool skip = !ClearPreviousData;
+    switch (kind) {
+    case TFMRecordType::ServiceAction: {
+        bool lastWasActionType3 = false, ignored = false;
+        TFiscalMemory::SaveServiceAction(*FM, a.Number, a.Data, true, true, a.Hidden, lastWasActionType3, ignored,
+                                         skip);
+        break;
+    }
+    case TFMRecordType::DeviceCertificates43:
+    case TFMRecordType::DeviceCertificates53:
+        TFiscalMemory::SaveDeviceCertificates(*FM, a.Number, a.Data, true, true, a.Hidden, CertificatesFolder,
+                                              CertificatesSubFolder, skip);
+        break;
+    default: TFiscalMemory::SaveRecord(*FM, kind, a.Number, a.Data, true, true, a.Hidden, skip); break;
+    }
+}
+
+void TFiscalPrinterFMReader::Drain()
+{
+    FCommunication->RemoveAllWaitingData();
+    FCommunication->Clear();
+}
+
+bool TFiscalPrinterFMReader::TryExchange(const QByteArray& Request, const std::function<void(const QByteArray&)>& OnAnswer)
+{
+    if (!Request.isEmpty())
+        SendCommand(Request);
+    QByteArray answer;
+    try {
+        ReadResponse(answer);
+        TFiscalPrinterDataReader::ProcessResponse(answer);
+        OnAnswer(answer);
+        return true;
+    } catch (const EInvalidPacketFrame&) {
+        FLastFault = std::current_exception();
+    } catch (const EInvalidPacketCRC&) {
+        FLastFault = std::current_exception();
+    } catch (const ECanNotReadFromDevice&) {
+        FLastFault = std::current_exception();
+    } catch (const EZDecompressionError&) {
+        FLastFault = std::current_exception();
+    }
+    return false;
+}
+
+bool TFiscalPrinterFMReader::ReadRecords(const std::function<void(const QByteArray&)>& OnAnswer,
+                                         const std::function<void()>& OnProgress)
+{
+    const bool byDates = UseFromDate || UseToDate;
+    RecordIdentifierIndex = 0;
+    do {
+        FResumeNumber = 0;
+        int64_t taken = 0;  // answers of this range already taken
+        int64_t toSkip = 0; // answers to pass over after asking again
+        int faults = 0;
+        bool rangeOpen = false;
+        for (;;) {
+            if (!rangeOpen) {
+                PacketType = TPacketType::Range;
+                if (!SendCommand(BuildRequest().first()) || !CheckLastCommand(false)) {
+                    break; // the next ID
+
+                }
+                rangeOpen = true;
+                toSkip = byDates ? taken : 0;
+                PacketType = TPacketType::Data;
+            }
+            OnProgress();
+            QByteArray accepted;
+            if (!TryExchange(BuildRequest().first(), [&](const QByteArray& answer) { accepted = answer; })) {
+                if (++faults > MaxRetries)
+                    std::rethrow_exception(FLastFault);
+                Drain();
+                rangeOpen = false;
+                continue;
+            }
+            faults = 0;
+            if (toSkip > 0) {
+                --toSkip;
+                continue;
+            }
+            OnAnswer(accepted);
+            ++taken;
+            if (!byDates && RecordNumber >= FromNumber)
+                FResumeNumber = RecordNumber + 1;
+            if (ResponseType != TPacketType::Data)
+                break;
+        }
+        ++RecordIdentifierIndex;
+    } while (RecordIdentifierIndex < RecordIdentifiers.size());
+    FResumeNumber = 0;
+    return true;
+}
+
+// ---- The reads ------------------------------------------------------------
+
+bool TFiscalPrinterFMReader::Execute()
+{
+    TFiscalPrinterDataReader::Execute();
+    if (!FDeviceInfo)
+        throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
+    // Nothing is made or emptied for a unique number that cannot name a folder.
+    TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    FCommunication->Clear();
+    ResetStatistics();
+    RecordNumber = 0;
+    SizeInStreamMode = TFiscalMemory::ImageSize;
+    ReadInStreamMode = 0;
+
+    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
+    FDeviceInfo->SaveTo(StorageFolder);
+    TFolderReplacement replacement(FDeviceInfo->GetFiscalMemoryStorageFolder(false), !ClearPreviousData);
+    StorageFolder = replacement.Folder();
+    CertificatesFolder = StorageFolder + TDeviceInfo::GetDeviceCertificatesStorageName() + QLatin1Char('/');
+    CertificatesSubFolder = CertificatesFolder + TDeviceInfo::GetDeviceCertificatesSubStorageName() + QLatin1Char('/');
+    QDir().mkpath(CertificatesSubFolder);
+
+    const bool separate = FMInfo().SaveDataInSeparateFiles();
+    auto store = std::make_unique<TFM>(separate ? TFMStorageType::SeparateFiles : TFMStorageType::IndexAndData,
+                                       StorageFolder);
+    if (!separate && !ClearPreviousData)
+        store->LoadIndex();
+    FM = store.get();
+    struct TRelease {
+        TFM*& Store;
+        ~TRelease() { Store = nullptr; }
+    } release{FM};
+
+    TProgressInfoGuard guard;
+    ShowProgressInfoReadingFiscalMemory();
+    if (TProgressInfo* progress = ProgressInfoForm()) {
+        progress->SetMainText(rstrPreparing.Text());
+        progress->SetSubText(Format(rstrReadBytes, FCommunication->ReadBytesCount()));
+        progress->SetMax(StreamMode ? SizeInStreamMode : FDeviceInfo->LiczbaRekordow());
+    }
+
+    bool result = false;
+    if (StreamMode) {
+        result = ReadStream();
+    } else {
+        result = ReadRecords([this](const QByteArray& answer) { ProcessRecordResponse(answer); },
+                             [this] {
+                                 Progress(Format(rstrReadingRecord, RecordNumber, FDeviceInfo->LiczbaRekordow()),
+                                          Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordNumber);
+                             });
+    }
+    FM = nullptr;
+    store.reset();
+    if (result)
+        replacement.Commit();
+    return result;
+}
+
+bool TFiscalPrinterFMReader::ReadDeviceApplicationConfig(TDeviceApplicationConfig* Config)
+{
+    TFiscalPrinterDataReader::Execute();
+    if (!FDeviceInfo)
+        throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
+    if (!Config)
+        throw EDeviceApplicationConfigObjectNotAssigned(rstrDeviceApplicationConfigObjectNotAssigned);
+    FCommunication->Clear();
+    FCommunication->SetUSBDelay(
+        FCommunication->Kind() == TCommunicationKind::ckCOMPort && StreamMode ? 10 : 0);
+    ResetStatistics();
+    const bool streamMode = StreamMode;
+    StreamMode = false;
+    struct TRestore {
+        bool& Mode;
+        bool Value;
+        ~TRestore() { Mode = Value; }
+    } restore{StreamMode, streamMode};
+
+    RecordIdentifiers.clear();
+    for (const TFMRecordType kind : ConfigKinds)
+        RecordIdentifiers.append(FMInfo().GetIDByType(kind));
+    const int last = static_cast<int>(RecordIdentifiers.size()) - 1;
+
+    TProgressInfoGuard guard;
+    if (FDeviceInfo->IsVirtualECR())
+        ShowProgressInfoReadingVirtualECRConfiguration();
+    else
+        ShowProgressInfoReadingDeviceConfiguration();
+    if (TProgressInfo* progress = ProgressInfoForm())
+        progress->SetMax(last);
+
+    return ReadRecords(
+        [this, Config](const QByteArray& answer) {
+            const TRecordAnswer a = ParseRecordAnswer(answer);
+            const TFMRecordType kind = TakeRecordAnswer(a);
+            if (kind != TFMRecordType::Unknown)
+                Config->Add(TFiscalMemory::GetFMObject(kind, a.Number, a.Data, true, true, a.Hidden));
+        },
+        [this, last] {
+            Progress(Format(rstrReadingConfig, RecordIdentifierIndex, last),
+                     Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordIdentifierIndex);
+        });
+}

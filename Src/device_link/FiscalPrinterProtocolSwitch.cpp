@@ -1,0 +1,70 @@
+#include "device_link/FiscalPrinterProtocolSwitch.h"
+
+#include "common/Dialog.h"
+#include "common/Format.h"
+#include "device_link/Communication.h"
+#include "device_link/ProtocolProbe.h"
+#include "device_model/DeviceInfo.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char* const Unit = "FiscalPrinter.ProtocolSwitch";
+TUnitText rstrPrinterHasNoProtocol{Unit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie jest "
+                                         "drukarką fiskalną \r\na drukarki fiskalne nie obsługują protokołu %s."};
+TUnitText rstrRegisterHasNoProtocol{Unit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie "
+                                          "jest kasą fiskalną a kasy \r\nfiskalne nie obsługują protokołu %s."};
+TUnitText rstrConfirmSwitch{Unit, "Czy rzeczywiście chcesz przełączyć protokół komunikacyjny na %s?"};
+TUnitText rstrSwitched{Unit, "Protokół komunikacyjny został przełączony na %s."};
+TUnitText rstrSwitchFailed{Unit, "Przełączenie protokołu na %s nie powiodło się."};
+
+const QString XML = QStringLiteral("XML");
+const QString MARLO = QStringLiteral("MARLO");
+
+} // namespace
+
+TFiscalPrinterProtocolSwitch::TFiscalPrinterProtocolSwitch(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
+                                                           const QString& AProtocolName)
+    : TFiscalPrinterDataReader(ACommunication, ADeviceInfo), ProtocolName(AProtocolName)
+{
+}
+
+bool TFiscalPrinterProtocolSwitch::Execute()
+{
+    TFiscalPrinterDataReader::Execute();
+    if (!FDeviceInfo)
+        throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
+    const bool printer = FDeviceInfo->IsFiscalPrinter();
+    if (printer && ProtocolName == MARLO) {
+        TDialog::ShowWarning(Format(rstrPrinterHasNoProtocol, MARLO));
+        return false;
+    }
+    if (!printer && ProtocolName == XML) {
+        TDialog::ShowWarning(Format(rstrRegisterHasNoProtocol, XML));
+        return false;
+    }
+    if (!TDialog::Confirmed(Format(rstrConfirmSwitch, ProtocolName), false))
+        return false;
+    bool result = false;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(SwitchPause)); };
+    if (ProtocolName == XML) {
+        if (SendCommand(QByteArrayLiteral("1^c5\r2\r"))) {
+            pause();
+            FCommunication->ClearReadBuffer();
+            result = ProtocolProbe::AnswersXMLProbe(*FCommunication);
+        }
+    } else if (ProtocolName == MARLO) {
+        if (SendCommand(QByteArrayLiteral("^h"))) {
+            pause();
+            FCommunication->ClearReadBuffer();
+            result = ProtocolProbe::AnswerToENQ(*FCommunication) == QByteArray(1, ProtocolProbe::ACK);
+        }
+    }
+    if (result)
+        TDialog::ShowInfo(Format(rstrSwitched, ProtocolName));
+    else
+        TDialog::ShowError(Format(rstrSwitchFailed, ProtocolName));
+    return result;
+}

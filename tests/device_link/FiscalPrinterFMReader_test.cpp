@@ -1,0 +1,355 @@
+// The fiscal-memory reader against a test device that serves a chip image
+// built by the image builder: stream mode and record mode end to end, the
+// stored records compared with the records the image was built from; faults,
+// device errors, hang-ups and cancels leave the earlier store as it was.
+#include "common/ProgressInfo.h"
+#include "device_link/FiscalPrinterFMReader.h"
+#include "device_model/DeviceInfo.h"
+#include "device_model/FM.h"
+#include "device_model/FMIndex.h"
+#include "device_model/FMInfo.h"
+#include "device_model/FiscalMemory.h"
+#include "device_model/FiscalMemoryFilterParameters.h"
+#include "support/FMRecordBuilder.h"
+#include "support/FMStoreContents.h"
+#include "support/TempFolderTest.h"
+#include "support/TestDeviceChannel.h"
+#include "support/TestDeviceFiscalMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+
+namespace {
+
+const QString Unique = QStringLiteral("ABC1234567890");
+
+using TStored = TStoredRecord;
+
+class FMReader : public TTempFolderTest {
+protected:
+    void SetUp() override
+    {
+        Info.SetNumerUnikatowy(Unique);
+        Info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
+        Info.SetRozmiarPamieciFiskalnej(0x3E00000);
+        Info.SetTrybDzialania(TTrybDzialania::TrybFiskalny);
+        Info.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
+    }
+
+    // Records of every kind, Rounds times, dated on successive days of
+    // January 2024; a hidden one now and then.
+    void Fill(int Rounds, bool WithHidden = true)
+    {
+        int day = 1;
+        const QList<int> ids = KindsServedAlike();
+        for (int r = 0; r < Rounds; ++r)
+            for (int k = 0; k < ids.size(); ++k) {
+                const QByteArray date = QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')).toLatin1();
+                FM.Add(ids[k], FMRecordBuilder::MinimalRecord(ids[k]), date, WithHidden && k % 7 == 3);
+                day = day % 28 + 1;
+            }
+        Info.SetLiczbaRekordow(FM.Records().isEmpty() ? 0 : FM.Records().last().Number);
+    }
+
+    // The image's records as the store must hold them (hidden ones are never stored).
+    QList<TStored> Expected(const std::function<bool(const TTestDeviceFiscalMemory::TRecord&)>& Pass = {}) const
+    {
+        QList<TStored> out;
+        for (const auto& r : FM.Records())
+            if (!r.Hidden && (!Pass || Pass(r)))
+                out.append({r.Number, r.Id, r.Data});
+        return out;
+    }
+
+    QString FMFolder() const { return Tmp.path() + "/" + Unique + "/FMData/"; }
+
+    QList<TStored> Stored() const { return StoredRecords(FMFolder()); }
+
+    // Name and content digest of every file below the fiscal-memory folder.
+    QStringList Snapshot() const
+    {
+        QStringList out;
+        for (const QString& rel : TempFolder::Tree(FMFolder()))
+            out << rel + " " +
+                       QCryptographicHash::hash(TempFolder::ReadFile(FMFolder() + rel), QCryptographicHash::Sha256)
+                           .toHex();
+        return out;
+    }
+
+    TTestDeviceChannel Link{0, 400};
+    TTestDeviceFiscalMemory FM;
+    TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + ";"};
+};
+
+TEST_F(FMReader, StreamModeStoresTheImageRecords)
+{
+    Fill(2);
+    FM.PortionSize = 1024;
+    FM.Install(*Link.Device);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected());
+    // TCP form of the requests: first portion "0…", the others "1…".
+    const QList<QByteArray> requests = Link.Device->Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.first(), "0@FMH");
+    EXPECT_TRUE(requests.contains("1@FMH"));
+    EXPECT_TRUE(requests.contains("0@FMF"));
+    EXPECT_LT(requests.indexOf("1@FMH"), requests.indexOf("0@FMF"));
+    // The image file holds the image, every byte as built.
+    const QByteArray bin = TempFolder::ReadFile(FMFolder() + "Bin/FM.bin");
+    ASSERT_EQ(bin.size(), TFiscalMemory::SmallImageSize);
+    EXPECT_EQ(bin.left(FM.ImageBytes().size()), FM.ImageBytes());
+    EXPECT_TRUE(QFileInfo::exists(Tmp.path() + "/" + Unique + "/Device.Info"));
+    EXPECT_EQ(reader.ReadInStreamMode, FM.ImageBytes().size());
+    // Nothing of the working folder is left.
+    EXPECT_EQ(QDir(Tmp.path() + "/" + Unique).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Device.Info", "FMData"}));
+}
+
+TEST_F(FMReader, RecordModeByNumbers)
+{
+    Fill(2);
+    FM.Install(*Link.Device);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected());
+    const QList<QByteArray> requests = Link.Device->Requests();
+    const QByteArray range = "11$o1/" + QByteArray::number(Info.LiczbaRekordow()) + "/";
+    ASSERT_TRUE(requests.contains(range));
+    EXPECT_EQ(requests.count("12;1$o"), FM.Records().size() + 1); // each record and the end answer
+}
+
+TEST_F(FMReader, RecordModeByDatesAndIdsKeepsTheDeviceNumbers)
+{
+    Fill(3);
+    FM.Install(*Link.Device);
+    TFiscalMemoryReaderParameters p;
+    p.UseFromDateAndTime = p.UseToDateAndTime = true;
+    p.FromDateAndTime = 45292;    // 2024-01-01
+    p.ToDateAndTime = 45292 + 9;  // 2024-01-10
+    const int idA = KindsServedAlike()[0], idB = KindsServedAlike()[5];
+    p.RecordTypes = FMInfo().GetInt64TypeByID(idA) | FMInfo().GetInt64TypeByID(idB);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, p);
+    ASSERT_TRUE(reader.Execute());
+    const QList<TStored> expected = Expected([&](const auto& r) {
+        return (r.Id == idA || r.Id == idB) && r.Date >= "2024-01-01" && r.Date <= "2024-01-10";
+    });
+    ASSERT_FALSE(expected.isEmpty());
+    QList<TStored> stored = Stored();
+    std::sort(stored.begin(), stored.end(), [](auto& a, auto& b) { return a.Number < b.Number; });
+    EXPECT_EQ(stored, expected);
+    const QList<QByteArray> requests = Link.Device->Requests();
+    EXPECT_TRUE(requests.contains("13$o2024-01-01\r2024-01-10\r" + QByteArray::number(FMInfo().GetIdentifiers(p.RecordTypes)[0]) + "/"));
+    EXPECT_TRUE(requests.contains("13$o2024-01-01\r2024-01-10\r" + QByteArray::number(FMInfo().GetIdentifiers(p.RecordTypes)[1]) + "/"));
+}
+
+TEST_F(FMReader, StoredRecordsAreKeptAndDuplicatesSkipped)
+{
+    Fill(1, false);
+    FM.Install(*Link.Device);
+    {
+        TFiscalPrinterFMReader first(&Link.Channel, &Info, int32_t(1), int32_t(5));
+        ASSERT_TRUE(first.Execute());
+    }
+    ASSERT_EQ(Stored().size(), 5);
+    TFiscalPrinterFMReader second(&Link.Channel, &Info, int32_t(3), Info.LiczbaRekordow());
+    second.ClearPreviousData = false;
+    ASSERT_TRUE(second.Execute());
+    EXPECT_EQ(Stored(), Expected());
+}
+
+TEST_F(FMReader, FaultsOfTheLineDoNotChangeTheResult)
+{
+    Fill(2);
+    FM.PortionSize = 2048;
+    FM.Install(*Link.Device);
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "records");
+        TTestDeviceFaults faults;
+        faults.Seed = stream ? 7 : 11;
+        faults.DropFraction = 0.01;
+        faults.CorruptFraction = 0.01;
+        Link.Device->SetFaults(faults);
+        std::unique_ptr<TFiscalPrinterFMReader> reader =
+            stream ? std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info)
+                   : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+        ASSERT_TRUE(reader->Execute());
+        EXPECT_EQ(Stored(), Expected());
+    }
+}
+
+TEST_F(FMReader, BadAdlerRestartsThePhase)
+{
+    Fill(1);
+    FM.PortionSize = 512;
+    FM.BadAdlerPortions = {1};
+    FM.Install(*Link.Device);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected());
+    EXPECT_EQ(Link.Device->Requests().count("0@FMH"), 2);
+}
+
+TEST_F(FMReader, LastPortionOfANonFiscalDeviceIsNotInverted)
+{
+    Fill(1);
+    FM.LastPortionPlain = true;
+    FM.Install(*Link.Device);
+    Info.SetTrybDzialania(TTrybDzialania::TrybNiefiskalny);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected());
+}
+
+// What a failed read must leave: the store of an earlier read, unchanged.
+class FMReaderFailure : public FMReader {
+protected:
+    void SetUp() override
+    {
+        FMReader::SetUp();
+        Fill(2);
+        FM.PortionSize = 1024;
+        FM.Install(*Link.Device);
+        TFiscalPrinterFMReader first(&Link.Channel, &Info, int32_t(1), int32_t(10));
+        ASSERT_TRUE(first.Execute());
+        Before = Snapshot();
+        ASSERT_EQ(Stored(), Expected([](const auto& r) { return r.Number <= 10; }));
+    }
+    void ExpectUnchanged()
+    {
+        EXPECT_EQ(Snapshot(), Before);
+        EXPECT_EQ(QDir(Tmp.path() + "/" + Unique).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Device.Info", "FMData"}));
+    }
+    QStringList Before;
+};
+
+TEST_F(FMReaderFailure, DeviceErrorAtTheRangeRequest)
+{
+    TTestDeviceFaults faults;
+    faults.FailPrefix = "11$o";
+    faults.FailCode = 7;
+    Link.Device->SetFaults(faults);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+    EXPECT_ANY_THROW(reader.Execute());
+    ExpectUnchanged();
+}
+
+TEST_F(FMReaderFailure, StatusNineEndsTheReadWithoutSaving)
+{
+    FM.Status9AtPortion = FM.PortionsSent() + 1;
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+    EXPECT_FALSE(reader.Execute());
+    EXPECT_FALSE(Link.Device->Requests().contains("0@FMF"));
+    ExpectUnchanged();
+}
+
+TEST_F(FMReaderFailure, HangUpAtRandomPoints)
+{
+    for (const bool stream : {false, true})
+        for (const uint32_t seed : {3u, 17u}) {
+            SCOPED_TRACE(seed);
+            std::mt19937 random(seed);
+            TTestDeviceFaults faults;
+            faults.HangUpAfterBytes =
+                Link.Device->SentBytes() + std::uniform_int_distribution<int64_t>(10, stream ? 3000 : 1500)(random);
+            Link.Device->SetFaults(faults);
+            std::unique_ptr<TFiscalPrinterFMReader> reader =
+                stream ? std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info)
+                       : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1),
+                                                                  Info.LiczbaRekordow());
+            EXPECT_ANY_THROW(reader->Execute());
+            ExpectUnchanged();
+            Link.Device->SetFaults({});
+            Link.Channel.Open(); // a new connection
+        }
+}
+
+TEST_F(FMReaderFailure, CancelAtTheProgressWindow)
+{
+    Services.Progress->CancelRequests = {false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+    EXPECT_THROW(reader.Execute(), EOperationCancelledByUser);
+    ExpectUnchanged();
+    EXPECT_EQ(ProgressInfoForm(), nullptr);
+}
+
+TEST_F(FMReader, UnusableUniqueNumbersTouchNothing)
+{
+    FM.Install(*Link.Device);
+    for (const QString& bad : {QString("AB/12"), QString(".."), QString("???"), QString("")}) {
+        SCOPED_TRACE(bad.toStdString());
+        Info.SetNumerUnikatowy(bad);
+        TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+        EXPECT_THROW(reader.Execute(), EInvalidUniqueNumber);
+        EXPECT_TRUE(TempFolder::Tree(Tmp.path()).isEmpty());
+        EXPECT_TRUE(Link.Device->Requests().isEmpty());
+    }
+}
+
+TEST_F(FMReader, RequestsOfRecordMode)
+{
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<TFiscalPrinterFMReader>(TCommunication*, TDeviceInfo*)> make;
+        QByteArray range;
+    } cases[] = {
+        {"numbers", [](auto c, auto i) { return std::make_unique<TFiscalPrinterFMReader>(c, i, int32_t(1), int32_t(100)); },
+         "11$o1/100/"},
+        {"dates", [](auto c, auto i) { return std::make_unique<TFiscalPrinterFMReader>(c, i, 45292.0, 45322.0); },
+         "10$o2024-01-01\r2024-01-31\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = c.make(nullptr, &Info);
+        reader->PacketType = TPacketType::Range;
+        EXPECT_EQ(reader->BuildRequest(), TPackets{c.range});
+        reader->PacketType = TPacketType::Data;
+        EXPECT_EQ(reader->BuildRequest(), TPackets{"12;1$o"});
+        reader->PacketType = TPacketType::EndOfData;
+        EXPECT_EQ(reader->BuildRequest(), TPackets{""});
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FMReader, SkippedUnknownAndHiddenAnswers)
+{
+    const int id = KindsServedAlike()[0];
+    const QByteArray hex = FMRecordBuilder::MinimalRecord(id).toHex();
+    const QByteArray idText = QByteArray::number(id);
+    const QList<QByteArray> answers{
+        "40#X0/" + idText + "/1/" + hex + "\r", "40#X0/32767/0/\r",
+        "40;1#X0/" + idText + "/1/" + hex + "\r", "40;0#X0/" + idText + "/2/" + hex + "\r",
+        "40#X0/999/3/\r", "40#X0/" + idText + "/4/" + hex + "\r",
+    };
+    auto next = std::make_shared<int>(0);
+    Link.Device->AddHandler("11$o", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    Link.Device->AddHandler("12;1$o", [answers, next](const QByteArray&) {
+        return TTestDevice::TAnswer::Data(answers[std::min<int>((*next)++, answers.size() - 1)]);
+    });
+    Info.SetLiczbaRekordow(4);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(4));
+    ASSERT_TRUE(reader.Execute());
+    const QList<TStored> stored = Stored();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].Number, 1);
+    EXPECT_EQ(stored[1].Number, 2);
+    EXPECT_EQ(Link.Device->Requests().count("12;1$o"), 5); // the unknown ID ends the read
+}
+
+TEST_F(FMReader, NonHexRecordDataIsAConversionError)
+{
+    Link.Device->AddHandler("11$o", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    Link.Device->AddHandler("12;1$o", [](const QByteArray&) { return TTestDevice::TAnswer::Data("40#X0/16/1/0G\r"); });
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(4));
+    EXPECT_ANY_THROW(reader.Execute());
+    EXPECT_FALSE(QFileInfo::exists(FMFolder()));
+}
+
+} // namespace
