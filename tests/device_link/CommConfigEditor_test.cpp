@@ -6,6 +6,7 @@
 #include "common/Folders.h"
 #include "common/SettingsStore.h"
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
+#include "support/DataFolderScope.h"
 #include "support/RecordingServices.h"
 #include "support/TestDeviceServer.h"
 
@@ -47,22 +48,9 @@ std::shared_ptr<TTestDevice> PrinterDevice()
 
 class CommConfigEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        App();
-        ASSERT_TRUE(FDir.isValid());
-        FSavedData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", FDir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (FSavedData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", FSavedData);
-    }
+    void SetUp() override { App(); }
+    TDataFolderScope FData;
     QTemporaryDir FDir;
-    QByteArray FSavedData;
     TRecordingServicesScope Services;
 };
 

@@ -4,25 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include "support/DataFolderScope.h"
 
 namespace {
 
 class CommConfigModelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.isValid());
-        FSavedData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", FDir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (FSavedData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", FSavedData);
-    }
     static TCommConfigModel Model(QStringList ports = {"COM1", "COM3", "ttyUSB0"})
     {
         return TCommConfigModel([ports] { return ports; });
@@ -34,8 +21,7 @@ protected:
                "StorageFolderName=" + GetCommonDataFolder() + ";StorageInSeparateFiles=0;ReportsFolderName=" +
                GetReportsFolder(true) + ";CheckUpdates=1;";
     }
-    QTemporaryDir FDir;
-    QByteArray FSavedData;
+    TDataFolderScope FData;
 };
 
 TEST_F(CommConfigModelTest, SerialStringGetsEveryItemInOrder)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,26 +23,35 @@ namespace {
 
 QByteArray CashRegisterRequestForTest(char Digit) { return CashRegisterRequest("A#00", Digit); }
 
-// A pseudo-terminal nobody answers on, or one whose far side answers every
-// byte with garbage.
-class TOtherTerminal {
+// The far side of a pseudo-terminal: silent without a handler, else the
+// handler gets every piece received and may answer through Send. Everything
+// received is kept.
+class TTerminalPeer {
 public:
-    explicit TOtherTerminal(bool Garbage)
+    using THandler = std::function<void(const QByteArray& Bytes, TTerminalPeer& Peer)>;
+    explicit TTerminalPeer(THandler Handler = {})
+        : FHandler(std::move(Handler))
     {
         FMaster = posix_openpt(O_RDWR | O_NOCTTY);
         if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
             return;
         Path = QString::fromLatin1(ptsname(FMaster));
-        if (Garbage)
+        if (FHandler)
             FThread = std::thread([this] { Serve(); });
     }
-    ~TOtherTerminal()
+    ~TTerminalPeer()
     {
         FStop = true;
         if (FThread.joinable())
             FThread.join();
         if (FMaster >= 0)
             close(FMaster);
+    }
+    void Send(const QByteArray& b) { (void)!write(FMaster, b.constData(), size_t(b.size())); }
+    QByteArray Received()
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return FReceived;
     }
     QString Path;
 
@@ -52,17 +62,31 @@ private:
             pollfd p{FMaster, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
                 continue;
-            char buf[256];
-            if (read(FMaster, buf, sizeof buf) <= 0)
+            char buf[512];
+            const ssize_t n = read(FMaster, buf, sizeof buf);
+            if (n <= 0)
                 continue;
-            const char garbage[] = "\x8F\x01\xFFzz<";
-            (void)!write(FMaster, garbage, sizeof garbage - 1);
+            const QByteArray bytes(buf, n);
+            {
+                std::lock_guard<std::mutex> g(FLock);
+                FReceived += bytes;
+            }
+            FHandler(bytes, *this);
         }
     }
+    THandler FHandler;
     int FMaster = -1;
     std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    QByteArray FReceived;
     std::thread FThread;
 };
+
+// A peer answering every piece with bytes no device sends.
+TTerminalPeer::THandler Garbage()
+{
+    return [](const QByteArray&, TTerminalPeer& Peer) { Peer.Send("\x8F\x01\xFFzz<"); };
+}
 
 std::shared_ptr<TTestDevice> PrinterDevice(const QByteArray& Version = "#RTEST-DEV/2.04")
 {
@@ -106,7 +130,7 @@ TEST(FiscalPrinterDetector, VersionAnswerAndSpeedText)
 TEST(FiscalPrinterDetector, FindsTheDeviceAmongSilentAndGarbagePorts)
 {
     TRecordingServicesScope services;
-    TOtherTerminal silent(false), garbage(true);
+    TTerminalPeer silent, garbage(Garbage());
     ASSERT_FALSE(silent.Path.isEmpty());
     ASSERT_FALSE(garbage.Path.isEmpty());
     TTestDeviceServer server(PrinterDevice());
@@ -140,7 +164,7 @@ TEST(FiscalPrinterDetector, FindsTheDeviceAmongSilentAndGarbagePorts)
 TEST(FiscalPrinterDetector, SilentPortCostsItsTimeOutPerPass)
 {
     TRecordingServicesScope services;
-    TOtherTerminal silent(false);
+    TTerminalPeer silent;
     ASSERT_FALSE(silent.Path.isEmpty());
     TCommunication channel;
     TFiscalPrinterDetector d(&channel);
@@ -204,92 +228,45 @@ TEST(FiscalPrinterDetector, AddressWithoutPortsEndsWithTheNetworkFailure)
 }
 
 
-// A cash register on a pseudo-terminal speaking the cash-register protocol
-// from its side: ENQ gets ACK (a new exchange whatever came before), a request frame ACK, EOT gets ENQ, the host's
-// ACK the answer, the next ACK EOT. Everything it receives is kept.
-class TCashRegisterTerminal {
-public:
-    explicit TCashRegisterTerminal(QByteArray Answer)
-        : FAnswer(std::move(Answer))
-    {
-        FMaster = posix_openpt(O_RDWR | O_NOCTTY);
-        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0)
-            return;
-        Path = QString::fromLatin1(ptsname(FMaster));
-        FThread = std::thread([this] { Serve(); });
-    }
-    ~TCashRegisterTerminal()
-    {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-        if (FMaster >= 0)
-            close(FMaster);
-    }
-    QByteArray Received()
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        return FReceived;
-    }
-    QString Path;
-
-private:
-    void Send(const QByteArray& b) { (void)!write(FMaster, b.constData(), size_t(b.size())); }
-    void Serve()
-    {
-        int state = 0, etx = 0;
-        while (!FStop) {
-            pollfd p{FMaster, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
-                continue;
-            char buf[512];
-            const ssize_t n = read(FMaster, buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            {
-                std::lock_guard<std::mutex> g(FLock);
-                FReceived.append(buf, n);
-            }
-            for (ssize_t i = 0; i < n; ++i) {
-                const char c = buf[i];
-                if (state != 1 && state != 3 && state != 4 && c == 0x05) { // ENQ starts anew
-                    Send("\x06");
-                    state = 1;
-                    etx = 0;
-                } else if (state == 1 && c == 0x03 && ++etx == 2) {
-                    Send("\x06");
-                    state = 2;
-                } else if (state == 2 && c == 0x04) {
-                    Send("\x05");
-                    state = 3;
-                } else if (state == 3 && c == 0x06) {
-                    Send(FAnswer);
-                    state = 4;
-                } else if (state == 4 && c == 0x06) {
-                    Send("\x04");
-                    state = 5;
-                } else if (state == 5 && c == 0x04) {
-                    state = 0;
-                } else if (state == 2 && c == 0x02) {
-                    state = 0; // a write request's own frame follows: idle again
-                }
+// A cash register speaking the cash-register protocol from its side: ENQ
+// gets ACK (a new exchange whatever came before), a request frame ACK, EOT
+// gets ENQ, the host's ACK the answer, the next ACK EOT.
+TTerminalPeer::THandler CashRegister(QByteArray Answer)
+{
+    auto state = std::make_shared<std::pair<int, int>>(0, 0); // step, ETX seen
+    return [Answer, state](const QByteArray& Bytes, TTerminalPeer& Peer) {
+        int& step = state->first;
+        int& etx = state->second;
+        for (const char c : Bytes) {
+            if (step != 1 && step != 3 && step != 4 && c == 0x05) {
+                Peer.Send("\x06");
+                step = 1;
+                etx = 0;
+            } else if (step == 1 && c == 0x03 && ++etx == 2) {
+                Peer.Send("\x06");
+                step = 2;
+            } else if (step == 2 && c == 0x04) {
+                Peer.Send("\x05");
+                step = 3;
+            } else if (step == 3 && c == 0x06) {
+                Peer.Send(Answer);
+                step = 4;
+            } else if (step == 4 && c == 0x06) {
+                Peer.Send("\x04");
+                step = 5;
+            } else if ((step == 5 && c == 0x04) || (step == 2 && c == 0x02)) {
+                step = 0;
             }
         }
-    }
-    QByteArray FAnswer;
-    int FMaster = -1;
-    std::atomic<bool> FStop{false};
-    std::mutex FLock;
-    QByteArray FReceived;
-    std::thread FThread;
-};
+    };
+}
 
 const QByteArray RegisterAnswer = "\x02" "XA#00xxxx010201030405\x03" "1234";
 
 TEST(FiscalPrinterDetector, CashRegisterKeptWhenTheUserSaysNo)
 {
     TRecordingServicesScope services;
-    TCashRegisterTerminal reg(RegisterAnswer);
+    TTerminalPeer reg(CashRegister(RegisterAnswer));
     ASSERT_FALSE(reg.Path.isEmpty());
     TCommunication channel;
     TFiscalPrinterDetector d(&channel);
@@ -313,7 +290,7 @@ TEST(FiscalPrinterDetector, CashRegisterSwitchedOnYesAndSearchRepeated)
 {
     TRecordingServicesScope services;
     services.Dialogs->ConfirmAnswers = {true, false};
-    TCashRegisterTerminal reg(RegisterAnswer);
+    TTerminalPeer reg(CashRegister(RegisterAnswer));
     ASSERT_FALSE(reg.Path.isEmpty());
     TCommunication channel;
     TFiscalPrinterDetector d(&channel);
