@@ -1,17 +1,25 @@
-# One library per subsystem folder: "<name>" holds the logic (Qt Core/Gui),
-# "<name>_gui" the widgets in the folder's "gui/" subfolder.
+# One library per subsystem folder: "<name>" holds the logic (Qt Core, and Qt
+# Gui only for a subsystem that DRAWS), "<name>_gui" the widgets in the
+# folder's "gui/" subfolder.
 # Sources are picked up by glob, so a new file needs no edit here.
 function(orm_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;GUI_DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "DRAWS" "" "DEPS;GUI_DEPS;SUBDIRS" ${ARGN})
+  # Logic sources may also sit in the SUBDIRS named (device_model/records).
+  set(_patterns)
+  foreach(_dir "." ${ARG_SUBDIRS})
+    list(APPEND _patterns ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.qrc)
+  endforeach()
+  file(GLOB _src CONFIGURE_DEPENDS ${_patterns})
   file(GLOB _gui CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.qrc)
   add_library(${name} STATIC ${_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Src)
-  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_DEPS})
+  if(ARG_DRAWS)
+    target_link_libraries(${name} PUBLIC Qt6::Gui)
+  endif()
   add_library(${name}_gui STATIC ${_gui} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(${name}_gui PUBLIC ${name} Qt6::Widgets ${ARG_GUI_DEPS})
 endfunction()

@@ -8,7 +8,7 @@
 #include "common/Logger.h"
 #include "common/Resources.h"
 #include "common/Translator.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "protected_memory/PMInfo.h"
 
 #include <mutex>

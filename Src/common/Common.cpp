@@ -18,13 +18,3 @@ ENotImplementedYet::ENotImplementedYet() : Exception(rstrNotImplementedYet.Text(
 
 ENotImplementedYet::ENotImplementedYet(const QString& message) : Exception(message) {}
 
-QColor LightenColor(const QColor& color)
-{
-    // Qt's HSL lightness runs 0..255 where the platform scale ran 0..240.
-    const QColor hsl = color.toHsl();
-    const int lightness = (222 * 255 + 120) / 240;
-    int hue = hsl.hslHue();
-    if (hue < 0)
-        hue = 0;
-    return QColor::fromHsl(hue, hsl.hslSaturation(), lightness).toRgb();
-}

@@ -1,11 +1,9 @@
 #pragma once
 // Texts and exceptions of the program's surroundings helpers (folders,
-// resources, file operations, zip and mail), and the colour helper.
+// resources, file operations, zip and mail).
 
 #include "common/Exception.h"
 #include "common/UnitText.h"
-
-#include <QColor>
 
 extern TUnitText rstrNotImplementedYet;   // "Ta funkcjonalność nie została jeszcze zaimplementowana"
 extern TUnitText rstrZippedFileAttached;  // "Spakowany plik w załączniku."
@@ -32,7 +30,3 @@ public:
 
 ORM_DECLARE_EXCEPTION(EFileOperationError, Exception);
 ORM_DECLARE_EXCEPTION(EResNotFound, Exception);
-
-// The colour with the same hue and saturation and a luminance of 222 on a
-// 0..240 scale: the highlighted form of a marking colour.
-QColor LightenColor(const QColor& color);

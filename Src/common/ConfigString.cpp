@@ -8,6 +8,9 @@
 TUnitText rstrConfigValueNotInteger{
     "Communication.Config.Utils",
     "Wartość \"%s\" klucza %s w tekście konfiguracji połączenia nie jest liczbą całkowitą."};
+TUnitText rstrConfigValueSeparator{
+    "Communication.Config.Utils",
+    "Wartość \"%s\" klucza %s nie może zawierać znaków \";\", \"|\" ani \"=\" tekstu konfiguracji połączenia."};
 
 namespace {
 
@@ -52,6 +55,16 @@ QString ConfigFolder(const QString& configString, const QString& key, const QStr
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// One "Key=value;" item of a builder. The string has no escaping, so a value
+// holding a separator would end early or pass for another key: refused.
+QString ConfigItem(const char* key, const QString& value)
+{
+    for (QChar c : value)
+        if (c == u';' || c == u'|' || c == u'=')
+            throw EConvertError(Format(rstrConfigValueSeparator, value, QLatin1String(key)));
+    return QLatin1String(key) + QLatin1Char('=') + value + QLatin1Char(';');
 }
 
 bool IsBlankOrControl(QChar c)
@@ -289,21 +302,21 @@ QString BuildSerialConfigString(const QString& PortName, int32_t DataBits, int32
                                 const QString& StorageFolderName, int32_t CheckUpdates,
                                 const QString& InputCodePage, const QString& OutputCodePage)
 {
-    return Format(QStringLiteral("PortName=%s;"), PortName) + Format(QStringLiteral("DataBits=%d;"), DataBits) +
-           Format(QStringLiteral("Speed=%d;"), Speed) + Format(QStringLiteral("Parity=%s;"), Parity) +
+    return ConfigItem("PortName", PortName) + Format(QStringLiteral("DataBits=%d;"), DataBits) +
+           Format(QStringLiteral("Speed=%d;"), Speed) + ConfigItem("Parity", Parity) +
            Format(QStringLiteral("StopBits=%d;"), StopBits) +
-           Format(QStringLiteral("FlowControl=%s;"), FlowControl) +
+           ConfigItem("FlowControl", FlowControl) +
            Format(QStringLiteral("ReadTimeout=%d;"), ReadTimeout) +
            Format(QStringLiteral("WriteTimeout=%d;"), WriteTimeout) +
            Format(QStringLiteral("DetectionTimeout=%d;"), DetectionTimeout) +
            Format(QStringLiteral("CreateLog=%d;"), CreateLog) +
-           Format(QStringLiteral("LogFolderName=%s;"), LogFolderName) +
+           ConfigItem("LogFolderName", LogFolderName) +
            Format(QStringLiteral("DecreaseLogSize=%d;"), DecreaseLogSize) +
            Format(QStringLiteral("ShowLogOnException=%d;"), ShowLogOnException) +
-           Format(QStringLiteral("StorageFolderName=%s;"), StorageFolderName) +
+           ConfigItem("StorageFolderName", StorageFolderName) +
            Format(QStringLiteral("CheckUpdates=%d;"), CheckUpdates) +
-           Format(QStringLiteral("InputCodePage=%s;"), InputCodePage) +
-           Format(QStringLiteral("OutputCodePage=%s;"), OutputCodePage);
+           ConfigItem("InputCodePage", InputCodePage) +
+           ConfigItem("OutputCodePage", OutputCodePage);
 }
 
 QString BuildTCPIPConfigString(const QString& PortName, const QString& Host, int32_t Port,
@@ -312,17 +325,17 @@ QString BuildTCPIPConfigString(const QString& PortName, const QString& Host, int
                                int32_t ShowLogOnException, const QString& StorageFolderName, int32_t CheckUpdates,
                                const QString& InputCodePage, const QString& OutputCodePage)
 {
-    return Format(QStringLiteral("PortName=%s;"), PortName) + Format(QStringLiteral("Host=%s;"), Host) +
+    return ConfigItem("PortName", PortName) + ConfigItem("Host", Host) +
            Format(QStringLiteral("Port=%d;"), Port) +
            Format(QStringLiteral("ConnectionTimeout=%d;"), ConnectionTimeout) +
            Format(QStringLiteral("TCPIPTimeout=%d;"), TCPIPTimeout) +
            Format(QStringLiteral("TCPIPDetectionTimeout=%d;"), TCPIPDetectionTimeout) +
            Format(QStringLiteral("CreateLog=%d;"), CreateLog) +
-           Format(QStringLiteral("LogFolderName=%s;"), LogFolderName) +
+           ConfigItem("LogFolderName", LogFolderName) +
            Format(QStringLiteral("DecreaseLogSize=%d;"), DecreaseLogSize) +
            Format(QStringLiteral("ShowLogOnException=%d;"), ShowLogOnException) +
-           Format(QStringLiteral("StorageFolderName=%s;"), StorageFolderName) +
+           ConfigItem("StorageFolderName", StorageFolderName) +
            Format(QStringLiteral("CheckUpdates=%d;"), CheckUpdates) +
-           Format(QStringLiteral("InputCodePage=%s;"), InputCodePage) +
-           Format(QStringLiteral("OutputCodePage=%s;"), OutputCodePage);
+           ConfigItem("InputCodePage", InputCodePage) +
+           ConfigItem("OutputCodePage", OutputCodePage);
 }

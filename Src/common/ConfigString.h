@@ -24,6 +24,7 @@ class TUnitText;
 
 // Message texts of unit "Communication.Config.Utils".
 extern TUnitText rstrConfigValueNotInteger; // "%s" value, %s key
+extern TUnitText rstrConfigValueSeparator;  // "%s" value, %s key
 
 enum class TConfigConnectionType { cctTCPIP, cctSerialPort };
 
@@ -78,6 +79,9 @@ QString GetConfigReportsFolderName(const QString& ConfigString);
 // "PortName" with the default "TCP/IP": exactly "TCP/IP" is cctTCPIP.
 TConfigConnectionType GetConfigConnectionType(const QString& ConfigString);
 
+// The builders write one "Key=value;" item per argument, in argument order.
+// A text value holding ";", "|" or "=" would end early or be read as another
+// key, so it raises EConvertError (rstrConfigValueSeparator) instead.
 QString BuildSerialConfigString(const QString& PortName, int32_t DataBits, int32_t Speed, const QString& Parity,
                                 int32_t StopBits, const QString& FlowControl, int32_t ReadTimeout,
                                 int32_t WriteTimeout, int32_t DetectionTimeout, int32_t CreateLog,

@@ -1,5 +1,6 @@
 #include "common/Conversions.h"
 
+#include "common/DateTimeText.h"
 #include "common/UnitText.h"
 
 #include <QDate>
@@ -72,11 +73,6 @@ bool ParseDateTimeFields(const QString& s, bool withMs, TDateTime& result)
     if (withMs && !FieldInt(s, 21, 3, p.Millisecond))
         return false;
     return TryEncodeDateTime(p, result);
-}
-
-QString Pad(int64_t v, int width)
-{
-    return QString::number(v).rightJustified(width, QLatin1Char('0'));
 }
 
 } // namespace
@@ -173,12 +169,40 @@ QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, boo
     TDateTimeParts p;
     if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p))
         return QString::fromLatin1(UnknownDateTimeText);
-    QString s = Pad(p.Year, 4) + QLatin1Char('-') + Pad(p.Month, 2) + QLatin1Char('-') + Pad(p.Day, 2) +
-                QLatin1Char(' ') + Pad(p.Hour, 2) + QLatin1Char(':') + Pad(p.Minute, 2) + QLatin1Char(':') +
-                Pad(p.Second, 2);
-    if (WithMilliseconds)
-        s += QLatin1Char(',') + Pad(p.Millisecond, 3);
-    return s;
+    // Written into one buffer: reports format hundreds of thousands of these.
+    char buf[32];
+    char* o = buf;
+    auto put = [&o](int64_t v, int width) {
+        char digits[24];
+        int n = 0;
+        uint64_t m = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do {
+            digits[n++] = char('0' + m % 10);
+            m /= 10;
+        } while (m != 0);
+        if (v < 0)
+            *o++ = '-';
+        for (int i = n; i < width; ++i)
+            *o++ = '0';
+        while (n > 0)
+            *o++ = digits[--n];
+    };
+    put(p.Year, 4);
+    *o++ = '-';
+    put(p.Month, 2);
+    *o++ = '-';
+    put(p.Day, 2);
+    *o++ = ' ';
+    put(p.Hour, 2);
+    *o++ = ':';
+    put(p.Minute, 2);
+    *o++ = ':';
+    put(p.Second, 2);
+    if (WithMilliseconds) {
+        *o++ = ',';
+        put(p.Millisecond, 3);
+    }
+    return QString::fromLatin1(buf, o - buf);
 }
 
 TDateTime TConverter::StrToDateTime(const QString& Str)
@@ -327,12 +351,32 @@ QString TConverter::StrToStrLen(const QString& s, int len, TAlignment Alignment,
     return r;
 }
 
-QString TConverter::IntValueToAmountStr(int64_t Value)
+void TConverter::AppendAmountStr(QString& Out, int64_t Value)
 {
     const bool negative = Value < 0;
-    const uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    QString s = QString::number(mag / 100) + GetDecimalSeparator() + Pad(static_cast<int64_t>(mag % 100), 2);
-    return negative ? QLatin1Char('-') + s : s;
+    uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    char16_t buf[32];
+    char16_t* end = buf + 32;
+    char16_t* o = end;
+    *--o = char16_t('0' + mag % 10);
+    mag /= 10;
+    *--o = char16_t('0' + mag % 10);
+    mag /= 10;
+    *--o = GetDecimalSeparator().unicode();
+    do {
+        *--o = char16_t('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    if (negative)
+        *--o = u'-';
+    Out.append(reinterpret_cast<const QChar*>(o), end - o);
+}
+
+QString TConverter::IntValueToAmountStr(int64_t Value)
+{
+    QString s;
+    AppendAmountStr(s, Value);
+    return s;
 }
 
 int64_t TConverter::AmountStrToIntValueDef(const QString& Amount, int64_t DefaultValue)
@@ -575,6 +619,17 @@ int HexDigitValue(QChar c)
     return -1;
 }
 
+// One byte from two hex digits: anything else, a sign included, is no hex
+// pair and raises with the pair in the message.
+uint8_t HexPairValue(const QString& text, qsizetype at)
+{
+    const int hi = HexDigitValue(text[at]);
+    const int lo = HexDigitValue(text[at + 1]);
+    if (hi < 0 || lo < 0)
+        throw EConvertError(Format(rstrInvalidHexValue, text.mid(at, 2)));
+    return static_cast<uint8_t>((hi << 4) | lo);
+}
+
 } // namespace
 
 bool TConverter::TryHexToInt(const QString& Hex, int64_t& Value)
@@ -624,7 +679,7 @@ QString TConverter::HexStrToStr(const QString& HexStr)
 {
     QString out;
     for (qsizetype i = 0; i + 1 < HexStr.size(); i += 2)
-        out += QChar(static_cast<char16_t>(HexToInt(HexStr.mid(i, 2)) & 0xFF));
+        out += QChar(static_cast<char16_t>(HexPairValue(HexStr, i)));
     return out;
 }
 
@@ -651,7 +706,7 @@ void TConverter::HexStrToData(const QString& HexStr, void* Data, int64_t DataSiz
         throw EConvertError(Format(rstrHexTextTooLongForData, HexStr, std::max<int64_t>(DataSize, 0)));
     auto* p = static_cast<uint8_t*>(Data);
     for (qsizetype i = 0; i < count; ++i)
-        p[i] = static_cast<uint8_t>(HexToInt(HexStr.mid(2 * i, 2)) & 0xFF);
+        p[i] = HexPairValue(HexStr, 2 * i);
 }
 
 QString TConverter::BytesToHexStr(const QByteArray& Bytes, bool CapitalLetters, bool InvertByteOrder)
@@ -751,7 +806,14 @@ QString TConverter::BytesToBase64Str(const QByteArray& Bytes)
 
 QByteArray TConverter::Base64StrToBytes(const QString& Base64Str)
 {
-    return Base64BytesToBytes(CharsToBytes(Base64Str));
+    // A character outside the alphabet is skipped as a whole: its low byte
+    // alone could pass for a letter of the alphabet ("\u0141" for "A").
+    QByteArray ascii;
+    ascii.reserve(Base64Str.size());
+    for (QChar c : Base64Str)
+        if (c.unicode() < 0x80)
+            ascii += static_cast<char>(c.unicode());
+    return Base64BytesToBytes(ascii);
 }
 
 QString TConverter::DataToBase64Str(const void* Data, int64_t SizeInBytes)

@@ -102,6 +102,9 @@ public:
     static QString StrToStrLen(const QString& s, int len, TAlignment Alignment, QChar Fill, bool CutIfLonger);
     // Hundredths -> "1234,56" with the process decimal separator.
     static QString IntValueToAmountStr(int64_t Value);
+    // The same text appended to Out (no temporary text: reports write
+    // millions of amounts).
+    static void AppendAmountStr(QString& Out, int64_t Value);
     // "12,34" -> 1234 (halves to even); DefaultValue when the text is no number.
     static int64_t AmountStrToIntValueDef(const QString& Amount, int64_t DefaultValue);
     static QString LeadingSpacesOf(const QString& Text);

@@ -1,21 +1,20 @@
 #include "common/DesktopServices.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <mutex>
 
-bool TDesktopServices::OpenUrl(const QUrl& url)
+bool TProcessServices::OpenUrl(const QUrl&)
 {
-    return QDesktopServices::openUrl(url);
+    return false;
 }
 
-QString TDesktopServices::FindProgram(const QString& name)
+QString TProcessServices::FindProgram(const QString& name)
 {
     return QStandardPaths::findExecutable(name);
 }
 
-int TDesktopServices::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+int TProcessServices::RunProgram(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     QProcess p;
     p.setProgram(program);
@@ -44,7 +43,7 @@ std::mutex& Lock()
 
 std::shared_ptr<IDesktopServices>& Slot()
 {
-    static std::shared_ptr<IDesktopServices> s = std::make_shared<TDesktopServices>();
+    static std::shared_ptr<IDesktopServices> s = std::make_shared<TProcessServices>();
     return s;
 }
 

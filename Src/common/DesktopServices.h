@@ -1,8 +1,9 @@
 #pragma once
 // What the program asks of the desktop: opening a file, folder or link with
 // the desktop's default program, and starting a helper program with an
-// argument list (never through a shell) and a time limit. Tests install a
-// recording stand-in.
+// argument list (never through a shell) and a time limit. The program
+// installs the desktop's implementation (common/gui/DesktopServices.h) at
+// start; tests install a recording stand-in.
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,9 @@ public:
     virtual int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) = 0;
 };
 
-// The desktop through Qt (QDesktopServices, QProcess).
-class TDesktopServices : public IDesktopServices {
+// Programs through QProcess; opening anything is refused (false) until the
+// desktop's implementation is installed.
+class TProcessServices : public IDesktopServices {
 public:
     bool OpenUrl(const QUrl& url) override;
     QString FindProgram(const QString& name) override;
@@ -30,7 +32,7 @@ public:
 };
 
 namespace AppServices {
-// The desktop services of the process; TDesktopServices until another is
+// The desktop services of the process; TProcessServices until another is
 // installed. Returns the previous one.
 std::shared_ptr<IDesktopServices> SetDesktopServices(std::shared_ptr<IDesktopServices> services);
 std::shared_ptr<IDesktopServices> DesktopServices();

@@ -4,6 +4,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/ProgressInfo.h"
+#include "common/UnitText.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cstdio>
+
+TUnitText rstrCopyThroughLink{"Common",
+    "Nie można skopiować folderu do %s: element folderu docelowego jest dowiązaniem."};
 
 namespace {
 
@@ -52,8 +56,10 @@ struct TEmptier {
         for (const QFileInfo& fi : Entries(folder)) {
             const QString path = fi.absoluteFilePath();
             if (IsRealFolder(fi)) {
-                Walk(path);
+                // Rights first, so a folder without them is listed and emptied
+                // by this one call.
                 QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                Walk(path);
                 if (!QDir().rmdir(path))
                     Fail(Format(rstrCannotDeleteFolder, path));
             } else {
@@ -65,25 +71,73 @@ struct TEmptier {
     }
 };
 
+// A copy never writes through a link of the target: every name the copy
+// would write (files and folders, at every depth) is checked before anything
+// is written, and again on the way.
+void RefuseLink(const QString& path)
+{
+    if (QFileInfo(path).isSymLink())
+        throw EFileOperationError(Format(rstrCopyThroughLink, path));
+}
+
+void CheckTargetLinks(const QString& source, const QString& target)
+{
+    for (const QFileInfo& fi : Entries(source)) {
+        const QString to = target + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() && fi.isSymLink())
+            continue; // not copied
+        RefuseLink(to);
+        if (fi.isDir() && QFileInfo(to).isDir())
+            CheckTargetLinks(fi.absoluteFilePath(), to);
+    }
+}
+
+// Copies the file's bytes and rights to a fresh hidden name beside `to`, then
+// renames it over `to`: a target file is only ever replaced by a whole copy,
+// and no other file of the target can stand in the way of the temporary name.
+bool CopyFileReplacing(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile tmp(QFileInfo(to).path() + QStringLiteral("/.copy-XXXXXX"));
+    if (!tmp.open())
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (tmp.write(buffer.constData(), n) != n)
+            return false;
+    }
+    if (!tmp.flush() || !tmp.setPermissions(in.permissions()))
+        return false;
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    tmp.setAutoRemove(false);
+    return true;
+}
+
 void CopyWalk(const QString& source, const QString& target)
 {
     ForceFolder(target);
     for (const QFileInfo& fi : Entries(source)) {
         const QString to = target + QLatin1Char('/') + fi.fileName();
         if (fi.isDir()) {
-            if (!fi.isSymLink())
+            if (!fi.isSymLink()) {
+                RefuseLink(to);
                 CopyWalk(fi.absoluteFilePath(), to);
+            }
             continue;
         }
         if (TProgressInfo* p = ProgressInfoForm())
             p->SetPosition(p->Position() + 1);
-        const QString tmp = to + QStringLiteral(".copy~");
-        QFile::remove(tmp);
-        const bool copied = QFile::copy(fi.absoluteFilePath(), tmp);
-        if (!copied || std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(to).constData()) != 0) {
-            QFile::remove(tmp);
+        RefuseLink(to);
+        if (!CopyFileReplacing(fi.absoluteFilePath(), to))
             throw EFileOperationError(Format(rstrCannotCopyFile, fi.absoluteFilePath(), to));
-        }
     }
 }
 
@@ -143,10 +197,14 @@ void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
     if (tgtCanon.startsWith(srcCanon))
         throw EFileOperationError(Format(rstrCopyIntoItself, sourceFolder, targetFolder));
 
+    const QString target = ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath());
+    if (QFileInfo(target).isDir())
+        CheckTargetLinks(src.absoluteFilePath(), target);
+
     ShowProgressInfoCopyingFolder(sourceFolder);
     TProgressInfoGuard hide;
     ProgressInfoForm()->SetMax(CountFolderFiles(sourceFolder));
-    CopyWalk(src.absoluteFilePath(), ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath()));
+    CopyWalk(src.absoluteFilePath(), target);
 }
 
 void WriteFileAtomically(const QString& target, const QByteArray& bytes)

@@ -11,7 +11,8 @@
 // themselves are not counted. A missing folder holds 0 files.
 int32_t CountFolderFiles(const QString& folder);
 
-// Deletes everything inside the folder; the folder itself stays. More than
+// Deletes everything inside the folder; the folder itself stays. Sub-folders
+// get the owner's rights before they are walked. More than
 // 100 files show the progress window. Whatever cannot be deleted stays and is
 // reported afterwards with EFileOperationError (the rest is still deleted). A
 // missing folder is already empty. A confirmed cancel raises
@@ -20,9 +21,12 @@ void EmptyFolder(const QString& folder);
 
 // Copies the source folder's contents into the target folder (created with
 // its parents), replacing files of the same names and keeping the target's
-// other files. A file is replaced only by a complete copy. Raises
-// EFileOperationError for a missing source, a target inside the source or a
-// file that cannot be copied.
+// other files. A file is replaced only by a complete copy, written under a
+// fresh hidden temporary name. Nothing is written through a link of the
+// target: a name the copy would write that is a link there (a file or a
+// folder) is refused before anything is copied. Raises EFileOperationError for
+// a missing source, a target inside the source, a link in the target or a file
+// that cannot be copied.
 void CopyFolder(const QString& sourceFolder, const QString& targetFolder);
 
 // Replaces (or creates) the file at `target` with the bytes, through a

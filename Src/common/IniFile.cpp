@@ -10,12 +10,16 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 TUnitText rstrIniFileReadError{"Common.IniFile", "Nie można odczytać pliku %s: %s"};
 TUnitText rstrIniFileTooLarge{"Common.IniFile", "Plik %s jest zbyt duży (%d bajtów)."};
 TUnitText rstrIniFileWriteError{"Common.IniFile", "Nie można zapisać pliku %s: %s"};
 TUnitText rstrIniFileNoName{"Common.IniFile", "Nie podano nazwy pliku ini."};
+TUnitText rstrIniDataTooLarge{"Common.IniFile", "Dane pliku ini są zbyt duże (%d bajtów)."};
+TUnitText rstrIniBadSectionName{"Common.IniFile", "Niedozwolona nazwa sekcji pliku ini: \"%s\"."};
+TUnitText rstrIniBadKeyName{"Common.IniFile", "Niedozwolona nazwa klucza pliku ini: \"%s\"."};
 
 namespace {
 
@@ -27,7 +31,7 @@ bool IsTrimmed(QChar c)
     return c.unicode() <= 0x20;
 }
 
-QString TrimBlanks(const QString& s)
+QStringView TrimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && IsTrimmed(s[b]))
@@ -35,6 +39,12 @@ QString TrimBlanks(const QString& s)
     while (e > b && IsTrimmed(s[e - 1]))
         --e;
     return s.mid(b, e - b);
+}
+
+QString TrimBlanks(const QString& s)
+{
+    const QStringView t = TrimBlanks(QStringView(s));
+    return t.size() == s.size() ? s : t.toString();
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -45,6 +55,54 @@ bool SameName(const QString& a, const QString& b)
 bool IsQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
+}
+
+// Names compared without regard to case (as SameName), hashed without a
+// folded copy: ASCII letters are folded in place, other characters as whole
+// code points, so names that compare equal always hash alike.
+struct TNameHash {
+    size_t operator()(QStringView name) const
+    {
+        size_t h = 0;
+        const qsizetype n = name.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t u = name[i].unicode();
+            if (u < 0x80) {
+                if (u >= 'A' && u <= 'Z')
+                    u += 'a' - 'A';
+            } else {
+                if (QChar::isHighSurrogate(u) && i + 1 < n && name[i + 1].isLowSurrogate())
+                    u = QChar::surrogateToUcs4(char16_t(u), name[++i].unicode());
+                u = QChar::toCaseFolded(u);
+            }
+            h = h * 31 + u;
+        }
+        return h;
+    }
+};
+
+struct TNameEqual {
+    bool operator()(QStringView a, QStringView b) const { return a.compare(b, Qt::CaseInsensitive) == 0; }
+};
+
+using TNameSet = std::unordered_set<QStringView, TNameHash, TNameEqual>;
+
+// Calls onLine(start, length) for each line of the text or bytes; CR LF, LF and
+// CR all end a line, and a last line end gives no empty line after it.
+template <typename Seq, typename OnLine>
+void ForEachLine(const Seq& s, OnLine onLine)
+{
+    qsizetype pos = 0;
+    const qsizetype n = s.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && s[end] != u'\r' && s[end] != u'\n')
+            ++end;
+        onLine(pos, end - pos);
+        if (end < n && s[end] == u'\r' && end + 1 < n && s[end + 1] == u'\n')
+            ++end;
+        pos = end + 1;
+    }
 }
 
 } // namespace
@@ -70,6 +128,8 @@ TIniFile::TIniFile(const QString& fileName, TIniEncoding encoding)
 
 TIniFile TIniFile::FromBytes(const QByteArray& data, TIniEncoding encoding)
 {
+    if (data.size() > MaxFileSize)
+        throw EIniFileError(Format(rstrIniDataTooLarge, data.size()));
     TIniFile ini;
     ini.FEncoding = encoding;
     ini.Parse(data);
@@ -78,17 +138,20 @@ TIniFile TIniFile::FromBytes(const QByteArray& data, TIniEncoding encoding)
 
 void TIniFile::Parse(const QByteArray& data)
 {
+    FLines.clear();
+    FModified = false;
     QString text;
+    QByteArray utf8;
     if (data.startsWith(kUtf16LEBom)) {
         FEncoding = TIniEncoding::Utf16LE;
         QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
         text = dec(data.mid(2));
     } else if (data.startsWith(kUtf8Bom)) {
         FEncoding = TIniEncoding::Utf8Bom;
-        text = QString::fromUtf8(data.mid(3));
+        utf8 = data.mid(3);
     } else if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
         FEncoding = TIniEncoding::Utf8;
-        text = QString::fromUtf8(data);
+        utf8 = data;
     } else if (FEncoding == TIniEncoding::Utf16LE) {
         // Stated UTF-16 but no mark: the Windows routines then read bytes.
         FEncoding = TIniEncoding::Windows1250;
@@ -96,35 +159,42 @@ void TIniFile::Parse(const QByteArray& data)
     } else {
         text = CodePages::Win1250ToText(data);
     }
-
-    FLines.clear();
-    qsizetype pos = 0;
-    const qsizetype n = text.size();
-    while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        TLine line;
-        line.Raw = text.mid(pos, end - pos);
-        const QString t = TrimBlanks(line.Raw);
-        if (t.startsWith(u'[')) {
-            const qsizetype close = t.indexOf(u']');
-            line.Kind = TLineKind::Section;
-            line.Name = TrimBlanks(t.mid(1, close < 0 ? -1 : close - 1));
-        } else if (!t.startsWith(u';')) {
-            const qsizetype eq = t.indexOf(u'=');
-            if (eq >= 0) {
-                line.Kind = TLineKind::Key;
-                line.Name = TrimBlanks(t.left(eq));
-                line.Value = TrimBlanks(t.mid(eq + 1));
-            }
+    if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
+        text = QString::fromUtf8(utf8);
+        if (text.toUtf8() != utf8) {
+            // Bytes that are no UTF-8: a line holding them keeps its bytes, so
+            // it is written back as it was unless the program changes it.
+            ForEachLine(utf8, [&](qsizetype pos, qsizetype len) {
+                const QByteArray bytes = utf8.mid(pos, len);
+                const QString raw = QString::fromUtf8(bytes);
+                AddLine(raw, raw.toUtf8() != bytes ? bytes : QByteArray());
+            });
+            return;
         }
-        FLines.push_back(std::move(line));
-        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
-            ++end;
-        pos = end + 1;
     }
-    FModified = false;
+    ForEachLine(text, [&](qsizetype pos, qsizetype len) { AddLine(text.mid(pos, len), QByteArray()); });
+}
+
+void TIniFile::AddLine(const QString& raw, const QByteArray& bytes)
+{
+    TLine line;
+    line.Raw = raw;
+    line.Bytes = bytes;
+    // Views into the line: only the names and values are copied.
+    const QStringView t = TrimBlanks(QStringView(line.Raw));
+    if (t.startsWith(u'[')) {
+        const qsizetype close = t.indexOf(u']');
+        line.Kind = TLineKind::Section;
+        line.Name = TrimBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1)).toString();
+    } else if (!t.startsWith(u';')) {
+        const qsizetype eq = t.indexOf(u'=');
+        if (eq >= 0) {
+            line.Kind = TLineKind::Key;
+            line.Name = TrimBlanks(t.left(eq)).toString();
+            line.Value = TrimBlanks(t.mid(eq + 1)).toString();
+        }
+    }
+    FLines.push_back(std::move(line));
 }
 
 int TIniFile::FindSection(const QString& section) const
@@ -183,10 +253,15 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
 
 QStringList TIniFile::ReadSections() const
 {
-    QStringList out;
+    size_t sections = 0;
     for (const TLine& l : FLines)
-        if (l.Kind == TLineKind::Section &&
-            !out.contains(l.Name, Qt::CaseInsensitive))
+        sections += l.Kind == TLineKind::Section;
+    QStringList out;
+    out.reserve(qsizetype(sections));
+    TNameSet seen;
+    seen.reserve(sections);
+    for (const TLine& l : FLines)
+        if (l.Kind == TLineKind::Section && seen.insert(l.Name).second)
             out << l.Name;
     return out;
 }
@@ -198,8 +273,11 @@ QStringList TIniFile::ReadSection(const QString& section) const
     if (sec < 0)
         return out;
     const int end = SectionEnd(sec);
+    TNameSet seen;
+    seen.reserve(size_t(end - sec));
+    out.reserve(end - sec);
     for (int i = sec + 1; i < end; ++i)
-        if (FLines[i].Kind == TLineKind::Key && !out.contains(FLines[i].Name, Qt::CaseInsensitive))
+        if (FLines[i].Kind == TLineKind::Key && seen.insert(FLines[i].Name).second)
             out << FLines[i].Name;
     return out;
 }
@@ -304,12 +382,20 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    // A name that would read back as something else (a line break, a section
+    // end, "=", or a key that reads as a section or a comment) is refused.
+    const QString sectionName = TrimBlanks(section);
+    for (QChar c : sectionName)
+        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u']')
+            throw EIniFileError(Format(rstrIniBadSectionName, section));
     TLine line;
     line.Kind = TLineKind::Key;
     line.Name = TrimBlanks(key);
-    for (QChar& c : line.Name)
+    if (line.Name.startsWith(u'[') || line.Name.startsWith(u';'))
+        throw EIniFileError(Format(rstrIniBadKeyName, key));
+    for (QChar c : line.Name)
         if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'=')
-            c = u' ';
+            throw EIniFileError(Format(rstrIniBadKeyName, key));
     line.Value = QuoteValue(value);
     line.Raw = line.Name + QLatin1Char('=') + line.Value;
     FModified = true;
@@ -318,7 +404,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     if (sec < 0) {
         TLine header;
         header.Kind = TLineKind::Section;
-        header.Name = TrimBlanks(section);
+        header.Name = sectionName;
         header.Raw = QLatin1Char('[') + header.Name + QLatin1Char(']');
         FLines.push_back(std::move(header));
         FLines.push_back(std::move(line));
@@ -361,15 +447,37 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
 
 void TIniFile::EraseSection(const QString& section)
 {
-    // Every section of the name goes, as on Windows.
-    for (int sec = FindSection(section); sec >= 0; sec = FindSection(section)) {
-        FLines.erase(FLines.begin() + sec, FLines.begin() + SectionEnd(sec));
+    // Every section of the name goes, as on Windows: one pass keeps the
+    // other lines in their order.
+    const QString name = TrimBlanks(section);
+    bool erasing = false;
+    auto out = FLines.begin();
+    for (auto it = FLines.begin(); it != FLines.end(); ++it) {
+        if (it->Kind == TLineKind::Section)
+            erasing = SameName(it->Name, name);
+        if (erasing)
+            continue;
+        if (out != it)
+            *out = std::move(*it);
+        ++out;
+    }
+    if (out != FLines.end()) {
+        FLines.erase(out, FLines.end());
         FModified = true;
     }
 }
 
 QByteArray TIniFile::ToBytes() const
 {
+    if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
+        // Lines read with bytes that are no UTF-8 are written as they were.
+        QByteArray out = FEncoding == TIniEncoding::Utf8Bom ? kUtf8Bom : QByteArray();
+        for (const TLine& l : FLines) {
+            out += l.Bytes.isNull() ? l.Raw.toUtf8() : l.Bytes;
+            out += "\r\n";
+        }
+        return out;
+    }
     QString text;
     for (const TLine& l : FLines) {
         text += l.Raw;

@@ -18,7 +18,7 @@
 // Values are written so that they read back as written: a value with blanks
 // at an end, or one that is itself enclosed in matching quotes, is written
 // inside one more pair of quotes (which the Windows routines remove again).
-// A line break or NUL cannot be kept in an ini line; each is written as a
+// A line break or NUL cannot be kept in an ini value; each is written as a
 // blank. Characters the encoding has no byte for are written as "?".
 //
 // Changes are kept in memory until UpdateFile(), which replaces the file as a
@@ -48,7 +48,8 @@ public:
     // file gives an empty ini (created by UpdateFile()).
     explicit TIniFile(const QString& fileName, TIniEncoding encoding = TIniEncoding::Windows1250);
 
-    // An ini built from bytes (no file behind it; UpdateFile() needs a name).
+    // An ini built from bytes (no file behind it; UpdateFile() needs a name);
+    // more than MaxFileSize bytes raise EIniFileError, as a file would.
     static TIniFile FromBytes(const QByteArray& data,
                               TIniEncoding encoding = TIniEncoding::Windows1250);
 
@@ -75,7 +76,10 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
     // Replaces the first key of the name in the section, or adds the key at
-    // the end of the section (the section at the end of the file).
+    // the end of the section (the section at the end of the file). A name that
+    // could not read back as itself raises EIniFileError: a section name with
+    // a line break, NUL or "]", a key name with a line break, NUL or "=" or
+    // beginning with "[" or ";".
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteInt64(const QString& section, const QString& key, int64_t value);
@@ -101,9 +105,11 @@ private:
         QString Raw;   // the line as read (Other, Section) or as written
         QString Name;  // section or key name, trimmed
         QString Value; // raw value text after "=", trimmed (Key)
+        QByteArray Bytes; // the bytes as read, when Raw cannot give them back
     };
 
     void Parse(const QByteArray& data);
+    void AddLine(const QString& raw, const QByteArray& bytes);
     // Index of the section's header line, or -1.
     int FindSection(const QString& section) const;
     // Index of the key's line in the section starting at header `sec`, or -1.

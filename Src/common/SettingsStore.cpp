@@ -1,7 +1,32 @@
 #include "common/SettingsStore.h"
 
 #include <QSettings>
+#include <cmath>
 #include <mutex>
+
+int64_t ReadStoredInt(const ISettingsStore& store, const QString& name, int64_t firstRun)
+{
+    bool ok = false;
+    const qlonglong v = store.ReadValue(name, QVariant::fromValue<qlonglong>(firstRun)).toLongLong(&ok);
+    return ok ? v : firstRun;
+}
+
+bool ReadStoredBool(const ISettingsStore& store, const QString& name, bool firstRun)
+{
+    const QVariant v = store.ReadValue(name, firstRun);
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
+    }
+    return v.toBool();
+}
+
+double ReadStoredDateTime(const ISettingsStore& store, const QString& name)
+{
+    bool ok = false;
+    const double v = store.ReadValue(name, 0.0).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
 
 TIniSettingsStore::TIniSettingsStore(const QString& iniFileName, const QString& section)
     : FSettings(std::make_unique<QSettings>(iniFileName, QSettings::IniFormat)), FSection(section)

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,14 @@ public:
 private:
     std::map<QString, QVariant> FValues;
 };
+
+// Typed reads of stored values. A value that was never stored, or that does
+// not read as its type (an ini file edited by hand), gives `firstRun`.
+// Booleans also read the texts "true" (any case) and "1".
+int64_t ReadStoredInt(const ISettingsStore& store, const QString& name, int64_t firstRun);
+bool ReadStoredBool(const ISettingsStore& store, const QString& name, bool firstRun = false);
+// A finite number of days (a date-time); 0 when never stored or unreadable.
+double ReadStoredDateTime(const ISettingsStore& store, const QString& name);
 
 namespace AppServices {
 

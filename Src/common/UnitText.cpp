@@ -87,9 +87,61 @@ QStringList Placeholders(const QString& text)
     return out;
 }
 
+bool IsFormatText(const QString& text)
+{
+    // The grammar of FormatList, without the arguments: "%%", or "%",
+    // [index ":"], ["-"], [width or "*"], ["." precision or "*"], a type.
+    const qsizetype n = text.size();
+    auto number = [&](qsizetype& p) {
+        int v = 0;
+        while (p < n && text.at(p).isDigit()) {
+            v = v * 10 + text.at(p).digitValue();
+            if (v > 100000)
+                return false;
+            ++p;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) != u'%')
+            continue;
+        qsizetype j = i + 1;
+        if (j < n && text.at(j) == u'%') {
+            i = j;
+            continue;
+        }
+        if (!number(j))
+            return false;
+        if (j < n && text.at(j) == u':')
+            ++j;
+        else
+            j = i + 1;
+        if (j < n && text.at(j) == u'-')
+            ++j;
+        if (j < n && text.at(j) == u'*')
+            ++j;
+        else if (!number(j))
+            return false;
+        if (j < n && text.at(j) == u'.') {
+            ++j;
+            if (j < n && text.at(j) == u'*')
+                ++j;
+            else if (!number(j))
+                return false;
+        }
+        if (j >= n || !QStringLiteral("duxfnegsp").contains(text.at(j).toLower()))
+            return false;
+        i = j;
+    }
+    return true;
+}
+
 bool SamePlaceholders(const QString& a, const QString& b)
 {
-    return Placeholders(a) == Placeholders(b);
+    // The same conversions in the same order, and each text as a whole either
+    // a valid format or not: a stray "%" in one of them would make Format
+    // raise where the other works.
+    return Placeholders(a) == Placeholders(b) && IsFormatText(a) == IsFormatText(b);
 }
 
 } // namespace UnitTexts

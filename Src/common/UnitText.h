@@ -51,6 +51,10 @@ void Retranslate(TLanguage language, const std::function<QString(const QString&)
 
 // The format placeholders ("%s", "%10.2f", "%1:d", …) of a text, in order.
 QStringList Placeholders(const QString& text);
+// Whether Format takes the text: every "%" starts "%%" or a whole conversion.
+bool IsFormatText(const QString& text);
+// Whether a translation formats exactly as the original does: the same
+// conversions in the same order, and both texts valid formats or neither.
 bool SamePlaceholders(const QString& a, const QString& b);
 
 } // namespace UnitTexts

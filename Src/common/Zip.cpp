@@ -331,11 +331,16 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
                 entryWritten += n;
                 written += n;
                 // Never more than the archive declared, never beyond the bound.
-                if (entryWritten > static_cast<int64_t>(e.size) || written > sizeLimit)
+                if (entryWritten > static_cast<int64_t>(e.size))
+                    throw EZipError(Format(rstrZipReadError, e.name, zipFileName, rstrZipErrDamaged.Text()));
+                if (written > sizeLimit)
                     throw EZipError(Format(rstrZipTooLarge, zipFileName, sizeLimit));
                 if (out.write(buffer.constData(), n) != n)
                     throw EFileOperationError(Format(rstrCannotWriteFile, path));
             }
+            // Less than declared is a damaged entry as well.
+            if (entryWritten != static_cast<int64_t>(e.size))
+                throw EZipError(Format(rstrZipReadError, e.name, zipFileName, rstrZipErrDamaged.Text()));
             if (!out.flush())
                 throw EFileOperationError(Format(rstrCannotWriteFile, path));
         }
@@ -356,15 +361,67 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
                 throw EZipError(Format(rstrZipTargetConflict, e.name, target));
         }
     }
-    for (const TEntry& e : entries) {
-        const QString to = target + QLatin1Char('/') + e.name;
-        if (e.isDir) {
-            ForceFolder(to);
-            continue;
+    // Into place with a journal: when a move fails (a read-only or immutable
+    // sub-folder, a full disk), everything moved so far goes back, so the
+    // target is left exactly as it was. Replaced files wait in a folder of
+    // their own beside the extracted ones until the last move succeeded.
+    QTemporaryDir replaced(target + QStringLiteral("/.unzip-old-XXXXXX"));
+    if (!replaced.isValid())
+        throw EFileOperationError(Format(rstrCannotCreateFolder, target));
+    struct TMove {
+        QString to;
+        QString backup; // where the file it replaced waits; empty: none
+        bool placed = false;
+    };
+    std::vector<TMove> moves;
+    QStringList createdFolders;
+    auto renameFile = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    // Creates the missing folders of a relative path one by one, noting each.
+    auto makeFolders = [&](const QString& rel) {
+        QString path = target;
+        for (const QString& part : rel.split(QLatin1Char('/'))) {
+            path += QLatin1Char('/') + part;
+            if (QFileInfo(path).isDir())
+                continue;
+            if (!QDir().mkdir(path))
+                throw EFileOperationError(Format(rstrCannotCreateFolder, path));
+            createdFolders << path;
         }
-        ForceFolder(QFileInfo(to).path());
-        const QString from = tmpRoot + QLatin1Char('/') + e.name;
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            throw EFileOperationError(Format(rstrCannotWriteFile, to));
+    };
+    try {
+        for (const TEntry& e : entries) {
+            if (e.isDir) {
+                makeFolders(e.name);
+                continue;
+            }
+            const qsizetype slash = e.name.lastIndexOf(QLatin1Char('/'));
+            if (slash > 0)
+                makeFolders(e.name.left(slash));
+            const QString to = target + QLatin1Char('/') + e.name;
+            TMove m{to, QString(), false};
+            if (QFileInfo::exists(to)) {
+                const QString backup = replaced.path() + QLatin1Char('/') + QString::number(moves.size());
+                if (!renameFile(to, backup))
+                    throw EFileOperationError(Format(rstrCannotWriteFile, to));
+                m.backup = backup;
+            }
+            moves.push_back(m);
+            if (!renameFile(tmpRoot + QLatin1Char('/') + e.name, to))
+                throw EFileOperationError(Format(rstrCannotWriteFile, to));
+            moves.back().placed = true;
+        }
+    } catch (...) {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            if (it->placed)
+                QFile::remove(it->to);
+            // A file that cannot be put back stays where it waits.
+            if (!it->backup.isEmpty() && !renameFile(it->backup, it->to))
+                replaced.setAutoRemove(false);
+        }
+        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        throw;
     }
 }

@@ -3,7 +3,8 @@
 // zipped folder ("/" between folder names, UTF-8 names), compressed with
 // Deflate. Unzipping treats every archive as coming from a stranger: the
 // whole archive is checked first, then extracted into a fresh temporary folder
-// inside the target, and only a complete extraction is moved into place.
+// inside the target, and only a complete extraction is moved into place; a
+// move that fails puts back everything moved before it.
 
 #include "common/Exception.h"
 
@@ -27,7 +28,9 @@ void ZipFolder(const QString& folder, const QString& zipFileName);
 // window. Refused with EZipError, before anything is written: unreadable or
 // damaged archives, absolute names, "..", names that are not safe path
 // components, links and other special entries, encrypted entries, unknown
-// methods, and archives unpacking to more than `sizeLimit` bytes. Files of the
+// methods, and archives unpacking to more than `sizeLimit` bytes; an entry
+// whose content is longer or shorter than its headers declare is a damaged
+// archive. A failure at any point leaves the target as it was. Files of the
 // target are never written through a link, and a folder of the target is never
 // replaced by a file (or the other way round).
 void UnzipFile(const QString& zipFileName, const QString& targetFolder,

@@ -3,12 +3,12 @@
 #include "common/CodePages.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
-#include "device_model/ApplicationDataObject.h"
+#include "device_model/records/ApplicationDataRecords.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FMDateTime.h"
-#include "device_model/FMRecordsHeader.h"
-#include "device_model/FMRecordsIdentity.h"
-#include "device_model/FMRecordsSettings.h"
+#include "device_model/records/FMDateTime.h"
+#include "device_model/records/HeaderRecords.h"
+#include "device_model/records/IdentityRecords.h"
+#include "device_model/records/SettingsRecords.h"
 
 TUnitText rstrDeviceApplicationConfigObjectNotAssigned{
     "DeviceApplicationConfig", "Obiekt przechowujący konfigurację programu pracy kasy nie został przypisany."};

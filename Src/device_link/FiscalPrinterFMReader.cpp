@@ -9,11 +9,11 @@
 #include "device_link/DeviceApplicationConfig.h"
 #include "device_link/FolderReplacement.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FM.h"
-#include "device_model/FMInfo.h"
-#include "device_model/FiscalMemory.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMRecordCatalogue.h"
+#include "device_model/FMChipImage.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/records/FiscalMemoryObject.h"
 
 #include <QDir>
 #include <cctype>

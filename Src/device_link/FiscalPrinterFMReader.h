@@ -15,7 +15,7 @@
 
 #include "common/Types.h"
 #include "device_link/FiscalPrinterDataReader.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 #include <exception>
 #include <functional>

@@ -24,7 +24,7 @@
 #include "common/Exception.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "device_model/FMCertificateCheck.h"
 
+#include "common/OpenSSLPtr.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -13,12 +15,11 @@ bool IsX509CertificateDer(const QByteArray& bytes)
         return false;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const unsigned char* const end = p + bytes.size();
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(bytes.size()));
+    const TX509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(bytes.size())));
     if (!cert) {
         ERR_clear_error(); // leave no stale errors for the next OpenSSL user
         return false;
     }
-    X509_free(cert);
     return p == end;
 }
 
@@ -28,16 +29,14 @@ bool IsX509CertificateDerOrPem(const QByteArray& bytes)
         return true;
     if (bytes.isEmpty() || bytes.size() > INT_MAX)
         return false;
-    BIO* bio = BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size()));
+    const TBioPtr bio(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
     if (!bio)
         return false;
-    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
+    const TX509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
     if (!cert) {
         ERR_clear_error();
         return false;
     }
-    X509_free(cert);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "device_model/FMRecordTypesList.h"
 
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 TRecordType::TRecordType(const QString& AName, int32_t ARecordID, bool AChecked)
     : FName(AName), FRecordID{ARecordID}, FChecked(AChecked)

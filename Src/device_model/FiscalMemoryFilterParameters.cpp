@@ -2,7 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/Format.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 #include <cmath>
 #include <limits>

@@ -5,6 +5,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/PathComponent.h"
+#include "common/WholeFile.h"
 #include "device_model/FileNameNoCase.h"
 #include "protected_memory/JSONSearch.h"
 
@@ -60,17 +61,6 @@ void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
     QFile f(FileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size() || !f.flush())
         throw EPMFileError(Format(rstrPMFileCreateError, FileName, f.errorString()));
-}
-
-QByteArray ReadWholeFile(const QString& FileName)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
-    QByteArray b = f.readAll();
-    if (f.error() != QFileDevice::NoError || b.size() != f.size())
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
-    return b;
 }
 
 void RemoveStale(const QString& FileName)
@@ -160,10 +150,8 @@ TPM::TPM(TPMStorageType AStorageType, const QString& AStorageFolderName)
     FStorageFolderName = IncludeTrailingPathDelimiter(AStorageFolderName);
     ForceFolder(FStorageFolderName);
     if (FStorageType == TPMStorageType::IndexAndData) {
-        FLoadedIndex = std::make_unique<TPMIndex>(FixedFile(FStorageFolderName, IndexFileName));
+        FIndex = std::make_unique<TPMIndex>(FixedFile(FStorageFolderName, IndexFileName));
         FData = std::make_unique<TPMData>(FixedFile(FStorageFolderName, DataFileName));
-        FFilteredIndex = std::make_unique<TPMIndex>();
-        FFilteredIndex->SetOwnsObjects(false);
     }
 }
 
@@ -180,8 +168,7 @@ TPM::~TPM()
 {
     FBackup.reset();
     FData.reset();
-    FFilteredIndex.reset();
-    FLoadedIndex.reset();
+    FIndex.reset();
 }
 
 void TPM::RequireStorage(TPMStorageType type) const
@@ -193,30 +180,30 @@ void TPM::RequireStorage(TPMStorageType type) const
 void TPM::ReleaseFiles()
 {
     RequireStorage(TPMStorageType::IndexAndData);
-    FLoadedIndex->ReleaseFile();
+    FIndex->ReleaseFile();
     FData->ReleaseFile();
 }
 
 void TPM::ReopenFiles()
 {
     RequireStorage(TPMStorageType::IndexAndData);
-    FLoadedIndex->ReopenFile();
+    FIndex->ReopenFile();
     FData->ReopenFile();
 }
 
 void TPM::LoadIndex()
 {
     RequireStorage(TPMStorageType::IndexAndData);
-    // The filtered list points at loaded entries, which Load frees.
-    FFilteredIndex->Clear();
-    FLoadedIndex->Load();
+    // Loading empties the filtered list.
+    FIndex->Load();
+    FNotice.Reset();
 }
 
 void TPM::SortAndSaveIndex()
 {
     RequireStorage(TPMStorageType::IndexAndData);
     std::lock_guard<std::mutex> g(FCriticalSection);
-    FLoadedIndex->SortAndSave();
+    FIndex->SortAndSave();
 }
 
 // ---------------------------------------------------------------------------
@@ -267,7 +254,7 @@ void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t Doc
                                bool SkipDuplicate)
 {
     std::lock_guard<std::mutex> g(FCriticalSection);
-    if (SkipDuplicate && FLoadedIndex->GetByJPKId(JPKId))
+    if (SkipDuplicate && FIndex->GetByJPKId(JPKId))
         return;
     TPMIndexItemRec rec;
     rec.JPKId = JPKId;
@@ -281,7 +268,7 @@ void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t Doc
     rec.PRNSize = int32_t(PRN.size());
     FData->Append(rec.MTDOffset, MTD);
     rec.MTDSize = int32_t(MTD.size());
-    FLoadedIndex->Append(rec);
+    FIndex->Append(rec);
 }
 
 QString TPM::GetBackupDataKind(TPMDataType DataType, int32_t DocumentType)
@@ -341,7 +328,7 @@ void TPM::Append(int32_t PMNumber, int32_t DocumentType, int64_t JPKId, const QB
 
 const TPMIndexItem* TPM::FilteredItem(int64_t IndexOfItem) const
 {
-    return FFilteredIndex->GetItems(IndexOfItem);
+    return &FIndex->Visible(IndexOfItem);
 }
 
 QString TPM::FilteredPath(int64_t IndexOfItem) const
@@ -432,7 +419,7 @@ void TPM::LoadBytes(TPMDataType DataType, int64_t IndexOfItem, QByteArray& Bytes
 QByteArray TPM::LoadJPKBytes(int64_t IndexOfItem) const
 {
     if (FStorageType == TPMStorageType::SeparateFiles)
-        return ReadWholeFile(FilteredPath(IndexOfItem));
+        return PMReadDocumentFile(FilteredPath(IndexOfItem));
     RequireStorage(TPMStorageType::IndexAndData);
     return LoadPart(TPMDataType::JPK, *FilteredItem(IndexOfItem));
 }
@@ -482,7 +469,7 @@ void TPM::LoadJWS(int64_t IndexOfItem, QByteArray& Bytes) const
 {
     if (FStorageType == TPMStorageType::SeparateFiles) {
         const QString file = TPMInfo::GetReceiptJWSFileName(FilteredPath(IndexOfItem));
-        Bytes = QFileInfo(file).isFile() ? ReadWholeFile(file) : QByteArray();
+        Bytes = QFileInfo(file).isFile() ? PMReadDocumentFile(file) : QByteArray();
         return;
     }
     LoadBytes(TPMDataType::JWS, IndexOfItem, Bytes);
@@ -568,7 +555,7 @@ void TPM::LoadMTD(int64_t IndexOfItem, QStringList& Strings) const
 {
     QByteArray bytes;
     if (FStorageType == TPMStorageType::SeparateFiles)
-        bytes = ReadWholeFile(TPMInfo::GetMetaDataFileName(FilteredPath(IndexOfItem)));
+        bytes = PMReadDocumentFile(TPMInfo::GetMetaDataFileName(FilteredPath(IndexOfItem)));
     else
         LoadBytes(TPMDataType::MTD, IndexOfItem, bytes);
     Strings = PMSplitLines(CodePages::Win1250ToText(bytes));
@@ -617,7 +604,7 @@ int64_t TPM::GetLoadedIndexCount() const
     if (FStorageType == TPMStorageType::SeparateFiles)
         return FTotalCount;
     RequireStorage(TPMStorageType::IndexAndData);
-    return FLoadedIndex->Count();
+    return FIndex->Count();
 }
 
 int64_t TPM::GetFilteredIndexCount() const
@@ -625,7 +612,7 @@ int64_t TPM::GetFilteredIndexCount() const
     if (FStorageType == TPMStorageType::SeparateFiles)
         return FFilteredList.size();
     RequireStorage(TPMStorageType::IndexAndData);
-    return FFilteredIndex->Count();
+    return FIndex->VisibleCount();
 }
 
 QStringList TPM::ExtractTransactionIdentifers(const QString& MTD)
@@ -654,21 +641,21 @@ void TPM::BackupFiles(QString& IndexFileName, QString& DataFileName, QString& In
                       QString& DataBackupFileName, const std::vector<int64_t>& SelectedIndexes) const
 {
     RequireStorage(TPMStorageType::IndexAndData);
-    IndexFileName = FLoadedIndex->GetFileName();
+    IndexFileName = FIndex->GetFileName();
     DataFileName = FData->GetFileName();
     const QString idx = NewTemporaryFile(QStringLiteral("PM.IDX"));
     QString dat;
     try {
         dat = NewTemporaryFile(QStringLiteral("PM.BIN"));
         if (SelectedIndexes.empty()) {
-            FLoadedIndex->BackupToFile(idx);
+            FIndex->BackupToFile(idx);
             FData->BackupToFile(dat);
         } else {
             TPMIndex index(idx);
             TPMData data(dat);
-            auto g = FFilteredIndex->LockList();
+            auto g = FIndex->LockList();
             for (int64_t pos : SelectedIndexes) {
-                const TPMIndexItem* item = FFilteredIndex->GetItems(pos);
+                const TPMIndexItem* item = &FIndex->Visible(pos);
                 TPMIndexItemRec rec = item->Rec();
                 data.Append(rec.JPKOffset, LoadPart(TPMDataType::JPK, *item));
                 data.Append(rec.JWSOffset, LoadPart(TPMDataType::JWS, *item));
@@ -685,4 +672,13 @@ void TPM::BackupFiles(QString& IndexFileName, QString& DataFileName, QString& In
     }
     IndexBackupFileName = idx;
     DataBackupFileName = dat;
+}
+
+QByteArray PMReadDocumentFile(const QString& FileName)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!ReadWholeFile(FileName, PMMaxPartSize, bytes, reason))
+        throw EPMFileError(Format(rstrPMFileOpenError, FileName, reason));
+    return bytes;
 }

@@ -15,10 +15,13 @@
 // one thread while no append runs.
 //
 // Documents are addressed by IndexOfItem, their position in the filtered list
-// (FilteredIndex / FilteredList), never by JPK id.
+// (the visible rows of the index / FilteredList), never by JPK id. A list
+// bound with SetChangeNotice is told of every change of the filtered list
+// (common/ListChangeNotice.h).
 
 #include "common/Exception.h"
 #include "common/Json.h"
+#include "common/ListChangeNotice.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
 #include "protected_memory/PMIndex.h"
@@ -97,8 +100,7 @@ public:
     // ---- Life of the files (IndexAndData) ------------------------------------
     void ReleaseFiles();
     void ReopenFiles();
-    // Loads "PM.IDX" (the filtered list is emptied first: it refers to the
-    // loaded entries).
+    // Loads "PM.IDX"; the filtered list is emptied and the bound list reset.
     void LoadIndex();
     // Ascending JPK id; "PM.IDX" rewritten. Only while no append runs.
     void SortAndSaveIndex();
@@ -175,8 +177,8 @@ public:
     // ---- For the filter and document list ---------------------------------------
     // The store's lock (appends).
     std::mutex& CriticalSection() const { return FCriticalSection; }
-    TPMIndex* LoadedIndex() const { return FLoadedIndex.get(); }
-    TPMIndex* FilteredIndex() const { return FFilteredIndex.get(); }
+    // The index: every loaded entry, the filtered list and the marks.
+    TPMIndex* LoadedIndex() const { return FIndex.get(); }
     TPMData* Data() const { return FData.get(); }
     // SeparateFiles: bare names of the filtered documents, their marks, and the
     // number of document files the last filter looked at.
@@ -185,6 +187,11 @@ public:
     std::vector<bool>& CheckList() { return FCheckList; }
     int64_t TotalCount() const { return FTotalCount; }
     void SetTotalCount(int64_t value) { FTotalCount = value; }
+    // The list that shows the filtered documents (null: none); the filter
+    // and the marks tell it their changes through Notifier().
+    void SetChangeNotice(IListChangeNotice* Notice) { FNotice.Bind(Notice); }
+    IListChangeNotice* ChangeNotice() const { return FNotice.Notice(); }
+    const TListChangeNotifier& Notifier() const { return FNotice; }
 
 private:
     TPM() = default;
@@ -207,11 +214,20 @@ private:
     QStringList FFilteredList;
     std::vector<bool> FCheckList;
     int64_t FTotalCount = 0;
-    std::unique_ptr<TPMIndex> FLoadedIndex;
-    std::unique_ptr<TPMIndex> FFilteredIndex;
+    std::unique_ptr<TPMIndex> FIndex;
+    TListChangeNotifier FNotice;
     std::unique_ptr<TPMData> FData;
     std::unique_ptr<TPMBackup> FBackup;
 };
+
+// The most bytes one part of a document may have: its size is kept as a
+// signed 32-bit number.
+inline constexpr int64_t PMMaxPartSize = 0x7FFFFFFF;
+
+// The whole of a file of a separate-files store (a document or one of its
+// companions); raises EPMFileError when it cannot be read or is larger than
+// PMMaxPartSize.
+QByteArray PMReadDocumentFile(const QString& FileName);
 
 // Bytes as text, each line without its line break (CR LF, LF or CR); a final
 // line break adds no empty line.

@@ -54,17 +54,6 @@ struct TSource {
     std::function<QByteArray()> LoadPRN;
 };
 
-QByteArray ReadFileBytes(const QString& FileName)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
-    QByteArray b = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
-    return b;
-}
-
 bool DocumentPasses(const TSource& S, const TProtectedMemoryViewerParameters& P)
 {
     // 1. Ranges from the index entry or the file name.
@@ -354,10 +343,15 @@ void TPMFilter::Filter(TPM& PM, const TProtectedMemoryViewerParameters& Paramete
         list.clear();
         PM.CheckList().clear();
         PM.SetTotalCount(0);
-        // The marks are reset also when a document ends the filter.
+        // The marks are reset, and the bound list told, also when a document
+        // ends the filter.
         struct TResetMarks {
             TPM& PM;
-            ~TResetMarks() { PM.CheckList().assign(static_cast<size_t>(PM.FilteredList().size()), false); }
+            ~TResetMarks()
+            {
+                PM.CheckList().assign(static_cast<size_t>(PM.FilteredList().size()), false);
+                PM.Notifier().Reset();
+            }
         } resetMarks{PM};
 
         const QString folder = PM.StorageFolderName();
@@ -374,28 +368,39 @@ void TPMFilter::Filter(TPM& PM, const TProtectedMemoryViewerParameters& Paramete
             s.HasJWS = QFileInfo(TPMInfo::GetReceiptJWSFileName(path)).isFile();
             s.HasMTD = QFileInfo(TPMInfo::GetMetaDataFileName(path)).isFile();
             s.HasPRN = QFileInfo(TPMInfo::GetPrintoutFileName(path)).isFile();
-            s.LoadJPK = [&path]() { return ReadFileBytes(path); };
-            s.LoadMTD = [&path]() { return ReadFileBytes(TPMInfo::GetMetaDataFileName(path)); };
-            s.LoadPRN = [&path]() { return ReadFileBytes(TPMInfo::GetPrintoutFileName(path)); };
+            s.LoadJPK = [&path]() { return PMReadDocumentFile(path); };
+            s.LoadMTD = [&path]() { return PMReadDocumentFile(TPMInfo::GetMetaDataFileName(path)); };
+            s.LoadPRN = [&path]() { return PMReadDocumentFile(TPMInfo::GetPrintoutFileName(path)); };
             if (DocumentPasses(s, Parameters))
                 list << name;
         }
         return;
     }
 
-    TPMIndex* filtered = PM.FilteredIndex();
-    TPMIndex* loaded = PM.LoadedIndex();
-    if (!filtered || !loaded || !PM.Data())
+    TPMIndex* index = PM.LoadedIndex();
+    if (!index || !PM.Data())
         throw EInvalidStorageType(rstrInvalidStorageType.Text());
-    filtered->Clear();
     const TPMData& data = *PM.Data();
-    auto lock = loaded->LockList();
-    const std::vector<TPMIndexItem*>& items = loaded->Items();
+    auto lock = index->LockList();
+    index->SetVisible({});
+    // What passed is listed, and the bound list told, also when a document
+    // ends the filter.
+    struct TShowPassed {
+        TPM& PM;
+        TPMIndex& Index;
+        std::vector<uint32_t> Rows;
+        ~TShowPassed()
+        {
+            Index.SetVisible(std::move(Rows));
+            PM.Notifier().Reset();
+        }
+    } passed{PM, *index, {}};
+    const std::vector<TPMIndexItem>& items = index->Rows();
     const int64_t n = static_cast<int64_t>(items.size());
     for (int64_t i = 0; i < n; ++i) {
         if (OnProgress)
             OnProgress(i + 1, n);
-        TPMIndexItem* item = items[static_cast<size_t>(i)];
+        const TPMIndexItem* item = &items[static_cast<size_t>(i)];
         TSource s;
         s.JPKId = item->JPKId();
         s.DateAndTime = item->DateAndTime();
@@ -407,7 +412,7 @@ void TPMFilter::Filter(TPM& PM, const TProtectedMemoryViewerParameters& Paramete
         s.LoadMTD = [&]() { return data.Loaded(item->MTDOffset(), item->MTDSize()); };
         s.LoadPRN = [&]() { return data.Loaded(item->PRNOffset(), item->PRNSize()); };
         if (DocumentPasses(s, Parameters))
-            filtered->Add(item);
+            passed.Rows.push_back(uint32_t(i));
     }
 }
 
@@ -421,9 +426,9 @@ void TPMFilter::DeleteFilteredItem(TPM& PM, int64_t IndexOfItem)
         std::vector<bool>& marks = PM.CheckList();
         if (IndexOfItem < static_cast<int64_t>(marks.size()))
             marks.erase(marks.begin() + IndexOfItem);
-        return;
-    }
-    PM.FilteredIndex()->Delete(IndexOfItem);
+    } else
+        PM.LoadedIndex()->DeleteVisible(IndexOfItem);
+    PM.Notifier().RowsRemoved(IndexOfItem, IndexOfItem);
 }
 
 namespace {
@@ -442,7 +447,8 @@ void TPMFilter::CheckAll(TPM& PM)
     if (PM.StorageType() == TPMStorageType::SeparateFiles)
         PM.CheckList().assign(static_cast<size_t>(PM.FilteredList().size()), true);
     else
-        PM.FilteredIndex()->CheckAll();
+        PM.LoadedIndex()->CheckAll();
+    PM.Notifier().MarksChanged(0, PM.GetFilteredIndexCount() - 1);
 }
 
 void TPMFilter::UncheckAll(TPM& PM)
@@ -450,13 +456,14 @@ void TPMFilter::UncheckAll(TPM& PM)
     if (PM.StorageType() == TPMStorageType::SeparateFiles)
         PM.CheckList().assign(static_cast<size_t>(PM.FilteredList().size()), false);
     else
-        PM.FilteredIndex()->UncheckAll();
+        PM.LoadedIndex()->UncheckAll();
+    PM.Notifier().MarksChanged(0, PM.GetFilteredIndexCount() - 1);
 }
 
 int64_t TPMFilter::CheckedCount(const TPM& PM)
 {
     if (PM.StorageType() != TPMStorageType::SeparateFiles)
-        return PM.FilteredIndex()->CheckedCount();
+        return PM.LoadedIndex()->CheckedCount();
     TPM& pm = const_cast<TPM&>(PM);
     int64_t n = 0;
     for (bool b : pm.CheckList())
@@ -467,7 +474,7 @@ int64_t TPMFilter::CheckedCount(const TPM& PM)
 bool TPMFilter::GetChecked(const TPM& PM, int64_t Index)
 {
     if (PM.StorageType() != TPMStorageType::SeparateFiles)
-        return PM.FilteredIndex()->GetChecked(Index);
+        return PM.LoadedIndex()->GetChecked(Index);
     CheckRange(PM, Index);
     const std::vector<bool>& marks = const_cast<TPM&>(PM).CheckList();
     return Index < static_cast<int64_t>(marks.size()) && marks[static_cast<size_t>(Index)];
@@ -476,12 +483,13 @@ bool TPMFilter::GetChecked(const TPM& PM, int64_t Index)
 void TPMFilter::SetChecked(TPM& PM, int64_t Index, bool Value)
 {
     if (PM.StorageType() != TPMStorageType::SeparateFiles) {
-        PM.FilteredIndex()->SetChecked(Index, Value);
-        return;
+        PM.LoadedIndex()->SetChecked(Index, Value);
+    } else {
+        CheckRange(PM, Index);
+        std::vector<bool>& marks = PM.CheckList();
+        if (marks.size() < static_cast<size_t>(PM.FilteredList().size()))
+            marks.resize(static_cast<size_t>(PM.FilteredList().size()), false);
+        marks[static_cast<size_t>(Index)] = Value;
     }
-    CheckRange(PM, Index);
-    std::vector<bool>& marks = PM.CheckList();
-    if (marks.size() < static_cast<size_t>(PM.FilteredList().size()))
-        marks.resize(static_cast<size_t>(PM.FilteredList().size()), false);
-    marks[static_cast<size_t>(Index)] = Value;
+    PM.Notifier().MarksChanged(Index, Index);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The document filter of a store and the marks of its filtered list.
 //
-// TPMFilter::Filter rebuilds the store's filtered list (TPM::FilteredIndex of
+// TPMFilter::Filter rebuilds the store's filtered list (the visible rows of
 // an index-and-data store, TPM::FilteredList of a separate-files store) from
 // every stored document that meets the criteria. Each document is read only
 // as far as the criteria need: with no content criterion on, nothing but the
@@ -10,6 +10,9 @@
 //
 // The marks of an index-and-data store live on the loaded entries and survive
 // a new filter; those of a separate-files store are reset by every filter.
+//
+// Every change of the filtered list and its marks is told to the list bound
+// to the store (TPM::SetChangeNotice).
 //
 // The document tests are public for the tests and the sale report.
 

@@ -6,12 +6,14 @@
 // document (JPK, JWS, printout records, metadata) appended as raw blocks,
 // found only through the index.
 //
-// TPMIndex is an entry list guarded by its own re-entrant lock, optionally
-// bound to an index file; TPMData is the data file. Appends to both files are
+// TPMIndex is the document index (rows, visible rows and marks) guarded by its
+// own re-entrant lock, optionally bound to an index file; TPMData is the data
+// file. Appends to both files are
 // serialised by the store's lock (TPM), which is always taken before an index
 // list's lock, never the other way round.
 
 #include "common/Exception.h"
+#include "common/RecordIndex.h"
 #include "common/StoreFile.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
@@ -73,25 +75,15 @@ struct TPMIndexItemRec {
     bool operator==(const TPMIndexItemRec&) const = default;
 };
 
-// One entry of an index list: a record and the mark `Checked` (never written).
-class TPMIndexItem {
+struct TPMIndexTraits;
+
+// One row of the document index: a record of "PM.IDX".
+class TPMIndexItem : public TIndexItemBase<TPMIndexItem, TPMIndexItemRec, TPMIndexTraits> {
 public:
-    TPMIndexItem() = default;
-    explicit TPMIndexItem(const TPMIndexItemRec& rec) : FRec(rec) {}
-    // Reads 68 bytes from the device's position; fewer raise EPMIndexReadError.
-    static std::unique_ptr<TPMIndexItem> CreateFromStream(QIODevice& Stream);
+    using TIndexItemBase::TIndexItemBase;
 
-    void Reset()
-    {
-        FRec.Reset();
-        FChecked = false;
-    }
-    void LoadFromStream(QIODevice& Stream);
-    // Fewer than 68 bytes written raise EPMIndexWriteError.
-    void SaveToStream(QIODevice& Stream) const;
-
-    const TPMIndexItemRec& Rec() const { return FRec; }
-    TPMIndexItemRec& Rec() { return FRec; }
+    // The number the index looks rows up by.
+    int64_t Key() const { return FRec.JPKId; }
 
     int64_t JPKId() const { return FRec.JPKId; }
     TDateTime DateAndTime() const { return FRec.DateAndTime; }
@@ -104,8 +96,6 @@ public:
     int32_t PRNSize() const { return FRec.PRNSize; }
     int64_t MTDOffset() const { return FRec.MTDOffset; }
     int32_t MTDSize() const { return FRec.MTDSize; }
-    bool Checked() const { return FChecked; }
-    void SetChecked(bool value) { FChecked = value; }
 
     // "00000123 2023-05-04 12:30:00,000 Paragon" (kind name empty when the type
     // bit names no kind).
@@ -113,81 +103,27 @@ public:
     // "00000123 2023-05-04 12·30·00,000.PR", joined to a non-empty Directory
     // with one "/".
     QString GetFileName(const QString& Directory = QString()) const;
-
-private:
-    TPMIndexItemRec FRec;
-    bool FChecked = false;
 };
 
-class TPMIndex {
+// The errors and log messages of the document index.
+struct TPMIndexTraits {
+    static const TStoreFileErrors& FileErrors();
+    [[noreturn]] static void ReadError(const QString& FileName);
+    [[noreturn]] static void WriteError(const QString& FileName);
+    [[noreturn]] static void ListIndexError(int64_t Index, int64_t Count);
+    // A partial record at the end is ignored when loading.
+    static void TailOnLoad(const QString&, int64_t, int64_t) {}
+    static void TailOnAppend(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
+};
+
+// The document index: every record of "PM.IDX" as a row, the visible rows of
+// the store's filtered list and the marks (see common/RecordIndex.h).
+class TPMIndex : public TRecordIndex<TPMIndexItem, TPMIndexTraits> {
 public:
-    // An empty FileName gives a list without a file. Otherwise the file is
-    // opened for reading and writing, created empty when missing; raises
-    // EPMFileError.
-    explicit TPMIndex(const QString& FileName = QString());
-    ~TPMIndex();
-    TPMIndex(const TPMIndex&) = delete;
-    TPMIndex& operator=(const TPMIndex&) = delete;
+    using TRecordIndex::TRecordIndex;
 
-    // The list lock (re-entrant). Hold it while walking Items().
-    std::unique_lock<std::recursive_mutex> LockList() const { return std::unique_lock(FLock); }
-    // The entries; only while the lock is held.
-    const std::vector<TPMIndexItem*>& Items() const { return FItems; }
-
-    bool OwnsObjects() const { return FOwnsObjects; }
-    void SetOwnsObjects(bool value) { FOwnsObjects = value; }
-    QString GetFileName() const;
-    bool IsFileOpen() const;
-
-    int64_t Count() const;
-    // Raises EPMListIndexError outside 0..Count-1.
-    TPMIndexItem* GetItems(int64_t Index) const;
-    // The last entry with that id; null when none. Holds the lock throughout.
-    TPMIndexItem* GetByJPKId(int64_t JPKId) const;
-    // Frees the entries (last first) when the list owns them; empties the list.
-    void Clear();
-    // Adds an entry at the end (a list that does not own its entries refers to
-    // entries of another list); never searches.
-    void Add(TPMIndexItem* Item);
-    // Removes the entry at the position (freed when owned).
-    void Delete(int64_t Index);
-
-    // Reads every whole record of the file (a partial record at the end is
-    // ignored), replacing the list. Nothing without a file.
-    void Load();
-    // Truncates the file and writes every entry in list order. Nothing
-    // without a file.
-    void Save();
-    // Ascending JPKId, then Save.
-    void SortAndSave();
-    // Writes the record at the end of the file (after dropping a partial
-    // record found there, which is logged) and then adds its entry to the list;
-    // a failed write adds nothing. Without an open file only adds the entry.
-    void Append(const TPMIndexItemRec& Data);
-
-    void CheckAll();
-    void UncheckAll();
-    int64_t CheckedCount() const;
-    bool GetChecked(int64_t Index) const;
-    void SetChecked(int64_t Index, bool Value);
-
-    // Copies the whole file into BackupFileName (replaced) in 1 MiB blocks.
-    // Nothing without an open file.
-    void BackupToFile(const QString& BackupFileName);
-    void ReleaseFile();
-    // Opens the remembered file again (it must exist) at the remembered position.
-    void ReopenFile();
-
-private:
-    void NoteAdded(TPMIndexItem* Item);
-    mutable std::recursive_mutex FLock;
-    std::vector<TPMIndexItem*> FItems;
-    // The last entry of each id, built on the first GetByJPKId and kept up to
-    // date by appends; dropped by everything that reorders or removes entries.
-    mutable std::unordered_map<int64_t, TPMIndexItem*> FById;
-    mutable bool FByIdValid = false;
-    bool FOwnsObjects = true;
-    TStoreFile FFile;
+    // The last row with that id; null when none.
+    const TPMIndexItem* GetByJPKId(int64_t JPKId) const { return GetByKey(JPKId); }
 };
 
 class TPMData {

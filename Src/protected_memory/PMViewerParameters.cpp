@@ -121,29 +121,19 @@ void TProtectedMemoryViewerParameters::Store(ISettingsStore& S) const
 
 namespace {
 
-// A stored value that does not read as its type gives the first-run value.
 int64_t ReadInt(const ISettingsStore& S, const char* key, int64_t firstRun)
 {
-    bool ok = false;
-    const qlonglong v = S.ReadValue(K(key), QVariant::fromValue<qlonglong>(firstRun)).toLongLong(&ok);
-    return ok ? v : firstRun;
+    return ReadStoredInt(S, K(key), firstRun);
 }
 
 bool ReadBool(const ISettingsStore& S, const char* key)
 {
-    const QVariant v = S.ReadValue(K(key), false);
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
-    }
-    return v.toBool();
+    return ReadStoredBool(S, K(key));
 }
 
 TDateTime ReadDateTime(const ISettingsStore& S, const char* key)
 {
-    bool ok = false;
-    const double v = S.ReadValue(K(key), 0.0).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return ReadStoredDateTime(S, K(key));
 }
 
 } // namespace

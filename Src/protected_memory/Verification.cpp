@@ -5,7 +5,7 @@
 #include "common/Format.h"
 #include "common/Json.h"
 #include "common/PathComponent.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
@@ -53,8 +53,8 @@ const QByteArray SignatureOpening = QByteArrayLiteral(",\"podpis\":{\"RSA\":\"")
 const EVP_MD* Sha256()
 {
     // Fetched once: every digest after that looks nothing up.
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md;
+    static const TEvpMdPtr md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    return md.get();
 }
 
 // Reused: a context of the caller's (one thread), else a new one.
@@ -62,13 +62,12 @@ QByteArray Sha256Of(std::initializer_list<const QByteArray*> Parts, EVP_MD_CTX* 
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    EVP_MD_CTX* ctx = Reused ? Reused : EVP_MD_CTX_new();
+    TEvpMdCtxPtr made(Reused ? nullptr : EVP_MD_CTX_new());
+    EVP_MD_CTX* ctx = Reused ? Reused : made.get();
     bool ok = ctx && EVP_DigestInit_ex(ctx, Sha256(), nullptr) > 0;
     for (const QByteArray* p : Parts)
         ok = ok && EVP_DigestUpdate(ctx, p->constData(), static_cast<size_t>(p->size())) > 0;
     ok = ok && EVP_DigestFinal_ex(ctx, out, &n) > 0;
-    if (!Reused)
-        EVP_MD_CTX_free(ctx);
     if (!ok)
         throw std::bad_alloc();
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(n));
@@ -150,13 +149,7 @@ QString TrimUpper(const QString& s)
 
 QByteArray ReadFile(const QString& FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
-    QByteArray b = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
-    return b;
+    return PMReadDocumentFile(FileName);
 }
 
 TDateTime SignTimeOf(const QString& DocumentFileName)
@@ -201,15 +194,12 @@ QString SignTimeText(TDateTime Value)
     return s;
 }
 
-EVP_PKEY_CTX* NewVerifyContext(EVP_PKEY* Key)
+TEvpPkeyCtxPtr NewVerifyContext(EVP_PKEY* Key)
 {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(Key, nullptr);
-    if (!ctx)
-        return nullptr;
-    if (EVP_PKEY_verify_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
-        EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) > 0)
+    TEvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(Key, nullptr));
+    if (ctx && EVP_PKEY_verify_init(ctx.get()) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) > 0 &&
+        EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) > 0)
         return ctx;
-    EVP_PKEY_CTX_free(ctx);
     return nullptr;
 }
 
@@ -270,11 +260,7 @@ QString TVerificationOutcome::Text() const
 
 TCertificateKeyCache::TCertificateKeyCache() = default;
 
-TCertificateKeyCache::~TCertificateKeyCache()
-{
-    for (auto& [path, key] : FKeys)
-        EVP_PKEY_free(key);
-}
+TCertificateKeyCache::~TCertificateKeyCache() = default;
 
 const TCertificateKeyCache::TFolder& TCertificateKeyCache::FolderOf(const QString& Folder)
 {
@@ -314,15 +300,13 @@ EVP_PKEY* TCertificateKeyCache::Key(const QString& Folder, const QString& Name)
         std::shared_lock lock(FLock);
         auto it = FKeys.find(path);
         if (it != FKeys.end())
-            return it->second;
+            return it->second.get();
     }
     const QByteArray der = ReadCertificateFile(path);
-    EVP_PKEY* key = TVerification::GetPublicKey(der);
+    TEvpPkeyPtr key(TVerification::GetPublicKey(der));
     std::unique_lock lock(FLock);
-    auto [it, inserted] = FKeys.try_emplace(path, key);
-    if (!inserted)
-        EVP_PKEY_free(key); // another thread was first
-    return it->second;
+    // Another thread may have been first: its key stays, this one goes.
+    return FKeys.try_emplace(path, std::move(key)).first->second.get();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,12 +323,7 @@ TVerification::TVerification(TDeviceInfo* ADeviceInfo, const QString& ACertifica
 {
 }
 
-TVerification::~TVerification()
-{
-    EVP_MD_CTX_free(FDigest);
-    for (auto& [key, ctx] : FContexts)
-        EVP_PKEY_CTX_free(ctx);
-}
+TVerification::~TVerification() = default;
 
 void TVerification::SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache)
 {
@@ -357,8 +336,8 @@ void TVerification::SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache)
 QByteArray TVerification::Sha256Parts(std::initializer_list<const QByteArray*> Parts)
 {
     if (!FDigest)
-        FDigest = EVP_MD_CTX_new();
-    return Sha256Of(Parts, FDigest);
+        FDigest.reset(EVP_MD_CTX_new());
+    return Sha256Of(Parts, FDigest.get());
 }
 
 QByteArray TVerification::CalculateSHA256(const QByteArray& Data)
@@ -377,14 +356,11 @@ EVP_PKEY* TVerification::GetPublicKey(const QByteArray& Certificate)
             pem += "\r\n";
     }
     pem += "\r\n-----END CERTIFICATE-----";
-    BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+    const TBioPtr bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
     if (!bio)
         return nullptr;
-    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = cert ? X509_get_pubkey(cert) : nullptr;
-    X509_free(cert);
-    BIO_free(bio);
-    return key;
+    const TX509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    return cert ? X509_get_pubkey(cert.get()) : nullptr;
 }
 
 bool TVerification::LoadCertificate(const QString& DocumentFileName, QByteArray& Certificate, bool NextCertificate)
@@ -402,25 +378,26 @@ TJPKVerificationResult TVerification::VerifyDigest(EVP_PKEY* Key, const QByteArr
     if (!Key)
         return TJPKVerificationResult::jvrVerificationError;
     EVP_PKEY_CTX* ctx = nullptr;
-    bool own = true;
+    TEvpPkeyCtxPtr single;
     if (FCache) {
         // Keys of a shared cache live as long as the cache: one prepared
         // context per key serves every later check.
         auto it = FContexts.find(Key);
         if (it == FContexts.end()) {
             // On a copy of the key of this verifier's own: verifiers on other
-            // threads then share no key object (and none of its locks).
-            EVP_PKEY* own = EVP_PKEY_dup(Key);
-            ctx = NewVerifyContext(own ? own : Key);
-            EVP_PKEY_free(own); // the context holds its own reference
-            if (ctx)
-                FContexts.emplace(Key, ctx);
+            // threads then share no key object (and none of its locks). The
+            // context holds its own reference to the copy.
+            const TEvpPkeyPtr copy(EVP_PKEY_dup(Key));
+            TEvpPkeyCtxPtr made = NewVerifyContext(copy ? copy.get() : Key);
+            ctx = made.get();
+            if (made)
+                FContexts.emplace(Key, std::move(made));
         } else {
-            ctx = it->second;
+            ctx = it->second.get();
         }
-        own = false;
     } else {
-        ctx = NewVerifyContext(Key);
+        single = NewVerifyContext(Key);
+        ctx = single.get();
     }
     if (!ctx)
         return TJPKVerificationResult::jvrVerificationError;
@@ -428,8 +405,6 @@ TJPKVerificationResult TVerification::VerifyDigest(EVP_PKEY* Key, const QByteArr
                                   static_cast<size_t>(Signature.size()),
                                   reinterpret_cast<const unsigned char*>(Digest.constData()),
                                   static_cast<size_t>(Digest.size()));
-    if (own)
-        EVP_PKEY_CTX_free(ctx);
     return r > 0 ? TJPKVerificationResult::jvrVerificationSuccess : TJPKVerificationResult::jvrVerificationError;
 }
 

@@ -31,12 +31,14 @@
 
 #include "common/Types.h"
 #include "common/UnitText.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "protected_memory/PMInfo.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include "common/OpenSSLPtr.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,9 +46,6 @@
 #include <shared_mutex>
 #include <vector>
 
-typedef struct evp_pkey_st EVP_PKEY;
-typedef struct evp_pkey_ctx_st EVP_PKEY_CTX;
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 class TDeviceInfo;
 class TPM;
 
@@ -116,7 +115,7 @@ private:
     const TFolder& FolderOf(const QString& Folder);
     std::shared_mutex FLock;
     std::map<QString, TFolder> FFolders;
-    std::map<QString, EVP_PKEY*> FKeys; // by full path
+    std::map<QString, TEvpPkeyPtr> FKeys; // by full path
 };
 
 class TVerification {
@@ -172,8 +171,8 @@ private:
     QString FCertificatesFolder;
     std::shared_ptr<TCertificateKeyCache> FCache;
     // With a cache: one prepared context per key (keys live in the cache).
-    std::map<EVP_PKEY*, EVP_PKEY_CTX*> FContexts;
-    EVP_MD_CTX* FDigest = nullptr;
+    std::map<EVP_PKEY*, TEvpPkeyCtxPtr> FContexts;
+    TEvpMdCtxPtr FDigest;
     // With a cache: its listing of the certificates folder and the keys
     // already asked for, kept here so that a check takes no lock.
     bool FCandidatesLoaded = false;

@@ -69,7 +69,8 @@ constexpr const char* Code128Table[107] = {
     "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
 };
 
-// Delphi-style Round: halves to the even neighbour.
+// Rounds to the nearest whole number; an exact half goes to the even
+// neighbour (2.5 -> 2, 3.5 -> 4).
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 QString Trimmed(const QString& s)

@@ -2,6 +2,7 @@
 
 #include "common/CodePages.h"
 #include "common/Conversions.h"
+#include "common/DateTimeText.h"
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 TUnitText rstrPdfDocumentNotCreated{"ProtectedMemory.Viewer.Printer", "Dokument PDF nie został utworzony."};
 TUnitText rstrPrintoutTitleHasNoWidth{
@@ -53,8 +55,6 @@ constexpr int PdfPageHeight = static_cast<int>(297 / PdfUnitMm + 0.5); // 7016
 constexpr int TitleTargetPixels = 378;
 // The columns at each edge that IsBlankRow ignores.
 constexpr int StripeColumns = 15;
-
-IPageSurface* GPdfDocumentInProgress = nullptr;
 
 std::shared_ptr<ISavePrintoutDialog>& DialogSlot()
 {
@@ -161,10 +161,42 @@ private:
     QPainter FPainter;
 };
 
+// The PDF document being written, announced for as long as the scope that
+// writes it lives (PdfDocumentInProgress); the one announced before comes back
+// when the scope ends.
 class TPdfInProgressScope {
 public:
-    explicit TPdfInProgressScope(IPageSurface* surface) { GPdfDocumentInProgress = surface; }
-    ~TPdfInProgressScope() { GPdfDocumentInProgress = nullptr; }
+    explicit TPdfInProgressScope(IPageSurface* surface)
+    {
+        std::lock_guard lock(Mutex());
+        FPrevious = std::exchange(Current(), surface);
+    }
+    ~TPdfInProgressScope()
+    {
+        std::lock_guard lock(Mutex());
+        Current() = FPrevious;
+    }
+    TPdfInProgressScope(const TPdfInProgressScope&) = delete;
+    TPdfInProgressScope& operator=(const TPdfInProgressScope&) = delete;
+
+    static IPageSurface* InProgress()
+    {
+        std::lock_guard lock(Mutex());
+        return Current();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static IPageSurface*& Current()
+    {
+        static IPageSurface* current = nullptr;
+        return current;
+    }
+    IPageSurface* FPrevious = nullptr;
 };
 
 void WriteImage(const QImage& image, const QByteArray& format, const QString& fileName)
@@ -179,8 +211,9 @@ void WriteImage(const QImage& image, const QByteArray& format, const QString& fi
         throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, file.errorString()));
 }
 
-// Delphi's ChangeFileExt: the extension of the name's last part replaced (or
-// added).
+// The name with its extension replaced: the part of the last path component
+// from its last dot on gives way to ext; a last component without a dot gets
+// ext added. Both "/" and "\" end a path component.
 QString ChangeFileExt(const QString& fileName, const QString& ext)
 {
     const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
@@ -192,7 +225,7 @@ QString ChangeFileExt(const QString& fileName, const QString& ext)
 
 } // namespace
 
-IPageSurface* PdfDocumentInProgress() { return GPdfDocumentInProgress; }
+IPageSurface* PdfDocumentInProgress() { return TPdfInProgressScope::InProgress(); }
 
 double PrintoutScale(int pixelsPerInch) { return PrintoutPixelMm * pixelsPerInch / 25.4; }
 
@@ -459,11 +492,11 @@ QString SavePrintoutFilter(bool withText)
 
 QString ProposedPrintoutFileName(TDateTime now)
 {
-    TDateTimeParts p;
-    if (!TryDecodeDateTime(now, p))
-        p = TDateTimeParts();
-    return Format("Printout %.4d-%.2d-%.2d %.2d-%.2d-%.2d,%.3d", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second,
-                  p.Millisecond);
+    constexpr QStringView pattern = u"YYYY-MM-DD HH-NN-SS,ZZZ";
+    QString text = FormatDateTimePattern(now, pattern);
+    if (text.isEmpty()) // no date: day 0
+        text = FormatDateTimePattern(0, pattern);
+    return QStringLiteral("Printout ") + text;
 }
 
 QString SavePrintoutExtension(int filterIndex)

@@ -9,7 +9,7 @@
 #include "device_link/FiscalPrinterDataReader.h"
 #include "device_link/FiscalPrinterFMReader.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "support/FMRecordBuilder.h"
 #include "support/TestDeviceFiscalMemory.h"
 #include "support/TestDeviceServer.h"

@@ -5,7 +5,7 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORM_BENCHMARKS=ON
 //   cmake --build build-rel --target fm_store_bench && build-rel/tests/fm_store_bench
 
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMStoreBuilder.h"
 

@@ -7,6 +7,8 @@
 
 #include "common/Json.h"
 
+#include "support/BenchmarkRatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -128,30 +130,6 @@ BENCHMARK_TEMPLATE(BM_Nlohmann, nlohmann::ordered_json)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 
-// Keeps the time per iteration of every run for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            // The median of repetitions when there are any, else the run.
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median" : !Medians.count(name)) {
-                Times[name] = r.GetAdjustedRealTime();
-                CPUTimes[name] = r.GetAdjustedCPUTime();
-                if (r.run_type == Run::RT_Aggregate)
-                    Medians.insert(name);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-    std::map<std::string, double> CPUTimes;
-    std::set<std::string> Medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,7 +144,7 @@ int main(int argc, char** argv)
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     std::printf("%zu documents, %.1f MB\n", Documents().size(), TotalBytes() / 1e6);
-    TRatioReporter reporter;
+    TBenchmarkRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Times["BM_OurParseJSON"];
     const double oursCPU = reporter.CPUTimes["BM_OurParseJSON"];

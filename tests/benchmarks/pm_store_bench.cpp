@@ -76,11 +76,7 @@ void BM_OpenStoreAndListFirst(benchmark::State& state)
         TPM pm(TPMStorageType::IndexAndData, folder);
         pm.LoadIndex();
         // All documents pass an empty filter.
-        {
-            auto g = pm.LoadedIndex()->LockList();
-            for (TPMIndexItem* i : pm.LoadedIndex()->Items())
-                pm.FilteredIndex()->Add(i);
-        }
+        pm.LoadedIndex()->ShowAll();
         QString first = pm.GetDescription(0);
         QStringList jpk;
         pm.LoadJPK(0, jpk);

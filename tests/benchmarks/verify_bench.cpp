@@ -7,6 +7,7 @@
 // signed in-process with a key made by the openssl command line; each thread
 // checks its share with a verifier of its own, sharing one key cache.
 #include "common/Conversions.h"
+#include "common/OpenSSLPtr.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/Verification.h"
 #include "support/OpenSSLTool.h"
@@ -87,9 +88,8 @@ TSetup& Setup()
         QFile keyFile(key.KeyFile);
         keyFile.open(QIODevice::ReadOnly);
         const QByteArray pem = keyFile.readAll();
-        BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-        EVP_PKEY* pkey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-        BIO_free(bio);
+        const TBioPtr bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+        const TEvpPkeyPtr pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
         if (!pkey)
             return s;
 
@@ -99,7 +99,7 @@ TSetup& Setup()
         const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         std::atomic<int> next{0};
         auto sign = [&] {
-            EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+            const TEvpMdCtxPtr ctx(EVP_MD_CTX_new());
             for (int i; (i = next++) < DocumentCount;) {
                 TDoc& d = s->Docs[size_t(i)];
                 d.FileName = TPMInfo::MakePMDocFileName(i + 1, when + i / 100000.0, 2);
@@ -119,8 +119,8 @@ TSetup& Setup()
                 signedData += line + "\r\n" + d.MTD;
                 unsigned char sig[512];
                 size_t len = sizeof sig;
-                EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, pkey);
-                EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(signedData.constData()),
+                EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, pkey.get());
+                EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(signedData.constData()),
                                size_t(signedData.size()));
                 d.JPK = line;
                 d.JPK.insert(d.JPK.size() - 1, ",\"podpis\":{\"RSA\":\"" +
@@ -128,14 +128,12 @@ TSetup& Setup()
                                                    "\"}");
                 d.JPK += "\r\n";
             }
-            EVP_MD_CTX_free(ctx);
         };
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back(sign);
         for (auto& t : pool)
             t.join();
-        EVP_PKEY_free(pkey);
         s->OpenSSLVerifyPerSecond = OpenSSLSpeed();
         s->Ok = true;
         return s;

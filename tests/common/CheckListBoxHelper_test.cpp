@@ -1,4 +1,5 @@
 #include "common/gui/CheckListBoxHelper.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,7 @@ namespace {
 
 class CheckListBoxHelperTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "CheckListBoxHelper_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { TestApp(); }
 
     // A list with one item per state ('x' checked, '-' unchecked, '~' partly)
     // and the given current row.

@@ -118,7 +118,7 @@ TEST(Checksums, FileCRC32)
 // ---------------------------------------------------------------------------
 // ZDecompress
 
-TEST(ZDecompress, SpecifiedHelloCases)
+TEST(ZDecompress, HelloWithAndWithoutHeaderAndChecksum)
 {
     const QByteArray stream = ZlibCompress("hello", 6);
     EXPECT_EQ(TConverter::ZDecompress(stream, true, true, true), QByteArray("hello"));

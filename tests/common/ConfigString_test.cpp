@@ -218,3 +218,75 @@ TEST_F(ConfigStringTest, BuildersWriteEveryItemInOrder)
     EXPECT_EQ(GetConfigLogFolderName(serial), QStringLiteral("/tmp/logs/"));
     EXPECT_EQ(GetConfigStorageFolderName(serial), QStringLiteral("/tmp/store/"));
 }
+
+TEST_F(ConfigStringTest, BuildersRefuseValuesThatWouldChangeAnotherValue)
+{
+    // Each text argument of both builders in turn takes the value; every other
+    // argument is a plain one. A separator in a value is refused; any other
+    // value reads back unchanged and leaves the other values as they were.
+    enum Field { PortName, Host, Parity, FlowControl, LogFolder, StorageFolder, InCodePage, OutCodePage };
+    auto tcp = [](Field f, const QString& v) {
+        return BuildTCPIPConfigString(f == PortName ? v : QStringLiteral("TCP/IP"),
+                                      f == Host ? v : QStringLiteral("10.0.0.1"), 5002, 1000, 250, 250, 0,
+                                      f == LogFolder ? v : QStringLiteral("/l"), 0, 0,
+                                      f == StorageFolder ? v : QStringLiteral("/s"), 0,
+                                      f == InCodePage ? v : QStringLiteral("Mazovia"),
+                                      f == OutCodePage ? v : QStringLiteral("Mazovia"));
+    };
+    auto serial = [](Field f, const QString& v) {
+        return BuildSerialConfigString(f == PortName ? v : QStringLiteral("/dev/ttyS0"), 8, 9600,
+                                       f == Parity ? v : QStringLiteral("N"), 1,
+                                       f == FlowControl ? v : QStringLiteral("N"), 250, 250, 250, 0,
+                                       f == LogFolder ? v : QStringLiteral("/l"), 0, 0,
+                                       f == StorageFolder ? v : QStringLiteral("/s"), 0,
+                                       f == InCodePage ? v : QStringLiteral("Mazovia"),
+                                       f == OutCodePage ? v : QStringLiteral("Mazovia"));
+    };
+    const struct {
+        Field field;
+        const char* key;
+        bool tcpip; // built by BuildTCPIPConfigString, else BuildSerialConfigString
+    } fields[] = {
+        {PortName, "PortName", true},       {Host, "Host", true},
+        {LogFolder, "LogFolderName", true}, {StorageFolder, "StorageFolderName", true},
+        {InCodePage, "InputCodePage", true}, {OutCodePage, "OutputCodePage", true},
+        {PortName, "PortName", false},      {Parity, "Parity", false},
+        {FlowControl, "FlowControl", false}, {LogFolder, "LogFolderName", false},
+        {StorageFolder, "StorageFolderName", false}, {InCodePage, "InputCodePage", false},
+    };
+    const struct {
+        const char* value;
+        bool refused;
+    } values[] = {
+        {"10.0.0.1;Port=1", true}, {"/a;b|c=d/", true}, {"x|Port=1", true}, {"Port=1", true},
+        {"a=b", true},             {";", true},         {"|", true},        {"/a b/Zażółć ~$%/", false},
+        {"Port", false},
+    };
+    for (const auto& f : fields) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(f.key) + (f.tcpip ? " tcp " : " serial ") + v.value);
+            const QString value = QString::fromUtf8(v.value);
+            if (v.refused) {
+                try {
+                    f.tcpip ? tcp(f.field, value) : serial(f.field, value);
+                    ADD_FAILURE() << "not refused";
+                } catch (const EConvertError& e) {
+                    EXPECT_EQ(e.Message(), QStringLiteral("Wartość \"%1\" klucza %2 nie może zawierać znaków \";\", "
+                                                          "\"|\" ani \"=\" tekstu konfiguracji połączenia.")
+                                               .arg(value, QLatin1String(f.key)));
+                }
+                continue;
+            }
+            const QString s = f.tcpip ? tcp(f.field, value) : serial(f.field, value);
+            EXPECT_EQ(GetConfigValue(s, QLatin1String(f.key), QStringLiteral("-")), value);
+            if (f.tcpip)
+                EXPECT_EQ(GetConfigPort(s), 5002);
+            else
+                EXPECT_EQ(GetConfigSpeed(s), TBaudRate::br9600);
+            if (f.field != LogFolder)
+                EXPECT_EQ(GetConfigLogFolderName(s), QStringLiteral("/l/"));
+            if (f.field != StorageFolder)
+                EXPECT_EQ(GetConfigStorageFolderName(s), QStringLiteral("/s/"));
+        }
+    }
+}

@@ -451,10 +451,40 @@ TEST(ConversionsHex, HexStrToDataNeverWritesPastItsBlock)
     EXPECT_EQ(block[2], 0xEE);
 }
 
+TEST(ConversionsHex, EveryPairMustBeTwoHexDigits)
+{
+    // A pair is read as two digits: a sign or a blank that a number reader
+    // would take is no hex digit. Bytes before the bad pair stay written.
+    const struct {
+        const char* text;
+        const char* pair; // the pair the message names; nullptr: accepted
+        const char* bytes;
+    } cases[] = {
+        {"-1", "-1", ""},       {"00-A00", "-A", "00"}, {"+1", "+1", ""},   {" 1", " 1", ""},
+        {"1 ", "1 ", ""},       {"0A-0", "-0", "0a"},   {"AbcD", nullptr, "abcd"}, {"0-1", "0-", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        if (!c.pair) {
+            EXPECT_EQ(TConverter::HexStrToBytes(text).toHex(), QByteArray(c.bytes));
+            EXPECT_EQ(TConverter::HexStrToStr(text).toLatin1().toHex(), QByteArray(c.bytes));
+            continue;
+        }
+        const QString message = QStringLiteral("Nieprawidłowa wartość heksadecymalna (%1).").arg(c.pair);
+        EXPECT_EQ(ExceptionMessage([&] { TConverter::HexStrToBytes(text); }), message);
+        EXPECT_EQ(ExceptionMessage([&] { TConverter::HexStrToStr(text); }), message);
+        unsigned char block[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(ExceptionMessage([&] { TConverter::HexStrToData(text, block, 4); }), message);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(block), 4).toHex().left(qstrlen(c.bytes)),
+                  QByteArray(c.bytes));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Base64
 
-TEST(ConversionsBase64, SpecifiedCases)
+TEST(ConversionsBase64, PaddingWhitespaceAndUrlAlphabet)
 {
     EXPECT_EQ(TConverter::Base64BytesToBytes("QUJD"), QByteArray("ABC"));
     EXPECT_EQ(TConverter::Base64BytesToBytes("QUJD\r\n"), QByteArray("ABC"));
@@ -469,6 +499,36 @@ TEST(ConversionsBase64, SpecifiedCases)
     EXPECT_EQ(TConverter::Base64StrToStr(QStringLiteral("/0E=")), QStringLiteral("\u00FFA"));
     const unsigned char data[] = {0xFB, 0xFF};
     EXPECT_EQ(TConverter::DataToBase64Str(data, 2), QStringLiteral("+/8="));
+}
+
+TEST(ConversionsBase64, CharactersOutsideTheAlphabetAreSkippedWhole)
+{
+    // Only the 64 letters count; a character beyond U+00FF is skipped, never
+    // taken by its low byte ("\u0141" would be "A", "\u012B" "+").
+    const struct {
+        const char16_t* text;
+        QByteArray bytes;
+    } cases[] = {
+        {u"\u0141\u0141\u0141\u0141", QByteArray()},
+        {u"QU\u0141JD", QByteArray("ABC")},
+        {u"\u012B/8=", QByteArray("\xFF", 1)},
+        {u"+/8=", QByteArray("\xFB\xFF", 2)},
+        {u"Q\u0100U\u0151J\u012FD\uFF21", QByteArray("ABC")},
+        {u"QUJD\u00C1", QByteArray("ABC")},
+        {u"\u2028QU\u3000I", QByteArray("AB")},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(TConverter::Base64StrToBytes(text), c.bytes);
+        EXPECT_EQ(TConverter::Base64StrToStr(text), QString::fromLatin1(c.bytes));
+        // The same as Qt's decoder over the text without the foreign characters.
+        QByteArray alphabet;
+        for (QChar ch : text)
+            if (ch.unicode() < 0x80)
+                alphabet += char(ch.unicode());
+        EXPECT_EQ(TConverter::Base64StrToBytes(text), QByteArray::fromBase64(alphabet));
+    }
 }
 
 TEST(ConversionsBase64, AgreesWithQtOnEverySizeAndTheURLAlphabet)

@@ -1,6 +1,7 @@
 #include "common/Conversions.h"
 #include "common/DateTimeSelector.h"
 #include "common/gui/DateTimeSelector.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -280,14 +281,7 @@ TEST(DateTimeFormModel, AfterClearTabsWaitForACompleteValue)
 
 class DateTimeSelectorWidget : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "DateTimeSelector_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { TestApp(); }
 };
 
 TEST_F(DateTimeSelectorWidget, ChoosingFebruaryOn31JanuaryEmptiesTheSelector)

@@ -1,6 +1,7 @@
 #include "common/gui/DialogForms.h"
 #include "common/gui/QtDialogService.h"
 #include "support/RecordingServices.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,6 @@
 #include <functional>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "DialogForms_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Runs `act` on the modal box once it is shown.
 template <typename T>
@@ -53,7 +42,7 @@ void PressEnter(QWidget* w)
 
 class DialogFormsTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApp(true); }
     TRecordingServicesScope Services; // boxes raised by the forms themselves
     TQtDialogService Qt;
 };

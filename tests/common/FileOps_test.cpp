@@ -1,9 +1,11 @@
 #include "common/Common.h"
+#include "common/gui/LightenColor.h"
 #include "common/FileOps.h"
 #include "common/Folders.h"
 #include "common/Resources.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 
@@ -99,19 +100,22 @@ TEST_F(FileOpsTest, EmptyingRemovesLinksWithoutFollowingThem)
 
 TEST_F(FileOpsTest, EmptyingReportsWhatCannotBeDeletedAndDeletesTheRest)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
-    WriteFile(P("r/locked/x"), "x");
-    WriteFile(P("r/free"), "f");
-    QFile::setPermissions(P("r/locked"), QFile::ReadOwner | QFile::ExeOwner);
+    // The emptied folder itself keeps its rights: a file in a read-only
+    // folder stays and is reported, while its sub-folders (given their rights)
+    // are emptied.
+    TUnprivilegedScope user(Tmp.path());
+    ASSERT_TRUE(TUnprivilegedScope::RightsHold());
+    WriteFile(P("r/locked.txt"), "x");
+    WriteFile(P("r/sub/free"), "f");
+    QFile::setPermissions(P("r"), QFile::ReadOwner | QFile::ExeOwner);
     try {
         EmptyFolder(P("r"));
         ADD_FAILURE() << "no error";
     } catch (const EFileOperationError& e) {
-        EXPECT_EQ(e.Message(), "Nie można usunąć pliku " + P("r/locked/x") + ".");
+        EXPECT_EQ(e.Message(), "Nie można usunąć pliku " + P("r/locked.txt") + ".");
     }
-    EXPECT_FALSE(QFileInfo::exists(P("r/free")));
-    QFile::setPermissions(P("r/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(Tree(P("r")), QStringList({"locked.txt", "sub/"}));
+    QFile::setPermissions(P("r"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(FileOpsTest, CopyingReplacesSameNamesKeepsOthersAndRefusesItsOwnSubfolder)
@@ -134,6 +138,103 @@ TEST_F(FileOpsTest, CopyingReplacesSameNamesKeepsOthersAndRefusesItsOwnSubfolder
         ADD_FAILURE() << "no error";
     } catch (const EFileOperationError& e) {
         EXPECT_EQ(e.Message(), "Folder " + P("nothing") + " nie istnieje.");
+    }
+}
+
+TEST_F(FileOpsTest, EmptyingGivesSubFoldersTheirRightsBeforeWalkingIntoThem)
+{
+    // Sub-folders the user may not list, enter or change, at one and two
+    // levels: one call empties them all.
+    const struct {
+        const char* name;
+        QFile::Permissions outer;
+        QFile::Permissions inner;
+    } cases[] = {
+        {"none", {}, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"enter-only", QFile::ExeOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"read-only", QFile::ReadOwner | QFile::ExeOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"no-list", QFile::WriteOwner | QFile::ExeOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"nested-none", {}, {}},
+        {"nested-read-only", QFile::ReadOwner | QFile::ExeOwner, QFile::ReadOwner | QFile::ExeOwner},
+    };
+    TUnprivilegedScope user(Tmp.path());
+    ASSERT_TRUE(TUnprivilegedScope::RightsHold());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = P(QString("e-%1").arg(c.name));
+        WriteFile(root + "/free.txt", "f");
+        WriteFile(root + "/locked/x.txt", "x");
+        WriteFile(root + "/locked/inner/y.txt", "y");
+        ASSERT_TRUE(QFile::setPermissions(root + "/locked/inner", c.inner));
+        ASSERT_TRUE(QFile::setPermissions(root + "/locked", c.outer));
+        EXPECT_NO_THROW(EmptyFolder(root));
+        EXPECT_EQ(Tree(root), QStringList());
+        EXPECT_TRUE(QFileInfo(root).isDir());
+    }
+}
+
+TEST_F(FileOpsTest, CopyingNeverWritesThroughALinkInTheTarget)
+{
+    // A name the copy would write is a link in the target (to a folder or a
+    // file outside it): refused before anything is copied, the outside
+    // untouched.
+    const struct {
+        const char* name;
+        const char* link;   // in the target
+        const char* points; // outside
+    } cases[] = {
+        {"folder", "sub", "outside"},
+        {"deeper-folder", "sub/deep", "outside"},
+        {"file", "sub/f.txt", "outside/f.txt"},
+        {"top-file", "a.txt", "outside/f.txt"},
+        {"dangling", "sub/f.txt", "outside/none.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = P(c.name);
+        WriteFile(base + "/src/a.txt", "new a");
+        WriteFile(base + "/src/sub/f.txt", "new f");
+        WriteFile(base + "/src/sub/deep/g.txt", "new g");
+        WriteFile(base + "/outside/f.txt", "precious");
+        WriteFile(base + "/outside/g.txt", "precious");
+        QDir().mkpath(QFileInfo(base + "/dst/" + c.link).path());
+        ASSERT_TRUE(QFile::link(base + "/" + c.points, base + "/dst/" + c.link));
+        const QStringList before = Tree(base + "/dst");
+        try {
+            CopyFolder(base + "/src", base + "/dst");
+            ADD_FAILURE() << "not refused";
+        } catch (const EFileOperationError& e) {
+            EXPECT_EQ(e.Message(), "Nie można skopiować folderu do " + base + "/dst/" + c.link +
+                                       ": element folderu docelowego jest dowiązaniem.");
+        }
+        EXPECT_EQ(Tree(base + "/outside"), QStringList({"f.txt", "g.txt"}));
+        EXPECT_EQ(ReadFile(base + "/outside/f.txt"), "precious");
+        EXPECT_EQ(ReadFile(base + "/outside/g.txt"), "precious");
+        EXPECT_EQ(Tree(base + "/dst"), before);
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+    }
+}
+
+TEST_F(FileOpsTest, CopyingKeepsTargetFilesNamedLikeATemporaryCopy)
+{
+    // Whatever a target file is called, only the files of the source's names
+    // are replaced and no temporary file is left behind.
+    const char* const names[] = {"x.copy~", ".x.copy~", "x.tmp", "x~", ".copy-x", "x.part"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QString base = P(QString("c-%1").arg(QString::fromLatin1(name).replace('.', '_')));
+        WriteFile(base + "/src/x", "new x");
+        WriteFile(base + "/src/sub/x", "new sub x");
+        WriteFile(base + "/dst/" + name, "mine");
+        WriteFile(base + "/dst/sub/" + name, "mine too");
+        CopyFolder(base + "/src", base + "/dst");
+        QStringList expected{QString(name), "sub/", "sub/" + QString(name), "sub/x", "x"};
+        expected.sort();
+        EXPECT_EQ(Tree(base + "/dst"), expected);
+        EXPECT_EQ(ReadFile(base + "/dst/" + name), "mine");
+        EXPECT_EQ(ReadFile(base + "/dst/sub/" + name), "mine too");
+        EXPECT_EQ(ReadFile(base + "/dst/x"), "new x");
+        EXPECT_EQ(ReadFile(base + "/dst/sub/x"), "new sub x");
     }
 }
 

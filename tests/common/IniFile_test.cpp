@@ -201,3 +201,128 @@ TEST(IniFile, FileErrors)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IniFile, NamesThatWouldReadBackAsSomethingElseAreRefused)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        const char* refusedName; // the name the message shows; nullptr: written
+    } cases[] = {
+        {"S]\r\n[Evil]\r\nPort=1\r\n[T", "K", "S]\r\n[Evil]\r\nPort=1\r\n[T"},
+        {"S]", "K", "S]"},
+        {"S\nT", "K", "S\nT"},
+        {"S\rT", "K", "S\rT"},
+        {"S", "[Evil]", "[Evil]"},
+        {"S", " [Evil]", " [Evil]"},
+        {"S", ";k", ";k"},
+        {"S", "  ;k", "  ;k"},
+        {"S", "a=b", "a=b"},
+        {"S", "a\r\nEvil=1", "a\r\nEvil=1"},
+        {"S", "a\nb", "a\nb"},
+        {"[S", "K", nullptr},
+        {"S;x", "k;x", nullptr},
+        {"S=x", "k[x]", nullptr},
+        {"Zażółć", "Gęślą jaźń", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString section = QString::fromUtf8(c.section), key = QString::fromUtf8(c.key);
+        SCOPED_TRACE(section.toStdString() + " / " + key.toStdString());
+        TIniFile ini = TIniFile::FromBytes("[S]\r\nPort=5002\r\n", TIniEncoding::Utf8);
+        const QByteArray before = ini.ToBytes();
+        if (c.refusedName) {
+            const bool sectionRefused = section != QLatin1String("S");
+            try {
+                ini.WriteString(section, key, "v");
+                ADD_FAILURE() << "not refused";
+            } catch (const EIniFileError& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(sectionRefused ? "Niedozwolona nazwa sekcji pliku ini: \"%1\"."
+                                                                        : "Niedozwolona nazwa klucza pliku ini: \"%1\".")
+                                           .arg(QString::fromUtf8(c.refusedName)));
+            }
+            EXPECT_EQ(ini.ToBytes(), before);
+            continue;
+        }
+        ini.WriteString(section, key, "v");
+        const TIniFile back = TIniFile::FromBytes(ini.ToBytes(), TIniEncoding::Utf8);
+        EXPECT_EQ(back.ReadSections(), QStringList({"S", section}));
+        EXPECT_EQ(back.ReadSection(section), QStringList({key}));
+        EXPECT_EQ(back.ReadString(section, key, "-"), QString("v"));
+        EXPECT_EQ(back.ReadString("S", "Port", "-"), QString("5002"));
+    }
+}
+
+TEST(IniFile, UntouchedLinesOfAUtf8FileKeepBytesThatAreNoUtf8)
+{
+    // Lines with bytes that are no UTF-8 (Windows-1250 letters, a cut
+    // sequence, a lone continuation byte) are written back byte for byte
+    // unless the program changes them; a changed line is written in UTF-8.
+    const struct {
+        const char* name;
+        QByteArray file;
+        QByteArray expected; // after writing S/Changed=new
+    } cases[] = {
+        {"comment", "; Za\xBF\xF3\xB3\xE6\r\n[S]\r\nChanged=old\r\n",
+         "; Za\xBF\xF3\xB3\xE6\r\n[S]\r\nChanged=new\r\n"},
+        {"other value", "[S]\r\nOther=g\xEA\x9Cl\xB9\r\nChanged=old\r\n",
+         "[S]\r\nOther=g\xEA\x9Cl\xB9\r\nChanged=new\r\n"},
+        {"cut sequence", "[S]\r\nChanged=old\r\nCut=\xC5\r\n", "[S]\r\nChanged=new\r\nCut=\xC5\r\n"},
+        {"continuation", "[\x80T]\r\nK=\xBF\xBF\r\n[S]\r\nChanged=old\r\n",
+         "[\x80T]\r\nK=\xBF\xBF\r\n[S]\r\nChanged=new\r\n"},
+        {"changed line itself", "[S]\r\nChanged=\xB3\r\nKeep=\xB3\r\n",
+         "[S]\r\nChanged=new\r\nKeep=\xB3\r\n"},
+        {"mark", "\xEF\xBB\xBF; \xB3\r\n[S]\r\nChanged=\xC5\xBC\r\n", "\xEF\xBB\xBF; \xB3\r\n[S]\r\nChanged=new\r\n"},
+        {"new key", "; \xFF\xFE\r\n[S]\r\n", "; \xFF\xFE\r\n[S]\r\nChanged=new\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile ini = TIniFile::FromBytes(c.file, TIniEncoding::Utf8);
+        EXPECT_EQ(ini.ToBytes(), c.file);
+        ini.WriteString("S", "Changed", "new");
+        EXPECT_EQ(ini.ToBytes(), c.expected);
+    }
+}
+
+TEST(IniFile, BytesAreBoundLikeAFile)
+{
+    const struct {
+        qsizetype size;
+        bool refused;
+    } cases[] = {{0, false}, {TIniFile::MaxFileSize, false}, {TIniFile::MaxFileSize + 1, true},
+                 {TIniFile::MaxFileSize * 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        QByteArray data(c.size, ';');
+        if (c.size > 0)
+            data.replace(0, 8, "[S]\nK=1\n");
+        if (!c.refused) {
+            EXPECT_EQ(TIniFile::FromBytes(data).ReadString("S", "K", "-").left(20), QString(c.size ? "1" : "-"));
+            continue;
+        }
+        try {
+            TIniFile::FromBytes(data);
+            ADD_FAILURE() << "not refused";
+        } catch (const EIniFileError& e) {
+            EXPECT_EQ(e.Message(), QString("Dane pliku ini są zbyt duże (%1 bajtów).").arg(c.size));
+        }
+    }
+}
+
+TEST(IniFile, DuplicateNamesAreListedOnceAndErasedTogether)
+{
+    // The Kelvin sign folds to "k" as Qt compares names without case.
+    const QByteArray data = "top=1\r\n[A]\r\nk=1\r\nK=2\r\nl=3\r\n\xE2\x84\xAA=4\r\n[b]\r\nx=1\r\n[a]\r\nm=4\r\n"
+                            "[B]\r\n[c]\r\ny=5\r\n[A]\r\n";
+    TIniFile ini = TIniFile::FromBytes(data, TIniEncoding::Utf8);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"A", "b", "c"}));
+    EXPECT_EQ(ini.ReadSection("a"), QStringList({"k", "l"}));
+    ini.EraseSection(" a ");
+    EXPECT_EQ(ini.ToBytes(), QByteArray("top=1\r\n[b]\r\nx=1\r\n[B]\r\n[c]\r\ny=5\r\n"));
+    EXPECT_TRUE(ini.Modified());
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.ToBytes(), QByteArray("top=1\r\n[c]\r\ny=5\r\n"));
+}
+
+} // namespace

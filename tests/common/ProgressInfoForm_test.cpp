@@ -1,5 +1,6 @@
 #include "common/gui/ProgressInfoForm.h"
 #include "support/RecordingServices.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,11 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "ProgressInfoForm_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class ProgressInfoFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        TestApp();
         AppServices::SetProgressViewFactory(&MakeQtProgressView);
     }
     void TearDown() override { HideProgressInfo(); }

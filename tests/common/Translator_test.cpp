@@ -1,3 +1,4 @@
+#include "common/Format.h"
 #include "common/Translator.h"
 #include "common/UnitText.h"
 #include "common/gui/Translation.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -157,6 +160,55 @@ TEST(Dictionary, EntryWithChangedPlaceholdersIsRefused)
     EXPECT_EQ(d->Lookup(QStringLiteral("Rekord %d z %d"), true, false), QStringLiteral("Rekord %d z %d"));
     EXPECT_EQ(d->Lookup(QStringLiteral("Record %s of %d"), false, false), QStringLiteral("Record %s of %d"));
     EXPECT_EQ(d->Lookup(QStringLiteral("Plik %s ma %d bajtów."), true, false), QStringLiteral("File %s has %d bytes."));
+}
+
+TEST(Dictionary, EntryIsKeptExactlyWhenFormatTakesItsEnglishTextWithThePolishArguments)
+{
+    // Each Polish text (each once) with the arguments the program gives it; the
+    // check of an entry must agree with Format itself ("%%" is a literal per
+    // cent sign).
+    const struct {
+        const char* polish;
+        const char* english;
+        std::function<QString(const QString&)> format;
+    } cases[] = {
+        {"Kwota %5.2f", "Amount %5.2f%", [](const QString& f) { return Format(f, 1.5); }},
+        {"Kwota %5.2f%%", "Amount %5.2f%%", [](const QString& f) { return Format(f, 1.5); }},
+        {"Suma %5.2f", "Sum %5.2f %%", [](const QString& f) { return Format(f, 1.5); }},
+        {"Plik %s", "File % s", [](const QString& f) { return Format(f, QStringLiteral("a")); }},
+        {"Folder %s", "100% folder %s", [](const QString& f) { return Format(f, QStringLiteral("a")); }},
+        {"Archiwum %s", "Archive %s %q", [](const QString& f) { return Format(f, QStringLiteral("a")); }},
+        {"Plik %s (%d)", "File %s (%d)", [](const QString& f) { return Format(f, QStringLiteral("a"), 1); }},
+        {"Katalog %s (%d)", "Catalogue %s (%d) %", [](const QString& f) { return Format(f, QStringLiteral("a"), 1); }},
+        {"Pozycja %*d", "Position %*d", [](const QString& f) { return Format(f, 4, 1); }},
+        {"Wiersz %d", "Row %1000000d", [](const QString& f) { return Format(f, 1); }},
+        // Never formatted: kept as it is, unless the English text has a
+        // conversion the Polish one lacks.
+        {"Postęp 50%", "Progress 50%", nullptr},
+        {"Połowa 50%", "Half %s", nullptr},
+    };
+    QByteArray file("\xEF\xBB\xBF");
+    for (const auto& c : cases)
+        file += QByteArray("PLK: \"") + c.polish + "\"\r\nENU: \"" + c.english + "\"\r\n\r\n";
+    const auto d = TDictionary::Parse(file, QStringLiteral("D"));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.english);
+        const QString pl = QString::fromUtf8(c.polish), en = QString::fromUtf8(c.english);
+        bool formats = true;
+        if (c.format) {
+            EXPECT_NO_THROW(c.format(pl));
+            try {
+                c.format(en);
+            } catch (const EConvertError&) {
+                formats = false;
+            }
+        } else {
+            formats = !en.contains(QLatin1String("%s"));
+        }
+        EXPECT_EQ(!d->RefusedLines().contains(int(3 * i + 1)), formats);
+        EXPECT_EQ(d->Lookup(pl, true, false), formats ? en : pl);
+    }
 }
 
 // ---- Translator and language switch -----------------------------------------

@@ -2,6 +2,7 @@
 #include "common/Zip.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,25 @@ data[22:26] = struct.pack('<I', 100)
 cd = data.rfind(b'PK\x01\x02')
 data[cd + 24:cd + 28] = struct.pack('<I', 100)
 open(path, 'wb').write(bytes(data))
+)";
+
+// One entry "e.txt" per archive, stored or deflated, whose headers (local and
+// central) declare another uncompressed size than its content has:
+// argv[2:] are "name:method:declared" triples.
+const char* const DeclaredSizeScript = R"(
+import sys, zipfile, struct
+content = b'0123456789abcdef' * 64
+for spec in sys.argv[2:]:
+    name, method, declared = spec.split(':')
+    path = sys.argv[1] + '/' + name + '.zip'
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_STORED if method == 'stored' else zipfile.ZIP_DEFLATED) as z:
+        z.writestr('e.txt', content)
+    data = bytearray(open(path, 'rb').read())
+    size = len(content) + int(declared)
+    data[22:26] = struct.pack('<I', size)
+    cd = data.rfind(b'PK\x01\x02')
+    data[cd + 24:cd + 28] = struct.pack('<I', size)
+    open(path, 'wb').write(bytes(data))
 )";
 
 class ZipTest : public TTempFolderTest {};
@@ -273,6 +293,87 @@ TEST_F(ZipTest, ConfirmedCancelStopsUnzippingWithTheTargetUnchanged)
     Services.Dialogs->ConfirmAnswers = {true};
     EXPECT_THROW(UnzipFile(P("in.zip"), P("t")), EOperationCancelledByUser);
     EXPECT_EQ(Tree(P("t")), QStringList({"keep.txt"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZipTest, EntryWhoseContentDiffersFromItsDeclaredSizeIsADamagedArchive)
+{
+    // Declared sizes off by the given number of bytes either way: the message
+    // names a damaged archive (not a size bound), nothing is written.
+    const struct {
+        const char* name;
+        const char* method;
+        int declaredMinusContent;
+    } cases[] = {
+        {"deflated-declares-more", "deflated", 100},   {"deflated-declares-one-more", "deflated", 1},
+        {"deflated-declares-less", "deflated", -100},  {"deflated-declares-one-less", "deflated", -1},
+        {"stored-declares-less", "stored", -24},
+    };
+    QStringList specs;
+    for (const auto& c : cases)
+        specs << QString("%1:%2:%3").arg(c.name, c.method).arg(c.declaredMinusContent);
+    Python(DeclaredSizeScript, QStringList{Tmp.path()} + specs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = P(QString("%1.zip").arg(c.name));
+        const QString target = P(QString("t-%1").arg(c.name));
+        WriteFile(target + "/keep.txt", "keep");
+        try {
+            UnzipFile(zip, target, 1 << 20);
+            ADD_FAILURE() << "not refused";
+        } catch (const EZipError& e) {
+            EXPECT_EQ(e.Message(), "Błąd odczytu pliku \"e.txt\" z archiwum " + zip + ": archiwum jest uszkodzone");
+        }
+        EXPECT_EQ(Tree(target), QStringList({"keep.txt"}));
+    }
+}
+
+TEST_F(ZipTest, FailedMoveIntoPlaceLeavesTheTargetExactlyAsItWas)
+{
+    // The archive holds a.txt, new.txt, sub/n/x.txt and z.txt ("z" sorts last);
+    // the target has older files and one folder the user may not change. The
+    // move into that folder fails after earlier files were moved: everything
+    // goes back.
+    const struct {
+        const char* name;
+        const char* lockedFolder; // in the target, made read-only
+        const char* entry;        // the archive's entry that must go into it
+    } cases[] = {
+        {"replace-in-locked", "ro", "ro/b.txt"},   // an older file there: cannot be moved away
+        {"new-in-locked", "ro", "ro/c.txt"},       // no older file: cannot be created
+        {"folder-in-locked", "ro", "ro/new/d.txt"}, // a new folder inside: cannot be made
+    };
+    TUnprivilegedScope user(Tmp.path());
+    ASSERT_TRUE(TUnprivilegedScope::RightsHold());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = P(c.name);
+        WriteFile(base + "/src/a.txt", "new a");
+        WriteFile(base + "/src/new.txt", "new");
+        WriteFile(base + "/src/sub/n/x.txt", "new x");
+        WriteFile(base + "/src/" + c.entry, "new entry");
+        WriteFile(base + "/src/z.txt", "new z");
+        ZipFolder(base + "/src", base + "/in.zip");
+
+        const QString t = base + "/t";
+        WriteFile(t + "/a.txt", "old a");
+        WriteFile(t + "/keep.txt", "keep");
+        WriteFile(t + "/ro/b.txt", "old b");
+        WriteFile(t + "/z.txt", "old z");
+        ASSERT_TRUE(QFile::setPermissions(t + "/" + c.lockedFolder, QFile::ReadOwner | QFile::ExeOwner));
+        const QStringList before = Tree(t);
+        EXPECT_THROW(UnzipFile(base + "/in.zip", t), EFileOperationError);
+        EXPECT_EQ(Tree(t), before);
+        EXPECT_EQ(ReadFile(t + "/a.txt"), "old a");
+        EXPECT_EQ(ReadFile(t + "/ro/b.txt"), "old b");
+        EXPECT_EQ(ReadFile(t + "/z.txt"), "old z");
+        EXPECT_EQ(ReadFile(t + "/keep.txt"), "keep");
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+        QFile::setPermissions(t + "/" + c.lockedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 } // namespace

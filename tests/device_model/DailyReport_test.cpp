@@ -1,6 +1,6 @@
 #include "support/FMRecordBuilder.h"
 #include "common/Format.h"
-#include "device_model/DailyReport.h"
+#include "device_model/records/DailyReportRecords.h"
 
 #include <gtest/gtest.h>
 

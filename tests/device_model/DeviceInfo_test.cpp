@@ -3,8 +3,9 @@
 #include "common/Conversions.h"
 #include "common/IniFile.h"
 #include "common/SettingsStore.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "device_model/ProtectedMemoryFolderTest.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@
 #include <QtEndian>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), data.size());
-}
 
 QByteArray Cp1250(const char* utf8)
 {
@@ -349,7 +337,7 @@ TEST_F(DeviceInfoTest, DeviceInfoFileRoundTripsEveryField)
     EXPECT_EQ(src.AsString(), QString::fromUtf8(kFilledAsString));
     src.SaveTo(FDir.path()); // no trailing delimiter: one is added
     const QString file = FDir.filePath("Device.Info");
-    EXPECT_EQ(ReadAll(file), Cp1250(kFilledFile));
+    EXPECT_EQ(TestFiles::ReadAll(file), Cp1250(kFilledFile));
 
     TDeviceInfo back(QString("other"));
     back.LoadFrom(FDir.path() + "/");
@@ -384,7 +372,7 @@ TEST_F(DeviceInfoTest, LoadsAWindowsFileAndKeepsWhatItDoesNotKnow)
                                           "IloscWolnegoMiejsca=4096\r\n"
                                           "KluczNieznany=zostaje\r\n");
     const QString file = FDir.filePath("DEVICE.INFO");
-    WriteAll(file, windowsFile);
+    TestFiles::WriteAll(file, windowsFile);
 
     TDeviceInfo d(Config());
     d.LoadFrom(FDir.path());
@@ -402,7 +390,7 @@ TEST_F(DeviceInfoTest, LoadsAWindowsFileAndKeepsWhatItDoesNotKnow)
     d.SetNumerNIP("5555555555");
     d.SaveTo(FDir.path());
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList({"DEVICE.INFO"}));
-    const QByteArray saved = ReadAll(file);
+    const QByteArray saved = TestFiles::ReadAll(file);
     EXPECT_TRUE(saved.startsWith("[Inne]\r\nKlucz=1\r\n[deviceinfo]\r\n")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("KluczNieznany=zostaje\r\n"));
     EXPECT_TRUE(saved.contains("NumerNIP=5555555555\r\n"));
@@ -423,7 +411,7 @@ TEST_F(DeviceInfoTest, LoadingPartialAndBadFiles)
     // Only the unique number; an ordinal and a number that do not parse
     // leave their fields alone; an ordinal outside the members is kept.
     const QString file = FDir.filePath("Device.Info");
-    WriteAll(file, "[DeviceInfo]\r\nNumerUnikatowy=XYZ1\r\nRozmiarRekordu=12a\r\nTypUrzadzenia=300\r\n"
+    TestFiles::WriteAll(file, "[DeviceInfo]\r\nNumerUnikatowy=XYZ1\r\nRozmiarRekordu=12a\r\nTypUrzadzenia=300\r\n"
                    "Obcinacz=9\r\n");
     d.LoadFrom(FDir.path());
     EXPECT_EQ(d.NumerUnikatowy(), QString("XYZ1"));
@@ -436,12 +424,12 @@ TEST_F(DeviceInfoTest, LoadingPartialAndBadFiles)
     EXPECT_EQ(StreamForm(d), before);
 
     // The unknown-date text with a full stop is 0.
-    WriteAll(file, "[DeviceInfo]\r\nDataFiskalizacji=Nieznana data i czas.\r\n");
+    TestFiles::WriteAll(file, "[DeviceInfo]\r\nDataFiskalizacji=Nieznana data i czas.\r\n");
     d.LoadFrom(FDir.path());
     EXPECT_EQ(d.DataFiskalizacji(), 0.0);
 
     // A present but empty date fails; the keys before it keep their new values.
-    WriteAll(file, "[DeviceInfo]\r\nNumerNIP=111\r\nDataFiskalizacji=\r\nNazwaBiezacejWaluty=EUR\r\n");
+    TestFiles::WriteAll(file, "[DeviceInfo]\r\nNumerNIP=111\r\nDataFiskalizacji=\r\nNazwaBiezacejWaluty=EUR\r\n");
     EXPECT_THROW(d.LoadFrom(FDir.path()), EInvalidDateTimeText);
     EXPECT_EQ(d.NumerNIP(), QString("111"));
     EXPECT_EQ(d.NazwaBiezacejWaluty(), QString("PLN"));
@@ -501,7 +489,7 @@ TEST_F(DeviceInfoTest, FolderCreationFailureIsAnError)
 {
     // The storage folder is a file, so nothing can be created below it.
     const QString blocker = FDir.filePath("blocker");
-    WriteAll(blocker, "x");
+    TestFiles::WriteAll(blocker, "x");
     TDeviceInfo d("StorageFolderName=" + blocker + ";");
     d.SetNumerUnikatowy("ABC123");
     EXPECT_EQ(d.GetFiscalMemoryStorageFolder(false), blocker + "/ABC123/FMData/");
@@ -752,9 +740,9 @@ TEST_F(DeviceInfoTest, FolderValidation)
     // Fiscal memory, index and data files.
     root.mkdir("fm");
     const QString fm = FDir.filePath("fm");
-    WriteAll(fm + "/FM.IDX", "");
+    TestFiles::WriteAll(fm + "/FM.IDX", "");
     EXPECT_THROW(TDeviceInfo::ValidateFiscalMemoryDirectory(fm), ENoFiscalMemoryDirectory);
-    WriteAll(fm + "/FM.BIN", "");
+    TestFiles::WriteAll(fm + "/FM.BIN", "");
     EXPECT_NO_THROW(TDeviceInfo::ValidateFiscalMemoryDirectory(fm));
 
     // Protected memory through the default rules, names in any case.
@@ -762,14 +750,14 @@ TEST_F(DeviceInfoTest, FolderValidation)
     rules.SetSaveDataInSeparateFiles(false);
     root.mkdir("pm");
     const QString pm = FDir.filePath("pm");
-    WriteAll(pm + "/pm.idx", "");
+    TestFiles::WriteAll(pm + "/pm.idx", "");
     try {
         TDeviceInfo::ValidateProtectedMemoryDirectory(pm);
         FAIL();
     } catch (const ENoProtectedMemoryDirectory& e) {
         EXPECT_EQ(e.Message(), QString("Folder %1 nie zawiera danych dokumentów.").arg(pm));
     }
-    WriteAll(pm + "/Pm.Bin", "");
+    TestFiles::WriteAll(pm + "/Pm.Bin", "");
     EXPECT_NO_THROW(TDeviceInfo::ValidateProtectedMemoryDirectory(pm));
 
     // One file per document: every ordinary file must be a document file.
@@ -778,14 +766,14 @@ TEST_F(DeviceInfoTest, FolderValidation)
     root.mkdir("sep");
     const QString sep = FDir.filePath("sep");
     EXPECT_THROW(TDeviceInfo::ValidateProtectedMemoryDirectory(sep), ENoProtectedMemoryDirectory); // empty
-    WriteAll(sep + "/1.jpk", "");
-    WriteAll(sep + "/1.Jws", "");
-    WriteAll(sep + "/1.PRINTOUT", "");
-    WriteAll(sep + "/1.metadata", "");
-    WriteAll(sep + "/.hidden", "");
+    TestFiles::WriteAll(sep + "/1.jpk", "");
+    TestFiles::WriteAll(sep + "/1.Jws", "");
+    TestFiles::WriteAll(sep + "/1.PRINTOUT", "");
+    TestFiles::WriteAll(sep + "/1.metadata", "");
+    TestFiles::WriteAll(sep + "/.hidden", "");
     QDir(sep).mkdir("sub.dir");
     EXPECT_NO_THROW(TDeviceInfo::ValidateProtectedMemoryDirectory(sep));
-    WriteAll(sep + "/notes.txt", "");
+    TestFiles::WriteAll(sep + "/notes.txt", "");
     EXPECT_THROW(TDeviceInfo::ValidateProtectedMemoryDirectory(sep), ENoProtectedMemoryDirectory);
     rules.SetSaveDataInSeparateFiles(false);
     rules.SetDocumentFileExtensions({});
@@ -793,8 +781,8 @@ TEST_F(DeviceInfoTest, FolderValidation)
     // A card: "PAR.TXT" and the sub-folder "DATA".
     root.mkdir("card");
     const QString card = FDir.filePath("card");
-    WriteAll(card + "/par.txt", "");
-    WriteAll(card + "/DATA", ""); // a file, not a folder
+    TestFiles::WriteAll(card + "/par.txt", "");
+    TestFiles::WriteAll(card + "/DATA", ""); // a file, not a folder
     EXPECT_THROW(TDeviceInfo::ValidateProtectedMemoryCard(card), ENoProtectedMemoryCard);
     QFile::remove(card + "/DATA");
     QDir(card).mkdir("Data");

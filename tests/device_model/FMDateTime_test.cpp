@@ -1,8 +1,11 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
-#include "device_model/FMDateTime.h"
+#include "device_model/records/FMDateTime.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
+
+using TestDates::DT;
 
 namespace {
 
@@ -16,14 +19,6 @@ TFMDateTime Make(int y, int mo, int d, int h, int mi, int s)
     r.Minute = static_cast<uint8_t>(mi);
     r.Second = static_cast<uint8_t>(s);
     return r;
-}
-
-TDateTime DT(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    TDateTime date = 0, time = 0;
-    EXPECT_TRUE(TryEncodeDate(y, mo, d, date));
-    EXPECT_TRUE(TryEncodeTime(h, mi, s, ms, time));
-    return date + time;
 }
 
 const QString Pattern = QString::fromLatin1(FMDateTimePattern);

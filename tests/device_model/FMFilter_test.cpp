@@ -2,7 +2,8 @@
 // and kind as a table, hidden records, list texts and colours, check marks,
 // removal from the view, positional accessors.
 
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
+#include "support/RecordingNotice.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"
@@ -37,14 +38,6 @@ std::vector<TRec> Records()
         {8, DateTime(2024, 1, 12, 2), 99, true, true, false, QByteArray("?")}, // an ID of no kind
     };
 }
-
-class RecordingView : public IFMRecordListView {
-public:
-    void SetItemCount(int64_t Count) override { Counts.push_back(Count); }
-    void Repaint() override { ++Repaints; }
-    std::vector<int64_t> Counts;
-    int Repaints = 0;
-};
 
 class FMFilterTest : public ::testing::TestWithParam<TFMStorageType> {
 protected:
@@ -189,16 +182,18 @@ TEST_P(FMFilterTest, LineColoursFollowTheFirstRuleThatApplies)
 
 TEST_P(FMFilterTest, CheckMarksAndRemovalFromTheView)
 {
-    RecordingView view;
+    TRecordingNotice view;
     fm->Filter(nullptr);
     fm->FillRecordList(&view);
-    EXPECT_EQ(view.Counts, std::vector<int64_t>({8}));
+    EXPECT_EQ(view.Calls, std::vector<std::string>({"reset"}));
+    EXPECT_EQ(fm->GetFilteredIndexCount(), 8);
     fm->SetChecked(1, true);
     fm->SetChecked(2, true);
     EXPECT_EQ(fm->CheckedCount(), 2);
     EXPECT_TRUE(fm->GetLineAppearance(1, false).Checked);
     fm->DeleteFilteredItem(0);
-    EXPECT_EQ(view.Counts.back(), 7);
+    EXPECT_EQ(view.Calls.back(), "removed 0-0");
+    EXPECT_EQ(fm->GetFilteredIndexCount(), 7);
     EXPECT_EQ(fm->GetRecordNumber(0), 2);
     EXPECT_TRUE(fm->GetChecked(0));
     EXPECT_EQ(fm->GetLoadedIndexCount(), GetParam() == TFMStorageType::IndexAndData ? 8 : 8);
@@ -206,12 +201,16 @@ TEST_P(FMFilterTest, CheckMarksAndRemovalFromTheView)
     EXPECT_THROW(fm->SetChecked(-1, true), EFMListIndexError);
     fm->CheckAll();
     EXPECT_EQ(fm->CheckedCount(), 7);
-    EXPECT_GT(view.Repaints, 3);
+    EXPECT_EQ(view.Calls, std::vector<std::string>({"reset", "marks 1-1", "marks 2-2", "removed 0-0", "marks 0-6"}));
     // A new filter run: one file per record clears every mark, the index keeps them.
     fm->UncheckAll();
     fm->SetChecked(2, true);
     fm->Filter(nullptr);
     EXPECT_EQ(fm->CheckedCount(), GetParam() == TFMStorageType::IndexAndData ? 1 : 0);
+    EXPECT_EQ(view.Calls.back(), "reset");
+    fm->FillRecordList(nullptr);
+    fm->CheckAll();
+    EXPECT_EQ(view.Calls.back(), "reset");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, FMFilterTest,

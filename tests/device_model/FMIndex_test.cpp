@@ -1,7 +1,7 @@
 // The index and data files "FM.IDX" and "FM.BIN": items byte for byte, loads
 // with stray bytes, appends, release and reopen, backups, data reads.
 
-#include "device_model/FMIndex.h"
+#include "device_model/FMRecordIndex.h"
 #include "support/FMStoreBuilder.h"
 
 #include <QTemporaryDir>
@@ -75,7 +75,6 @@ TEST_F(FMIndexTest, NewItemHasTheResetValues)
     EXPECT_TRUE(i.CRCOK());
     EXPECT_TRUE(i.Locked());
     EXPECT_FALSE(i.Hidden());
-    EXPECT_FALSE(i.Checked());
     EXPECT_EQ(i.FMRecordType(), TFMRecordType::Unknown);
     EXPECT_EQ(i.Int64RecordType(), 0u);
 }
@@ -178,6 +177,8 @@ TEST_F(FMIndexTest, ScansForDailyReportsAndProtectedMemoryChanges)
     int pos = 0;
     for (int id : {2, 1, 30, 10, 30, 4})
         index.Append(Rec(++pos, 0, id, true, true, false, 0, 0));
+    // The scans and marks go over the visible rows: all of them here.
+    index.ShowAll();
     EXPECT_FALSE(index.IsDailyReport(0));
     EXPECT_TRUE(index.IsDailyReport(1));
     EXPECT_EQ(index.GetFirstDailyReportIndex(), 1);
@@ -192,6 +193,17 @@ TEST_F(FMIndexTest, ScansForDailyReportsAndProtectedMemoryChanges)
     index.SetChecked(2, false);
     EXPECT_EQ(index.CheckedCount(), 5);
     EXPECT_FALSE(index.GetChecked(2));
+
+    // Fewer visible rows: positions count among them; marks stay on rows.
+    index.SetVisible({5, 3, 2});
+    EXPECT_TRUE(index.IsDailyReport(1));
+    EXPECT_EQ(index.GetFirstDailyReportIndex(), 1);
+    EXPECT_EQ(index.GetIndexOfLastPMChange(), 2);
+    EXPECT_EQ(index.GetFirstDailyReportRecordIndex(2), 3);
+    EXPECT_EQ(index.CheckedCount(), 2);
+    EXPECT_FALSE(index.GetChecked(2));
+    index.ShowAll();
+    EXPECT_EQ(index.CheckedCount(), 5);
 }
 
 TEST_F(FMIndexTest, DataReadsAreCheckedAgainstTheFile)

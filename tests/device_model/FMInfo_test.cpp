@@ -1,10 +1,13 @@
 #include "common/Conversions.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
+#include "support/TestDates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using TestDates::DT;
 
 namespace {
 
@@ -74,14 +77,6 @@ const TRow Rows[] = {
     {54, TFMRecordType::ReductionRateItems59, 59, "Tablica stawek ulg"},
     {55, TFMRecordType::FiscalModeBeg60, 60, "Rozpoczęcie trybu fiskalnego / Szkoleniowe rozpoczęcie trybu fiskalnego"},
 };
-
-TDateTime DT(int y, int mo, int d, int h, int mi, int s, int ms)
-{
-    TDateTime date = 0, time = 0;
-    EXPECT_TRUE(TryEncodeDate(y, mo, d, date));
-    EXPECT_TRUE(TryEncodeTime(h, mi, s, ms, time));
-    return date + time;
-}
 
 TEST(FMInfoTest, FiftySixRowsWithIdsNamesExtensionsAndBits)
 {

@@ -1,7 +1,7 @@
 // Lookups (daily report by number, last protected-memory change, fiscal-mode
 // start data, tax-rate change before a daily report) and backups.
 
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"

@@ -1,14 +1,14 @@
 #include "support/FMRecordBuilder.h"
 #include "common/Format.h"
-#include "device_model/ApplicationDataObject.h"
-#include "device_model/CurrencyChangeObject.h"
-#include "device_model/DailyReport.h"
-#include "device_model/ErrorObject.h"
-#include "device_model/FiscalEventObject.h"
-#include "device_model/FiscalMemoryObject.h"
-#include "device_model/FiscalPrintoutObject.h"
-#include "device_model/ResetObject.h"
-#include "device_model/ServerConfigObject.h"
+#include "device_model/records/ApplicationDataRecords.h"
+#include "device_model/records/CurrencyChangeRecords.h"
+#include "device_model/records/DailyReportRecords.h"
+#include "device_model/records/ErrorRecords.h"
+#include "device_model/records/FiscalEventRecords.h"
+#include "device_model/records/FiscalMemoryObject.h"
+#include "device_model/records/FiscalPrintoutRecords.h"
+#include "device_model/records/ResetRecords.h"
+#include "device_model/records/ServerConfigRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,12 @@
 // view, check marks go to the store, and a line whose making fails shows the
 // error instead of throwing into Qt.
 
-#include "device_model/gui/FMRecordListModel.h"
+#include "device_model/FMRecordListModel.h"
+#include "device_model/gui/FMRecordListDelegate.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,20 +18,11 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 } // namespace
 
 TEST(FMRecordListModel, RowsMarksAndADamagedLine)
 {
-    App();
+    TestApp();
     QTemporaryDir dir;
     TFM fm(TFMStorageType::IndexAndData, dir.filePath(QStringLiteral("FMData")));
     using namespace FMRecordBuilder;
@@ -58,7 +51,7 @@ TEST(FMRecordListModel, RowsMarksAndADamagedLine)
     EXPECT_TRUE(bad.Appearance.Text.contains(QStringLiteral("EInvalidBinaryDataSize")));
     const auto good = model.Line(0, false);
     EXPECT_TRUE(good.Ok);
-    EXPECT_EQ(TFMRecordListModel::ToQColor(good.Appearance.Color, QPalette()), QColor(255, 0, 0));
+    EXPECT_EQ(TFMRecordListDelegate::ToQColor(good.Appearance.Color, QPalette()), QColor(255, 0, 0));
 
     // Drawing every line, the damaged one included, throws nothing.
     QListView view;
@@ -80,5 +73,5 @@ TEST(FMRecordListModel, RowsMarksAndADamagedLine)
     EXPECT_EQ(model.rowCount(), 3);
     model.SetStore(nullptr);
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(fm.RecordListView(), nullptr);
+    EXPECT_EQ(fm.ChangeNotice(), nullptr);
 }

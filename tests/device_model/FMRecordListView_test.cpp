@@ -5,6 +5,7 @@
 #include "device_model/gui/FMRecordListView.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMStoreBuilder.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,20 +16,9 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: input devices made by the synthetic mouse events are
-    // torn down by Qt itself at exit, after an application object would be.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 TEST(FMRecordListView, LinesMarksSelectionAndRefill)
 {
-    App();
+    TestApp();
     QTemporaryDir dir;
     TFM fm(TFMStorageType::IndexAndData, dir.filePath(QStringLiteral("FMData")));
     using namespace FMRecordBuilder;
@@ -87,7 +77,7 @@ TEST(FMRecordListView, LinesMarksSelectionAndRefill)
     view.SetCurrentPosition(7);
     EXPECT_EQ(view.CurrentPosition(), -1);
     view.SetStore(nullptr);
-    EXPECT_EQ(fm.RecordListView(), nullptr);
+    EXPECT_EQ(fm.ChangeNotice(), nullptr);
 }
 
 } // namespace

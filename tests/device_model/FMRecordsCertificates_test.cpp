@@ -7,9 +7,10 @@
 #include "support/FMRecordTest.h"
 #include "common/Conversions.h"
 #include "common/Format.h"
-#include "device_model/DeviceCertificates.h"
+#include "common/OpenSSLPtr.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/FMCertificateCheck.h"
-#include "device_model/FMRecordsCertificates.h"
+#include "device_model/records/CertificateRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,25 +43,22 @@ QByteArray Fixture(const char* name)
 std::string DerSubject(const QByteArray& der)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* x = d2i_X509(nullptr, &p, der.size());
+    const TX509Ptr x(d2i_X509(nullptr, &p, der.size()));
     if (!x)
         return std::string();
     char buf[256];
-    X509_NAME_oneline(X509_get_subject_name(x), buf, sizeof buf);
-    X509_free(x);
+    X509_NAME_oneline(X509_get_subject_name(x.get()), buf, sizeof buf);
     return buf;
 }
 
 std::string PemSubject(const QByteArray& pem)
 {
-    BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
-    X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
+    const TBioPtr bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
+    const TX509Ptr x(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
     if (!x)
         return std::string();
     char buf[256];
-    X509_NAME_oneline(X509_get_subject_name(x), buf, sizeof buf);
-    X509_free(x);
+    X509_NAME_oneline(X509_get_subject_name(x.get()), buf, sizeof buf);
     return buf;
 }
 

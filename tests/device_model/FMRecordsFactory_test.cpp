@@ -3,14 +3,14 @@
 
 #include "support/FMRecordBuilderMore.h"
 #include "common/Format.h"
-#include "device_model/DeviceCertificates.h"
-#include "device_model/FMRecordsApplication.h"
-#include "device_model/FMRecordsCertificates.h"
-#include "device_model/FMRecordsHeader.h"
-#include "device_model/FMRecordsIdentity.h"
-#include "device_model/FMRecordsReduction.h"
-#include "device_model/FMRecordsService.h"
-#include "device_model/FMRecordsSettings.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
+#include "device_model/records/ProgramDataRecords.h"
+#include "device_model/records/CertificateRecords.h"
+#include "device_model/records/HeaderRecords.h"
+#include "device_model/records/IdentityRecords.h"
+#include "device_model/records/ReductionRecords.h"
+#include "device_model/records/ServiceRecords.h"
+#include "device_model/records/SettingsRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMRecordTest.h"
 #include "common/Format.h"
-#include "device_model/FMRecordsApplication.h"
-#include "device_model/FMRecordsHeader.h"
-#include "device_model/FMRecordsService.h"
+#include "device_model/records/ProgramDataRecords.h"
+#include "device_model/records/HeaderRecords.h"
+#include "device_model/records/ServiceRecords.h"
 
 #include <gtest/gtest.h>
 

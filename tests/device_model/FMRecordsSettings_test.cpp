@@ -4,9 +4,9 @@
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMRecordTest.h"
 #include "common/Format.h"
-#include "device_model/FMRecordsIdentity.h"
-#include "device_model/FMRecordsReduction.h"
-#include "device_model/FMRecordsSettings.h"
+#include "device_model/records/IdentityRecords.h"
+#include "device_model/records/ReductionRecords.h"
+#include "device_model/records/SettingsRecords.h"
 
 #include <gtest/gtest.h>
 

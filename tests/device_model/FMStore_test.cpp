@@ -2,8 +2,8 @@
 // hidden records and duplicates, record files byte for byte, damaged files,
 // and appends cut short at every byte.
 
-#include "device_model/FM.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/records/FiscalMemoryObject.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"
@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <set>
 #include <thread>
 
 using namespace FMStoreBuilder;
@@ -332,6 +334,41 @@ TEST_F(FMIndexAndDataTest, AppendsFromSeveralThreadsKeepOffsetsMatchingTheirData
         fm->Load(i, r);
         EXPECT_EQ(r.BinaryData, QByteArray(1 + r.RecordNumber % 37, char('a' + r.RecordNumber % 26)));
     }
+}
+
+// Six threads store the same numbers with duplicates skipped, as two reads of
+// one device may: each number is stored once.
+TEST_F(FMIndexAndDataTest, ThreadsStoringTheSameNumbersStoreEachOnce)
+{
+    constexpr int Threads = 6, Numbers = 2000;
+    {
+        auto fm = Open();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Threads; ++t)
+            workers.emplace_back([&fm, &ready] {
+                ++ready;
+                while (ready < Threads)
+                    std::this_thread::yield();
+                for (int n = 1; n <= Numbers; ++n)
+                    fm->Append(n, n, 2, true, true, false, QByteArray(1 + n % 23, char('a' + n % 26)), true);
+            });
+        for (auto& w : workers)
+            w.join();
+        EXPECT_EQ(fm->GetLoadedIndexCount(), Numbers);
+    }
+    EXPECT_EQ(ReadFile(Idx()).size(), Numbers * 31);
+    auto fm = Open();
+    fm->Filter(nullptr);
+    ASSERT_EQ(fm->GetFilteredIndexCount(), Numbers);
+    std::set<int32_t> seen;
+    for (int64_t i = 0; i < fm->GetFilteredIndexCount(); ++i) {
+        TFMStoredRecord r;
+        fm->Load(i, r);
+        EXPECT_TRUE(seen.insert(r.RecordNumber).second) << "twice: " << r.RecordNumber;
+        EXPECT_EQ(r.BinaryData, QByteArray(1 + r.RecordNumber % 23, char('a' + r.RecordNumber % 26)));
+    }
+    EXPECT_EQ(seen.size(), size_t(Numbers));
 }
 
 // ---- One file per record ----------------------------------------------------------

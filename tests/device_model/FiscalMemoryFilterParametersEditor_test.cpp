@@ -5,7 +5,8 @@
 #include "device_model/gui/FiscalMemoryFilterParametersEditor.h"
 #include "support/RecordingServices.h"
 #include "common/gui/DateTimeSelector.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,23 +20,13 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt tears its input devices down itself at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class EditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApp(); }
     // A mouse press on a line of the kind list (text or check box).
     static void ClickLine(TFiscalMemoryFilterParametersEditor& f, int row, bool onBox = false)
     {
-        QListWidget* list = f.RecordTypes();
+        QListWidget* list = ChildNamed<QListWidget>(f, "RecordTypes");
         const QRect r = list->visualItemRect(list->item(row));
         const QPointF at = onBox ? QPointF(r.left() + 8, r.center().y()) : QPointF(r.center());
         QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
@@ -47,17 +38,17 @@ protected:
     }
     static int Row(const TFiscalMemoryFilterParametersEditor& f, const QString& name)
     {
-        for (int i = 0; i < f.RecordTypes()->count(); ++i)
-            if (f.RecordTypes()->item(i)->text() == name)
+        for (int i = 0; i < ChildNamed<QListWidget>(f, "RecordTypes")->count(); ++i)
+            if (ChildNamed<QListWidget>(f, "RecordTypes")->item(i)->text() == name)
                 return i;
         return -1;
     }
     static QStringList CheckedLines(const TFiscalMemoryFilterParametersEditor& f)
     {
         QStringList out;
-        for (int i = 0; i < f.RecordTypes()->count(); ++i)
-            if (f.RecordTypes()->item(i)->checkState() == Qt::Checked)
-                out << f.RecordTypes()->item(i)->text();
+        for (int i = 0; i < ChildNamed<QListWidget>(f, "RecordTypes")->count(); ++i)
+            if (ChildNamed<QListWidget>(f, "RecordTypes")->item(i)->checkState() == Qt::Checked)
+                out << ChildNamed<QListWidget>(f, "RecordTypes")->item(i)->text();
         return out;
     }
 };
@@ -85,10 +76,10 @@ TEST_F(EditorTest, ViewerParametersWithEveryKindComeBackUnchanged)
     p.EventsColor = 0x123456;
     TFiscalMemoryFilterParametersEditor f;
     f.SetParameters(p);
-    EXPECT_EQ(CheckedLines(f).size(), f.RecordTypes()->count());
-    EXPECT_FALSE(f.SelectAll()->isHidden());
-    EXPECT_TRUE(f.ClearPreviousData()->isHidden());
-    EXPECT_EQ(f.width(), 434);
+    EXPECT_EQ(CheckedLines(f).size(), ChildNamed<QListWidget>(f, "RecordTypes")->count());
+    EXPECT_FALSE(ChildNamed<QPushButton>(f, "SelectAll")->isHidden());
+    EXPECT_TRUE(ChildNamed<QCheckBox>(f, "ClearPreviousData")->isHidden());
+    EXPECT_EQ(f.width(), 434); // the starting size
     EXPECT_EQ(f.height(), 592);
     EXPECT_EQ(f.font().pixelSize(), 13);
 
@@ -102,10 +93,10 @@ TEST_F(EditorTest, ViewerParametersWithEveryKindComeBackUnchanged)
     EXPECT_EQ(out.EventsColor, clWindowText);
 
     // "Żadne" then out: no kind; "Wszystkie": every kind again.
-    f.SelectNone()->click();
+    ChildNamed<QPushButton>(f, "SelectNone")->click();
     f.GetParameters(out);
     EXPECT_EQ(out.RecordTypes, 0u);
-    f.SelectAll()->click();
+    ChildNamed<QPushButton>(f, "SelectAll")->click();
     f.GetParameters(out);
     EXPECT_EQ(out.RecordTypes, FMInfo().GetInt64MaskForAll());
 }
@@ -116,16 +107,22 @@ TEST_F(EditorTest, ReaderParametersSingleChoice)
     TFiscalMemoryFilterParametersEditor f;
     f.SetParameters(p);
     EXPECT_EQ(CheckedLines(f), QStringList{"Paragon"});
-    EXPECT_TRUE(f.SelectAll()->isHidden());
-    EXPECT_TRUE(f.SelectNone()->isHidden());
-    EXPECT_FALSE(f.ClearPreviousData()->isHidden());
-    EXPECT_TRUE(f.ClearPreviousData()->isChecked());
-    EXPECT_TRUE(f.UseFromRecordNumber()->isChecked());
-    EXPECT_TRUE(f.UseToRecordNumber()->isChecked());
-    EXPECT_EQ(f.RecordTypes()->geometry().bottom() + 1, f.ClearPreviousData()->geometry().top() - 8);
+    EXPECT_TRUE(ChildNamed<QPushButton>(f, "SelectAll")->isHidden());
+    EXPECT_TRUE(ChildNamed<QPushButton>(f, "SelectNone")->isHidden());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "ClearPreviousData")->isHidden());
+    EXPECT_TRUE(ChildNamed<QCheckBox>(f, "ClearPreviousData")->isChecked());
+    EXPECT_TRUE(ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->isChecked());
+    EXPECT_TRUE(ChildNamed<QCheckBox>(f, "UseToRecordNumber")->isChecked());
     EXPECT_FALSE(f.AllowMultiCheck());
 
     f.show();
+    QApplication::processEvents();
+    // The switch takes the place of the hidden buttons, between the list and
+    // the bounds.
+    const QRect list = ChildNamed<QListWidget>(f, "RecordTypes")->geometry();
+    const QRect clear = ChildNamed<QCheckBox>(f, "ClearPreviousData")->geometry();
+    EXPECT_LT(list.bottom(), clear.top());
+    EXPECT_LT(clear.bottom(), ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->geometry().top());
     const int invoice = Row(f, "Faktura");
     const int receipt = Row(f, "Paragon");
     ClickLine(f, invoice);
@@ -135,7 +132,7 @@ TEST_F(EditorTest, ReaderParametersSingleChoice)
     ClickLine(f, receipt, true);
     EXPECT_EQ(CheckedLines(f), QStringList{"Paragon"});
 
-    f.ClearPreviousData()->setChecked(false);
+    ChildNamed<QCheckBox>(f, "ClearPreviousData")->setChecked(false);
     TFiscalMemoryReaderParameters out;
     f.GetParameters(out);
     EXPECT_EQ(out.RecordTypes, FMInfo().TypeToInt64Type(TFMRecordType::Receipt));
@@ -144,14 +141,14 @@ TEST_F(EditorTest, ReaderParametersSingleChoice)
     EXPECT_EQ(out.ToRecordNumber, 2000000000);
 
     // "Domyślne" in single mode: the reader defaults.
-    f.UseFromDateAndTime()->setChecked(true);
+    ChildNamed<QCheckBox>(f, "UseFromDateAndTime")->setChecked(true);
     ClickLine(f, invoice);
-    f.Reset()->click();
+    ChildNamed<QPushButton>(f, "Reset")->click();
     EXPECT_EQ(CheckedLines(f), QStringList{"Paragon"});
-    EXPECT_TRUE(f.UseFromRecordNumber()->isChecked() && f.UseToRecordNumber()->isChecked());
-    EXPECT_FALSE(f.UseFromDateAndTime()->isChecked() || f.UseToDateAndTime()->isChecked());
-    EXPECT_EQ(f.FromRecordNumber()->text(), QString("1"));
-    EXPECT_EQ(f.ToRecordNumber()->text(), QString("2000000000"));
+    EXPECT_TRUE(ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->isChecked() && ChildNamed<QCheckBox>(f, "UseToRecordNumber")->isChecked());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "UseFromDateAndTime")->isChecked() || ChildNamed<QCheckBox>(f, "UseToDateAndTime")->isChecked());
+    EXPECT_EQ(ChildNamed<QLineEdit>(f, "FromRecordNumber")->text(), QString("1"));
+    EXPECT_EQ(ChildNamed<QLineEdit>(f, "ToRecordNumber")->text(), QString("2000000000"));
 }
 
 TEST_F(EditorTest, MultiChoiceClickChangesOneMarkOnce)
@@ -168,7 +165,7 @@ TEST_F(EditorTest, MultiChoiceClickChangesOneMarkOnce)
     EXPECT_EQ(CheckedLines(f), QStringList{"Paragon"});
     // Space on the current line toggles it once.
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(f.RecordTypes(), &space);
+    QApplication::sendEvent(ChildNamed<QListWidget>(f, "RecordTypes"), &space);
     EXPECT_EQ(CheckedLines(f), (QStringList{"Paragon", "Faktura"}));
     EXPECT_EQ(f.RecordTypesList().CheckedCount(), 2);
 }
@@ -182,17 +179,17 @@ TEST_F(EditorTest, RecordNumberAndDateBoundsExcludeEachOther)
     p.ToDateAndTime = 45000.5;
     TFiscalMemoryFilterParametersEditor f;
     f.SetParameters(p); // both kinds in force: the date bound wins
-    EXPECT_FALSE(f.UseFromRecordNumber()->isChecked());
-    EXPECT_TRUE(f.UseToDateAndTime()->isChecked());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->isChecked());
+    EXPECT_TRUE(ChildNamed<QCheckBox>(f, "UseToDateAndTime")->isChecked());
 
-    f.UseFromRecordNumber()->setChecked(true);
-    EXPECT_FALSE(f.UseToDateAndTime()->isChecked());
-    f.UseToRecordNumber()->setChecked(true);
-    f.UseFromDateAndTime()->setChecked(true);
-    EXPECT_FALSE(f.UseFromRecordNumber()->isChecked());
-    EXPECT_FALSE(f.UseToRecordNumber()->isChecked());
-    f.UseFromDateAndTime()->setChecked(false); // unchecking changes nothing else
-    EXPECT_FALSE(f.UseFromRecordNumber()->isChecked() || f.UseToRecordNumber()->isChecked());
+    ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->setChecked(true);
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "UseToDateAndTime")->isChecked());
+    ChildNamed<QCheckBox>(f, "UseToRecordNumber")->setChecked(true);
+    ChildNamed<QCheckBox>(f, "UseFromDateAndTime")->setChecked(true);
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->isChecked());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "UseToRecordNumber")->isChecked());
+    ChildNamed<QCheckBox>(f, "UseFromDateAndTime")->setChecked(false); // unchecking changes nothing else
+    EXPECT_FALSE(ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->isChecked() || ChildNamed<QCheckBox>(f, "UseToRecordNumber")->isChecked());
 
     TFiscalMemoryViewerParameters out;
     f.GetParameters(out);
@@ -219,9 +216,9 @@ TEST_F(EditorTest, RecordNumberTexts)
         SCOPED_TRACE(c.text);
         services.Dialogs->Calls.clear();
         f.setResult(QDialog::Rejected);
-        f.UseFromRecordNumber()->setChecked(c.inForce);
-        f.FromRecordNumber()->setText(QString::fromLatin1(c.text));
-        f.OK()->click();
+        ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->setChecked(c.inForce);
+        ChildNamed<QLineEdit>(f, "FromRecordNumber")->setText(QString::fromLatin1(c.text));
+        ChildNamed<QPushButton>(f, "OK")->click();
         EXPECT_EQ(f.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(services.Dialogs->Calls.empty(), c.accepted);
         if (!c.accepted) {
@@ -250,10 +247,10 @@ TEST_F(EditorTest, EditReturnsTheChoiceAndKeysClickTheButtons)
     QTimer::singleShot(0, [] {
         auto* f = qobject_cast<TFiscalMemoryFilterParametersEditor*>(QApplication::activeModalWidget());
         ASSERT_NE(f, nullptr);
-        f->UseToRecordNumber()->setChecked(true);
-        f->ToRecordNumber()->setText("77");
+        ChildNamed<QCheckBox>(*f, "UseToRecordNumber")->setChecked(true);
+        ChildNamed<QLineEdit>(*f, "ToRecordNumber")->setText("77");
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(f->ToRecordNumber(), &enter);
+        QApplication::sendEvent(ChildNamed<QLineEdit>(*f, "ToRecordNumber"), &enter);
     });
     EXPECT_TRUE(EditFiscalMemoryFilterParameters(p, 10, 20));
     EXPECT_TRUE(p.UseToRecordNumber);
@@ -264,9 +261,9 @@ TEST_F(EditorTest, EditReturnsTheChoiceAndKeysClickTheButtons)
         auto* f = qobject_cast<TFiscalMemoryFilterParametersEditor*>(QApplication::activeModalWidget());
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->pos(), QPoint(10, 20));
-        f->SelectNone()->click();
+        ChildNamed<QPushButton>(*f, "SelectNone")->click();
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(f->RecordTypes(), &esc);
+        QApplication::sendEvent(ChildNamed<QListWidget>(*f, "RecordTypes"), &esc);
     });
     EXPECT_FALSE(EditFiscalMemoryFilterParameters(p, 10, 20));
     EXPECT_EQ(p.RecordTypes, FMInfo().GetInt64MaskForAll());

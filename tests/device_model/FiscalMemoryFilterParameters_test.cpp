@@ -3,7 +3,7 @@
 
 #include "common/Conversions.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 #include "support/FMStoreBuilder.h"
 
 #include <QTemporaryDir>

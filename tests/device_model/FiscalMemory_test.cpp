@@ -8,9 +8,9 @@
 #include "support/RecordingServices.h"
 #include "common/Format.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FM.h"
-#include "device_model/FiscalMemory.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/FMChipImage.h"
+#include "device_model/records/FiscalMemoryObject.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ public:
     {
         std::vector<TStored> out;
         auto lock = FM->LoadedIndex()->LockList();
-        for (TFMIndexItem* item : FM->LoadedIndex()->Items()) {
+        for (const TFMIndexItem& item : FM->LoadedIndex()->Rows()) {
             TFMStoredRecord rec;
-            FM->Load(*item, rec);
+            FM->Load(item, rec);
             out.push_back({rec.RecordNumber, rec.RecordType, rec.CRCOK, rec.Locked, rec.BinaryData});
         }
         return out;
@@ -328,6 +328,36 @@ TEST(FiscalMemoryTest, IdentityScans)
     EXPECT_EQ(m2->GetDeviceUniqueID(), QString("BIN0000000000"));
     EXPECT_EQ(m2->GetProducerOptions(), TOpcjeProducenta::OpcjeBiletowe);
     EXPECT_EQ(m2->GetOperationMode(), TTrybDzialania::TrybFiskalny);
+}
+
+TEST(FiscalMemoryTest, BackwardScansOfAShortImageSeeTheEntriesWithinIt)
+{
+    TFMImage b(4);
+    b.Add(60, FiscalModeBeg(Date, "5250001090", "R1", "PM", 2, 0, 0, 0)); // entry 0: bytes 256..267
+    b.Add(8, DataFor(8));                                                 // entry 1: bytes 268..279
+    b.Add(18, FiscalModeEnd(Date, 1));                                    // entry 2: bytes 280..291
+    const auto m = ImageOf(b, TFiscalMemoryType::FiscalMemoryECR64);
+    const struct {
+        int64_t present;
+        TTrybDzialania mode;
+        TVersionOfLaw law;
+    } cases[] = {
+        {TFiscalMemory::ImageSize, TTrybDzialania::TrybFiskalnyZamkniety, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {292, TTrybDzialania::TrybFiskalnyZamkniety, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {291, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {280, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2021_09_28},
+        {279, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {268, TTrybDzialania::TrybFiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {267, TTrybDzialania::TrybNiefiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {260, TTrybDzialania::TrybNiefiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+        {0, TTrybDzialania::TrybNiefiskalny, TVersionOfLaw::VersionOfLaw_2018_06_22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present);
+        m->SetPresentSize(c.present);
+        EXPECT_EQ(m->GetOperationMode(), c.mode);
+        EXPECT_EQ(m->GetVersionOfLaw(), c.law);
+    }
 }
 
 TEST(FiscalMemoryTest, UniqueNumberIsBlankOnlyOfCharactersUpToSpace)

@@ -4,8 +4,8 @@
 // only the size tests, see the bytes), the rest is the record data.
 
 #include "common/Exception.h"
-#include "device_model/DailyReport.h"
-#include "device_model/FiscalMemoryObject.h"
+#include "device_model/records/DailyReportRecords.h"
+#include "device_model/records/FiscalMemoryObject.h"
 #include "support/FMRecordBuilder.h"
 
 #include <cstddef>

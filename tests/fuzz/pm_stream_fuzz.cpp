@@ -13,6 +13,7 @@
 
 #include "common/Exception.h"
 #include "device_model/DeviceInfo.h"
+#include "fuzz/FuzzTempFolder.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMParser.h"
 #include "support/PMStreamBuilder.h"
@@ -55,7 +56,7 @@ QByteArray Framed(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(FuzzTempTemplate(QStringLiteral("pm_stream_fuzz")));
     if (size < 1 || !dir.isValid())
         return 0;
     const uint8_t options = data[0];

@@ -5,6 +5,7 @@
 #include "common/Logger.h"
 #include "protected_memory/PMIndex.h"
 #include "support/PMIndexRecordBuilder.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 TPMIndexItemRec Rec(int64_t id, int32_t type = 2, TDateTime dt = 45050.5)
 {
@@ -97,7 +85,6 @@ TEST(PMIndexItem, ResetDescriptionAndFileName)
     EXPECT_EQ(item.JPKOffset(), -1);
     EXPECT_EQ(item.MTDOffset(), -1);
     EXPECT_EQ(item.JWSSize(), 0);
-    EXPECT_FALSE(item.Checked());
 
     TDateTimeParts parts;
     parts.Year = 2023, parts.Month = 5, parts.Day = 4, parts.Hour = 12, parts.Minute = 30;
@@ -115,9 +102,10 @@ TEST(PMIndexItem, ResetDescriptionAndFileName)
     TPMIndexItem big(Rec(1234567890, 128, when));
     EXPECT_TRUE(big.GetDescription().startsWith(QStringLiteral("1234567890 2023")));
 
-    item.SetChecked(true);
+    item = receipt;
     item.Reset();
-    EXPECT_FALSE(item.Checked());
+    EXPECT_EQ(item.JPKId(), -1);
+    EXPECT_EQ(item.DocumentType(), 0);
 }
 
 TEST(PMIndex, LoadIgnoresPartialTailAndSaveDropsIt)
@@ -125,7 +113,7 @@ TEST(PMIndex, LoadIgnoresPartialTailAndSaveDropsIt)
     QTemporaryDir tmp;
     const QString file = tmp.path() + QStringLiteral("/PM.IDX");
     QByteArray bytes = Rec(5).ToBytes() + Rec(3).ToBytes() + Rec(5, 4).ToBytes();
-    WriteAll(file, bytes + QByteArray(30, '\x7F'));
+    TestFiles::WriteAll(file, bytes + QByteArray(30, '\x7F'));
 
     TPMIndex index(file);
     index.Load();
@@ -141,19 +129,19 @@ TEST(PMIndex, LoadIgnoresPartialTailAndSaveDropsIt)
     EXPECT_EQ(index.GetItems(0)->JPKId(), 3);
     EXPECT_EQ(index.GetItems(1)->JPKId(), 5);
     EXPECT_EQ(index.GetItems(2)->JPKId(), 5);
-    const QByteArray saved = ReadAll(file);
+    const QByteArray saved = TestFiles::ReadAll(file);
     ASSERT_EQ(saved.size(), 3 * 68);
     EXPECT_EQ(saved.left(68), Rec(3).ToBytes());
     // Appends after the save still land at the end of the rewritten file.
     index.Append(Rec(9));
-    EXPECT_EQ(ReadAll(file).mid(3 * 68), Rec(9).ToBytes());
+    EXPECT_EQ(TestFiles::ReadAll(file).mid(3 * 68), Rec(9).ToBytes());
 }
 
 TEST(PMIndex, AppendRepairsACutRecordFirstAndLogsIt)
 {
     QTemporaryDir tmp;
     const QString file = tmp.path() + QStringLiteral("/PM.IDX");
-    WriteAll(file, Rec(1).ToBytes() + Rec(2).ToBytes().left(41));
+    TestFiles::WriteAll(file, Rec(1).ToBytes() + Rec(2).ToBytes().left(41));
     auto logger = std::make_shared<TLogger>(tmp.path() + QStringLiteral("/test.log"));
     auto previous = AppServices::SetLogger(logger);
 
@@ -163,8 +151,8 @@ TEST(PMIndex, AppendRepairsACutRecordFirstAndLogsIt)
     index.Append(Rec(3));
     AppServices::SetLogger(previous);
 
-    EXPECT_EQ(ReadAll(file), Rec(1).ToBytes() + Rec(3).ToBytes());
-    const QString log = QString::fromLatin1(ReadAll(logger->FileName()));
+    EXPECT_EQ(TestFiles::ReadAll(file), Rec(1).ToBytes() + Rec(3).ToBytes());
+    const QString log = QString::fromLatin1(TestFiles::ReadAll(logger->FileName()));
     EXPECT_TRUE(log.contains(QStringLiteral("41"))) << log.toStdString();
     ASSERT_EQ(index.Count(), 2);
     EXPECT_EQ(index.GetByJPKId(3), index.GetItems(1));
@@ -181,11 +169,11 @@ TEST(PMIndex, ReleasedAndFilelessIndexesOnlyKeepEntries)
     EXPECT_EQ(index.GetFileName(), file);
     index.Append(Rec(2));
     index.Save(); // nothing without a file
-    EXPECT_EQ(ReadAll(file), Rec(1).ToBytes());
+    EXPECT_EQ(TestFiles::ReadAll(file), Rec(1).ToBytes());
     EXPECT_EQ(index.Count(), 2);
     index.ReopenFile();
     index.Append(Rec(3));
-    EXPECT_EQ(ReadAll(file), Rec(1).ToBytes() + Rec(3).ToBytes());
+    EXPECT_EQ(TestFiles::ReadAll(file), Rec(1).ToBytes() + Rec(3).ToBytes());
 
     TPMIndex fileless;
     fileless.Append(Rec(4));
@@ -195,30 +183,55 @@ TEST(PMIndex, ReleasedAndFilelessIndexesOnlyKeepEntries)
     EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/none")));
 }
 
-TEST(PMIndex, MarksAndNonOwningLists)
+TEST(PMIndex, MarksAndVisibleRows)
 {
-    TPMIndex owner;
+    TPMIndex index;
     for (int i = 0; i < 4; ++i)
-        owner.Append(Rec(i));
-    TPMIndex view;
-    view.SetOwnsObjects(false);
-    view.Add(owner.GetItems(3));
-    view.Add(owner.GetItems(1));
-    view.SetChecked(0, true);
-    EXPECT_TRUE(owner.GetItems(3)->Checked());
-    EXPECT_EQ(view.CheckedCount(), 1);
-    view.CheckAll();
-    EXPECT_EQ(owner.CheckedCount(), 2);
-    view.Delete(0);
-    EXPECT_EQ(view.Count(), 1);
-    EXPECT_EQ(owner.Count(), 4); // the entry lives on in its owner
-    EXPECT_TRUE(owner.GetItems(3)->Checked());
-    view.UncheckAll();
-    EXPECT_EQ(owner.CheckedCount(), 1);
-    EXPECT_THROW(view.GetChecked(1), EPMListIndexError);
-    EXPECT_THROW(view.SetChecked(-1, true), EPMListIndexError);
-    view.Clear();
-    EXPECT_EQ(owner.Count(), 4);
+        index.Append(Rec(i));
+    index.SetVisible({3, 1});
+    EXPECT_EQ(index.Visible(0).JPKId(), 3);
+    index.SetChecked(0, true);
+    EXPECT_EQ(index.CheckedCount(), 1);
+    index.CheckAll();
+    index.ShowAll();
+    EXPECT_EQ(index.CheckedCount(), 2); // rows 1 and 3
+    EXPECT_FALSE(index.GetChecked(0));
+    EXPECT_TRUE(index.GetChecked(3));
+    index.SetVisible({3, 1});
+    index.DeleteVisible(0);
+    EXPECT_EQ(index.VisibleCount(), 1);
+    EXPECT_EQ(index.Count(), 4); // the row lives on
+    index.UncheckAll();
+    index.ShowAll();
+    EXPECT_EQ(index.CheckedCount(), 1); // row 3 kept its mark
+    EXPECT_TRUE(index.GetChecked(3));
+    index.SetVisible({1});
+    EXPECT_THROW(index.GetChecked(1), EPMListIndexError);
+    EXPECT_THROW(index.SetChecked(-1, true), EPMListIndexError);
+    EXPECT_THROW(index.SetVisible({4}), EPMListIndexError);
+
+    // Sorting keeps the visible rows and marks with their entries; removing a
+    // row drops it from the visible rows.
+    index.SetVisible({3, 0});
+    index.SetChecked(0, true);
+    TPMIndex sorted;
+    sorted.Append(Rec(9));
+    sorted.Append(Rec(2));
+    sorted.Append(Rec(5));
+    sorted.SetVisible({0, 2});
+    sorted.SetChecked(0, true);
+    sorted.SortAndSave();
+    EXPECT_EQ(sorted.GetItems(0)->JPKId(), 2);
+    EXPECT_EQ(sorted.Visible(0).JPKId(), 9);
+    EXPECT_EQ(sorted.Visible(1).JPKId(), 5);
+    EXPECT_TRUE(sorted.GetChecked(0));
+    EXPECT_FALSE(sorted.GetChecked(1));
+    sorted.Delete(1); // JPK id 5
+    EXPECT_EQ(sorted.VisibleCount(), 1);
+    EXPECT_EQ(sorted.Visible(0).JPKId(), 9);
+    EXPECT_TRUE(sorted.GetChecked(0));
+    sorted.Clear();
+    EXPECT_EQ(sorted.VisibleCount(), 0);
 }
 
 TEST(PMData, AppendLoadAndRangeChecks)
@@ -243,7 +256,7 @@ TEST(PMData, AppendLoadAndRangeChecks)
                  EPMDataReadError);
 
     data.BackupToFile(tmp.path() + QStringLiteral("/copy"));
-    EXPECT_EQ(ReadAll(tmp.path() + QStringLiteral("/copy")), QByteArrayLiteral("helloworld"));
+    EXPECT_EQ(TestFiles::ReadAll(tmp.path() + QStringLiteral("/copy")), QByteArrayLiteral("helloworld"));
 
     data.ReleaseFile();
     EXPECT_THROW(data.Append(off, QByteArrayLiteral("x")), EPMDataFileNotOpen);
@@ -267,7 +280,7 @@ TEST(PMIndex, BackupCopiesTheWholeFileAndKeepsThePosition)
         all += Rec(i).ToBytes();
     }
     index.BackupToFile(tmp.path() + QStringLiteral("/copy"));
-    EXPECT_EQ(ReadAll(tmp.path() + QStringLiteral("/copy")), all);
+    EXPECT_EQ(TestFiles::ReadAll(tmp.path() + QStringLiteral("/copy")), all);
     index.Append(Rec(-1));
-    EXPECT_EQ(ReadAll(file).right(68), Rec(-1).ToBytes());
+    EXPECT_EQ(TestFiles::ReadAll(file).right(68), Rec(-1).ToBytes());
 }

@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "device_model/ProtectedMemoryFolderTest.h"
 #include "protected_memory/PMInfo.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using TestDates::DT;
+
 namespace {
 
 using T = TPMDocumentType;
-
-TDateTime DT(int y, int mo, int d, int h, int mi, int s, int ms)
-{
-    TDateTimeParts p;
-    p.Year = y, p.Month = mo, p.Day = d, p.Hour = h, p.Minute = mi, p.Second = s, p.Millisecond = ms;
-    TDateTime v = 0;
-    EXPECT_TRUE(TryEncodeDateTime(p, v));
-    return v;
-}
 
 void Touch(const QString& path, const QByteArray& bytes = "x")
 {

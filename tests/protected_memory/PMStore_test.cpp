@@ -6,6 +6,8 @@
 #include "common/Conversions.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
+#include "support/TestFiles.h"
+#include "support/TestDates.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +20,14 @@
 #include <set>
 #include <thread>
 
-namespace {
+using TestDates::DT;
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 void Truncate(const QString& path, int64_t size)
 {
     QFile f(path);
     ASSERT_TRUE(f.resize(size)) << path.toStdString();
-}
-
-TDateTime DT(int y, int mo, int d, int h, int mi, int s, int ms)
-{
-    TDateTimeParts p;
-    p.Year = y, p.Month = mo, p.Day = d, p.Hour = h, p.Minute = mi, p.Second = s, p.Millisecond = ms;
-    TDateTime v = 0;
-    EXPECT_TRUE(TryEncodeDateTime(p, v));
-    return v;
 }
 
 // A printout record: 6-byte header (attributes, used length, set and kind)
@@ -99,10 +88,7 @@ std::vector<TDoc> SampleDocuments()
 void ShowAll(TPM& pm)
 {
     if (pm.StorageType() == TPMStorageType::IndexAndData) {
-        pm.FilteredIndex()->Clear();
-        auto g = pm.LoadedIndex()->LockList();
-        for (TPMIndexItem* i : pm.LoadedIndex()->Items())
-            pm.FilteredIndex()->Add(i);
+        pm.LoadedIndex()->ShowAll();
         return;
     }
     pm.FilteredList().clear();
@@ -230,25 +216,25 @@ TEST(PMStore, SeparateFilesWritesOnlyPresentPartsAndRewritesWithoutStaleCompanio
     const TDateTime when = DT(2023, 5, 4, 12, 30, 0, 0);
     pm.Append(123, when, 2, "jpk-1", "jws", "prn", "mtd", true);
     const QString doc = tmp.path() + QString::fromUtf8("/00000123 2023-05-04 12·30·00,000.PR");
-    EXPECT_EQ(ReadAll(doc), QByteArrayLiteral("jpk-1"));
-    EXPECT_EQ(ReadAll(doc + QStringLiteral(".JWS")), QByteArrayLiteral("jws"));
-    EXPECT_EQ(ReadAll(doc + QStringLiteral(".PRINTOUT")), QByteArrayLiteral("prn"));
-    EXPECT_EQ(ReadAll(doc + QStringLiteral(".METADATA")), QByteArrayLiteral("mtd"));
+    EXPECT_EQ(TestFiles::ReadAll(doc), QByteArrayLiteral("jpk-1"));
+    EXPECT_EQ(TestFiles::ReadAll(doc + QStringLiteral(".JWS")), QByteArrayLiteral("jws"));
+    EXPECT_EQ(TestFiles::ReadAll(doc + QStringLiteral(".PRINTOUT")), QByteArrayLiteral("prn"));
+    EXPECT_EQ(TestFiles::ReadAll(doc + QStringLiteral(".METADATA")), QByteArrayLiteral("mtd"));
 
     // The same document again, without JWS and metadata: SkipDuplicate does not
     // apply; the old companions do not outlive their version.
     pm.Append(123, when, 2, "jpk-2", {}, "prn-2", {}, true);
-    EXPECT_EQ(ReadAll(doc), QByteArrayLiteral("jpk-2"));
+    EXPECT_EQ(TestFiles::ReadAll(doc), QByteArrayLiteral("jpk-2"));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".JWS")));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".METADATA")));
-    EXPECT_EQ(ReadAll(doc + QStringLiteral(".PRINTOUT")), QByteArrayLiteral("prn-2"));
+    EXPECT_EQ(TestFiles::ReadAll(doc + QStringLiteral(".PRINTOUT")), QByteArrayLiteral("prn-2"));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
 
     // An empty JPK still makes the document file; a date that is no date
     // leaves the date out of the name.
     pm.Append(5, std::nan(""), 32, {}, {}, {}, {}, false);
     EXPECT_TRUE(QFileInfo(tmp.path() + QStringLiteral("/00000005.RD")).isFile());
-    EXPECT_EQ(ReadAll(tmp.path() + QStringLiteral("/00000005.RD")), QByteArray());
+    EXPECT_EQ(TestFiles::ReadAll(tmp.path() + QStringLiteral("/00000005.RD")), QByteArray());
 
     // Index-only operations are refused.
     ShowAll(pm);
@@ -267,7 +253,7 @@ TEST(PMStore, IndexAndDataSkipsDuplicatesAndRecordsEmptyParts)
     pm.Append(7, 1.5, 2, "second", {}, {}, {}, true);
     pm.Append(7, 1.5, 2, "third", {}, {}, {}, false);
     EXPECT_EQ(pm.GetLoadedIndexCount(), 2);
-    EXPECT_EQ(ReadAll(tmp.path() + QStringLiteral("/PM.BIN")), QByteArrayLiteral("firstthird"));
+    EXPECT_EQ(TestFiles::ReadAll(tmp.path() + QStringLiteral("/PM.BIN")), QByteArrayLiteral("firstthird"));
     const TPMIndexItemRec r = pm.LoadedIndex()->GetItems(0)->Rec();
     EXPECT_EQ(r.JPKOffset, 0);
     EXPECT_EQ(r.JPKSize, 5);
@@ -276,12 +262,12 @@ TEST(PMStore, IndexAndDataSkipsDuplicatesAndRecordsEmptyParts)
     EXPECT_EQ(r.PRNOffset, 5);
     EXPECT_EQ(r.MTDOffset, 5);
     EXPECT_EQ(r.MTDSize, 0);
-    EXPECT_EQ(ReadAll(tmp.path() + QStringLiteral("/PM.IDX")).left(68), r.ToBytes());
+    EXPECT_EQ(TestFiles::ReadAll(tmp.path() + QStringLiteral("/PM.IDX")).left(68), r.ToBytes());
 
     // SaveJPKToFile writes the lines with CR LF.
     ShowAll(pm);
     pm.SaveJPKToFile(tmp.path() + QStringLiteral("/out.jpk"), 1);
-    EXPECT_EQ(ReadAll(tmp.path() + QStringLiteral("/out.jpk")), QByteArrayLiteral("third\r\n"));
+    EXPECT_EQ(TestFiles::ReadAll(tmp.path() + QStringLiteral("/out.jpk")), QByteArrayLiteral("third\r\n"));
     // An SDF append on a document store is refused.
     EXPECT_THROW(pm.Append(1, 2, 3, "a", {}, {}), EInvalidStorageType);
 }
@@ -326,7 +312,7 @@ TEST(PMStore, SDFBackupLines)
     EXPECT_THROW(pm->Append(1, 2, 3, "a\r\nb", {}, {}), EPMBackupWriteError);
     EXPECT_THROW(pm->Append(1, 2, 3, {}, {}, {}, {}, false), EInvalidStorageType);
     pm.reset();
-    EXPECT_EQ(ReadAll(file), QByteArrayLiteral("0 0002 00000123 0002 SlBL\r\n"
+    EXPECT_EQ(TestFiles::ReadAll(file), QByteArrayLiteral("0 0002 00000123 0002 SlBL\r\n"
                                                "0 0002 00000123 0512 UFJO\r\n"
                                                "0 0002 00000123 1024 TVRE\r\n"
                                                "0 12345 123456789 0032 UkQ\r\n"
@@ -430,13 +416,13 @@ TEST(PMStore, BackupFilesWholeAndSelected)
     pm.BackupFiles(idx, dat, idxCopy, datCopy, {});
     EXPECT_EQ(idx, tmp.path() + QStringLiteral("/PM.IDX"));
     EXPECT_EQ(dat, tmp.path() + QStringLiteral("/PM.BIN"));
-    EXPECT_EQ(ReadAll(idxCopy), ReadAll(idx));
-    EXPECT_EQ(ReadAll(datCopy), ReadAll(dat));
+    EXPECT_EQ(TestFiles::ReadAll(idxCopy), TestFiles::ReadAll(idx));
+    EXPECT_EQ(TestFiles::ReadAll(datCopy), TestFiles::ReadAll(dat));
     QFile::remove(idxCopy);
     QFile::remove(datCopy);
 
     pm.BackupFiles(idx, dat, idxCopy, datCopy, {2, 0});
-    EXPECT_EQ(ReadAll(datCopy), QByteArrayLiteral("CCnAAAAjjppmm"));
+    EXPECT_EQ(TestFiles::ReadAll(datCopy), QByteArrayLiteral("CCnAAAAjjppmm"));
     {
         TPMIndex copy(idxCopy);
         copy.Load();
@@ -659,7 +645,7 @@ TEST(PMStoreConcurrency, SeparateFilesAndSDFLinesFromSeveralThreads)
         th.join();
     sdf.reset();
     EXPECT_EQ(QDir(tmp.path() + QStringLiteral("/files")).entryList(QDir::Files).size(), Threads * PerThread * 2);
-    const QList<QByteArray> lines = ReadAll(tmp.path() + QStringLiteral("/b.sdf")).split('\n');
+    const QList<QByteArray> lines = TestFiles::ReadAll(tmp.path() + QStringLiteral("/b.sdf")).split('\n');
     ASSERT_EQ(lines.size(), Threads * PerThread * 2 + 1);
     for (int k = 0; k + 1 < lines.size(); ++k) {
         const QByteArray& l = lines[k];

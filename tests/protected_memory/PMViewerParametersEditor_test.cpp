@@ -5,6 +5,7 @@
 #include "common/Format.h"
 #include "common/gui/DateTimeSelector.h"
 #include "protected_memory/gui/PMViewerParametersEditor.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,6 @@ using E = TProtectedMemoryViewerParametersEditor;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "PMViewerParametersEditor_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 TDateTime At(int y, int mo, int d, int h, int mi, int s)
 {
     TDateTimeParts p;
@@ -53,7 +42,7 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        TestApp(true);
         FSaved = GetDecimalSeparator();
         SetDecimalSeparator(QLatin1Char(','));
     }
@@ -88,14 +77,14 @@ TEST_F(EditorTest, ValuesInAndOut)
     E form;
     const P in = Sample();
     form.SetParameters(in);
-    EXPECT_TRUE(Checked(form.Documents, KindItem(TPMDocumentType::Receipt)));
-    EXPECT_FALSE(Checked(form.Documents, KindItem(TPMDocumentType::FiscalReport)));
-    EXPECT_EQ(form.FromTotalAmount->text(), QStringLiteral("1234,56"));
-    EXPECT_EQ(form.ToTotalAmount->text(), QStringLiteral("3000000000,00"));
-    EXPECT_EQ(form.ToJPKId->text(), QStringLiteral("1099511627776"));
-    EXPECT_TRUE(Checked(form.TaxRates, 0) && Checked(form.TaxRates, 2) && Checked(form.TaxRates, 7));
-    EXPECT_FALSE(Checked(form.TaxRates, 1));
-    EXPECT_TRUE(form.AllReceipts->isChecked());
+    EXPECT_TRUE(Checked(ChildNamed<QListWidget>(form, "Documents"), KindItem(TPMDocumentType::Receipt)));
+    EXPECT_FALSE(Checked(ChildNamed<QListWidget>(form, "Documents"), KindItem(TPMDocumentType::FiscalReport)));
+    EXPECT_EQ(ChildNamed<QLineEdit>(form, "FromTotalAmount")->text(), QStringLiteral("1234,56"));
+    EXPECT_EQ(ChildNamed<QLineEdit>(form, "ToTotalAmount")->text(), QStringLiteral("3000000000,00"));
+    EXPECT_EQ(ChildNamed<QLineEdit>(form, "ToJPKId")->text(), QStringLiteral("1099511627776"));
+    EXPECT_TRUE(Checked(ChildNamed<QListWidget>(form, "TaxRates"), 0) && Checked(ChildNamed<QListWidget>(form, "TaxRates"), 2) && Checked(ChildNamed<QListWidget>(form, "TaxRates"), 7));
+    EXPECT_FALSE(Checked(ChildNamed<QListWidget>(form, "TaxRates"), 1));
+    EXPECT_TRUE(ChildNamed<QRadioButton>(form, "AllReceipts")->isChecked());
 
     P out; // ReceiptsWithTransactionId has no control: it keeps its value
     out.ReceiptsWithTransactionId = true;
@@ -108,19 +97,19 @@ TEST_F(EditorTest, EditsComeOutAsValues)
     E form;
     P p;
     form.SetParameters(p);
-    form.FromJPKId->setText(QStringLiteral("12abc")); // no number: 0, no message
-    form.ToJPKId->setText(QStringLiteral(" 42 "));
-    form.FromPrintoutId->setText(QStringLiteral("9223372036854775807"));
-    form.FromTotalAmount->setText(QStringLiteral("21474836,48"));
-    form.ToTotalAmount->setText(QStringLiteral("kwota"));
-    form.Names->setPlainText(QStringLiteral("Chleb\nMleko\n"));
+    ChildNamed<QLineEdit>(form, "FromJPKId")->setText(QStringLiteral("12abc")); // no number: 0, no message
+    ChildNamed<QLineEdit>(form, "ToJPKId")->setText(QStringLiteral(" 42 "));
+    ChildNamed<QLineEdit>(form, "FromPrintoutId")->setText(QStringLiteral("9223372036854775807"));
+    ChildNamed<QLineEdit>(form, "FromTotalAmount")->setText(QStringLiteral("21474836,48"));
+    ChildNamed<QLineEdit>(form, "ToTotalAmount")->setText(QStringLiteral("kwota"));
+    ChildNamed<QPlainTextEdit>(form, "Names")->setPlainText(QStringLiteral("Chleb\nMleko\n"));
     form.TaxRatesClick(0);
     form.TaxRatesClick(2);
     form.TaxRatesClick(7);
     form.TaxRatesClick(2); // toggled back
-    form.UseToDateAndTime->setChecked(true);
-    form.ToDateAndTime->SetDateTime(At(2023, 4, 5, 6, 7, 8));
-    form.EDocumentsOnly->setChecked(true);
+    ChildNamed<QCheckBox>(form, "UseToDateAndTime")->setChecked(true);
+    ChildNamed<TDateTimeSelector>(form, "ToDateAndTime")->SetDateTime(At(2023, 4, 5, 6, 7, 8));
+    ChildNamed<QCheckBox>(form, "EDocumentsOnly")->setChecked(true);
     P out;
     form.GetParameters(out);
     EXPECT_EQ(out.FromJPKId, 0);
@@ -139,19 +128,19 @@ TEST_F(EditorTest, DisabledPartsAreReturnedSwitchedOff)
 {
     E form;
     form.SetParameters(Sample());
-    EXPECT_TRUE(form.Names->isEnabled());
+    EXPECT_TRUE(ChildNamed<QPlainTextEdit>(form, "Names")->isEnabled());
     // Uncheck every sale kind (receipts, invoices) and the non-fiscal printouts.
     form.DocumentsClick(KindItem(TPMDocumentType::Receipt));
     form.DocumentsClick(KindItem(TPMDocumentType::Invoice));
-    EXPECT_FALSE(form.Names->isEnabled());
-    EXPECT_FALSE(form.TaxRates->isEnabled());
-    EXPECT_FALSE(form.FromTotalAmount->isEnabled());
-    EXPECT_FALSE(form.ReceiptsWithCustomerTaxPayerId->isEnabled());
-    EXPECT_TRUE(form.Texts->isEnabled());
-    EXPECT_TRUE(form.EDocumentsOnly->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPlainTextEdit>(form, "Names")->isEnabled());
+    EXPECT_FALSE(ChildNamed<QListWidget>(form, "TaxRates")->isEnabled());
+    EXPECT_FALSE(ChildNamed<QLineEdit>(form, "FromTotalAmount")->isEnabled());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(form, "ReceiptsWithCustomerTaxPayerId")->isEnabled());
+    EXPECT_TRUE(ChildNamed<QPlainTextEdit>(form, "Texts")->isEnabled());
+    EXPECT_TRUE(ChildNamed<QCheckBox>(form, "EDocumentsOnly")->isEnabled());
     form.DocumentsClick(KindItem(TPMDocumentType::NonFiscalPrintout));
-    EXPECT_FALSE(form.Texts->isEnabled());
-    EXPECT_FALSE(form.EDocumentsOnly->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPlainTextEdit>(form, "Texts")->isEnabled());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(form, "EDocumentsOnly")->isEnabled());
 
     P out;
     form.GetParameters(out);
@@ -171,10 +160,10 @@ TEST_F(EditorTest, ReceiptKinds)
     P p;
     p.Documents = 2 | 8; // receipts and invoices
     form.SetParameters(p);
-    form.PharmacyReceipts->click();
-    EXPECT_TRUE(form.PharmacyReceipts->isChecked());
+    ChildNamed<QRadioButton>(form, "PharmacyReceipts")->click();
+    EXPECT_TRUE(ChildNamed<QRadioButton>(form, "PharmacyReceipts")->isChecked());
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(Checked(form.Documents, i), i == KindItem(TPMDocumentType::Receipt)) << i;
+        EXPECT_EQ(Checked(ChildNamed<QListWidget>(form, "Documents"), i), i == KindItem(TPMDocumentType::Receipt)) << i;
     P out;
     form.GetParameters(out);
     EXPECT_EQ(out.Documents, 2);
@@ -182,22 +171,22 @@ TEST_F(EditorTest, ReceiptKinds)
 
     // Checking invoices again puts the receipt kind back to all.
     form.DocumentsClick(KindItem(TPMDocumentType::Invoice));
-    EXPECT_TRUE(form.AllReceipts->isChecked());
+    EXPECT_TRUE(ChildNamed<QRadioButton>(form, "AllReceipts")->isChecked());
     form.GetParameters(out);
     EXPECT_TRUE(out.ReceiptTypes.IsEmpty());
     EXPECT_EQ(out.Documents, 2 | 8);
 
     // Choosing "all" changes no kind; select all / none reset the choice.
-    form.TaxiReceipts->click();
-    form.AllReceipts->click();
+    ChildNamed<QRadioButton>(form, "TaxiReceipts")->click();
+    ChildNamed<QRadioButton>(form, "AllReceipts")->click();
     form.GetParameters(out);
     EXPECT_EQ(out.Documents, 2);
-    form.TicketReceipts->click();
-    form.SelectAll->click();
+    ChildNamed<QRadioButton>(form, "TicketReceipts")->click();
+    ChildNamed<QPushButton>(form, "SelectAll")->click();
     form.GetParameters(out);
     EXPECT_EQ(out.Documents, 255);
     EXPECT_TRUE(out.ReceiptTypes.IsEmpty());
-    form.SelectNone->click();
+    ChildNamed<QPushButton>(form, "SelectNone")->click();
     form.GetParameters(out);
     EXPECT_EQ(out.Documents, 0);
 }
@@ -210,8 +199,8 @@ TEST_F(EditorTest, ModalCall)
     QTimer::singleShot(0, [] {
         auto* form = qobject_cast<E*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
-        form->ToJPKId->setText(QStringLiteral("77"));
-        form->OK->click();
+        ChildNamed<QLineEdit>(*form, "ToJPKId")->setText(QStringLiteral("77"));
+        ChildNamed<QPushButton>(*form, "OK")->click();
     });
     EXPECT_TRUE(EditProtectedMemoryViewerParameters(p, 10, 20));
     EXPECT_EQ(p.ToJPKId, 77);
@@ -221,12 +210,12 @@ TEST_F(EditorTest, ModalCall)
     QTimer::singleShot(0, [] {
         auto* form = qobject_cast<E*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
-        form->Reset->click();
+        ChildNamed<QPushButton>(*form, "Reset")->click();
         P shown;
         form->GetParameters(shown);
         EXPECT_EQ(shown.Documents, 255);
         EXPECT_TRUE(shown.Names.isEmpty());
-        form->Cancel->click();
+        ChildNamed<QPushButton>(*form, "Cancel")->click();
     });
     EXPECT_FALSE(EditProtectedMemoryViewerParameters(p, 10, 20));
     EXPECT_TRUE(p == original);
@@ -237,7 +226,7 @@ TEST_F(EditorTest, ModalCall)
         QTimer::singleShot(0, [key] {
             auto* form = qobject_cast<E*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
-            form->FromPrintoutId->setText(QStringLiteral("8"));
+            ChildNamed<QLineEdit>(*form, "FromPrintoutId")->setText(QStringLiteral("8"));
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QCoreApplication::sendEvent(form, &press);
         });
@@ -249,20 +238,27 @@ TEST_F(EditorTest, ModalCall)
 TEST_F(EditorTest, LayoutAndPosition)
 {
     E form;
-    EXPECT_EQ(form.size(), QSize(370, 786));
+    EXPECT_EQ(form.size(), QSize(370, 786)); // the starting size
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Odczytywane dokumenty"));
-    EXPECT_EQ(form.Documents->count(), 8);
-    EXPECT_EQ(form.Documents->item(0)->text(), QStringLiteral("Raport fiskalny"));
-    EXPECT_EQ(form.Documents->item(7)->text(), QStringLiteral("Zdarzenie"));
-    EXPECT_EQ(form.OK->geometry(), QRect(258, 8, 105, 49));
-    // Anchors: right-hand buttons follow the right edge, the list stretches,
-    // the bottom check boxes follow the bottom edge.
-    form.resize(470, 886);
+    QListWidget* documents = ChildNamed<QListWidget>(form, "Documents");
+    EXPECT_EQ(documents->count(), 8);
+    EXPECT_EQ(documents->item(0)->text(), QStringLiteral("Raport fiskalny"));
+    EXPECT_EQ(documents->item(7)->text(), QStringLiteral("Zdarzenie"));
+    // Laid out: the buttons keep to the right edge, the list grows with the
+    // width, the switches keep to the bottom edge.
     form.show();
     QApplication::processEvents();
-    EXPECT_EQ(form.OK->geometry(), QRect(358, 8, 105, 49));
-    EXPECT_EQ(form.Documents->geometry(), QRect(9, 8, 345, 140));
-    EXPECT_EQ(form.EDocumentsOnly->geometry().top(), 860);
+    QPushButton* ok = ChildNamed<QPushButton>(form, "OK");
+    QCheckBox* last = ChildNamed<QCheckBox>(form, "EDocumentsOnly");
+    const int okGap = form.width() - ok->mapTo(&form, QPoint(ok->width(), 0)).x();
+    const int bottomGap = form.height() - last->mapTo(&form, QPoint(0, last->height())).y();
+    const int listWidth = documents->width();
+    EXPECT_GT(ok->mapTo(&form, QPoint(0, 0)).x(), documents->mapTo(&form, QPoint(documents->width(), 0)).x());
+    form.resize(form.width() + 100, form.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(form.width() - ok->mapTo(&form, QPoint(ok->width(), 0)).x(), okGap);
+    EXPECT_EQ(form.height() - last->mapTo(&form, QPoint(0, last->height())).y(), bottomGap);
+    EXPECT_EQ(documents->width(), listWidth + 100);
 
     EXPECT_EQ(E::FormPosition(100, 50, 1920, 370), QPoint(100, 50));
     EXPECT_EQ(E::FormPosition(1800, 50, 1920, 370), QPoint(1550, 50));

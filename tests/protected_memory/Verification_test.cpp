@@ -6,12 +6,13 @@
 // next one are chosen by the document's date.
 #include "support/OpenSSLTool.h"
 #include "common/Conversions.h"
-#include "device_model/DeviceCertificates.h"
+#include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMFilter.h"
 #include "protected_memory/PMViewerParameters.h"
 #include "protected_memory/Verification.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,6 @@ TDateTime Day(int y, int m, int d)
     TDateTime v = 0;
     EXPECT_TRUE(TryEncodeDate(y, m, d, v));
     return v + 0.5; // noon
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // A printout record: 6-byte header with the used length (byte 4) and the
@@ -75,11 +69,11 @@ protected:
         ASSERT_TRUE(Key2020.Valid() && Key2022.Valid()) << "the openssl command line is needed";
         Certs = Dir->filePath(QStringLiteral("certs")) + u'/';
         ASSERT_TRUE(QDir().mkpath(Certs));
-        WriteFile(Certs + QStringLiteral("2020-01-01 00·00·00.043"), Key2020.CertificateDer);
-        WriteFile(Certs + QStringLiteral("2022-01-01 00·00·00.053"), Key2022.CertificateDer);
+        TestFiles::WriteAll(Certs + QStringLiteral("2020-01-01 00·00·00.043"), Key2020.CertificateDer);
+        TestFiles::WriteAll(Certs + QStringLiteral("2022-01-01 00·00·00.053"), Key2022.CertificateDer);
         // Files that are not data certificates.
-        WriteFile(Certs + QStringLiteral("2021-01-01 00·00·00.043.tls.crt"), "x");
-        WriteFile(Certs + QStringLiteral("2021-01-01 00·00·00.043.sgn.crt"), "x");
+        TestFiles::WriteAll(Certs + QStringLiteral("2021-01-01 00·00·00.043.tls.crt"), "x");
+        TestFiles::WriteAll(Certs + QStringLiteral("2021-01-01 00·00·00.043.sgn.crt"), "x");
     }
     static void TearDownTestSuite()
     {
@@ -240,14 +234,14 @@ TEST_F(VerificationTest, ChangedCertificateKeyFails)
     QByteArray changed = Key2020.CertificateDer;
     changed[at + 128] = char(changed[at + 128] ^ 0x10);
     const QString certs = NewFolder();
-    WriteFile(certs + QStringLiteral("2020-01-01 00·00·00.043"), changed);
+    TestFiles::WriteAll(certs + QStringLiteral("2020-01-01 00·00·00.043"), changed);
     EXPECT_EQ(CheckAllWays<TOnlineECRVerification>(SampleOnline(Key2020, Day(2021, 6, 1)), certs, 54),
               R::jvrVerificationError);
 
     // A certificate that is no certificate: no key, no success, and the
     // outcome says why.
     const QString broken = NewFolder();
-    WriteFile(broken + QStringLiteral("2020-01-01 00·00·00.043"), "not a certificate");
+    TestFiles::WriteAll(broken + QStringLiteral("2020-01-01 00·00·00.043"), "not a certificate");
     TOnlineECRVerification v(nullptr, broken, 54);
     auto pm = Store(TPMStorageType::IndexAndData, {SampleOnline(Key2020, Day(2021, 6, 1))});
     const TVerificationOutcome o = v.CheckPMData(*pm, 0);
@@ -269,7 +263,7 @@ TEST_F(VerificationTest, NoSignatureNoCertificate)
 
     // Signed, but the folder holds no data certificate.
     const QString other = NewFolder();
-    WriteFile(other + QStringLiteral("2020-01-01 00·00·00.043.tls.crt"), Key2020.CertificateDer);
+    TestFiles::WriteAll(other + QStringLiteral("2020-01-01 00·00·00.043.tls.crt"), Key2020.CertificateDer);
     EXPECT_EQ(CheckAllWays<TOnlineECRVerification>(SampleOnline(Key2020, Day(2021, 6, 1)), other, 54),
               R::jvrCertificateNotFound);
     EXPECT_EQ(CheckAllWays<TOnlineECRVerification>(SampleOnline(Key2020, Day(2021, 6, 1)), NewFolder(), 54),
@@ -506,11 +500,10 @@ TEST_F(VerificationTest, KeyCacheChoosesAsTheDeviceCertificates)
 
 TEST_F(VerificationTest, PublicKeyFromDer)
 {
-    EVP_PKEY* key = TVerification::GetPublicKey(Key2020.CertificateDer);
+    const TEvpPkeyPtr key(TVerification::GetPublicKey(Key2020.CertificateDer)); // the caller's to free
     EXPECT_NE(key, nullptr);
-    TVerification::GetPublicKey(QByteArray()); // nothing, no crash
-    EXPECT_EQ(TVerification::GetPublicKey(Key2020.CertificateDer.left(100)), nullptr);
-    EVP_PKEY_free(key); // freed by the caller
+    EXPECT_EQ(TEvpPkeyPtr(TVerification::GetPublicKey(QByteArray())), nullptr); // nothing, no crash
+    EXPECT_EQ(TEvpPkeyPtr(TVerification::GetPublicKey(Key2020.CertificateDer.left(100))), nullptr);
     EXPECT_EQ(TVerification::CalculateSHA256("abc").toHex(),
               QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }

@@ -6,6 +6,7 @@
 // and look at tests/rendering/data/FontSample.png before committing it.
 
 #include "rendering/Fonts.h"
+#include "support/BitmapText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,27 +138,6 @@ TEST(FontSample, MatchesTheReferencePicture)
     const TMonoBitmap sample = RenderSample();
     FreeFonts();
 
-    const QString reference =
-        QStringLiteral(ORM_TEST_SOURCE_DIR) + QStringLiteral("/rendering/data/FontSample.png");
-    if (qEnvironmentVariableIntValue("ORM_REGENERATE_REFERENCE") == 1) {
-        QDir().mkpath(QFileInfo(reference).path());
-        ASSERT_TRUE(sample.ToImage().save(reference, "PNG"));
-        GTEST_SKIP() << "reference written: " << reference.toStdString();
-    }
-    const QImage expectedImage(reference);
-    ASSERT_FALSE(expectedImage.isNull()) << "missing " << reference.toStdString()
-                                         << " (set ORM_REGENERATE_REFERENCE=1 to write it)";
-    const TMonoBitmap expected = TMonoBitmap::FromImage(expectedImage);
-    ASSERT_EQ(sample.Width(), expected.Width());
-    ASSERT_EQ(sample.Height(), expected.Height());
-    int differing = 0;
-    int firstRow = -1;
-    for (int y = 0; y < sample.Height(); ++y)
-        for (int x = 0; x < sample.Width(); ++x)
-            if (sample.Pixel(x, y) != expected.Pixel(x, y)) {
-                ++differing;
-                if (firstRow < 0)
-                    firstRow = y;
-            }
-    EXPECT_EQ(differing, 0) << "first differing row " << firstRow;
+    BitmapText::ExpectSameAsReference(
+        sample, QStringLiteral(ORM_TEST_SOURCE_DIR) + QStringLiteral("/rendering/data/FontSample.png"));
 }

@@ -1,4 +1,5 @@
 #include "rendering/Fonts.h"
+#include "support/BitmapText.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,18 +76,6 @@ protected:
     void SetUp() override { LoadFonts(); }
     void TearDown() override { FreeFonts(); }
 };
-
-std::vector<std::string> Rows(const TMonoBitmap& b)
-{
-    std::vector<std::string> rows;
-    for (int y = 0; y < b.Height(); ++y) {
-        std::string r;
-        for (int x = 0; x < b.Width(); ++x)
-            r += b.Pixel(x, y) ? '#' : '.';
-        rows.push_back(r);
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -184,7 +173,7 @@ TEST(FontSheets, MissingResourceIsAClearError)
 TEST_F(FontsLoaded, UnderlineTileAndStripes)
 {
     ASSERT_NE(UnderlineBitmap(), nullptr);
-    EXPECT_EQ(Rows(*UnderlineBitmap()),
+    EXPECT_EQ(BitmapText::Rows(*UnderlineBitmap()),
               (std::vector<std::string>{"........", "........", "........", "..####..",
                                         "..####..", "........", "........", "........"}));
     ASSERT_NE(RightNonFiscalStripe(), nullptr);

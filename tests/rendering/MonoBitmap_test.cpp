@@ -1,4 +1,5 @@
 #include "rendering/MonoBitmap.h"
+#include "support/BitmapText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@ TMonoBitmap FromText(const std::vector<std::string>& rows)
         for (int x = 0; x < b.Width(); ++x)
             b.SetPixel(x, y, rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#');
     return b;
-}
-
-std::vector<std::string> ToText(const TMonoBitmap& b)
-{
-    std::vector<std::string> rows;
-    for (int y = 0; y < b.Height(); ++y) {
-        std::string r;
-        for (int x = 0; x < b.Width(); ++x)
-            r += b.Pixel(x, y) ? '#' : '.';
-        rows.push_back(r);
-    }
-    return rows;
 }
 
 } // namespace
@@ -47,18 +36,18 @@ TEST(MonoBitmap, FillInvertAndGrowKeepingContent)
 {
     TMonoBitmap b(4, 3);
     b.FillRect(QRect(1, 1, 10, 10), true); // clipped
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"....", ".###", ".###"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"....", ".###", ".###"}));
     b.InvertRect(QRect(-2, 0, 4, 2));
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"##..", "#.##", ".###"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"##..", "#.##", ".###"}));
     b.SetSize(6, 4);
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"##....", "#.##..", ".###..", "......"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"##....", "#.##..", ".###..", "......"}));
     b.SetHeight(2);
     b.SetHeight(3); // cut rows come back white
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"##....", "#.##..", "......"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"##....", "#.##..", "......"}));
     b.SetWidth(2);
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"##", "#.", ".."}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"##", "#.", ".."}));
     b.Invert();
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"..", ".#", "##"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"..", ".#", "##"}));
 }
 
 TEST(MonoBitmap, BlitOperationsAndClipping)
@@ -68,18 +57,18 @@ TEST(MonoBitmap, BlitOperationsAndClipping)
     b.Fill(true);
     b.Blit(0, 0, src);                                        // copy overwrites white too
     b.Blit(2, 1, src, src.Rect(), TMonoBitmap::TRasterOp::InvertedCopy);
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"#.##", ".#.#", "###."}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"#.##", ".#.#", "###."}));
     b.Fill(false);
     b.Blit(3, 2, src, src.Rect(), TMonoBitmap::TRasterOp::Paint); // 1 pixel inside
     b.Blit(-1, -1, src, src.Rect(), TMonoBitmap::TRasterOp::Paint);
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"#...", "....", "...#"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"#...", "....", "...#"}));
     // A source rectangle partly outside its bitmap keeps its placement.
     TMonoBitmap c(3, 3);
     c.Blit(0, 0, src, QRect(-1, -1, 3, 3));
-    EXPECT_EQ(ToText(c), (std::vector<std::string>{"...", ".#.", "..#"}));
+    EXPECT_EQ(BitmapText::Rows(c), (std::vector<std::string>{"...", ".#.", "..#"}));
     // Onto itself.
     c.Blit(1, 0, c, QRect(1, 1, 2, 2));
-    EXPECT_EQ(ToText(c), (std::vector<std::string>{".#.", "..#", "..#"}));
+    EXPECT_EQ(BitmapText::Rows(c), (std::vector<std::string>{".#.", "..#", "..#"}));
 }
 
 TEST(MonoBitmap, StretchRepeatsPixels)
@@ -87,10 +76,10 @@ TEST(MonoBitmap, StretchRepeatsPixels)
     const TMonoBitmap src = FromText({"#.", ".#"});
     TMonoBitmap b(4, 4);
     b.StretchBlit(QRect(0, 0, 4, 4), src, src.Rect());
-    EXPECT_EQ(ToText(b), (std::vector<std::string>{"##..", "##..", "..##", "..##"}));
+    EXPECT_EQ(BitmapText::Rows(b), (std::vector<std::string>{"##..", "##..", "..##", "..##"}));
     TMonoBitmap q(8, 2);
     q.StretchBlit(QRect(0, 0, 8, 2), src, QRect(0, 0, 2, 1), TMonoBitmap::TRasterOp::InvertedCopy);
-    EXPECT_EQ(ToText(q), (std::vector<std::string>{"....####", "....####"}));
+    EXPECT_EQ(BitmapText::Rows(q), (std::vector<std::string>{"....####", "....####"}));
 }
 
 TEST(MonoBitmap, ImageConversionIndexZeroIsBlack)

@@ -6,6 +6,7 @@
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "support/RecordingServices.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -502,20 +503,11 @@ TEST(PrintoutLayout, PagesThatCannotHoldThePrintoutAreErrors)
 // ---- Files ---------------------------------------------------------------------
 
 // Fonts need the GUI application object.
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "PrintoutOutput_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class PrintoutFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        TestApp();
         ASSERT_TRUE(Tmp.isValid());
         FOldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Tmp.path() + "/config"));

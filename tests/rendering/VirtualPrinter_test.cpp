@@ -5,6 +5,7 @@
 #include "ZbarDecoder.h"
 #include "rendering/Fonts.h"
 #include "rendering/VirtualPrinter.h"
+#include "support/BitmapText.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,28 +284,8 @@ TMonoBitmap RenderReceipt()
 TEST_F(VirtualPrinterTest, ReceiptMatchesTheReferencePicture)
 {
     const TMonoBitmap receipt = RenderReceipt();
-    const QString reference =
-        QStringLiteral(ORM_TEST_SOURCE_DIR) + QStringLiteral("/rendering/data/VirtualPrinterReceipt.png");
-    if (qEnvironmentVariableIntValue("ORM_REGENERATE_REFERENCE") == 1) {
-        QDir().mkpath(QFileInfo(reference).path());
-        ASSERT_TRUE(receipt.ToImage().save(reference, "PNG"));
-        GTEST_SKIP() << "reference written: " << reference.toStdString();
-    }
-    const QImage expectedImage(reference);
-    ASSERT_FALSE(expectedImage.isNull()) << "missing " << reference.toStdString()
-                                         << " (set ORM_REGENERATE_REFERENCE=1 to write it)";
-    const TMonoBitmap expected = TMonoBitmap::FromImage(expectedImage);
-    ASSERT_EQ(receipt.Width(), expected.Width());
-    ASSERT_EQ(receipt.Height(), expected.Height());
-    int differing = 0, firstRow = -1;
-    for (int y = 0; y < receipt.Height(); ++y)
-        for (int x = 0; x < receipt.Width(); ++x)
-            if (receipt.Pixel(x, y) != expected.Pixel(x, y)) {
-                ++differing;
-                if (firstRow < 0)
-                    firstRow = y;
-            }
-    EXPECT_EQ(differing, 0) << "first differing row " << firstRow;
+    BitmapText::ExpectSameAsReference(
+        receipt, QStringLiteral(ORM_TEST_SOURCE_DIR) + QStringLiteral("/rendering/data/VirtualPrinterReceipt.png"));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "support/FMStoreContents.h"
 
-#include "device_model/FM.h"
+#include "device_model/FMRecordStore.h"
 #include "device_model/FMIndex.h"
-#include "device_model/FMInfo.h"
+#include "device_model/FMRecordCatalogue.h"
 
 std::ostream& operator<<(std::ostream& os, const TStoredRecord& r)
 {

@@ -5,6 +5,7 @@
 #include "app/gui/MainForm.h"
 #include "app/gui/UpdateCheckHooks.h"
 #include "common/Exception.h"
+#include "common/LocalTimeZone.h"
 #include "common/Logger.h"
 #include "common/Translator.h"
 #include "common/gui/CommonGui.h"
@@ -16,6 +17,7 @@
 
 int RunProgram(int& argc, char** argv, const QString& version, const std::function<void(TMainForm&)>& shown)
 {
+    ReadLocalTimeZoneOnce();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Velanto"));

@@ -1,5 +1,6 @@
 #include "common/gui/CommonGui.h"
 
+#include "common/gui/DesktopServices.h"
 #include "common/gui/ProgressInfoForm.h"
 #include "common/gui/QtDialogService.h"
 
@@ -9,6 +10,7 @@ void InstallQtServices()
 {
     AppServices::SetDialogService(std::make_shared<TQtDialogService>());
     AppServices::SetProgressViewFactory(&MakeQtProgressView);
+    AppServices::SetDesktopServices(std::make_shared<TDesktopServices>());
 }
 
 } // namespace CommonGui

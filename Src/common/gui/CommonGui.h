@@ -1,6 +1,7 @@
 #pragma once
-// Installs the Qt dialogs and the Qt progress window as the process's dialog
-// service and progress window maker. The application calls it once its
+// Installs the Qt dialogs, the Qt progress window and the desktop's services
+// as the process's dialog service, progress window maker and desktop
+// services. The application calls it once its
 // QApplication exists.
 
 namespace CommonGui {

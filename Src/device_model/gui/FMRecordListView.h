@@ -7,7 +7,8 @@
 // on the current line; the viewer learns of a newly chosen line through
 // RecordSelected (the position in the filtered view).
 
-#include "device_model/gui/FMRecordListModel.h"
+#include "device_model/FMRecordListModel.h"
+#include "device_model/gui/FMRecordListDelegate.h"
 
 #include <QListView>
 #include <cstdint>
@@ -18,8 +19,8 @@ public:
     explicit TFMRecordListView(QWidget* parent = nullptr);
     ~TFMRecordListView() override;
 
-    // FillRecordList: binds the store (its item count and repaints now come
-    // to this list); null unbinds. The store must outlive the binding.
+    // FillRecordList: binds the store (its changes now come to this list);
+    // null unbinds. The store must outlive the binding.
     void SetStore(TFM* store);
     TFM* Store() const { return FModel->Store(); }
     TFMRecordListModel* Model() const { return FModel; }

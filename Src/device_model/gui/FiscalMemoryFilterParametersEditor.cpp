@@ -3,13 +3,14 @@
 #include "common/Conversions.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
-#include "common/gui/CheckListBoxHelper.h"
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/Translation.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <limits>
 
 TUnitText rstrFMFilterRecordNumberOutOfRange{
@@ -24,8 +26,6 @@ TUnitText rstrFMFilterRecordNumberOutOfRange{
     "Numer zapisu \"%s\" w polu \"%s\" jest spoza dopuszczalnego zakresu od -2147483648 do 2147483647."};
 
 namespace {
-
-constexpr TDateTime DefaultSelectorDateTime = 42370.0; // 2016-01-01 00:00
 
 QFont EditorFont()
 {
@@ -36,14 +36,10 @@ QFont EditorFont()
     return font;
 }
 
-TDateTimeSelector* MakeSelector(QWidget* parent)
-{
-    auto* s = new TDateTimeSelector(parent);
-    s->SetDataType(TDataType::dtDateTime);
-    s->SetCanBeEmpty(false);
-    s->SetDateTime(DefaultSelectorDateTime);
-    return s;
-}
+constexpr TFMFilterBound Bounds[] = {TFMFilterBound::FromRecordNumber, TFMFilterBound::ToRecordNumber,
+                                     TFMFilterBound::FromDateAndTime, TFMFilterBound::ToDateAndTime};
+const char* const UseNames[] = {"UseFromRecordNumber", "UseToRecordNumber", "UseFromDateAndTime",
+                                "UseToDateAndTime"};
 
 } // namespace
 
@@ -54,89 +50,120 @@ TFiscalMemoryFilterParametersEditor::TFiscalMemoryFilterParametersEditor(QWidget
     setWindowTitle(QStringLiteral("Odczytywane dokumenty"));
     setModal(true);
     setFont(EditorFont());
-    setFixedSize(FormWidth, FormHeight);
 
-    FBevel = new QFrame(this);
-    FBevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    FBevel->setGeometry(0, 0, FormWidth, FormHeight);
+    auto* bevel = new QFrame(this);
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bevel);
 
-    FRecordTypes = new QListWidget(this);
-    FRecordTypes->setObjectName(QStringLiteral("RecordTypes"));
-    FRecordTypes->setGeometry(8, 8, 300, 428);
-    FRecordTypes->setSelectionMode(QAbstractItemView::SingleSelection);
-
-    auto button = [this](const char* name, const QString& text, const QRect& r) {
-        auto* b = new QPushButton(text, this);
+    auto button = [bevel](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, bevel);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(r);
         b->setAutoDefault(false);
         return b;
     };
-    FSelectAll = button("SelectAll", QStringLiteral("Wszystkie"), QRect(8, 442, 96, 25));
-    FSelectNone = button("SelectNone", QStringLiteral("Żadne"), QRect(110, 442, 96, 25));
-    FOK = button("OK", QStringLiteral("OK      "), QRect(316, 8, 110, 27));
-    FCancel = button("Cancel", QStringLiteral("Anuluj   "), QRect(316, 41, 110, 27));
-    FReset = button("Reset", QStringLiteral("Domyślne"), QRect(316, 74, 110, 27));
-
-    FClearPreviousData = new QCheckBox(QStringLiteral(" Usuń dane odczytane wcześniej z urządzenia"), this);
+    FRecordTypes = new QListWidget(bevel);
+    FRecordTypes->setObjectName(QStringLiteral("RecordTypes"));
+    FRecordTypes->setSelectionMode(QAbstractItemView::SingleSelection);
+    FSelectAll = button("SelectAll", QStringLiteral("Wszystkie"));
+    FSelectNone = button("SelectNone", QStringLiteral("Żadne"));
+    FOK = button("OK", QStringLiteral("OK      "));
+    FCancel = button("Cancel", QStringLiteral("Anuluj   "));
+    QPushButton* reset = button("Reset", QStringLiteral("Domyślne"));
+    FClearPreviousData = new QCheckBox(QStringLiteral(" Usuń dane odczytane wcześniej z urządzenia"), bevel);
     FClearPreviousData->setObjectName(QStringLiteral("ClearPreviousData"));
-    FClearPreviousData->setGeometry(8, 444, 418, 21);
-    FClearPreviousData->hide();
 
-    auto check = [this](const char* name, const QString& text, const QRect& r) {
-        auto* c = new QCheckBox(text, this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(r);
-        return c;
-    };
-    auto edit = [this](const char* name, const QRect& r) {
-        auto* e = new QLineEdit(QStringLiteral("0"), this);
+    for (size_t i = 0; i < FUse.size(); ++i) {
+        FUse[i] = new QCheckBox(TFiscalMemoryFilterEditorState::Caption(Bounds[i]), bevel);
+        FUse[i]->setObjectName(QString::fromLatin1(UseNames[i]));
+    }
+    auto edit = [bevel](const char* name) {
+        auto* e = new QLineEdit(bevel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(r);
         return e;
     };
-    FUseFromRecordNumber = check("UseFromRecordNumber", QStringLiteral("Od zapisu nr"), QRect(8, 476, 130, 21));
-    FFromRecordNumber = edit("FromRecordNumber", QRect(144, 476, 164, 21));
-    FUseToRecordNumber = check("UseToRecordNumber", QStringLiteral("Do zapisu nr"), QRect(8, 503, 130, 21));
-    FToRecordNumber = edit("ToRecordNumber", QRect(144, 503, 164, 21));
-    FUseFromDateAndTime = check("UseFromDateAndTime", QStringLiteral("Od daty i czasu"), QRect(8, 532, 130, 21));
-    FFromDateAndTime = MakeSelector(this);
-    FFromDateAndTime->setObjectName(QStringLiteral("FromDateAndTime"));
-    FFromDateAndTime->setGeometry(144, 530, 190, 25);
-    FUseToDateAndTime = check("UseToDateAndTime", QStringLiteral("Do daty i czasu"), QRect(8, 561, 130, 21));
-    FToDateAndTime = MakeSelector(this);
-    FToDateAndTime->setObjectName(QStringLiteral("ToDateAndTime"));
-    FToDateAndTime->setGeometry(144, 559, 190, 25);
-    FSetFromDateAndTimeToNow = button("SetFromDateAndTimeToNow", QStringLiteral(" Teraz  "), QRect(340, 530, 86, 25));
-    FSetToDateAndTimeToNow = button("SetToDateAndTimeToNow", QStringLiteral(" Teraz  "), QRect(340, 559, 86, 25));
+    FFromRecordNumber = edit("FromRecordNumber");
+    FToRecordNumber = edit("ToRecordNumber");
+    auto selector = [bevel](const char* name) {
+        auto* s = new TDateTimeSelector(bevel);
+        s->setObjectName(QString::fromLatin1(name));
+        s->SetDataType(TDataType::dtDateTime);
+        s->SetCanBeEmpty(false);
+        return s;
+    };
+    FFromDateAndTime = selector("FromDateAndTime");
+    FToDateAndTime = selector("ToDateAndTime");
+    QPushButton* fromNow = button("SetFromDateAndTimeToNow", QStringLiteral(" Teraz  "));
+    QPushButton* toNow = button("SetToDateAndTimeToNow", QStringLiteral(" Teraz  "));
 
-    // FormCreate: the kind list from the catalogue.
-    FRecordTypesList.FillFromCatalogue();
-    FRecordTypes->clear();
-    for (int i = 0; i < FRecordTypesList.Count(); ++i) {
-        auto* item = new QListWidgetItem(FRecordTypesList.Item(i).Name(), FRecordTypes);
+    // The kind list with its buttons on the left, the form's buttons on the
+    // right, the four bounds below across the whole width.
+    auto* kinds = new QVBoxLayout;
+    kinds->addWidget(FRecordTypes, 1);
+    auto* selectRow = new QHBoxLayout;
+    selectRow->addWidget(FSelectAll);
+    selectRow->addWidget(FSelectNone);
+    selectRow->addStretch(1);
+    kinds->addLayout(selectRow);
+    kinds->addWidget(FClearPreviousData);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(FOK);
+    buttons->addWidget(FCancel);
+    buttons->addWidget(reset);
+    buttons->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(kinds, 1);
+    top->addLayout(buttons);
+    auto* bounds = new QGridLayout;
+    bounds->addWidget(FUse[0], 0, 0);
+    bounds->addWidget(FFromRecordNumber, 0, 1);
+    bounds->addWidget(FUse[1], 1, 0);
+    bounds->addWidget(FToRecordNumber, 1, 1);
+    bounds->addWidget(FUse[2], 2, 0);
+    bounds->addWidget(FFromDateAndTime, 2, 1);
+    bounds->addWidget(fromNow, 2, 2);
+    bounds->addWidget(FUse[3], 3, 0);
+    bounds->addWidget(FToDateAndTime, 3, 1);
+    bounds->addWidget(toNow, 3, 2);
+    bounds->setColumnStretch(1, 1);
+    auto* inner = new QVBoxLayout(bevel);
+    inner->setContentsMargins(8, 8, 8, 8);
+    inner->addLayout(top, 1);
+    inner->addLayout(bounds);
+    resize(FormWidth, FormHeight);
+
+    for (int i = 0; i < FState.RecordTypes().Count(); ++i) {
+        auto* item = new QListWidgetItem(FState.RecordTypes().Item(i).Name(), FRecordTypes);
         // The mark is changed by the editor's own handler only.
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }
-    FAllowMultiCheck = true;
-    FCheckBoxUseClickProcessing = false;
 
     connect(FSelectAll, &QPushButton::clicked, this, [this] { SelectAllClick(); });
     connect(FSelectNone, &QPushButton::clicked, this, [this] { SelectNoneClick(); });
     connect(FOK, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(FCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
-    connect(FReset, &QPushButton::clicked, this, [this] { ResetClick(); });
-    for (QCheckBox* box : {FUseFromRecordNumber, FUseToRecordNumber, FUseFromDateAndTime, FUseToDateAndTime})
-        connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxUseClick(box); });
-    connect(FSetFromDateAndTimeToNow, &QPushButton::clicked, this, [this] { SetFromDateAndTimeToNowClick(); });
-    connect(FSetToDateAndTimeToNow, &QPushButton::clicked, this, [this] { SetToDateAndTimeToNowClick(); });
+    connect(reset, &QPushButton::clicked, this, [this] { ResetClick(); });
+    for (size_t i = 0; i < FUse.size(); ++i)
+        connect(FUse[i], &QCheckBox::toggled, this, [this, i](bool on) {
+            if (FShowing)
+                return;
+            FState.SetUse(Bounds[i], on);
+            Show();
+        });
+    connect(FFromRecordNumber, &QLineEdit::textChanged, this, [this](const QString& t) { FState.FromRecordNumberText = t; });
+    connect(FToRecordNumber, &QLineEdit::textChanged, this, [this](const QString& t) { FState.ToRecordNumberText = t; });
+    connect(FClearPreviousData, &QCheckBox::toggled, this, [this](bool on) { FState.ClearPreviousData = on; });
+    connect(fromNow, &QPushButton::clicked, this, [this] { SetFromDateAndTimeToNowClick(); });
+    connect(toNow, &QPushButton::clicked, this, [this] { SetToDateAndTimeToNowClick(); });
 
     // The form sees keys before its controls; the list's mouse presses run
     // the mark handler.
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
     FRecordTypes->viewport()->installEventFilter(this);
+    ShowValues();
 }
 
 TFiscalMemoryFilterParametersEditor::~TFiscalMemoryFilterParametersEditor() = default;
@@ -148,149 +175,95 @@ QPoint TFiscalMemoryFilterParametersEditor::Placement(int Left, int Top, int Wid
     return QPoint(Left, Top);
 }
 
-void TFiscalMemoryFilterParametersEditor::ShowMarks()
+void TFiscalMemoryFilterParametersEditor::Show()
 {
-    for (int i = 0; i < FRecordTypesList.Count() && i < FRecordTypes->count(); ++i)
-        FRecordTypes->item(i)->setCheckState(FRecordTypesList.Item(i).Checked() ? Qt::Checked : Qt::Unchecked);
+    FShowing = true;
+    const TRecordTypesList& kinds = FState.RecordTypes();
+    for (int i = 0; i < kinds.Count() && i < FRecordTypes->count(); ++i)
+        FRecordTypes->item(i)->setCheckState(kinds.Item(i).Checked() ? Qt::Checked : Qt::Unchecked);
+    FSelectAll->setVisible(FState.SelectButtonsVisible());
+    FSelectNone->setVisible(FState.SelectButtonsVisible());
+    FClearPreviousData->setVisible(FState.ClearPreviousDataVisible());
+    FClearPreviousData->setChecked(FState.ClearPreviousData);
+    for (size_t i = 0; i < FUse.size(); ++i)
+        FUse[i]->setChecked(FState.Use(Bounds[i]));
+    FShowing = false;
 }
 
-void TFiscalMemoryFilterParametersEditor::CopyMarks()
+void TFiscalMemoryFilterParametersEditor::ShowValues()
 {
-    for (int i = 0; i < FRecordTypesList.Count() && i < FRecordTypes->count(); ++i)
-        FRecordTypesList.Item(i).SetChecked(FRecordTypes->item(i)->checkState() == Qt::Checked);
+    FFromRecordNumber->setText(FState.FromRecordNumberText);
+    FToRecordNumber->setText(FState.ToRecordNumberText);
+    FFromDateAndTime->SetDateTime(FState.FromDateAndTime);
+    FToDateAndTime->SetDateTime(FState.ToDateAndTime);
+    Show();
+}
+
+void TFiscalMemoryFilterParametersEditor::Collect() const
+{
+    FState.FromDateAndTime = FFromDateAndTime->DateTime();
+    FState.ToDateAndTime = FToDateAndTime->DateTime();
 }
 
 void TFiscalMemoryFilterParametersEditor::SetParameters(const TFiscalMemoryFilterParameters& Parameters)
 {
-    if (Parameters.SingleRecordType()) {
-        FSelectAll->hide();
-        FSelectNone->hide();
-        FClearPreviousData->show();
-        const QRect r = FRecordTypes->geometry();
-        FRecordTypes->setGeometry(r.left(), r.top(), r.width(), FClearPreviousData->geometry().top() - 8 - r.top());
-        FAllowMultiCheck = false;
-    }
-    FRecordTypesList.CheckByMask(Parameters.RecordTypes, !FAllowMultiCheck);
-    ShowMarks();
-
-    FClearPreviousData->setChecked(Parameters.ClearPreviousData);
-    FUseFromRecordNumber->setChecked(Parameters.UseFromRecordNumber);
-    FFromRecordNumber->setText(QString::number(Parameters.FromRecordNumber));
-    FUseToRecordNumber->setChecked(Parameters.UseToRecordNumber);
-    FToRecordNumber->setText(QString::number(Parameters.ToRecordNumber));
-    FUseFromDateAndTime->setChecked(Parameters.UseFromDateAndTime);
-    FFromDateAndTime->SetDateTime(Parameters.FromDateAndTime);
-    FUseToDateAndTime->setChecked(Parameters.UseToDateAndTime);
-    FToDateAndTime->SetDateTime(Parameters.ToDateAndTime);
-}
-
-bool TFiscalMemoryFilterParametersEditor::ParseRecordNumber(const QString& Text, int32_t& Value, bool& InRange)
-{
-    bool ok = false;
-    const qlonglong v = Text.trimmed().toLongLong(&ok, 10);
-    InRange = true;
-    if (!ok) {
-        Value = 0;
-        return false;
-    }
-    InRange = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-    // Outside the range: the low 32 bits (OK refuses such a text first).
-    Value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<qulonglong>(v)));
-    return true;
+    FState.Load(Parameters);
+    ShowValues();
 }
 
 void TFiscalMemoryFilterParametersEditor::GetParameters(TFiscalMemoryFilterParameters& Parameters) const
 {
-    Parameters.RecordTypes = FRecordTypesList.CheckedMask();
-    Parameters.ClearPreviousData = FClearPreviousData->isChecked();
-    bool inRange = true;
-    Parameters.UseFromRecordNumber = FUseFromRecordNumber->isChecked();
-    ParseRecordNumber(FFromRecordNumber->text(), Parameters.FromRecordNumber, inRange);
-    Parameters.UseToRecordNumber = FUseToRecordNumber->isChecked();
-    ParseRecordNumber(FToRecordNumber->text(), Parameters.ToRecordNumber, inRange);
-    Parameters.UseFromDateAndTime = FUseFromDateAndTime->isChecked();
-    Parameters.FromDateAndTime = FFromDateAndTime->DateTime();
-    Parameters.UseToDateAndTime = FUseToDateAndTime->isChecked();
-    Parameters.ToDateAndTime = FToDateAndTime->DateTime();
+    Collect();
+    FState.Store(Parameters);
 }
 
 void TFiscalMemoryFilterParametersEditor::SelectAllClick()
 {
-    for (int i = 0; i < FRecordTypesList.Count(); ++i)
-        FRecordTypesList.Item(i).SetChecked(true);
-    ShowMarks();
+    FState.SelectAll();
+    Show();
 }
 
 void TFiscalMemoryFilterParametersEditor::SelectNoneClick()
 {
-    FRecordTypesList.UncheckAll();
-    ShowMarks();
+    FState.SelectNone();
+    Show();
 }
 
 void TFiscalMemoryFilterParametersEditor::RecordTypesClickCheck(int Row)
 {
-    if (Row >= 0 && Row < FRecordTypes->count()) {
-        FRecordTypes->setCurrentRow(Row);
-        QListWidgetItem* item = FRecordTypes->item(Row);
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
-    if (!FAllowMultiCheck) {
-        const int checked = TCheckListBoxHelper::CheckedCount(FRecordTypes);
-        if (checked == 0) {
-            if (QListWidgetItem* item = FRecordTypes->currentItem())
-                item->setCheckState(Qt::Checked);
-        } else if (checked > 1)
-            TCheckListBoxHelper::UncheckAllButSelected(FRecordTypes);
-    }
-    CopyMarks();
+    FState.ClickRecordType(Row);
+    if (FState.CurrentRow() >= 0 && FState.CurrentRow() < FRecordTypes->count())
+        FRecordTypes->setCurrentRow(FState.CurrentRow());
+    Show();
 }
 
 void TFiscalMemoryFilterParametersEditor::ResetClick()
 {
-    std::unique_ptr<TFiscalMemoryFilterParameters> defaults;
-    if (FAllowMultiCheck)
-        defaults = std::make_unique<TFiscalMemoryViewerParameters>();
-    else
-        defaults = std::make_unique<TFiscalMemoryReaderParameters>();
-    defaults->Reset();
-    SetParameters(*defaults);
+    FState.ResetToDefaults();
+    ShowValues();
 }
 
-void TFiscalMemoryFilterParametersEditor::CheckBoxUseClick(QCheckBox* Sender)
+void TFiscalMemoryFilterParametersEditor::SetFromDateAndTimeToNowClick()
 {
-    if (FCheckBoxUseClickProcessing)
-        return;
-    FCheckBoxUseClickProcessing = true;
-    const bool numberBox = Sender == FUseFromRecordNumber || Sender == FUseToRecordNumber;
-    const bool dateBox = Sender == FUseFromDateAndTime || Sender == FUseToDateAndTime;
-    if (numberBox && (FUseFromRecordNumber->isChecked() || FUseToRecordNumber->isChecked())) {
-        FUseFromDateAndTime->setChecked(false);
-        FUseToDateAndTime->setChecked(false);
-    } else if (dateBox && (FUseFromDateAndTime->isChecked() || FUseToDateAndTime->isChecked())) {
-        FUseFromRecordNumber->setChecked(false);
-        FUseToRecordNumber->setChecked(false);
-    }
-    FCheckBoxUseClickProcessing = false;
+    FFromDateAndTime->SetDateTime(NowDateTime());
 }
 
-void TFiscalMemoryFilterParametersEditor::SetFromDateAndTimeToNowClick() { FFromDateAndTime->SetDateTime(NowDateTime()); }
-
-void TFiscalMemoryFilterParametersEditor::SetToDateAndTimeToNowClick() { FToDateAndTime->SetDateTime(NowDateTime()); }
+void TFiscalMemoryFilterParametersEditor::SetToDateAndTimeToNowClick()
+{
+    FToDateAndTime->SetDateTime(NowDateTime());
+}
 
 void TFiscalMemoryFilterParametersEditor::OKClick()
 {
-    const std::pair<QCheckBox*, QLineEdit*> fields[] = {{FUseFromRecordNumber, FFromRecordNumber},
-                                                        {FUseToRecordNumber, FToRecordNumber}};
-    for (const auto& [box, field] : fields) {
-        int32_t value = 0;
-        bool inRange = true;
-        ParseRecordNumber(field->text(), value, inRange);
-        if (box->isChecked() && !inRange) {
-            TDialog::ShowError(Format(rstrFMFilterRecordNumberOutOfRange, field->text().trimmed(), box->text()));
-            field->setFocus();
-            field->selectAll();
-            return;
-        }
+    Collect();
+    TFMFilterBound field = TFMFilterBound::FromRecordNumber;
+    QString text;
+    if (!FState.Check(field, text)) {
+        QLineEdit* edit = field == TFMFilterBound::FromRecordNumber ? FFromRecordNumber : FToRecordNumber;
+        TDialog::ShowError(Format(rstrFMFilterRecordNumberOutOfRange, text, FUse[size_t(field)]->text()));
+        edit->setFocus();
+        edit->selectAll();
+        return;
     }
     accept();
 }

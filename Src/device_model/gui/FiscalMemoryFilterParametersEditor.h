@@ -1,22 +1,30 @@
 #pragma once
 // The record filter editor: a modal, borderless drop-down form over a
-// TFiscalMemoryFilterParameters. Several kinds may be checked (viewer
-// parameters) or exactly one (reader parameters, SingleRecordType), plus the
+// TFiscalMemoryFilterEditorState (device_model/FiscalMemoryFilterEditorState.h),
+// which holds the values and every rule of the form. Several kinds may be
+// checked (viewer parameters) or exactly one (reader parameters), plus the
 // record-number range, the date-time range (the two kinds of bound exclude
 // each other) and, for the reader, whether earlier data are deleted first.
+//
+// The form is laid out with Qt layouts (FormWidth x FormHeight is its
+// starting size); its controls carry object names ("RecordTypes",
+// "SelectAll", "SelectNone", "OK", "Cancel", "Reset", "UseFromRecordNumber",
+// "FromRecordNumber", "UseToRecordNumber", "ToRecordNumber",
+// "UseFromDateAndTime", "FromDateAndTime", "UseToDateAndTime",
+// "ToDateAndTime", "SetFromDateAndTimeToNow", "SetToDateAndTimeToNow",
+// "ClearPreviousData").
 //
 // The marking settings (colours and font styles) are not edited here: their
 // groups are never shown, so the editor leaves them as they are.
 
 #include "common/UnitText.h"
-#include "device_model/FMRecordTypesList.h"
-#include "device_model/FiscalMemoryFilterParameters.h"
+#include "device_model/FiscalMemoryFilterEditorState.h"
 
 #include <QDialog>
 #include <QPoint>
+#include <array>
 
 class QCheckBox;
-class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -48,7 +56,6 @@ public:
     // A change of the line's mark (a click on its text or its box).
     void RecordTypesClickCheck(int Row);
     void ResetClick();
-    void CheckBoxUseClick(QCheckBox* Sender);
     void SetFromDateAndTimeToNowClick();
     void SetToDateAndTimeToNowClick();
     // OK: refused, with an error box, while a record-number field in force
@@ -56,27 +63,9 @@ public:
     void OKClick();
     void CancelClick();
 
-    bool AllowMultiCheck() const { return FAllowMultiCheck; }
-    const TRecordTypesList& RecordTypesList() const { return FRecordTypesList; }
-
-    // The controls, by their names.
-    QListWidget* RecordTypes() const { return FRecordTypes; }
-    QPushButton* SelectAll() const { return FSelectAll; }
-    QPushButton* SelectNone() const { return FSelectNone; }
-    QPushButton* OK() const { return FOK; }
-    QPushButton* Cancel() const { return FCancel; }
-    QPushButton* Reset() const { return FReset; }
-    QCheckBox* UseFromRecordNumber() const { return FUseFromRecordNumber; }
-    QLineEdit* FromRecordNumber() const { return FFromRecordNumber; }
-    QCheckBox* UseToRecordNumber() const { return FUseToRecordNumber; }
-    QLineEdit* ToRecordNumber() const { return FToRecordNumber; }
-    QCheckBox* UseFromDateAndTime() const { return FUseFromDateAndTime; }
-    TDateTimeSelector* FromDateAndTime() const { return FFromDateAndTime; }
-    QCheckBox* UseToDateAndTime() const { return FUseToDateAndTime; }
-    TDateTimeSelector* ToDateAndTime() const { return FToDateAndTime; }
-    QPushButton* SetFromDateAndTimeToNow() const { return FSetFromDateAndTimeToNow; }
-    QPushButton* SetToDateAndTimeToNow() const { return FSetToDateAndTimeToNow; }
-    QCheckBox* ClearPreviousData() const { return FClearPreviousData; }
+    bool AllowMultiCheck() const { return FState.AllowMultiCheck(); }
+    const TRecordTypesList& RecordTypesList() const { return FState.RecordTypes(); }
+    const TFiscalMemoryFilterEditorState& State() const { return FState; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -85,31 +74,25 @@ protected:
 private:
     // Enter clicks OK, Esc clicks Cancel; true when the key was taken.
     bool FormKeyDown(int Key);
-    void ShowMarks();
-    void CopyMarks();
-    static bool ParseRecordNumber(const QString& Text, int32_t& Value, bool& InRange);
+    // The marks, switches and what is shown, from the state; with the typed
+    // values too (ShowValues); the chosen dates into the state (Collect).
+    void Show();
+    void ShowValues();
+    void Collect() const;
 
-    TRecordTypesList FRecordTypesList;
-    bool FAllowMultiCheck = true;
-    bool FCheckBoxUseClickProcessing = false;
+    mutable TFiscalMemoryFilterEditorState FState;
+    bool FShowing = false;
 
-    QFrame* FBevel;
     QListWidget* FRecordTypes;
     QPushButton* FSelectAll;
     QPushButton* FSelectNone;
     QPushButton* FOK;
     QPushButton* FCancel;
-    QPushButton* FReset;
-    QCheckBox* FUseFromRecordNumber;
+    std::array<QCheckBox*, 4> FUse{};
     QLineEdit* FFromRecordNumber;
-    QCheckBox* FUseToRecordNumber;
     QLineEdit* FToRecordNumber;
-    QCheckBox* FUseFromDateAndTime;
     TDateTimeSelector* FFromDateAndTime;
-    QCheckBox* FUseToDateAndTime;
     TDateTimeSelector* FToDateAndTime;
-    QPushButton* FSetFromDateAndTimeToNow;
-    QPushButton* FSetToDateAndTimeToNow;
     QCheckBox* FClearPreviousData;
 };
 

@@ -3,11 +3,12 @@
 #include "common/Conversions.h"
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/Translation.h"
-#include "protected_memory/PM.h"
-#include "protected_memory/PMInfo.h"
 
+#include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,30 +21,25 @@
 
 namespace {
 
-constexpr int DesignWidth = 370;
-constexpr int DesignHeight = 786;
-constexpr int KindCount = 8; // catalogue rows 1..8
+constexpr TReceiptChoice Choices[] = {TReceiptChoice::All, TReceiptChoice::Standard, TReceiptChoice::Pharmacy,
+                                      TReceiptChoice::Ticket, TReceiptChoice::Taxi};
 
-const char* const TaxRateItems[] = {"A", "B", "C", "D", "E", "F", "G", "NO"};
-
-bool IsChecked(const QListWidgetItem* item)
+void SetControlEnabled(QWidget* Control, bool Enabled)
 {
-    return item->checkState() == Qt::Checked;
+    Control->setEnabled(Enabled);
+    QPalette p = Control->palette();
+    p.setColor(QPalette::Base, Enabled ? QGuiApplication::palette().color(QPalette::Base)
+                                       : QGuiApplication::palette().color(QPalette::Button));
+    Control->setPalette(p);
+}
+
+template <class W> W* Named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
 }
 
 } // namespace
-
-QWidget* TProtectedMemoryViewerParametersEditor::Place(QWidget* w, int x, int y, int width, int height, bool right,
-                                                       bool stretch, bool bottom)
-{
-    if (width <= 0)
-        width = w->sizeHint().width();
-    if (height <= 0)
-        height = w->sizeHint().height();
-    w->setGeometry(x, y, width, height);
-    FAnchors.push_back({w, QRect(x, y, width, height), right, stretch, bottom});
-    return w;
-}
 
 TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -53,110 +49,161 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
     setFont(f);
-    resize(DesignWidth, DesignHeight);
 
-    FBevel = new QFrame(this);
-    FBevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    FBevel->setGeometry(0, 0, DesignWidth, DesignHeight);
+    auto* bevel = new QFrame(this);
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bevel);
 
-    auto button = [this](const QString& text, int x, int y, int w, int h, bool right) {
-        auto* b = new QPushButton(text, this);
+    auto button = [bevel](const char* name, const QString& text) {
+        auto* b = Named(new QPushButton(text, bevel), name);
         b->setAutoDefault(false);
-        Place(b, x, y, w, h, right);
         return b;
     };
-    auto labelled = [this](QLineEdit*& edit, const QString& caption, int x, int y, bool stretch = false) {
-        auto* l = new QLabel(caption, this);
-        Place(l, x, y - 16, 121, 15);
-        edit = new QLineEdit(QStringLiteral("0"), this);
-        Place(edit, x, y, 121, 24, false, stretch);
-        l->setBuddy(edit);
+    auto edit = [bevel](const char* name) { return Named(new QLineEdit(QStringLiteral("0"), bevel), name); };
+    auto label = [bevel](const QString& text, QWidget* buddy = nullptr) {
+        auto* l = new QLabel(text, bevel);
+        if (buddy)
+            l->setBuddy(buddy);
+        return l;
+    };
+    // Two labelled fields side by side.
+    auto pair = [&](QLineEdit*& left, const char* leftName, const QString& leftCaption, QLineEdit*& right,
+                    const char* rightName, const QString& rightCaption) {
+        left = edit(leftName);
+        right = edit(rightName);
+        auto* g = new QGridLayout;
+        g->addWidget(label(leftCaption, left), 0, 0);
+        g->addWidget(label(rightCaption, right), 0, 1);
+        g->addWidget(left, 1, 0);
+        g->addWidget(right, 1, 1);
+        return g;
     };
 
-    Documents = new QListWidget(this);
-    Place(Documents, 9, 8, 245, 140, false, true);
-    for (int i = 1; i <= KindCount; ++i) {
-        auto* item = new QListWidgetItem(PMInfo().Item(i)->Name(), Documents);
+    FDocuments = Named(new QListWidget(bevel), "Documents");
+    for (int i = 0; i < TPMViewerParametersEditorState::KindCount; ++i) {
+        auto* item = new QListWidgetItem(TPMViewerParametersEditorState::KindName(i), FDocuments);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
-        item->setSizeHint(QSize(0, 17));
     }
-    SelectAll = button(QStringLiteral("Wszystkie"), 9, 152, 121, 47, false);
-    SelectNone = button(QStringLiteral("Żadne"), 133, 152, 121, 47, false);
-    OK = button(QStringLiteral("OK     "), 258, 8, 105, 49, true);
-    OK->setDefault(true);
-    Cancel = button(QStringLiteral("Anuluj   "), 258, 59, 105, 49, true);
-    Reset = button(QStringLiteral("Domyślne"), 258, 111, 105, 49, true);
+    QPushButton* selectAll = button("SelectAll", QStringLiteral("Wszystkie"));
+    QPushButton* selectNone = button("SelectNone", QStringLiteral("Żadne"));
+    FOK = button("OK", QStringLiteral("OK     "));
+    FOK->setDefault(true);
+    FCancel = button("Cancel", QStringLiteral("Anuluj   "));
+    QPushButton* reset = button("Reset", QStringLiteral("Domyślne"));
 
-    ReceiptsLabel = new QLabel(QStringLiteral("Paragony"), this);
-    Place(ReceiptsLabel, 262, 168, 99, 15, true);
-    int y = 189;
-    for (auto [target, text] : {std::pair{&AllReceipts, "Wszystkie"}, std::pair{&StandardReceipts, "Zwykłe"},
-                                std::pair{&PharmacyReceipts, "Apteczne"}, std::pair{&TicketReceipts, "Biletowe"},
-                                std::pair{&TaxiReceipts, "Taksówkowe"}}) {
-        *target = new QRadioButton(QString::fromUtf8(text), this);
-        Place(*target, 262, y, 99, 17, true);
-        y += 21;
+    auto* receiptsGroup = new QButtonGroup(this);
+    const char* receiptNames[] = {"AllReceipts", "StandardReceipts", "PharmacyReceipts", "TicketReceipts",
+                                  "TaxiReceipts"};
+    const char* receiptTexts[] = {"Wszystkie", "Zwykłe", "Apteczne", "Biletowe", "Taksówkowe"};
+    for (size_t i = 0; i < FReceipts.size(); ++i) {
+        FReceipts[i] = Named(new QRadioButton(QString::fromUtf8(receiptTexts[i]), bevel), receiptNames[i]);
+        receiptsGroup->addButton(FReceipts[i]);
     }
-    AllReceipts->setChecked(true);
 
-    labelled(FromJPKId, QStringLiteral("Od JPK Id"), 9, 220);
-    labelled(ToJPKId, QStringLiteral("Do JPK Id"), 133, 220);
-    labelled(FromPrintoutId, QStringLiteral("Od numeru wydruku"), 9, 266);
-    labelled(ToPrintoutId, QStringLiteral("Do numeru wydruku"), 133, 266);
+    auto* ids = pair(FFromJPKId, "FromJPKId", QStringLiteral("Od JPK Id"), FToJPKId, "ToJPKId",
+                     QStringLiteral("Do JPK Id"));
+    auto* printoutIds = pair(FFromPrintoutId, "FromPrintoutId", QStringLiteral("Od numeru wydruku"), FToPrintoutId,
+                             "ToPrintoutId", QStringLiteral("Do numeru wydruku"));
+
+    auto* dates = new QGridLayout;
+    auto picker = [&](QCheckBox*& use, const char* useName, const QString& caption, TDateTimeSelector*& sel,
+                      const char* selName, const char* nowName, int row) {
+        use = Named(new QCheckBox(caption, bevel), useName);
+        sel = Named(new TDateTimeSelector(bevel), selName);
+        sel->SetDataType(TDataType::dtDateTime);
+        sel->SetCanBeEmpty(false);
+        QPushButton* now = button(nowName, QStringLiteral(" Teraz  "));
+        dates->addWidget(use, row, 0);
+        dates->addWidget(sel, row + 1, 0);
+        dates->addWidget(now, row, 1, 2, 1);
+        return now;
+    };
+    QPushButton* fromNow = picker(FUseFromDateAndTime, "UseFromDateAndTime", QStringLiteral("Od daty i czasu"),
+                                  FFromDateAndTime, "FromDateAndTime", "SetFromDateAndTimeToNow", 0);
+    QPushButton* toNow = picker(FUseToDateAndTime, "UseToDateAndTime", QStringLiteral("Do daty i czasu"),
+                                FToDateAndTime, "ToDateAndTime", "SetToDateAndTimeToNow", 2);
+    dates->setColumnStretch(0, 1);
+
+    auto* amounts = pair(FFromTotalAmount, "FromTotalAmount", QStringLiteral("Od kwoty"), FToTotalAmount,
+                         "ToTotalAmount", QStringLiteral("Do kwoty"));
+
+    FNames = Named(new QPlainTextEdit(bevel), "Names");
+    FTaxRates = Named(new QListWidget(bevel), "TaxRates");
+    FTaxRates->setFixedWidth(50);
+    for (int i = 0; i < TPMViewerParametersEditorState::TaxRateCount; ++i) {
+        auto* item = new QListWidgetItem(TPMViewerParametersEditorState::TaxRateText(i), FTaxRates);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    FTexts = Named(new QPlainTextEdit(bevel), "Texts");
+    FReceiptsWithCustomerTaxPayerId = Named(
+        new QCheckBox(QStringLiteral("Pokaż tylko paragony zawierające NIP nabywcy"), bevel), "ReceiptsWithCustomerTaxPayerId");
+    FCustomerTaxPayerIdInCashierCode = Named(
+        new QCheckBox(QStringLiteral("Szukaj NIP'u nabywcy również w polu Kasjer"), bevel), "CustomerTaxPayerIdInCashierCode");
+    FEDocumentsOnly = Named(new QCheckBox(QStringLiteral("Pokaż tylko e-dokumenty"), bevel), "EDocumentsOnly");
+
+    // The kinds with their buttons and the id ranges on the left, the form's
+    // buttons and the receipt kinds on the right; below them the dates, the
+    // amounts, names and tax rates, texts and the switches.
+    auto* left = new QVBoxLayout;
+    left->addWidget(FDocuments, 1);
+    auto* selectRow = new QHBoxLayout;
+    selectRow->addWidget(selectAll);
+    selectRow->addWidget(selectNone);
+    left->addLayout(selectRow);
+    left->addLayout(ids);
+    left->addLayout(printoutIds);
+    auto* right = new QVBoxLayout;
+    right->addWidget(FOK);
+    right->addWidget(FCancel);
+    right->addWidget(reset);
+    right->addSpacing(8);
+    right->addWidget(label(QStringLiteral("Paragony")));
+    for (QRadioButton* r : FReceipts)
+        right->addWidget(r);
+    right->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(right);
+    auto* goods = new QHBoxLayout;
+    goods->addWidget(FNames, 1);
+    goods->addWidget(FTaxRates);
+
+    auto* inner = new QVBoxLayout(bevel);
+    inner->setContentsMargins(8, 8, 8, 8);
+    inner->addLayout(top);
+    inner->addLayout(dates);
+    inner->addLayout(amounts);
+    inner->addWidget(label(QStringLiteral("Nazwy i stawki sprzedanych towarów / usług"), FNames));
+    inner->addLayout(goods, 1);
+    inner->addWidget(label(QStringLiteral("Teksty w liniach dokumentów niefiskalnych"), FTexts));
+    inner->addWidget(FTexts, 1);
+    inner->addWidget(FReceiptsWithCustomerTaxPayerId);
+    inner->addWidget(FCustomerTaxPayerIdInCashierCode);
+    inner->addWidget(FEDocumentsOnly);
+    resize(DesignWidth, DesignHeight);
+
+    connect(FDocuments, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { DocumentsClick(FDocuments->row(i)); });
+    connect(FTaxRates, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { TaxRatesClick(FTaxRates->row(i)); });
+    connect(selectAll, &QPushButton::clicked, this, [this] { SelectAllClick(); });
+    connect(selectNone, &QPushButton::clicked, this, [this] { SelectNoneClick(); });
+    connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(reset, &QPushButton::clicked, this, [this] { ResetClick(); });
+    for (size_t i = 0; i < FReceipts.size(); ++i)
+        connect(FReceipts[i], &QRadioButton::clicked, this, [this, i] { ReceiptTypeClick(Choices[i]); });
+    connect(fromNow, &QPushButton::clicked, this, [this] { SetFromDateAndTimeToNowClick(); });
+    connect(toNow, &QPushButton::clicked, this, [this] { SetToDateAndTimeToNowClick(); });
 
     TDateTime d2016 = 0;
     TryEncodeDate(2016, 1, 1, d2016);
-    auto picker = [&](QCheckBox*& use, const QString& caption, TDateTimeSelector*& sel, QPushButton*& now, int top) {
-        use = new QCheckBox(caption, this);
-        Place(use, 8, top, 188, 17);
-        sel = new TDateTimeSelector(this);
-        sel->SetDataType(TDataType::dtDateTime);
-        sel->SetCanBeEmpty(false);
-        sel->SetDateTime(d2016);
-        Place(sel, 8, top + 19, 247, 24, false, true);
-        now = button(QStringLiteral(" Teraz  "), 258, top - 2, 105, 47, true);
-    };
-    picker(UseFromDateAndTime, QStringLiteral("Od daty i czasu"), FromDateAndTime, SetFromDateAndTimeToNow, 298);
-    picker(UseToDateAndTime, QStringLiteral("Do daty i czasu"), ToDateAndTime, SetToDateAndTimeToNow, 346);
-
-    labelled(FromTotalAmount, QStringLiteral("Od kwoty"), 8, 415);
-    labelled(ToTotalAmount, QStringLiteral("Do kwoty"), 133, 415);
-
-    NamesAndTaxRatesLabel = new QLabel(QStringLiteral("Nazwy i stawki sprzedanych towarów / usług"), this);
-    Place(NamesAndTaxRatesLabel, 8, 445, 301, 15);
-    Names = new QPlainTextEdit(this);
-    Place(Names, 8, 463, 301, 140, false, true);
-    TaxRates = new QListWidget(this);
-    Place(TaxRates, 313, 463, 50, 140, true);
-    for (const char* t : TaxRateItems) {
-        auto* item = new QListWidgetItem(QString::fromLatin1(t), TaxRates);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    TextsLabel = new QLabel(QStringLiteral("Teksty w liniach dokumentów niefiskalnych"), this);
-    Place(TextsLabel, 8, 608, 355, 15, false, false, true);
-    Texts = new QPlainTextEdit(this);
-    Place(Texts, 8, 626, 355, 86, false, false, true);
-    ReceiptsWithCustomerTaxPayerId = new QCheckBox(QStringLiteral("Pokaż tylko paragony zawierające NIP nabywcy"), this);
-    Place(ReceiptsWithCustomerTaxPayerId, 8, 718, 355, 17, false, false, true);
-    CustomerTaxPayerIdInCashierCode = new QCheckBox(QStringLiteral("Szukaj NIP'u nabywcy również w polu Kasjer"), this);
-    Place(CustomerTaxPayerIdInCashierCode, 8, 739, 355, 17, false, false, true);
-    EDocumentsOnly = new QCheckBox(QStringLiteral("Pokaż tylko e-dokumenty"), this);
-    Place(EDocumentsOnly, 8, 760, 355, 17, false, false, true);
-
-    connect(Documents, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { DocumentsClick(Documents->row(i)); });
-    connect(TaxRates, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { TaxRatesClick(TaxRates->row(i)); });
-    connect(SelectAll, &QPushButton::clicked, this, [this] { SelectAllClick(); });
-    connect(SelectNone, &QPushButton::clicked, this, [this] { SelectNoneClick(); });
-    connect(OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Reset, &QPushButton::clicked, this, [this] { ResetClick(); });
-    for (QRadioButton* r : {AllReceipts, StandardReceipts, PharmacyReceipts, TicketReceipts, TaxiReceipts})
-        connect(r, &QRadioButton::clicked, this, [this, r] { ReceiptTypeClick(r); });
-    connect(SetFromDateAndTimeToNow, &QPushButton::clicked, this, [this] { SetFromDateAndTimeToNowClick(); });
-    connect(SetToDateAndTimeToNow, &QPushButton::clicked, this, [this] { SetToDateAndTimeToNowClick(); });
-    UpdateControls();
+    FState.FromDateAndTime = FState.ToDateAndTime = d2016;
+    FState.FromJPKId = FState.ToJPKId = FState.FromPrintoutId = FState.ToPrintoutId = QStringLiteral("0");
+    FState.FromTotalAmount = FState.ToTotalAmount = QStringLiteral("0");
+    ShowValues();
 }
 
 QPoint TProtectedMemoryViewerParametersEditor::FormPosition(int Left, int Top, int ScreenWidth, int FormWidth)
@@ -165,126 +212,108 @@ QPoint TProtectedMemoryViewerParametersEditor::FormPosition(int Left, int Top, i
     return QPoint(x, Top);
 }
 
-void TProtectedMemoryViewerParametersEditor::resizeEvent(QResizeEvent* e)
-{
-    QDialog::resizeEvent(e);
-    const int dw = width() - DesignWidth, dh = height() - DesignHeight;
-    FBevel->setGeometry(rect());
-    for (const TAnchor& a : FAnchors) {
-        QRect r = a.Rect;
-        if (a.Right)
-            r.translate(dw, 0);
-        if (a.Stretch)
-            r.setWidth(std::max(0, r.width() + dw));
-        if (a.Bottom)
-            r.translate(0, dh);
-        a.Control->setGeometry(r);
-    }
-}
-
 void TProtectedMemoryViewerParametersEditor::keyPressEvent(QKeyEvent* e)
 {
     // Enter presses OK and Esc Cancel; in the two memos Enter starts a new
     // line (one name or text per line): the memo takes the key itself.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (e->key() == Qt::Key_Escape) {
-        Cancel->click();
+        FCancel->click();
         e->accept();
         return;
     }
     if (enter) {
-        OK->click();
+        FOK->click();
         e->accept();
         return;
     }
     QDialog::keyPressEvent(e);
 }
 
-void TProtectedMemoryViewerParametersEditor::Toggle(QListWidgetItem* Item)
+void TProtectedMemoryViewerParametersEditor::Show()
 {
-    Item->setCheckState(IsChecked(Item) ? Qt::Unchecked : Qt::Checked);
+    for (int i = 0; i < FDocuments->count(); ++i)
+        FDocuments->item(i)->setCheckState(FState.Kind(i) ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < FTaxRates->count(); ++i)
+        FTaxRates->item(i)->setCheckState(FState.TaxRate(i) ? Qt::Checked : Qt::Unchecked);
+    for (size_t i = 0; i < FReceipts.size(); ++i)
+        if (FState.Receipts() == Choices[i])
+            FReceipts[i]->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{FNames, FFromTotalAmount, FToTotalAmount, FTaxRates})
+        SetControlEnabled(w, FState.SaleEnabled());
+    SetControlEnabled(FTexts, FState.TextsEnabled());
+    SetControlEnabled(FReceiptsWithCustomerTaxPayerId, FState.ReceiptSwitchesEnabled());
+    SetControlEnabled(FCustomerTaxPayerIdInCashierCode, FState.ReceiptSwitchesEnabled());
+    SetControlEnabled(FEDocumentsOnly, FState.EDocumentsOnlyEnabled());
 }
 
-int32_t TProtectedMemoryViewerParametersEditor::GetDocumentsMask() const
+void TProtectedMemoryViewerParametersEditor::ShowValues()
 {
-    int32_t mask = 0;
-    for (int i = 0; i < Documents->count(); ++i)
-        if (IsChecked(Documents->item(i)))
-            mask |= int32_t(1) << i;
-    return mask;
+    FFromJPKId->setText(FState.FromJPKId);
+    FToJPKId->setText(FState.ToJPKId);
+    FFromPrintoutId->setText(FState.FromPrintoutId);
+    FToPrintoutId->setText(FState.ToPrintoutId);
+    FFromTotalAmount->setText(FState.FromTotalAmount);
+    FToTotalAmount->setText(FState.ToTotalAmount);
+    FUseFromDateAndTime->setChecked(FState.UseFromDateAndTime);
+    FFromDateAndTime->SetDateTime(FState.FromDateAndTime);
+    FUseToDateAndTime->setChecked(FState.UseToDateAndTime);
+    FToDateAndTime->SetDateTime(FState.ToDateAndTime);
+    FNames->setPlainText(FState.Names);
+    FTexts->setPlainText(FState.Texts);
+    FReceiptsWithCustomerTaxPayerId->setChecked(FState.ReceiptsWithCustomerTaxPayerId);
+    FCustomerTaxPayerIdInCashierCode->setChecked(FState.CustomerTaxPayerIdInCashierCode);
+    FEDocumentsOnly->setChecked(FState.EDocumentsOnly);
+    Show();
 }
 
-void TProtectedMemoryViewerParametersEditor::SetControlEnabled(QWidget* Control, bool Enabled)
+void TProtectedMemoryViewerParametersEditor::Collect() const
 {
-    Control->setEnabled(Enabled);
-    QPalette p = Control->palette();
-    p.setColor(QPalette::Base, Enabled ? QGuiApplication::palette().color(QPalette::Base)
-                                       : QGuiApplication::palette().color(QPalette::Button));
-    Control->setPalette(p);
-}
-
-void TProtectedMemoryViewerParametersEditor::UpdateControls()
-{
-    const TPMDocumentTypes kinds = PMInfo().IntMaskToTypes(GetDocumentsMask());
-    const bool sale = kinds.Contains(TPMDocumentType::Receipt) || kinds.Contains(TPMDocumentType::CancelledReceipt) ||
-                      kinds.Contains(TPMDocumentType::Invoice) || kinds.Contains(TPMDocumentType::CancelledInvoice);
-    const bool nonFiscal = kinds.Contains(TPMDocumentType::NonFiscalPrintout);
-    const bool receipt = kinds.Contains(TPMDocumentType::Receipt);
-    for (QWidget* w : std::initializer_list<QWidget*>{Names, FromTotalAmount, ToTotalAmount, TaxRates})
-        SetControlEnabled(w, sale);
-    SetControlEnabled(Texts, nonFiscal);
-    SetControlEnabled(ReceiptsWithCustomerTaxPayerId, receipt);
-    SetControlEnabled(CustomerTaxPayerIdInCashierCode, receipt);
-    SetControlEnabled(EDocumentsOnly, sale || nonFiscal);
+    FState.FromJPKId = FFromJPKId->text();
+    FState.ToJPKId = FToJPKId->text();
+    FState.FromPrintoutId = FFromPrintoutId->text();
+    FState.ToPrintoutId = FToPrintoutId->text();
+    FState.FromTotalAmount = FFromTotalAmount->text();
+    FState.ToTotalAmount = FToTotalAmount->text();
+    FState.UseFromDateAndTime = FUseFromDateAndTime->isChecked();
+    FState.FromDateAndTime = FFromDateAndTime->DateTime();
+    FState.UseToDateAndTime = FUseToDateAndTime->isChecked();
+    FState.ToDateAndTime = FToDateAndTime->DateTime();
+    FState.Names = FNames->toPlainText();
+    FState.Texts = FTexts->toPlainText();
+    FState.ReceiptsWithCustomerTaxPayerId = FReceiptsWithCustomerTaxPayerId->isChecked();
+    FState.CustomerTaxPayerIdInCashierCode = FCustomerTaxPayerIdInCashierCode->isChecked();
+    FState.EDocumentsOnly = FEDocumentsOnly->isChecked();
 }
 
 void TProtectedMemoryViewerParametersEditor::DocumentsClick(int Item)
 {
-    if (Item < 0 || Item >= Documents->count())
-        return;
-    Toggle(Documents->item(Item));
-    // The receipt kind item is row 2 of the catalogue, item 1 here.
-    const int receiptItem = Ord(TPMDocumentType::Receipt) - 1;
-    bool otherChecked = false;
-    for (int i = 0; i < Documents->count(); ++i)
-        if (i != receiptItem && IsChecked(Documents->item(i)))
-            otherChecked = true;
-    if (!IsChecked(Documents->item(receiptItem)) || otherChecked)
-        AllReceipts->setChecked(true);
-    UpdateControls();
+    FState.ClickKind(Item);
+    Show();
 }
 
 void TProtectedMemoryViewerParametersEditor::TaxRatesClick(int Item)
 {
-    if (Item >= 0 && Item < TaxRates->count())
-        Toggle(TaxRates->item(Item));
+    FState.ClickTaxRate(Item);
+    Show();
 }
 
 void TProtectedMemoryViewerParametersEditor::SelectAllClick()
 {
-    for (int i = 0; i < Documents->count(); ++i)
-        Documents->item(i)->setCheckState(Qt::Checked);
-    AllReceipts->setChecked(true);
-    UpdateControls();
+    FState.SelectAll();
+    Show();
 }
 
 void TProtectedMemoryViewerParametersEditor::SelectNoneClick()
 {
-    for (int i = 0; i < Documents->count(); ++i)
-        Documents->item(i)->setCheckState(Qt::Unchecked);
-    AllReceipts->setChecked(true);
-    UpdateControls();
+    FState.SelectNone();
+    Show();
 }
 
-void TProtectedMemoryViewerParametersEditor::ReceiptTypeClick(QRadioButton* Button)
+void TProtectedMemoryViewerParametersEditor::ReceiptTypeClick(TReceiptChoice Choice)
 {
-    if (Button == AllReceipts || !Button)
-        return;
-    Button->setChecked(true);
-    const int receiptItem = Ord(TPMDocumentType::Receipt) - 1;
-    for (int i = 0; i < Documents->count(); ++i)
-        Documents->item(i)->setCheckState(i == receiptItem ? Qt::Checked : Qt::Unchecked);
-    UpdateControls();
+    FState.ChooseReceipts(Choice);
+    Show();
 }
 
 void TProtectedMemoryViewerParametersEditor::ResetClick()
@@ -294,89 +323,24 @@ void TProtectedMemoryViewerParametersEditor::ResetClick()
 
 void TProtectedMemoryViewerParametersEditor::SetFromDateAndTimeToNowClick()
 {
-    FromDateAndTime->SetDateTime(NowDateTime());
+    FFromDateAndTime->SetDateTime(NowDateTime());
 }
 
 void TProtectedMemoryViewerParametersEditor::SetToDateAndTimeToNowClick()
 {
-    ToDateAndTime->SetDateTime(NowDateTime());
+    FToDateAndTime->SetDateTime(NowDateTime());
 }
 
 void TProtectedMemoryViewerParametersEditor::SetParameters(const TProtectedMemoryViewerParameters& P)
 {
-    for (int i = 0; i < Documents->count(); ++i)
-        Documents->item(i)->setCheckState((P.Documents >> i) & 1 ? Qt::Checked : Qt::Unchecked);
-    StandardReceipts->setChecked(P.ReceiptTypes.Contains(TReceiptType::StandardReceipt));
-    PharmacyReceipts->setChecked(P.ReceiptTypes.Contains(TReceiptType::PharmacyReceipt));
-    TicketReceipts->setChecked(P.ReceiptTypes.Contains(TReceiptType::TicketReceipt));
-    TaxiReceipts->setChecked(P.ReceiptTypes.Contains(TReceiptType::TaxiReceipt));
-    if (P.ReceiptTypes.IsEmpty())
-        AllReceipts->setChecked(true);
-    FromJPKId->setText(QString::number(P.FromJPKId));
-    ToJPKId->setText(QString::number(P.ToJPKId));
-    FromPrintoutId->setText(QString::number(P.FromPrintoutId));
-    ToPrintoutId->setText(QString::number(P.ToPrintoutId));
-    FromTotalAmount->setText(TConverter::IntValueToAmountStr(P.FromTotalAmount));
-    ToTotalAmount->setText(TConverter::IntValueToAmountStr(P.ToTotalAmount));
-    UseFromDateAndTime->setChecked(P.UseFromDateAndTime);
-    FromDateAndTime->SetDateTime(P.FromDateAndTime);
-    UseToDateAndTime->setChecked(P.UseToDateAndTime);
-    ToDateAndTime->SetDateTime(P.ToDateAndTime);
-    Names->setPlainText(P.Names.join(u'\n'));
-    Texts->setPlainText(P.Texts.join(u'\n'));
-    for (int i = 0; i < TaxRates->count(); ++i) {
-        const QChar first = TaxRates->item(i)->text().at(0);
-        TaxRates->item(i)->setCheckState(P.TaxRates.contains(first) ? Qt::Checked : Qt::Unchecked);
-    }
-    ReceiptsWithCustomerTaxPayerId->setChecked(P.ReceiptsWithCustomerTaxPayerId);
-    CustomerTaxPayerIdInCashierCode->setChecked(P.CustomerTaxPayerIdInCashierCode);
-    EDocumentsOnly->setChecked(P.EDocumentsOnly);
-    UpdateControls();
+    FState.Load(P);
+    ShowValues();
 }
 
 void TProtectedMemoryViewerParametersEditor::GetParameters(TProtectedMemoryViewerParameters& P) const
 {
-    auto id = [](const QLineEdit* e) {
-        bool ok = false;
-        const qlonglong v = e->text().trimmed().toLongLong(&ok);
-        return ok ? int64_t(v) : int64_t(0);
-    };
-    auto lines = [](const QPlainTextEdit* e) {
-        return e->toPlainText().isEmpty() ? QStringList() : PMSplitLines(e->toPlainText());
-    };
-    P.Documents = GetDocumentsMask();
-    P.ReceiptTypes = {};
-    if (StandardReceipts->isChecked())
-        P.ReceiptTypes.Include(TReceiptType::StandardReceipt);
-    if (PharmacyReceipts->isChecked())
-        P.ReceiptTypes.Include(TReceiptType::PharmacyReceipt);
-    if (TicketReceipts->isChecked())
-        P.ReceiptTypes.Include(TReceiptType::TicketReceipt);
-    if (TaxiReceipts->isChecked())
-        P.ReceiptTypes.Include(TReceiptType::TaxiReceipt);
-    P.FromJPKId = id(FromJPKId);
-    P.ToJPKId = id(ToJPKId);
-    P.FromPrintoutId = id(FromPrintoutId);
-    P.ToPrintoutId = id(ToPrintoutId);
-    P.FromTotalAmount = TConverter::AmountStrToIntValueDef(FromTotalAmount->text(), 0);
-    P.ToTotalAmount = TConverter::AmountStrToIntValueDef(ToTotalAmount->text(), 0);
-    P.UseFromDateAndTime = UseFromDateAndTime->isChecked();
-    P.FromDateAndTime = FromDateAndTime->DateTime();
-    P.UseToDateAndTime = UseToDateAndTime->isChecked();
-    P.ToDateAndTime = ToDateAndTime->DateTime();
-    P.TotalAmountsEnabled = FromTotalAmount->isEnabled() && ToTotalAmount->isEnabled();
-    P.Names = lines(Names);
-    P.NamesEnabled = Names->isEnabled();
-    P.TaxRates.clear();
-    for (int i = 0; i < TaxRates->count(); ++i)
-        if (IsChecked(TaxRates->item(i)))
-            P.TaxRates += TaxRates->item(i)->text().at(0);
-    P.TaxRatesEnabled = TaxRates->isEnabled();
-    P.Texts = lines(Texts);
-    P.TextsEnabled = Texts->isEnabled();
-    P.ReceiptsWithCustomerTaxPayerId = ReceiptsWithCustomerTaxPayerId->isChecked();
-    P.CustomerTaxPayerIdInCashierCode = CustomerTaxPayerIdInCashierCode->isChecked();
-    P.EDocumentsOnly = EDocumentsOnly->isChecked();
+    Collect();
+    FState.Store(P);
 }
 
 bool EditProtectedMemoryViewerParameters(TProtectedMemoryViewerParameters& Parameters, int Left, int Top,

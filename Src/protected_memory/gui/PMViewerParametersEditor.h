@@ -2,22 +2,32 @@
 // The modal editor of the document list criteria
 // (TProtectedMemoryViewerParameters): document kinds, receipt kinds, ranges,
 // names and tax rates of goods, texts of non-fiscal documents and three
-// switches. Parts that the checked kinds make meaningless are disabled; a
-// disabled part keeps its content but is returned switched off, so it does
-// not filter. No value is refused: an id that is no number reads as 0.
+// switches. The values and every rule live in a
+// TPMViewerParametersEditorState (protected_memory/PMViewerParametersEditorState.h):
+// parts that the checked kinds make meaningless are disabled; a disabled part
+// keeps its content but is returned switched off, so it does not filter. No
+// value is refused: an id that is no number reads as 0.
+//
+// The form is laid out with Qt layouts (DesignWidth x DesignHeight is its
+// starting size); its controls carry object names: "Documents",
+// "SelectAll", "SelectNone", "OK", "Cancel", "Reset", "AllReceipts",
+// "StandardReceipts", "PharmacyReceipts", "TicketReceipts", "TaxiReceipts",
+// "FromJPKId", "ToJPKId", "FromPrintoutId", "ToPrintoutId",
+// "UseFromDateAndTime", "FromDateAndTime", "SetFromDateAndTimeToNow",
+// "UseToDateAndTime", "ToDateAndTime", "SetToDateAndTimeToNow",
+// "FromTotalAmount", "ToTotalAmount", "Names", "TaxRates", "Texts",
+// "ReceiptsWithCustomerTaxPayerId", "CustomerTaxPayerIdInCashierCode",
+// "EDocumentsOnly".
 
-#include "protected_memory/PMViewerParameters.h"
+#include "protected_memory/PMViewerParametersEditorState.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <array>
 
 class QCheckBox;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +36,9 @@ class TDateTimeSelector;
 class TProtectedMemoryViewerParametersEditor : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int DesignWidth = 370;
+    static constexpr int DesignHeight = 786;
+
     explicit TProtectedMemoryViewerParametersEditor(QWidget* parent = nullptr);
 
     // The controls from / into a parameters object (ReceiptsWithTransactionId
@@ -38,55 +51,39 @@ public:
     void TaxRatesClick(int Item);
     void SelectAllClick();
     void SelectNoneClick();
-    void ReceiptTypeClick(QRadioButton* Button);
+    void ReceiptTypeClick(TReceiptChoice Choice);
     void ResetClick();
     void SetFromDateAndTimeToNowClick();
     void SetToDateAndTimeToNowClick();
+
+    const TPMViewerParametersEditorState& State() const { return FState; }
 
     // Left edge of the form: moved left so that it ends at the screen's right
     // edge when Left lies on the screen but the form would not.
     static QPoint FormPosition(int Left, int Top, int ScreenWidth, int FormWidth);
 
-    // The controls (tests drive them).
-    QListWidget* Documents = nullptr;
-    QPushButton *SelectAll = nullptr, *SelectNone = nullptr, *OK = nullptr, *Cancel = nullptr, *Reset = nullptr;
-    QLabel* ReceiptsLabel = nullptr;
-    QRadioButton *AllReceipts = nullptr, *StandardReceipts = nullptr, *PharmacyReceipts = nullptr,
-                 *TicketReceipts = nullptr, *TaxiReceipts = nullptr;
-    QLineEdit *FromJPKId = nullptr, *ToJPKId = nullptr, *FromPrintoutId = nullptr, *ToPrintoutId = nullptr;
-    QCheckBox *UseFromDateAndTime = nullptr, *UseToDateAndTime = nullptr;
-    TDateTimeSelector *FromDateAndTime = nullptr, *ToDateAndTime = nullptr;
-    QPushButton *SetFromDateAndTimeToNow = nullptr, *SetToDateAndTimeToNow = nullptr;
-    QLineEdit *FromTotalAmount = nullptr, *ToTotalAmount = nullptr;
-    QLabel *NamesAndTaxRatesLabel = nullptr, *TextsLabel = nullptr;
-    QPlainTextEdit* Names = nullptr;
-    QListWidget* TaxRates = nullptr;
-    QPlainTextEdit* Texts = nullptr;
-    QCheckBox *ReceiptsWithCustomerTaxPayerId = nullptr, *CustomerTaxPayerIdInCashierCode = nullptr,
-              *EDocumentsOnly = nullptr;
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
-    int32_t GetDocumentsMask() const;
-    static void SetControlEnabled(QWidget* Control, bool Enabled);
-    void UpdateControls();
-    static void Toggle(QListWidgetItem* Item);
+    // The marks, choices and enabled parts, from the state; with the typed
+    // values too (ShowValues); the typed values into the state (Collect).
+    void Show();
+    void ShowValues();
+    void Collect() const;
 
-    QFrame* FBevel = nullptr;
-    // Designed place of every control and how it follows the form's size.
-    struct TAnchor {
-        QWidget* Control;
-        QRect Rect;
-        bool Right;   // keeps its distance to the right edge
-        bool Stretch; // grows with the width
-        bool Bottom;  // keeps its distance to the bottom edge
-    };
-    std::vector<TAnchor> FAnchors;
-    QWidget* Place(QWidget* w, int x, int y, int width, int height, bool right = false, bool stretch = false,
-                   bool bottom = false);
+    mutable TPMViewerParametersEditorState FState;
+    QListWidget* FDocuments;
+    std::array<QRadioButton*, 5> FReceipts{};
+    QLineEdit *FFromJPKId, *FToJPKId, *FFromPrintoutId, *FToPrintoutId;
+    QCheckBox *FUseFromDateAndTime, *FUseToDateAndTime;
+    TDateTimeSelector *FFromDateAndTime, *FToDateAndTime;
+    QLineEdit *FFromTotalAmount, *FToTotalAmount;
+    QPlainTextEdit* FNames;
+    QListWidget* FTaxRates;
+    QPlainTextEdit* FTexts;
+    QCheckBox *FReceiptsWithCustomerTaxPayerId, *FCustomerTaxPayerIdInCashierCode, *FEDocumentsOnly;
+    QPushButton *FOK, *FCancel;
 };
 
 // Edits the parameters in the modal editor at (Left, Top); true (and the

@@ -1,0 +1,96 @@
+#include "viewers/SaleReport.h"
+
+#include "common/Conversions.h"
+#include "common/DesktopServices.h"
+#include "common/Dialog.h"
+#include "common/Format.h"
+#include "common/PathComponent.h"
+#include "common/ProgressInfo.h"
+#include "device_model/DeviceInfo.h"
+#include "protected_memory/PM.h"
+#include "viewers/ISO8601DateTime.h"
+#include "viewers/ProtectedMemorySaleReportParameters.h"
+#include "viewers/SaleReportSource.h"
+#include "viewers/SalesDocumentJSON.h"
+
+#include <QUrl>
+
+TUnitText rstrSaleReportTitle{"ProtectedMemory.SaleReport", "Raport sprzedaży"};
+TUnitText rstrArticlesReportTitle{"ProtectedMemory.SaleReport", "Raport towarów"};
+TUnitText rstrSaleReportNoData{"ProtectedMemory.SaleReport", "Nie znaleziono danych spełniających podane kryteria."};
+TUnitText rstrSaleReportInvalidFileName{"ProtectedMemory.SaleReport",
+                                        "Numer unikatowy urządzenia \"%s\" nie może być częścią nazwy pliku raportu."};
+
+TSaleReport::TSaleReport(const TDeviceInfo& ADeviceInfo, const TProtectedMemorySaleReportParameters& AParameters)
+    : FDeviceInfo(ADeviceInfo), FParameters(AParameters)
+{
+}
+
+QString TSaleReport::Title(TSalesDocumentContents Contents)
+{
+    return Contents.Contains(TSalesDocumentContent::Lines) || Contents.Contains(TSalesDocumentContent::AggregatedLines)
+               ? rstrArticlesReportTitle.Text()
+               : rstrSaleReportTitle.Text();
+}
+
+QString TSaleReport::ProposedFileName(const QString& Folder, const QString& Title, const QString& UniqueNumber,
+                                      TDateTime Now)
+{
+    if (!IsSafePathComponent(UniqueNumber))
+        throw EInvalidSaleReportFileName(
+            Format(rstrSaleReportInvalidFileName, TConverter::StrToPrintable(UniqueNumber, false)));
+    TDateTimeParts p;
+    if (!TryDecodeDateTime(Now, p))
+        p = TDateTimeParts();
+    const QChar grave(0x60);
+    auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    const QString when = QLatin1Char(' ') + QString::number(p.Year).rightJustified(4, QLatin1Char('0')) +
+                         QLatin1Char('-') + two(p.Month) + QLatin1Char('-') + two(p.Day) + QLatin1Char(' ') + two(p.Hour) + grave +
+                         two(p.Minute) + grave + two(p.Second) + QLatin1Char('.') +
+                         QString::number(p.Millisecond).rightJustified(3, QLatin1Char('0'));
+    QString folder = Folder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + Title + QLatin1Char(' ') + UniqueNumber + when + QStringLiteral(".txt");
+}
+
+void TSaleReport::Prepare(const TPM& PM, TSalesDocumentContents Contents)
+{
+    Prepare(TPMSaleReportSource(PM), Contents);
+}
+
+void TSaleReport::Prepare(const ISaleReportSource& PM, TSalesDocumentContents Contents)
+{
+    const QString title = Title(Contents);
+    QString fileName =
+        ProposedFileName(PMInfo().SaleReportsFolder(), title, FDeviceInfo.NumerUnikatowy(), NowDateTime());
+    if (!TDialog::GetSaveFileName(title, fileName))
+        return;
+    Reset();
+    const TLocalTimeZoneScope zone;
+    TSharedTextsScope sharedTexts;
+    const int64_t count = PM.GetFilteredIndexCount();
+    if (TProgressInfo* progress = ProgressInfoForm()) {
+        progress->SetMin(0);
+        progress->SetMax(count - 1);
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        if (TProgressInfo* progress = ProgressInfoForm())
+            progress->SetPosition(i);
+        const TPMDocumentType kind = PM.GetDocumentType(i);
+        if (kind != TPMDocumentType::Receipt && kind != TPMDocumentType::CancelledReceipt &&
+            kind != TPMDocumentType::Invoice && kind != TPMDocumentType::CancelledInvoice)
+            continue;
+        auto document = std::make_unique<TSalesDocument>(kind, FParameters);
+        document->Parse(PM, i, Contents);
+        FSalesDocuments.Add(std::move(document));
+    }
+    if (FSalesDocuments.IsEmpty()) {
+        HideProgressInfo();
+        TDialog::ShowWarning(rstrSaleReportNoData);
+        return;
+    }
+    FSalesDocuments.SaveAsCSV(fileName, Contents);
+    // A report that cannot be opened stays written; nothing is reported.
+    AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(fileName));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Reading the members of JPK sale documents: missing members read as 0,
+// empty or false; a member that is there but is no integer where one is
+// expected is an error, so no amount is ever silently wrong.
+
+#include "common/Exception.h"
+#include "common/Json.h"
+#include "common/Types.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+
+ORM_DECLARE_EXCEPTION(ESalesDocumentValueError, Exception);
+
+namespace SalesJSON {
+
+// A text member: strings as they are, numbers as written, true/false as
+// "true"/"false"; empty when missing or of another kind.
+QString Text(const TJSONValue& Object, const char* Key);
+// The same, one shared copy per distinct text while a TSharedTextsScope lives
+// on this thread (goods names, quantities, cashiers and rates repeat in
+// thousands of documents of one report).
+QString SharedText(const TJSONValue& Object, const char* Key);
+
+// An integer member (a number or a text of decimal digits, 64-bit); 0 when
+// missing or null. Raises ESalesDocumentValueError (the JPK member text
+// "... nie jest liczbą całkowitą") for anything else.
+int64_t Int(const TJSONValue& Object, const char* Key);
+// A Boolean member; false when missing or not a Boolean.
+bool Bool(const TJSONValue& Object, const char* Key);
+// An object member, or null.
+const TJSONValue* Object(const TJSONValue& Object, const char* Key);
+
+// Calls f for every element of the array (none when null) that is an object.
+template <typename F>
+void ForEachObject(const TJSONValue* Array, F f)
+{
+    if (!Array)
+        return;
+    for (const TJSONValue& e : Array->Items())
+        if (e.IsObject())
+            f(e);
+}
+
+} // namespace SalesJSON
+
+class TSharedTextsScope {
+public:
+    TSharedTextsScope();
+    ~TSharedTextsScope();
+    TSharedTextsScope(const TSharedTextsScope&) = delete;
+    TSharedTextsScope& operator=(const TSharedTextsScope&) = delete;
+
+    QString Get(const QByteArray& Utf8);
+
+private:
+    QHash<QByteArray, QString> FTexts;
+    TSharedTextsScope* FPrevious;
+};
