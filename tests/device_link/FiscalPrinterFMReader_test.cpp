@@ -6,7 +6,7 @@
 #include "device_link/FiscalPrinterFMReader.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
-#include "device_model/FMIndex.h"
+#include "device_model/FMRecordIndex.h"
 #include "device_model/FMRecordCatalogue.h"
 #include "device_model/FMChipImage.h"
 #include "device_model/FiscalMemoryFilterParameters.h"

@@ -1,7 +1,7 @@
 #include "support/FMStoreContents.h"
 
 #include "device_model/FMRecordStore.h"
-#include "device_model/FMIndex.h"
+#include "device_model/FMRecordIndex.h"
 #include "device_model/FMRecordCatalogue.h"
 
 std::ostream& operator<<(std::ostream& os, const TStoredRecord& r)
