@@ -1,0 +1,190 @@
+// The connection settings dialog, offscreen: the configuration string through
+// the controls, the short TCP/IP form, the clipboard copy and both device
+// searches against a test device (pseudo-terminal and loopback only).
+#include "device_link/gui/CommConfigEditor.h"
+
+#include "common/Folders.h"
+#include "common/SettingsStore.h"
+#include "device_link/gui/TCPIPDetectorParametersEditor.h"
+#include "support/DataFolderScope.h"
+#include "support/RecordingServices.h"
+#include "support/TestDeviceServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "CommConfigEditor_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        QStandardPaths::setTestModeEnabled(true);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+std::shared_ptr<TTestDevice> PrinterDevice()
+{
+    auto d = std::make_shared<TTestDevice>();
+    d->AddHandler("#v", [](const QByteArray&) { return TTestDevice::TAnswer::Data("#RTEST-DEV/2.04"); });
+    d->AddHandler("23#s", [](const QByteArray&) { return TTestDevice::TAnswer::Data("#sABC1234567890"); });
+    return d;
+}
+
+class CommConfigEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+    TDataFolderScope FData;
+    QTemporaryDir FDir;
+    TRecordingServicesScope Services;
+};
+
+TEST_F(CommConfigEditorTest, StringsThroughTheControls)
+{
+    const QStringList ports{"COM1", "COM3"};
+    const QString options = "CreateLog=0;LogFolderName=/l/;DecreaseLogSize=1;ShowLogOnException=0;"
+                            "StorageFolderName=/s/;StorageInSeparateFiles=1;ReportsFolderName=/r/;CheckUpdates=0;";
+    const QString cases[] = {
+        "PortName=COM3;DataBits=8;Speed=9600;Parity=N;StopBits=1;FlowControl=H;ReadTimeout=10000;WriteTimeout=500;"
+        "DetectionTimeout=500;" + options,
+        "PortName=TCP/IP;Host=10.1.2.3;Port=6001;ConnectionTimeout=1000;TCPIPTimeout=2000;TCPIPDetectionTimeout=300;" +
+            options,
+    };
+    for (const QString& s : cases) {
+        TCommConfigEditor form(nullptr, [ports] { return ports; });
+        form.SetConfigString(s);
+        EXPECT_EQ(form.ConfigString(), s);
+    }
+    TCommConfigEditor form(nullptr, [ports] { return ports; });
+    form.SetConfigString("PortName=com3;Speed=9600;FlowControl=hardware;IgnoreAdler32Error=1;");
+    EXPECT_EQ(form.Connections->currentIndex(), 1);
+    EXPECT_EQ(form.SerialPortName->currentText(), "COM3");
+    EXPECT_EQ(form.SerialPortFlowControl->currentText(), "None");
+    EXPECT_TRUE(form.LogTransmission->isChecked());
+    EXPECT_FALSE(form.StorageInSeparateFiles->isChecked());
+    EXPECT_EQ(form.DecreaseLogSize->text(), "Podczas logowania skracaj pakiety dłuższe niż 1024b");
+    form.SerialPortReadTimeout->setText("12x");
+    const QString out = form.ConfigString();
+    EXPECT_TRUE(out.startsWith("PortName=COM3;DataBits=8;Speed=9600;Parity=N;StopBits=1;FlowControl=N;"
+                               "ReadTimeout=12x;"));
+    EXPECT_FALSE(out.contains("IgnoreAdler32Error"));
+    EXPECT_TRUE(out.contains("LogFolderName=" + GetLogsFolder(true) + ";"));
+}
+
+TEST_F(CommConfigEditorTest, EmptyStringAndShortTcpForm)
+{
+    TCommConfigEditor form(nullptr, [] { return QStringList(); });
+    form.SetConfigString(QString());
+    EXPECT_EQ(form.Connections->currentIndex(), 0);
+    EXPECT_EQ(form.TCPIPPort->text(), "5002");
+    EXPECT_EQ(form.TCPIPConnectionTimeout->text(), "30000");
+    EXPECT_EQ(form.TCPIPDetectionTimeout->text(), "500");
+    EXPECT_TRUE(form.ConfigString().startsWith("PortName=TCP/IP;Host=;Port=5002;"));
+    form.SetClientConfig(false);
+    EXPECT_FALSE(form.ClientConfig());
+    EXPECT_TRUE(form.ConfigString().startsWith("PortName=TCP/IP;Port=5002;CreateLog=1;"));
+    // Switching to the serial page lists the system's ports.
+    form.ConnectionType->setCurrentIndex(1);
+    form.ConnectionTypeChange();
+    EXPECT_EQ(form.Connections->currentIndex(), 1);
+    EXPECT_EQ(form.SerialPortName->count(), 0);
+}
+
+TEST_F(CommConfigEditorTest, CopyGivesTheCommandLineArgument)
+{
+    TCommConfigEditor form(nullptr, [] { return QStringList(); });
+    form.SetConfigString(QString());
+    form.CopyConfigStringToClipboard->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ConfigString=\"" + form.ConfigString() + "\"");
+    EXPECT_EQ(Services.Dialogs->Texts("Info"), QStringList{"Konfiguracja komunikacji została skopiowana do schowka."});
+}
+
+TEST_F(CommConfigEditorTest, SerialSearchTakesTheFoundPortAndSpeed)
+{
+    TTestDeviceServer server(PrinterDevice());
+    const QString device = server.ServeOnPseudoTerminal();
+    TCommConfigEditor form(nullptr, [device] { return QStringList{device}; });
+    form.SetConfigString("PortName=COM9;Speed=9600;");
+    form.DetectDeviceOnSerialPort->click();
+    EXPECT_EQ(form.SerialPortName->currentText(), device);
+    EXPECT_EQ(form.SerialPortSpeed->currentText(), "115200");
+    ASSERT_EQ(Services.Dialogs->Texts("Info").size(), 1);
+    EXPECT_EQ(Services.Dialogs->Texts("Info").value(0),
+              "Wykryto urządzenie TEST-DEV 2.04 podłączone\r\ndo portu szeregowego " + device +
+                  ".\r\n\r\nWykryta prędkość komunikacji wynosi 115200.");
+}
+
+TEST_F(CommConfigEditorTest, NetworkSearchOnLoopback)
+{
+    TTestDeviceServer server(PrinterDevice());
+    const int port = server.ServeOnLoopback();
+    const QString arp = FDir.filePath("arp");
+    {
+        QFile f(arp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("IP address       HW type     Flags       HW address            Mask     Device\n"
+                "127.0.0.1        0x1         0x2         00:00:00:00:00:00     *        lo\n"
+                "127.255.255.255  0x1         0x2         00:00:00:00:00:00     *        lo\n");
+    }
+    TMemorySettingsStore storage;
+    storage.WriteValue("TCPIPDetectorPorts", QStringLiteral("%1Y").arg(port));
+    TCommConfigEditor form(nullptr, [] { return QStringList(); });
+    form.SetStorage(&storage);
+    form.ArpTableFile = arp;
+    form.SetConfigString(QString());
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TTCPIPDetectorParametersEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->OK->click();
+    });
+    form.DetectDeviceOnNetwork->click();
+    EXPECT_EQ(form.TCPIPHost->text(), "127.0.0.1");
+    EXPECT_EQ(form.TCPIPPort->text(), QString::number(port));
+    EXPECT_EQ(Services.Dialogs->Texts("Info"),
+              QStringList{QStringLiteral("Połączono się z urządzeniem TEST-DEV 2.04 o adresie IP 127.0.0.1 na porcie %1.")
+                              .arg(port)});
+    // The edited parameters are stored once an address was found.
+    EXPECT_EQ(storage.ReadValue("TCPIPDetectorProtocols", {}).toString(), "1");
+}
+
+TEST_F(CommConfigEditorTest, NetworkSearchWithoutAddressesWarnsAndStoresNothing)
+{
+    const QString arp = FDir.filePath("arp");
+    {
+        QFile f(arp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("IP address       HW type     Flags       HW address            Mask     Device\n"
+                "224.0.0.251      0x1         0x2         01:00:5e:00:00:fb     *        lo\n");
+    }
+    TMemorySettingsStore storage;
+    TCommConfigEditor form(nullptr, [] { return QStringList(); });
+    form.SetStorage(&storage);
+    form.ArpTableFile = arp;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TTCPIPDetectorParametersEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->OK->click();
+    });
+    form.DetectDeviceOnNetwork->click();
+    ASSERT_EQ(Services.Dialogs->Texts("Warning").size(), 1);
+    EXPECT_TRUE(Services.Dialogs->Texts("Warning").value(0).startsWith("Nie znaleziono żadnych urządzeń w podsieci "));
+    EXPECT_FALSE(Services.Dialogs->Texts("Warning").value(0).contains("%d"));
+    EXPECT_FALSE(storage.Contains("TCPIPDetectorPorts"));
+}
+
+} // namespace
