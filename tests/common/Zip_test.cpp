@@ -79,8 +79,8 @@ open(path, 'wb').write(bytes(data))
 const char* const DeclaredSizeScript = R"(
 import sys, zipfile, struct
 content = b'0123456789abcdef' * 64
-for spec in sys.argv[2:]:
-    name, method, declared = spec.split(':')
+for triple in sys.argv[2:]:
+    name, method, declared = triple.split(':')
     path = sys.argv[1] + '/' + name + '.zip'
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_STORED if method == 'stored' else zipfile.ZIP_DEFLATED) as z:
         z.writestr('e.txt', content)
