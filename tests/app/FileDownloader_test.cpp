@@ -162,18 +162,22 @@ TEST_F(FileDownloaderTest, DownloaderFreedRightAfterCancelGetsNoCompletion)
     server.Responses["/slow"] = {200, {}, true};
     server.Responses["/fast"] = {200, "data", false};
     int ends = 0;
+    int endsBeforeCancel = 0;
     for (const char* path : {"/slow", "/fast"}) {
         auto d = std::make_unique<TFileDownloader>();
         d->OnEndDownload = [&ends](TFileDownloader*) { ++ends; };
         d->StartDownload(server.Url(path), P("f"), false);
         ASSERT_TRUE(WaitUntil([&] { return server.Requests.size() > 0 && server.Requests.back() == path; }));
-        // The response of "/fast" may already wait in the queue.
+        // The response of "/fast" may already wait in the queue, or on a busy
+        // machine may even have been taken in while the test waited for the
+        // request: only a completion after the cancel is a fault.
+        endsBeforeCancel = ends;
         d->CancelDownload();
         d.reset();
+        Spin(200);
+        EXPECT_EQ(ends, endsBeforeCancel) << path;
     }
-    Spin(200);
-    EXPECT_EQ(ends, 0);
-    EXPECT_FALSE(QFileInfo::exists(P("f")));
+    EXPECT_EQ(QFileInfo::exists(P("f")), ends > 0);
 }
 
 TEST_F(FileDownloaderTest, LocalFileIsCopiedWithTheEventAtOnce)
