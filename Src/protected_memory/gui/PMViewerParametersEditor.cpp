@@ -1,5 +1,7 @@
 #include "protected_memory/gui/PMViewerParametersEditor.h"
 
+#include "common/gui/EditorWidgets.h"
+
 #include "common/Conversions.h"
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/Translation.h"
@@ -23,21 +25,6 @@ namespace {
 
 constexpr TReceiptChoice Choices[] = {TReceiptChoice::All, TReceiptChoice::Standard, TReceiptChoice::Pharmacy,
                                       TReceiptChoice::Ticket, TReceiptChoice::Taxi};
-
-void SetControlEnabled(QWidget* Control, bool Enabled)
-{
-    Control->setEnabled(Enabled);
-    QPalette p = Control->palette();
-    p.setColor(QPalette::Base, Enabled ? QGuiApplication::palette().color(QPalette::Base)
-                                       : QGuiApplication::palette().color(QPalette::Button));
-    Control->setPalette(p);
-}
-
-template <class W> W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "viewers/gui/ProtectedMemorySaleReportParametersEditor.h"
 
+#include "common/gui/EditorWidgets.h"
+
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/Translation.h"
 #include "protected_memory/PM.h"
@@ -21,13 +23,6 @@
 
 namespace {
 
-template <typename W>
-W* Named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 void FillRows(QListWidget* List, const std::vector<TSaleReportParametersEditorState::TRow>& Rows)
 {
     for (const auto& r : Rows) {
@@ -45,14 +40,6 @@ void ShowRows(QListWidget* List, const std::vector<TSaleReportParametersEditorSt
 }
 
 // Window colour when enabled, button-face colour when not.
-void SetControlEnabled(QWidget* Control, bool Enabled)
-{
-    Control->setEnabled(Enabled);
-    QPalette p = Control->palette();
-    p.setColor(QPalette::Base, QGuiApplication::palette().color(Enabled ? QPalette::Base : QPalette::Button));
-    Control->setPalette(p);
-}
-
 void SetText(QLineEdit* Edit, const QString& Text)
 {
     if (Edit->text() != Text)

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers shared by the parameter editors' forms.
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+// Gives a widget its object name (tests find controls by it) and returns it.
+template <class W> W* Named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Enables or disables an input control; a disabled one shows the button
+// colour as its background, so it is plainly out of use.
+inline void SetControlEnabled(QWidget* Control, bool Enabled)
+{
+    Control->setEnabled(Enabled);
+    QPalette p = Control->palette();
+    p.setColor(QPalette::Base, QGuiApplication::palette().color(Enabled ? QPalette::Base : QPalette::Button));
+    Control->setPalette(p);
+}
