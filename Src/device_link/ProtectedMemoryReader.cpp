@@ -10,6 +10,7 @@
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
 #include "device_link/FolderReplacement.h"
+#include "device_link/PacketFrame.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
@@ -50,6 +51,8 @@ TUnitText rstrLogInvalidFrame{Unit, "Nieprawidłowa ramka odebranych danych"};
 TUnitText rstrLogInvalidCRC{Unit, "Nieprawidłowa suma kontrolna odebranych danych"};
 TUnitText rstrLogInvalidJPKId{Unit, "Nieprawidłowy JPKId"};
 TUnitText rstrLogInvalidData{Unit, "Nieprawidłowe dane porcji dokumentu"};
+TUnitText rstrLogStalePortion{Unit, "Porcja danych nie jest kolejną porcją dokumentu"};
+TUnitText rstrLogRepeatedAnswer{Unit, "Pominięto powtórnie odebraną porcję danych"};
 TUnitText rstrLogPortion{Unit, "Odebrano %d z %d bajtów:"};
 TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"};
 TUnitText rstrLogDocumentPortion{Unit, "Odebrano %d z %d bajtów od pozycji %d:"};
@@ -299,6 +302,12 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
     if (ByDate && (status == 0 || status == 1 || status == 2) && !docDate.isEmpty())
         LastDateAndTime = TConverter::UTCStrToLocalTime(Chars(docDate));
 
+    // A portion must continue the part where it stands: an answer that does
+    // not is a late answer to an earlier request, and the part is asked for
+    // again.
+    int64_t offsetValue = 0;
+    if (status != 9 && TAnswerFields::TryInteger64(offset, offsetValue) && offsetValue != DataBuffer.size())
+        throw EInvalidPacketFrame(rstrLogStalePortion.Text());
     QByteArray data;
     if (!text.isEmpty()) {
         // A portion whose Adler-32 does not match raises: it is asked for again.
@@ -329,9 +338,8 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         break;
     }
     if (LogDataRead) {
-        int64_t totalValue = 0, offsetValue = 0;
+        int64_t totalValue = 0;
         TAnswerFields::TryInteger64(total, totalValue);
-        TAnswerFields::TryInteger64(offset, offsetValue);
         switch (status) {
         case 0: WriteLog(Format(rstrLogDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
         case 1:
@@ -627,6 +635,21 @@ void TProtectedMemoryReader::Drain()
         FCommunication->Reconnect();
 }
 
+void TProtectedMemoryReader::AwaitLateAnswer()
+{
+    // An answer that was only late must not be taken for the answer to the
+    // request sent again: whatever still comes within the time-out is let go.
+    for (int i = 0; i < MaxLateAnswers; ++i) {
+        QByteArray late;
+        try {
+            if (!FCommunication->Read(late, QList<QByteArray>{PacketFrame::End}))
+                return;
+        } catch (const ECommunicationBroken&) {
+            return;
+        }
+    }
+}
+
 void TProtectedMemoryReader::ReadDocuments()
 {
     const bool documentMode = IsDocumentMode();
@@ -662,10 +685,28 @@ void TProtectedMemoryReader::ReadDocuments()
                 }
                 const TUnitText* fault = nullptr;
                 try {
-                    SendCommand(BuildRequest().first());
+                    if (!FAnswerInFlight)
+                        SendCommand(BuildRequest().first());
+                    FAnswerInFlight = false;
                     QByteArray answer;
                     ReadResponse(answer);
+                    // After a repeated request the device may send the same
+                    // portion twice (the late first answer and the repeat):
+                    // the second copy is passed over and the answer to the
+                    // request just sent is read.
+                    if (!documentMode && !StartOfFile && !ForceRetransmission && FRepeatedLately &&
+                        answer == FLastStreamAnswer) {
+                        FRepeatedLately = false;
+                        FAnswerInFlight = true;
+                        WriteLog(rstrLogRepeatedAnswer.Text());
+                        continue;
+                    }
+                    const bool repeated = ForceRetransmission;
                     ProcessResponse(answer);
+                    if (!documentMode) {
+                        FLastStreamAnswer = answer;
+                        FRepeatedLately = repeated;
+                    }
                 } catch (const EInvalidPacketFrame&) {
                     fault = &rstrLogInvalidFrame;
                 } catch (const EInvalidPacketCRC&) {
@@ -674,6 +715,7 @@ void TProtectedMemoryReader::ReadDocuments()
                     fault = &rstrLogInvalidJPKId;
                 } catch (const ECanNotReadFromDevice&) {
                     fault = &rstrLogData; // nothing logged
+                    AwaitLateAnswer();
                 } catch (const EZLibError&) {
                     if (!documentMode)
                         throw;

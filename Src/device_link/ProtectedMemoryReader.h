@@ -71,6 +71,8 @@ public:
     static constexpr int MaxEmptyDailyReportAnswers = 3;
     static constexpr int CertificateRecordSize = 2072;
     static constexpr int CertificateTimeout = 1000;
+    // Late answers let go after a time-out, at most.
+    static constexpr int MaxLateAnswers = 10;
 
     TProtectedMemoryReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
                            TProtectedMemoryReaderParameters* AParameters, const QString& ABackupFileName,
@@ -153,6 +155,8 @@ private:
     void ReadDocuments();
     bool ReadCertificates();
     void Drain();
+    // After an answer did not come in time: lets go of what still comes.
+    void AwaitLateAnswer();
 
     std::vector<std::future<int32_t>> FTasks;
     bool FTasksStarted = false;
@@ -161,4 +165,9 @@ private:
     int32_t FPortionsOfPart = 0;   // portions received of the current part
     int32_t FEmptyReportAnswers = 0;
     int32_t FLastAnswerStatus = -1;
+    // Stream mode: the last accepted answer, whether it answered a repeated
+    // request, and whether the answer to the request sent is still to come.
+    QByteArray FLastStreamAnswer;
+    bool FRepeatedLately = false;
+    bool FAnswerInFlight = false;
 };

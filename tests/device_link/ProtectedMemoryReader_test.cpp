@@ -221,6 +221,25 @@ TEST_F(PMReader, FaultsOfTheLineDoNotChangeTheResult)
     }
 }
 
+TEST_F(PMReader, LateAnswersAreNeverTakenForOthers)
+{
+    // Answers that come after the reader gave up waiting for them and asked
+    // again: each portion is taken once, in its place.
+    PM.DocumentPortionSize = 400;
+    PM.StreamPortionSize = 3000;
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "documents");
+        TTestDeviceFaults faults;
+        faults.Seed = stream ? 31 : 32;
+        faults.DelayFraction = 0.02;
+        faults.DelayMs = 450;
+        Link.Device->SetFaults(faults);
+        auto p = Params(stream);
+        ASSERT_TRUE(Read(p));
+        EXPECT_EQ(Stored(), Expected(PM.Documents()));
+    }
+}
+
 TEST_F(PMReader, APortionWithABadAdlerRestartsItsPart)
 {
     PM.DocumentPortionSize = 200;
