@@ -63,21 +63,8 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     } else {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     }
-    const bool separate = PMInfo().SaveDataInSeparateFiles();
-    FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData,
-                                     StorageFolder);
-    if (!separate && !clear)
-        FOwnedPM->LoadIndex();
-    PM = FOwnedPM.get();
-    struct TRelease {
-        TPM*& Store;
-        std::unique_ptr<TPM>& Owned;
-        ~TRelease()
-        {
-            Store = nullptr;
-            Owned.reset();
-        }
-    } release{PM, FOwnedPM};
+    CreateStore(StorageFolder, !clear);
+    TStoreRelease release{*this};
 
     {
         TProgressInfoGuard guard;
@@ -95,8 +82,7 @@ bool TInternalStorageProtectedMemoryReader::Execute()
             ParseDataInStreamMode();
         }
     }
-    PM = nullptr;
-    FOwnedPM.reset();
+    ReleaseStore();
     if (replacement)
         replacement->Commit();
     return true;

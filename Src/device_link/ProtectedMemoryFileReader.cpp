@@ -77,22 +77,9 @@ bool TProtectedMemoryFileReader::Execute()
     // A device already named keeps its documents; new ones are added.
     if (TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy())) {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
-        const bool separate = PMInfo().SaveDataInSeparateFiles();
-        FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData,
-                                         StorageFolder);
-        if (!separate)
-            FOwnedPM->LoadIndex();
-        PM = FOwnedPM.get();
+        CreateStore(StorageFolder, true);
     }
-    struct TRelease {
-        TPM*& Store;
-        std::unique_ptr<TPM>& Owned;
-        ~TRelease()
-        {
-            Store = nullptr;
-            Owned.reset();
-        }
-    } release{PM, FOwnedPM};
+    TStoreRelease release{*this};
 
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -132,8 +119,7 @@ bool TProtectedMemoryFileReader::Execute()
         }
     }
     file.close();
-    PM = nullptr;
-    FOwnedPM.reset();
+    ReleaseStore();
     CommitReplacement();
     WriteLog(Format(QStringLiteral("TProtectedMemoryFileReader.Execute finished. StorageFolder: %s"), StorageFolder));
     return true;

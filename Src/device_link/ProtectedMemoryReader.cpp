@@ -140,8 +140,7 @@ TProtectedMemoryReader::~TProtectedMemoryReader()
         WaitForAllTasks();
     } catch (...) {
     }
-    PM = nullptr;
-    FOwnedPM.reset();
+    ReleaseStore();
 }
 
 bool TProtectedMemoryReader::IsDocumentMode() const
@@ -476,13 +475,24 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
         parser.CompleteDeviceInfoFrom(jpk, false);
         FReplacement = std::make_unique<TFolderReplacement>(parser.StorageFolder(), false);
         StorageFolder = FReplacement->Folder();
-        if (!PM) {
-            FOwnedPM = std::make_unique<TPM>(PMInfo().SaveDataInSeparateFiles() ? TPMStorageType::SeparateFiles
-                                                                                 : TPMStorageType::IndexAndData,
-                                             StorageFolder);
-            PM = FOwnedPM.get();
-        }
+        if (!PM)
+            CreateStore(StorageFolder, false);
     }
+}
+
+void TProtectedMemoryReader::CreateStore(const QString& Folder, bool LoadIndex)
+{
+    const bool separate = PMInfo().SaveDataInSeparateFiles();
+    FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData, Folder);
+    if (!separate && LoadIndex)
+        FOwnedPM->LoadIndex();
+    PM = FOwnedPM.get();
+}
+
+void TProtectedMemoryReader::ReleaseStore()
+{
+    PM = nullptr;
+    FOwnedPM.reset();
 }
 
 void TProtectedMemoryReader::CommitReplacement()
@@ -819,14 +829,10 @@ bool TProtectedMemoryReader::Execute()
 
     if (backup) {
         FOwnedPM = TPM::CreateBackup(BackupFileName);
+        PM = FOwnedPM.get();
     } else {
-        const bool separate = PMInfo().SaveDataInSeparateFiles();
-        FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData,
-                                         StorageFolder);
-        if (!separate && !clear)
-            FOwnedPM->LoadIndex();
+        CreateStore(StorageFolder, !clear);
     }
-    PM = FOwnedPM.get();
 
     std::exception_ptr failure;
     try {
@@ -859,8 +865,7 @@ bool TProtectedMemoryReader::Execute()
         if (!failure)
             failure = std::current_exception();
     }
-    PM = nullptr;
-    FOwnedPM.reset();
+    ReleaseStore();
     if (failure)
         std::rethrow_exception(failure);
     if (replacement)

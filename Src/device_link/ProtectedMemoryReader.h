@@ -134,6 +134,16 @@ protected:
     void AddJPKCount(int32_t Count) { FJPKCount += Count; }
     void ResetJPKCount() { FJPKCount = 0; }
 
+    // The reader's own store over Folder (separate files or index and data
+    // by the catalogue's choice), its index loaded when LoadIndex; and its
+    // release, which a TStoreRelease does whatever happens.
+    void CreateStore(const QString& Folder, bool LoadIndex);
+    void ReleaseStore();
+    struct TStoreRelease {
+        TProtectedMemoryReader& Reader;
+        ~TStoreRelease() { Reader.ReleaseStore(); }
+    };
+
     // Puts the folder that StoreJPK began for a device named by its first
     // document in the place of that device's protected-memory folder.
     void CommitReplacement();

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the parameter editors' forms.
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QString>
@@ -21,4 +22,21 @@ inline void SetControlEnabled(QWidget* Control, bool Enabled)
     QPalette p = Control->palette();
     p.setColor(QPalette::Base, QGuiApplication::palette().color(Enabled ? QPalette::Base : QPalette::Button));
     Control->setPalette(p);
+}
+
+// A modal form's keys: Enter clicks OK, Esc clicks Cancel; true when the key
+// was one of them (and is taken).
+inline bool ClickForEnterOrEsc(int Key, QAbstractButton* OK, QAbstractButton* Cancel)
+{
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OK->click();
+        return true;
+    case Qt::Key_Escape:
+        Cancel->click();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -273,17 +273,7 @@ void TProtectedMemoryReaderParametersEditor::SetToDateAndTimeToNowClick()
 
 bool TProtectedMemoryReaderParametersEditor::FormKeyDown(int Key)
 {
-    switch (Key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        FOK->click();
-        return true;
-    case Qt::Key_Escape:
-        FCancel->click();
-        return true;
-    default:
-        return false;
-    }
+    return ClickForEnterOrEsc(Key, FOK, FCancel);
 }
 
 bool TProtectedMemoryReaderParametersEditor::eventFilter(QObject* Watched, QEvent* Event)

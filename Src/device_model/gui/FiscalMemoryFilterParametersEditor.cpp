@@ -4,6 +4,7 @@
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
 
 #include <QApplication>
@@ -272,17 +273,7 @@ void TFiscalMemoryFilterParametersEditor::CancelClick() { reject(); }
 
 bool TFiscalMemoryFilterParametersEditor::FormKeyDown(int Key)
 {
-    switch (Key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        FOK->click();
-        return true;
-    case Qt::Key_Escape:
-        FCancel->click();
-        return true;
-    default:
-        return false;
-    }
+    return ClickForEnterOrEsc(Key, FOK, FCancel);
 }
 
 bool TFiscalMemoryFilterParametersEditor::eventFilter(QObject* Watched, QEvent* Event)
