@@ -13,6 +13,11 @@
 #include "support/TestApp.h"
 #include "viewers/FiscalMemoryViewerTexts.h"
 #include "viewers/ViewerPrinter.h"
+#include "viewers/gui/QtViewerPrinter.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <QUrl>
 
@@ -391,6 +396,46 @@ TEST_F(FiscalMemoryViewerModelTest, HiddenCommandsRunTheirHooks)
     TFiscalMemoryViewerCommands::GenerateProducerReport = nullptr;
     EXPECT_EQ(producer, 1);
     EXPECT_EQ(Model->ItemIndex(), 0);
+}
+
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(FiscalMemoryViewerModelTest, ARealPdfHoldsEveryPrintedLineOnce)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    for (int n = 1; n <= 120; ++n)
+        AddReceipt(n);
+    Open();
+    Model->SetCheckAll(true);
+    const QString pdf = P("records.pdf");
+    AppServices::SetViewerPrinterFactory([pdf] { return std::make_unique<TQtViewerPrinter>(pdf); });
+    Model->Print(TFiscalMemoryRecordsPrintMode::RecordList);
+    EXPECT_EQ(Model->ItemIndex(), 119);
+
+    const QString info = RunTool("pdfinfo", {pdf});
+    const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    // 123 lines of the printer's default font do not fit on one A4 page.
+    EXPECT_GE(pages.captured(1).toInt(), 2);
+    EXPECT_TRUE(info.contains("(A4)")) << info.toStdString();
+
+    const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_EQ(text.count("Lista wybranych zapisów w pamięci"), 1) << text.toStdString();
+    for (int64_t i = 0; i < 120; ++i) {
+        const QString name = Model->Store()->GetFileName(i).trimmed();
+        // The record number identifies the line; a page's first line follows
+        // the page's form feed.
+        const QString key = name.left(name.indexOf(' '));
+        EXPECT_EQ(text.count(QRegularExpression("(?m)^[ \\t\\f]*" + key + "\\s")), 1) << key.toStdString();
+    }
 }
 
 } // namespace
