@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -202,6 +204,31 @@ TEST_F(FiscalMemoryViewerTest, AFolderWithoutRecordsOpensNoViewer)
     QDir().mkpath(P("empty/FMData"));
     EXPECT_ANY_THROW(OpenFiscalMemoryViewer(P("empty/FMData")));
     EXPECT_TRUE(Added.empty());
+}
+
+TEST_F(FiscalMemoryViewerTest, WhileACommandRunsTheOtherViewersAreDisabled)
+{
+    Store(Info->GetFiscalMemoryStorageFolder(true), {1, 2});
+    QMdiArea area;
+    auto first = Make();
+    auto second = Make();
+    QMdiSubWindow* firstWindow = area.addSubWindow(first.release());
+    QMdiSubWindow* secondWindow = area.addSubWindow(second.release());
+    area.show();
+    auto* viewer = qobject_cast<TFiscalMemoryViewer*>(firstWindow->widget());
+    bool otherEnabled = true, ownEnabled = false;
+    TFiscalMemoryViewerCommands::GenerateProducerReport = [&](TDeviceInfo&, TFM&) {
+        otherEnabled = secondWindow->isEnabled();
+        ownEnabled = firstWindow->isEnabled();
+        throw Exception("readout failed");
+    };
+    viewer->Action("ActionGenerateProducerReport")->trigger();
+    TFiscalMemoryViewerCommands::GenerateProducerReport = nullptr;
+    EXPECT_FALSE(otherEnabled);
+    EXPECT_TRUE(ownEnabled);
+    // Enabled again after the command, which failed: its error was shown.
+    EXPECT_TRUE(secondWindow->isEnabled());
+    EXPECT_EQ(Services.Dialogs->Texts("Error"), QStringList({"readout failed"}));
 }
 
 } // namespace
