@@ -10,8 +10,7 @@
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordCatalogue.h"
 #include "support/BenchmarkRatioReporter.h"
-#include "support/FMRecordBuilder.h"
-#include "support/FMStoreBuilder.h"
+#include "support/FMSyntheticStore.h"
 #include "viewers/FiscalMemoryViewerModel.h"
 
 #include <QCoreApplication>
@@ -38,22 +37,7 @@ TStore& TheStore()
         TStore st;
         st.Config = "StorageFolderName=" + st.Dir.path() + ";CreateLog=0;";
         st.Folder = st.Dir.path() + "/" + UniqueNumber + "/FMData";
-        QDir().mkpath(st.Folder);
-        QByteArray idx, bin;
-        idx.reserve(qsizetype(RecordCount) * 31);
-        const QByteArray daily = FMRecordBuilder::MinimalRecord(1);
-        const QByteArray receipt = FMRecordBuilder::MinimalRecord(20);
-        const double day0 = FMStoreBuilder::DateTime(2019, 1, 1);
-        for (int n = 1; n <= RecordCount; ++n) {
-            const bool isDaily = n % 50 == 0;
-            const QByteArray& d = isDaily ? daily : receipt;
-            FMStoreBuilder::TItem item{n,     day0 + n / 500.0, isDaily ? 1 : 20, true, true,
-                                       false, bin.size(),       int32_t(d.size())};
-            idx += FMStoreBuilder::IndexItem(item);
-            bin += d;
-        }
-        FMStoreBuilder::WriteFile(st.Folder + "/FM.IDX", idx);
-        FMStoreBuilder::WriteFile(st.Folder + "/FM.BIN", bin);
+        FMSyntheticStore::WriteIndexAndData(st.Folder, RecordCount, 500);
         return st;
     }();
     return s;

@@ -9,6 +9,7 @@
 #include "support/FMRecordBuilder.h"
 #include "support/DataFolderScope.h"
 #include "support/FMStoreBuilder.h"
+#include "support/FixedPageSurface.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
 #include "viewers/FiscalMemoryViewerTexts.h"
@@ -25,39 +26,8 @@ using namespace FMRecordBuilder;
 
 namespace {
 
-// A page of 40 characters by 10 lines: every character 10 pixels wide, every
-// line 20 high.
-class TFixedPage : public IPageSurface {
-public:
-    struct TText {
-        int Page;
-        int X;
-        int Y;
-        QString Text;
-    };
-    std::vector<TText> Texts;
-    int Page = 1;
-    int LinesPerPage = 10;
-    int Width = 400;
-
-    int PageWidth() const override { return Width; }
-    int PageHeight() const override { return 20 * LinesPerPage; }
-    int PageOffsetX() const override { return 0; }
-    int PageOffsetY() const override { return 0; }
-    int PageRightMargin() const override { return 0; }
-    int PageBottomMargin() const override { return 0; }
-    int PixelsPerInch() const override { return 600; }
-    void NewPage() override { ++Page; }
-    void SetFont(const QString&, int) override {}
-    QString FontName() const override { return "Fixed"; }
-    int FontSize() const override { return 10; }
-    int TextWidth(const QString& t) override { return 10 * static_cast<int>(t.size()); }
-    int TextHeight(const QString&) override { return 20; }
-    void TextOut(int x, int y, const QString& t) override { Texts.push_back({Page, x, y, t}); }
-    void DrawLine(int, int, int, int, int) override {}
-    void StretchDraw(const QRect& r, const TMonoBitmap&) override { Drawn.push_back(r); }
-    std::vector<QRect> Drawn;
-};
+// A page of 40 characters by 10 lines.
+using TFixedPage = TFixedPageSurface;
 
 struct TPrinterLog {
     QStringList Calls;
@@ -364,7 +334,7 @@ TEST_F(FiscalMemoryViewerModelTest, AnEmptyListPrintsThePictureAndACancelledDial
     EXPECT_EQ(Model->ItemIndex(), -1);
     // An A4 page at 600 pixels per inch.
     Log->Page.Width = 4960;
-    Log->Page.LinesPerPage = 350;
+    Log->Page.Height = 7000;
     Model->Print(TFiscalMemoryRecordsPrintMode::RecordList);
     EXPECT_EQ(Log->Calls.mid(1), QStringList({"Setup", "Begin Wygenerowany raport okresowy", "End"}));
     EXPECT_FALSE(Log->Page.Drawn.empty());
