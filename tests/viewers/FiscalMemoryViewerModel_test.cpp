@@ -350,6 +350,22 @@ TEST_F(FiscalMemoryViewerModelTest, APrinterThatCannotStartGivesTheReportBox)
               QStringList({"Podczas drukowania raportu okresowego wystąpił wyjątek EPrintoutOutputError: no painter"}));
 }
 
+TEST_F(FiscalMemoryViewerModelTest, ALanguageSwitchRefillsTheListAndKeepsTheSelection)
+{
+    AddReceipt(1);
+    AddDailyReport(2, 3);
+    AddReceipt(3);
+    Open();
+    Model->SetRecordChecked(0, true);
+    Model->SelectRecord(1);
+    Model->LanguageChanged();
+    EXPECT_EQ(Model->ItemIndex(), 1);
+    EXPECT_TRUE(Model->PrintoutTabVisible());
+    EXPECT_EQ(Model->CountCaption(), QString("Odfiltrowano 3 z 3 zapisów"));
+    // The list was filtered again: the marks follow the "check all" box.
+    EXPECT_EQ(Model->CheckedCount(), 0);
+}
+
 TEST_F(FiscalMemoryViewerModelTest, HiddenCommandsRunTheirHooks)
 {
     AddReceipt(1);
