@@ -1,5 +1,7 @@
 #include "viewers/PMViewerServices.h"
 
+#include <utility>
+
 std::vector<TPMViewerCheckCommand>& PMViewerCheckCommands()
 {
     static std::vector<TPMViewerCheckCommand> commands;
@@ -15,4 +17,22 @@ void RegisterPMViewerCheckCommand(TPMViewerCheckCommand Command)
             return;
         }
     commands.push_back(std::move(Command));
+}
+
+namespace {
+TDocumentReprintFactory& ReprintFactory()
+{
+    static TDocumentReprintFactory factory;
+    return factory;
+}
+} // namespace
+
+TDocumentReprintFactory AppServices::SetDocumentReprintFactory(TDocumentReprintFactory factory)
+{
+    return std::exchange(ReprintFactory(), std::move(factory));
+}
+
+std::unique_ptr<IDocumentReprint> AppServices::MakeDocumentReprint()
+{
+    return ReprintFactory() ? ReprintFactory()() : nullptr;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDeviceInfo;
@@ -43,6 +44,16 @@ public:
     // end printing within its wait. Device errors are raised.
     virtual bool PrintDocument(const TDeviceInfo& DeviceInfo, int64_t PrintoutId, bool AsNonFiscal) = 0;
 };
+
+using TDocumentReprintFactory = std::function<std::unique_ptr<IDocumentReprint>()>;
+
+namespace AppServices {
+// Installs the maker of the device reprint (the main window's channel and the
+// device print command); returns the previous one. Without one a viewer has
+// no reprint.
+TDocumentReprintFactory SetDocumentReprintFactory(TDocumentReprintFactory factory);
+std::unique_ptr<IDocumentReprint> MakeDocumentReprint();
+} // namespace AppServices
 
 // A command of the check-data menu: its caption, the caption of its submenu
 // (empty: directly in the menu), and what it does with the viewer.

@@ -424,12 +424,20 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
     const bool pdf = Mode == TPMDocumentPrintMode::AsSeparatedPDFs || Mode == TPMDocumentPrintMode::AsSinglePDF;
     const bool single = Mode == TPMDocumentPrintMode::AsSinglePrintout || Mode == TPMDocumentPrintMode::AsSinglePDF;
     const QString folder = WithDelimiter(PDFDirectory);
+    if (pdf)
+        ForceFolder(folder);
     FPrintJob->SetupPrinter(pdf, pdf ? folder + rstrPrintoutsFromPM.Text() + ".pdf" : QString());
     if (!pdf && !FPrintJob->ExecutePrintDialog())
         return;
     const QString title = rstrPrintoutsFromPM.Text();
-    double scale = PrintoutScale(FPrintJob->Surface().PixelsPerInch());
-    FitTitleFont(FPrintJob->Surface(), QString::fromUtf8(FitTitleSample), scale);
+    double scale = 1;
+    // The page's resolution and the title font are taken once the job has
+    // begun (the surface measures on its open page).
+    const auto beginJob = [&] {
+        FPrintJob->BeginDoc(title);
+        scale = PrintoutScale(FPrintJob->Surface().PixelsPerInch());
+        FitTitleFont(FPrintJob->Surface(), QString::fromUtf8(FitTitleSample), scale);
+    };
 
     bool jobOpen = false;
     bool nothingPrinted = true;
@@ -445,8 +453,8 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
     };
     try {
         if (single) {
-            FPrintJob->BeginDoc(title);
             jobOpen = true;
+            beginJob();
         }
         for (int64_t i = 0; i < DocumentCount(); ++i) {
             if (!TPMFilter::GetChecked(*FPM, i))
@@ -455,9 +463,8 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
             if (!single) {
                 if (pdf)
                     FPrintJob->SetupPrinter(true, folder + PrintoutPdfFileName(description));
-                scale = PrintoutScale(FPrintJob->Surface().PixelsPerInch());
-                FPrintJob->BeginDoc(title);
                 jobOpen = true;
+                beginJob();
                 state = TPrintoutLayoutState();
                 nothingPrinted = true;
             }
