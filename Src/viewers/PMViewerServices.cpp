@@ -1,5 +1,7 @@
 #include "viewers/PMViewerServices.h"
 
+#include "common/SettingsStore.h"
+
 #include <utility>
 
 std::vector<TPMViewerCheckCommand>& PMViewerCheckCommands()
@@ -35,4 +37,23 @@ TDocumentReprintFactory AppServices::SetDocumentReprintFactory(TDocumentReprintF
 std::unique_ptr<IDocumentReprint> AppServices::MakeDocumentReprint()
 {
     return ReprintFactory() ? ReprintFactory()() : nullptr;
+}
+
+namespace {
+ISettingsStore*& MainSettings()
+{
+    static ISettingsStore* store = nullptr;
+    return store;
+}
+} // namespace
+
+void AppServices::SetMainWindowSettings(ISettingsStore* store)
+{
+    MainSettings() = store;
+}
+
+ISettingsStore& AppServices::MainWindowSettings()
+{
+    static TMemorySettingsStore inMemory;
+    return MainSettings() ? *MainSettings() : inMemory;
 }

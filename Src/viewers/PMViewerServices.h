@@ -1,11 +1,9 @@
 #pragma once
 // What the protected-memory viewer needs from outside its own window, each
-// installed by the one who owns it: the print job of a printer or PDF file
-// (the widgets side, over rendering/gui/PrinterOutput.h), the reprint of a
-// document on the fiscal device through the main window's channel, and the
-// commands of the check-data menu that the document checks register.
-
-#include "rendering/PrintoutOutput.h"
+// installed by the one who owns it: the reprint of a document on the fiscal
+// device through the main window's channel, the main window's stored values,
+// and the commands of the check-data menu that the document checks register.
+// Printers come from viewers/ViewerPrinter.h.
 
 #include <QString>
 #include <cstdint>
@@ -13,24 +11,9 @@
 #include <memory>
 #include <vector>
 
+class ISettingsStore;
 class TDeviceInfo;
 class TProtectedMemoryViewerModel;
-
-// One print job on a printer or into a PDF file.
-class IPrintJobTarget {
-public:
-    virtual ~IPrintJobTarget() = default;
-    // Pdf: output into the PDF file FileName; otherwise the system printer.
-    virtual void SetupPrinter(bool Pdf, const QString& FileName) = 0;
-    // The printer dialog; false on Cancel.
-    virtual bool ExecutePrintDialog() = 0;
-    // The page surface of the job (valid between BeginDoc and EndDoc/Abort,
-    // and for measuring after SetupPrinter).
-    virtual IPageSurface& Surface() = 0;
-    virtual void BeginDoc(const QString& Title) = 0;
-    virtual void EndDoc() = 0;
-    virtual void Abort() = 0;
-};
 
 // Printing a stored document again on the device, through the main window's
 // channel. Start opens the channel when it is closed; Finish closes it only
@@ -53,6 +36,10 @@ namespace AppServices {
 // no reprint.
 TDocumentReprintFactory SetDocumentReprintFactory(TDocumentReprintFactory factory);
 std::unique_ptr<IDocumentReprint> MakeDocumentReprint();
+// The main window's stored values ("PMViewerExportDataLastFolder"); null: a
+// store in memory for the program's run.
+void SetMainWindowSettings(ISettingsStore* store);
+ISettingsStore& MainWindowSettings();
 } // namespace AppServices
 
 // A command of the check-data menu: its caption, the caption of its submenu

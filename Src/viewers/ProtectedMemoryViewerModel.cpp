@@ -14,6 +14,7 @@
 #include "protected_memory/PMFilter.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
+#include "viewers/ViewerPrinter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -393,9 +394,24 @@ void TProtectedMemoryViewerModel::RenderPrintout(int DocumentIndex)
     FPM->LoadPRN(DocumentIndex, records);
     struct TDrawn {
         TProtectedMemoryViewerModel& Model;
-        ~TDrawn() { emit Model.DocumentShown(); }
+        // What was drawn is shown, also when the drawing failed half-way.
+        ~TDrawn()
+        {
+            Model.FPicture.SetBitmap(Model.FPaper);
+            emit Model.DocumentShown();
+        }
     } drawn{*this};
     FDisplay.RenderPrintout(records, FPM->GetJPKId(DocumentIndex));
+}
+
+void TProtectedMemoryViewerModel::CopyPrintoutToClipboard() const
+{
+    FPicture.CopyToClipboard();
+}
+
+void TProtectedMemoryViewerModel::SavePrintoutToFile() const
+{
+    FPicture.SaveToFile(PrintoutTitle(), &FPrinter.TextLines());
 }
 
 void TProtectedMemoryViewerModel::ExtractPrintoutGraphics(int DocumentIndex)
@@ -416,7 +432,7 @@ QString TProtectedMemoryViewerModel::PrintoutTitle() const
 
 void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString& PDFDirectory)
 {
-    if (!FPrintJob || !FPM)
+    if (!FPM)
         return;
     TBusyScope busy(*this);
     if (CheckedCount() == 0)
@@ -424,65 +440,59 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
     const bool pdf = Mode == TPMDocumentPrintMode::AsSeparatedPDFs || Mode == TPMDocumentPrintMode::AsSinglePDF;
     const bool single = Mode == TPMDocumentPrintMode::AsSinglePrintout || Mode == TPMDocumentPrintMode::AsSinglePDF;
     const QString folder = WithDelimiter(PDFDirectory);
+    const QString title = rstrPrintoutsFromPM.Text();
     if (pdf)
         ForceFolder(folder);
-    FPrintJob->SetupPrinter(pdf, pdf ? folder + rstrPrintoutsFromPM.Text() + ".pdf" : QString());
-    if (!pdf && !FPrintJob->ExecutePrintDialog())
+    std::unique_ptr<IViewerPrinter> printer = pdf ? MakeViewerPdfPrinter(folder + title + ".pdf") : MakeViewerPrinter();
+    if (!printer || !printer->Setup())
         return;
-    const QString title = rstrPrintoutsFromPM.Text();
+
+    std::unique_ptr<TViewerPrintJob> job;
     double scale = 1;
+    bool nothingPrinted = true;
+    TPrintoutLayoutState state;
     // The page's resolution and the title font are taken once the job has
     // begun (the surface measures on its open page).
     const auto beginJob = [&] {
-        FPrintJob->BeginDoc(title);
-        scale = PrintoutScale(FPrintJob->Surface().PixelsPerInch());
-        FitTitleFont(FPrintJob->Surface(), QString::fromUtf8(FitTitleSample), scale);
+        job = std::make_unique<TViewerPrintJob>(*printer, title);
+        scale = PrintoutScale(job->Page().PixelsPerInch());
+        FitTitleFont(job->Page(), QString::fromUtf8(FitTitleSample), scale);
+        state = TPrintoutLayoutState();
+        nothingPrinted = true;
     };
-
-    bool jobOpen = false;
-    bool nothingPrinted = true;
-    TPrintoutLayoutState state;
     const auto endJob = [&] {
-        jobOpen = false;
         if (nothingPrinted) {
-            FPrintJob->Abort();
+            job->Abort();
             TDialog::ShowInfo(rstrNoDataToPrint.Text());
         } else {
-            FPrintJob->EndDoc();
+            job->End();
         }
+        job.reset();
     };
-    try {
-        if (single) {
-            jobOpen = true;
+    if (single)
+        beginJob();
+    for (int64_t i = 0; i < DocumentCount(); ++i) {
+        if (!TPMFilter::GetChecked(*FPM, i))
+            continue;
+        const QString description = GetDocumentDescription(i);
+        if (!single) {
+            if (pdf) {
+                printer = MakeViewerPdfPrinter(folder + PrintoutPdfFileName(description));
+                if (!printer || !printer->Setup())
+                    return;
+            }
             beginJob();
         }
-        for (int64_t i = 0; i < DocumentCount(); ++i) {
-            if (!TPMFilter::GetChecked(*FPM, i))
-                continue;
-            const QString description = GetDocumentDescription(i);
-            if (!single) {
-                if (pdf)
-                    FPrintJob->SetupPrinter(true, folder + PrintoutPdfFileName(description));
-                jobOpen = true;
-                beginJob();
-                state = TPrintoutLayoutState();
-                nothingPrinted = true;
-            }
-            ShowDocument(static_cast<int>(i));
-            if (FPrintoutVisible) {
-                PrintPrintoutBitmap(FPrintJob->Surface(), description, state, scale, FPaper, false);
-                nothingPrinted = false;
-            }
-            if (!single)
-                endJob();
+        ShowDocument(static_cast<int>(i));
+        if (FPrintoutVisible) {
+            PrintPrintoutBitmap(job->Page(), description, state, scale, FPaper, false);
+            nothingPrinted = false;
         }
-        if (single)
+        if (!single)
             endJob();
-    } catch (...) {
-        if (jobOpen)
-            FPrintJob->Abort();
-        throw;
     }
+    if (single)
+        endJob();
 }
 
 void TProtectedMemoryViewerModel::PrintOnFiscalDevice(bool AsNonFiscal)

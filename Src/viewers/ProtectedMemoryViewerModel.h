@@ -18,6 +18,7 @@
 #include "rendering/MonoBitmap.h"
 #include "rendering/VirtualPrinter.h"
 #include "viewers/PMViewerServices.h"
+#include "viewers/PrintoutPicture.h"
 #include "viewers/PrintoutDisplay.h"
 
 #include <QObject>
@@ -66,12 +67,12 @@ class TProtectedMemoryViewerModel : public QObject {
 public:
     // ViewerStore: the viewer's own stored values; MainStore: the main
     // window's settings ("PMViewerExportDataLastFolder"). Both must outlive
-    // the model.
+    // the model. Printers come from MakeViewerPrinter and
+    // MakeViewerPdfPrinter (viewers/ViewerPrinter.h).
     TProtectedMemoryViewerModel(ISettingsStore& ViewerStore, ISettingsStore& MainStore, QObject* parent = nullptr);
     ~TProtectedMemoryViewerModel() override;
 
     // ---- Services (not owned; null: none).
-    void SetPrintJobTarget(IPrintJobTarget* Target) { FPrintJob = Target; }
     void SetDocumentReprint(IDocumentReprint* Reprint) { FReprint = Reprint; }
 
     // ---- Device and store.
@@ -124,6 +125,11 @@ public:
     bool PrintoutVisible() const { return FPrintoutVisible; }
     bool MetaDataVisible() const { return FMetaDataVisible; }
     const TMonoBitmap& PrintoutBitmap() const { return FPaper; }
+    const TPrintoutPicture& Picture() const { return FPicture; }
+    // The picture's "Kopiuj" and "Zapisz..." (the text lines can be saved as
+    // text; the title is PrintoutTitle).
+    void CopyPrintoutToClipboard() const;
+    void SavePrintoutToFile() const;
     TVirtualPrinter& Printer() { return FPrinter; }
     void RenderPrintout(int DocumentIndex);
     void ExtractPrintoutGraphics(int DocumentIndex);
@@ -163,12 +169,12 @@ private:
 
     ISettingsStore& FViewerStore;
     ISettingsStore& FMainStore;
-    IPrintJobTarget* FPrintJob = nullptr;
     IDocumentReprint* FReprint = nullptr;
     TDeviceInfo FDeviceInfo;
     TMonoBitmap FPaper;
     TVirtualPrinter FPrinter{&FPaper};
     TPrintoutDisplay FDisplay{FPrinter, QString()};
+    TPrintoutPicture FPicture;
     std::unique_ptr<TPM> FPM;
     TPMDocumentListModel FList;
     QString FStorageFolder;

@@ -3,6 +3,7 @@
 #include "common/SettingsStore.h"
 #include "rendering/Fonts.h"
 #include "viewers/PrintoutGraphics.h"
+#include "viewers/ViewerPrinter.h"
 
 #include "support/DataFolderScope.h"
 #include "support/TempFolderTest.h"
@@ -63,24 +64,53 @@ private:
     int FSize = 10;
 };
 
-class TRecordingPrintJob : public IPrintJobTarget {
+// Printers that record their jobs into one shared list of events.
+class TRecordingPrinter : public IViewerPrinter {
 public:
+    TRecordingPrinter(QStringList& Events, TRecordingSurface& Page, QString FileName, bool SetupAnswer)
+        : FEvents(Events), FPage(Page), FFileName(std::move(FileName)), FSetupAnswer(SetupAnswer)
+    {
+    }
+    bool Setup() override
+    {
+        FEvents << QString("setup %1").arg(QFileInfo(FFileName).fileName());
+        return FSetupAnswer;
+    }
+    IPageSurface& BeginDoc(const QString& Title) override
+    {
+        FEvents << "begin " + Title;
+        return FPage;
+    }
+    void EndDoc() override { FEvents << QString("end %1").arg(FPage.Bitmaps); }
+    void Abort() override { FEvents << "abort"; }
+
+private:
+    QStringList& FEvents;
+    TRecordingSurface& FPage;
+    QString FFileName;
+    bool FSetupAnswer;
+};
+
+struct TRecordingPrintJob {
     TRecordingSurface Page;
     QStringList Events;
     bool DialogAnswer = true;
-    void SetupPrinter(bool Pdf, const QString& FileName) override
+    TRecordingPrintJob()
     {
-        Events << QString("setup %1 %2").arg(Pdf).arg(QFileInfo(FileName).fileName());
+        FOld = AppServices::SetViewerPrinterFactory(
+            [this] { return std::make_unique<TRecordingPrinter>(Events, Page, QString(), DialogAnswer); });
+        FOldPdf = AppServices::SetViewerPdfPrinterFactory(
+            [this](const QString& name) { return std::make_unique<TRecordingPrinter>(Events, Page, name, true); });
     }
-    bool ExecutePrintDialog() override
+    ~TRecordingPrintJob()
     {
-        Events << "dialog";
-        return DialogAnswer;
+        AppServices::SetViewerPrinterFactory(FOld);
+        AppServices::SetViewerPdfPrinterFactory(FOldPdf);
     }
-    IPageSurface& Surface() override { return Page; }
-    void BeginDoc(const QString& Title) override { Events << "begin " + Title; }
-    void EndDoc() override { Events << QString("end %1").arg(Page.Bitmaps); }
-    void Abort() override { Events << "abort"; }
+
+private:
+    TViewerPrinterFactory FOld;
+    TViewerPdfPrinterFactory FOldPdf;
 };
 
 class TRecordingReprint : public IDocumentReprint {
@@ -133,7 +163,6 @@ protected:
     std::unique_ptr<TProtectedMemoryViewerModel> Open()
     {
         auto model = std::make_unique<TProtectedMemoryViewerModel>(ViewerStore, MainStore);
-        model->SetPrintJobTarget(&Job);
         model->SetDocumentReprint(&Reprint);
         model->SetDeviceInfo(*Device);
         return model;
@@ -220,7 +249,7 @@ TEST_F(ProtectedMemoryViewerModelTest, PrintJobs)
     model->Print(TPMDocumentPrintMode::AsSinglePrintout, QString());
     EXPECT_EQ(model->CheckedCount(), 3);
     EXPECT_TRUE(model->CheckAllState());
-    EXPECT_EQ(Job.Events, (QStringList{"setup 0 ", "dialog", "begin Wydruki odczytane z pamięci dokumentów", "end 2"}));
+    EXPECT_EQ(Job.Events, (QStringList{"setup ", "begin Wydruki odczytane z pamięci dokumentów", "end 2"}));
     EXPECT_EQ(Job.Page.Texts.size(), 2);
     EXPECT_TRUE(Job.Page.Texts[0].startsWith("00000005 "));
 
@@ -229,8 +258,8 @@ TEST_F(ProtectedMemoryViewerModelTest, PrintJobs)
     Job.Events.clear();
     model->Print(TPMDocumentPrintMode::AsSeparatedPDFs, P("pdf"));
     ASSERT_EQ(Job.Events.size(), 10) << Job.Events.join(" | ").toStdString();
-    EXPECT_EQ(Job.Events[0], "setup 1 Wydruki odczytane z pamięci dokumentów.pdf");
-    EXPECT_TRUE(Job.Events[1].startsWith("setup 1 00000005 ")) << Job.Events[1].toStdString();
+    EXPECT_EQ(Job.Events[0], "setup Wydruki odczytane z pamięci dokumentów.pdf");
+    EXPECT_TRUE(Job.Events[1].startsWith("setup 00000005 ")) << Job.Events[1].toStdString();
     EXPECT_TRUE(Job.Events[1].contains("·")) << Job.Events[1].toStdString();
     EXPECT_FALSE(Job.Events[1].contains(":"));
     EXPECT_TRUE(Job.Events[1].endsWith(".pdf"));
@@ -241,7 +270,7 @@ TEST_F(ProtectedMemoryViewerModelTest, PrintJobs)
     Job.Events.clear();
     Job.DialogAnswer = false;
     model->Print(TPMDocumentPrintMode::AsSeparatedPrintouts, QString());
-    EXPECT_EQ(Job.Events, (QStringList{"setup 0 ", "dialog"}));
+    EXPECT_EQ(Job.Events, (QStringList{"setup "}));
 }
 
 TEST_F(ProtectedMemoryViewerModelTest, SingleJobWithoutPrintoutsIsAborted)

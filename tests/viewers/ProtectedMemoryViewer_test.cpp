@@ -1,4 +1,5 @@
 #include "viewers/gui/ProtectedMemoryViewer.h"
+#include "viewers/gui/QtViewerPrinter.h"
 
 #include "common/SettingsStore.h"
 #include "rendering/Fonts.h"
@@ -165,9 +166,16 @@ TEST_F(ProtectedMemoryViewerTest, TwoDocumentPdf)
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     if (pdfinfo.isEmpty() || pdftotext.isEmpty())
         GTEST_SKIP() << "pdfinfo/pdftotext not found (Debian package poppler-utils)";
+    ViewersGui::InstallQtServices();
+    struct TUninstall {
+        ~TUninstall()
+        {
+            AppServices::SetViewerPrinterFactory(nullptr);
+            AppServices::SetViewerPdfPrinterFactory(nullptr);
+        }
+    } uninstall;
     TProtectedMemoryViewer viewer(ViewerStore, MainStore);
     viewer.SetDeviceInfo(*Device);
-    QDir().mkpath(P("pdf"));
     viewer.Model().Print(TPMDocumentPrintMode::AsSinglePDF, P("pdf"));
     const QString file = P("pdf/Wydruki odczytane z pamięci dokumentów.pdf");
     ASSERT_TRUE(QFileInfo::exists(file));
@@ -180,6 +188,7 @@ TEST_F(ProtectedMemoryViewerTest, TwoDocumentPdf)
     // Separate PDFs: one file per document with a printout.
     viewer.Model().Print(TPMDocumentPrintMode::AsSeparatedPDFs, P("separate"));
     const QStringList files = QDir(P("separate")).entryList(QDir::Files);
+    // The document without printout leaves no file behind.
     ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
     EXPECT_TRUE(files[0].startsWith("00000005 ") && files[0].contains("·") && files[0].endsWith(".pdf"));
     EXPECT_TRUE(RunTool(pdfinfo, {P("separate/") + files[1]}).contains("Pages:"));

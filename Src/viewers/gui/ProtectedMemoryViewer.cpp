@@ -5,8 +5,11 @@
 #include "common/Translator.h"
 #include "common/gui/Translation.h"
 #include "protected_memory/gui/PMViewerParametersEditor.h"
+#include "viewers/StorageFolderCopy.h"
+#include "viewers/ViewerSettings.h"
 #include "viewers/gui/JSONHighlighter.h"
-#include "viewers/gui/QtPrintJobTarget.h"
+#include "viewers/gui/PrintoutPictureView.h"
+#include "viewers/gui/ViewerHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,58 +34,51 @@
 
 namespace {
 
-const char* const ListWidthKey = "JPKListPanel.Width";
 const QStringList VerifyCommands = {QStringLiteral("ActionVerify"), QStringLiteral("ActionVerifySingleDocument"),
                                     QStringLiteral("ActionVerifyMultipleDocuments")};
 
-TViewerHost& Host()
-{
-    static TViewerHost host;
-    return host;
-}
-
-// The wheel over the printout scrolls it by one line of the box (48 pixels).
-class TWheelByLine : public QObject {
-public:
-    explicit TWheelByLine(QScrollArea* Box) : QObject(Box), FBox(Box) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() != QEvent::Wheel)
-            return false;
-        const int delta = static_cast<QWheelEvent*>(e)->angleDelta().y();
-        QScrollBar* bar = FBox->verticalScrollBar();
-        bar->setValue(bar->value() + (delta < 0 ? bar->singleStep() : -bar->singleStep()));
-        return true;
-    }
-
-private:
-    QScrollArea* FBox;
-};
-
 } // namespace
 
-TViewerHost SetProtectedMemoryViewerHost(TViewerHost HostFunction)
+TProtectedMemoryViewer* ShowProtectedMemoryViewer(const TDeviceInfo& ADeviceInfo)
 {
-    return std::exchange(Host(), std::move(HostFunction));
+    auto* viewer = new TProtectedMemoryViewer;
+    try {
+        viewer->SetDeviceInfo(ADeviceInfo);
+    } catch (...) {
+        delete viewer;
+        throw;
+    }
+    AddViewerWindow(viewer);
+    return viewer;
 }
 
-TProtectedMemoryViewer* ShowProtectedMemoryViewer(const TDeviceInfo& DeviceInfo, ISettingsStore& ViewerStore,
-                                                  ISettingsStore& MainStore)
+TProtectedMemoryViewer* OpenProtectedMemoryViewer(const QString& AFolder)
 {
-    auto* viewer = new TProtectedMemoryViewer(ViewerStore, MainStore);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    if (Host())
-        Host()(viewer);
-    else
-        viewer->show();
-    viewer->SetDeviceInfo(DeviceInfo);
-    return viewer;
+    TDeviceInfo info;
+    TDeviceInfo::ValidateProtectedMemoryDirectory(AFolder);
+    LoadDeviceInfoOfStorageFolder(info, AFolder);
+    CopyIntoDeviceStorage(AFolder, info.GetProtectedMemoryStorageFolder(false), info);
+    return ShowProtectedMemoryViewer(info);
+}
+
+TProtectedMemoryViewer::TProtectedMemoryViewer(QWidget* parent)
+    : QWidget(parent), FOwnedStore(MakeViewerSettingsStore(QStringLiteral("ProtectedMemoryViewer"))),
+      FViewerStore(*FOwnedStore),
+      FModel(std::make_unique<TProtectedMemoryViewerModel>(FViewerStore, AppServices::MainWindowSettings())),
+      FReprint(AppServices::MakeDocumentReprint())
+{
+    Build();
 }
 
 TProtectedMemoryViewer::TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISettingsStore& MainStore, QWidget* parent)
     : QWidget(parent), FViewerStore(ViewerStore),
       FModel(std::make_unique<TProtectedMemoryViewerModel>(ViewerStore, MainStore)),
-      FPrintJob(std::make_unique<TQtPrintJobTarget>(this)), FReprint(AppServices::MakeDocumentReprint())
+      FReprint(AppServices::MakeDocumentReprint())
+{
+    Build();
+}
+
+void TProtectedMemoryViewer::Build()
 {
     setObjectName(QStringLiteral("ProtectedMemoryViewer"));
     setWindowTitle(rstrPMViewerCaption.Text());
@@ -90,7 +86,6 @@ TProtectedMemoryViewer::TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISet
     font.setPixelSize(13);
     setFont(font);
     resize(1028, 557);
-    FModel->SetPrintJobTarget(FPrintJob.get());
     FModel->SetDocumentReprint(FReprint.get());
 
     auto* layout = new QVBoxLayout(this);
@@ -143,9 +138,6 @@ TProtectedMemoryViewer::TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISet
     printDocument->setObjectName(QStringLiteral("PopupMenuPrintDocument"));
     printDocument->addAction(unformatted);
     printDocument->addAction(nonFiscal);
-    auto* printout = new QMenu(this);
-    printout->setObjectName(QStringLiteral("PopupMenuPrintout"));
-    printout->addActions({copy, save, unformatted, nonFiscal});
     auto* verifyMenu = new QMenu(this);
     verifyMenu->setObjectName(QStringLiteral("PopupMenuVerify"));
     verifyMenu->addActions({Action("ActionVerifySingleDocument"), Action("ActionVerifyMultipleDocuments")});
@@ -224,16 +216,8 @@ TProtectedMemoryViewer::TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISet
     (new QVBoxLayout(jsonTab))->addWidget(FJPK = jsonView(jsonTab, "JPKJSON"));
     FPrintoutTab = new QWidget(FPages);
     FPrintoutTab->setObjectName(QStringLiteral("Printout"));
-    FPrintoutBox = new QScrollArea(FPrintoutTab);
-    FPrintoutBox->setObjectName(QStringLiteral("PrintoutScrollBox"));
-    FPrintoutBox->verticalScrollBar()->setSingleStep(48);
-    FPrintoutBox->viewport()->installEventFilter(new TWheelByLine(FPrintoutBox));
-    FPrintoutImage = new QLabel;
-    FPrintoutImage->setObjectName(QStringLiteral("PrintoutImage"));
-    FPrintoutImage->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FPrintoutImage, &QWidget::customContextMenuRequested, this,
-            [this, printout](const QPoint& at) { printout->popup(FPrintoutImage->mapToGlobal(at)); });
-    FPrintoutBox->setWidget(FPrintoutImage);
+    FPrintoutBox = new TPrintoutPictureView(FPrintoutTab);
+    FPrintoutBox->PopupMenu()->addActions({copy, save, unformatted, nonFiscal});
     (new QVBoxLayout(FPrintoutTab))->addWidget(FPrintoutBox);
     FMetaDataTab = new QWidget(FPages);
     FMetaDataTab->setObjectName(QStringLiteral("MetaData"));
@@ -242,7 +226,7 @@ TProtectedMemoryViewer::TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISet
     FPages->addTab(FPrintoutTab, QStringLiteral("Wizualizacja wydruku"));
     FPages->addTab(FMetaDataTab, QStringLiteral("Dane dodatkowe"));
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ViewerStore.ReadValue(ListWidthKey, 285).toInt(), 743});
+    splitter->setSizes({ReadStoredPanelWidth(FViewerStore, QStringLiteral("JPKListPanel"), 285, 46), 743});
 
     // ---- Wiring.
     connect(FCheckAll, &QCheckBox::clicked, this,
@@ -254,7 +238,6 @@ TProtectedMemoryViewer::TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISet
     connect(FModel.get(), &TProtectedMemoryViewerModel::DocumentShown, this, &TProtectedMemoryViewer::ShowModel);
     connect(FModel.get(), &TProtectedMemoryViewerModel::CountTextChanged, this, &TProtectedMemoryViewer::ShowCount);
     connect(FModel.get(), &TProtectedMemoryViewerModel::CheckAllChanged, this, &TProtectedMemoryViewer::ShowCheckAll);
-    connect(FModel.get(), &TProtectedMemoryViewerModel::BusyChanged, this, &TProtectedMemoryViewer::ShowBusy);
 
     TranslateComponent(this);
     RegisterLanguageWindow(this);
@@ -334,7 +317,7 @@ void TProtectedMemoryViewer::RunRegistered(const QString& Name)
 
 void TProtectedMemoryViewer::Execute(const std::function<void()>& Command)
 {
-    Command();
+    RunViewerCommand(this, Command);
 }
 
 void TProtectedMemoryViewer::SetDeviceInfo(const TDeviceInfo& Value)
@@ -350,11 +333,8 @@ void TProtectedMemoryViewer::ShowModel()
     FJPK->setPlainText(FModel->JPKText());
     const bool printout = FModel->PrintoutVisible();
     FPages->setTabVisible(FPages->indexOf(FPrintoutTab), printout);
-    if (printout) {
-        const QImage image = FModel->PrintoutBitmap().ToImage();
-        FPrintoutImage->setPixmap(QPixmap::fromImage(image));
-        FPrintoutImage->resize(image.size());
-    }
+    if (printout)
+        FPrintoutBox->SetBitmap(FModel->Picture().Bitmap());
     FPages->setTabVisible(FPages->indexOf(FMetaDataTab), FModel->MetaDataVisible());
     if (FModel->MetaDataVisible())
         FMetaData->setPlainText(FModel->MetaDataText());
@@ -373,18 +353,6 @@ void TProtectedMemoryViewer::ShowCheckAll()
 {
     FCheckAll->setChecked(FModel->CheckAllState());
     FCheckAll->setToolTip(FModel->CheckAllHint());
-}
-
-void TProtectedMemoryViewer::ShowBusy(bool Busy)
-{
-    // While a command runs the other windows stay disabled; the progress
-    // window (a window of its own) stays usable.
-    if (QWidget* top = window(); top && top != this)
-        top->setEnabled(!Busy);
-    if (Busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 QPoint TProtectedMemoryViewer::BelowButton(const char* Name) const
@@ -425,6 +393,6 @@ void TProtectedMemoryViewer::closeEvent(QCloseEvent* e)
         return;
     }
     FModel->SaveStoredValues();
-    FViewerStore.WriteValue(ListWidthKey, FListPanel->width());
+    WriteStoredPanelWidth(FViewerStore, QStringLiteral("JPKListPanel"), FListPanel->width());
     QWidget::closeEvent(e);
 }

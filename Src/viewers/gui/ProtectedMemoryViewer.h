@@ -20,24 +20,26 @@ class QLabel;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
-class QScrollArea;
 class QTabWidget;
 class QToolButton;
-class TQtPrintJobTarget;
+class TPrintoutPictureView;
 
 class TProtectedMemoryViewer : public QWidget {
     Q_OBJECT
 public:
     // The stores must outlive the window.
     TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISettingsStore& MainStore, QWidget* parent = nullptr);
+    // The viewer's own stored values in its group of the settings file, the
+    // main window's through AppServices::MainWindowSettings.
+    explicit TProtectedMemoryViewer(QWidget* parent = nullptr);
     ~TProtectedMemoryViewer() override;
 
     TProtectedMemoryViewerModel& Model() { return *FModel; }
     void SetDeviceInfo(const TDeviceInfo& Value);
     QAction* Action(const QString& Name) const;
     QMenu* Menu(const QString& Name) const;
-    // Runs a command as its handler does (the central error display gets
-    // what it raises through the application).
+    // Runs a command as its handler does: through the viewer host, which
+    // disables the other viewers meanwhile and shows what it raises.
     void Execute(const std::function<void()>& Command);
 
 protected:
@@ -52,14 +54,15 @@ private:
     void ShowModel();
     void ShowCount();
     void ShowCheckAll();
-    void ShowBusy(bool Busy);
     void ExecuteFilter();
     void ExecuteSaleReport(bool Aggregated);
     QPoint BelowButton(const char* Name) const;
 
+    void Build();
+
+    std::unique_ptr<ISettingsStore> FOwnedStore;
     ISettingsStore& FViewerStore;
     std::unique_ptr<TProtectedMemoryViewerModel> FModel;
-    std::unique_ptr<TQtPrintJobTarget> FPrintJob;
     std::unique_ptr<IDocumentReprint> FReprint;
     QCheckBox* FCheckAll = nullptr;
     QLabel* FCount = nullptr;
@@ -67,18 +70,18 @@ private:
     QTabWidget* FPages = nullptr;
     QPlainTextEdit* FJPK = nullptr;
     QPlainTextEdit* FMetaData = nullptr;
-    QScrollArea* FPrintoutBox = nullptr;
-    QLabel* FPrintoutImage = nullptr;
+    TPrintoutPictureView* FPrintoutBox = nullptr;
     QWidget* FPrintoutTab = nullptr;
     QWidget* FMetaDataTab = nullptr;
     QWidget* FListPanel = nullptr;
     QMenu* FCheckDataMenu = nullptr;
 };
 
-// Where a new viewer goes (the main window's child windows); without one the
-// viewer is shown as a window of its own.
-using TViewerHost = std::function<void(QWidget* Viewer)>;
-TViewerHost SetProtectedMemoryViewerHost(TViewerHost Host);
-// A new viewer on a copy of the device information, handed to the host.
-TProtectedMemoryViewer* ShowProtectedMemoryViewer(const TDeviceInfo& DeviceInfo, ISettingsStore& ViewerStore,
-                                                  ISettingsStore& MainStore);
+// A new viewer window on a copy of the device information (the caller keeps
+// its own), shown by the viewer host (viewers/gui/ViewerHost.h).
+TProtectedMemoryViewer* ShowProtectedMemoryViewer(const TDeviceInfo& ADeviceInfo);
+// Opens a viewer on a protected-memory folder the user chose: the folder must
+// hold documents; its device's "Device.Info" is read from its parent, and the
+// folder's data are brought into the device's own protected-memory folder
+// (viewers/StorageFolderCopy.h) unless it is that folder.
+TProtectedMemoryViewer* OpenProtectedMemoryViewer(const QString& AFolder);
