@@ -3,6 +3,7 @@
 #include "common/SettingsStore.h"
 #include "rendering/Fonts.h"
 #include "viewers/PrintoutGraphics.h"
+#include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/ViewerPrinter.h"
 
 #include "support/DataFolderScope.h"
@@ -379,4 +380,65 @@ TEST_F(ProtectedMemoryViewerModelTest, StoredValuesAreWrittenWithTheirFirstRunVa
     EXPECT_EQ(ViewerStore.ReadValue("PMSaleReportDocuments", 0).toInt(), 30);
     EXPECT_TRUE(ViewerStore.Contains("PMVieverCustomerTaxPayerIdInCashierCode"));
     EXPECT_TRUE(ViewerStore.ReadValue("PMComparerIgnoreSigns", false).toBool());
+}
+
+TEST_F(ProtectedMemoryViewerModelTest, SaleReportFiltersTheListAndKeepsItsParameters)
+{
+    AddDocuments({{5, ReceiptBit, 11, true}, {6, 32, 12, true}, {7, ReceiptBit, 13, true}});
+    auto model = Open();
+    model->SetAllChecked(true);
+    std::vector<std::pair<int, int>> editedAt;
+    const auto old = AppServices::SetSaleReportParametersEditor(
+        [&editedAt](TProtectedMemorySaleReportParameters& p, bool, int left, int top) {
+            editedAt.emplace_back(left, top);
+            p.FromPrintoutId = 13;
+            p.ToPrintoutId = 13;
+            return editedAt.size() > 1; // the first edit is cancelled
+        });
+    const QString oldReports = PMInfo().SaleReportsFolder();
+    PMInfo().SetSaleReportsFolder(P("reports"));
+    // Cancelled: all documents listed, none marked, nothing stored.
+    model->SaleReport(false, 10, 20);
+    EXPECT_EQ(model->DocumentCount(), 3);
+    EXPECT_EQ(model->CheckedCount(), 0);
+    EXPECT_FALSE(ViewerStore.Contains("PMSaleReportFromPrintoutId"));
+    // Confirmed: the report's selection (printout number 13) stays as the
+    // list; the viewer's filter, reset before, and the report parameters are
+    // stored. The report's file dialog is answered Cancel: no file.
+    model->SaleReport(false, 10, 20);
+    EXPECT_EQ(editedAt.back(), (std::pair<int, int>{10, 20}));
+    ASSERT_EQ(model->DocumentCount(), 1);
+    EXPECT_EQ(model->Store()->GetJPKId(0), 7);
+    EXPECT_EQ(model->SelectedIndex(), 0);
+    EXPECT_EQ(ViewerStore.ReadValue("PMSaleReportFromPrintoutId", 0).toInt(), 13);
+    EXPECT_TRUE(ViewerStore.Contains("PMViewerDocuments"));
+    EXPECT_EQ(ViewerStore.ReadValue("PMViewerFromPrintoutId", -1).toInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(P("reports")) && !QDir(P("reports")).isEmpty());
+    AppServices::SetSaleReportParametersEditor(old);
+    PMInfo().SetSaleReportsFolder(oldReports);
+}
+
+TEST_F(ProtectedMemoryViewerModelTest, LanguageSwitchKeepsTheSelectionAndResetsMarks)
+{
+    AddDocuments({{5, ReceiptBit, 11, true}, {6, ReceiptBit, 12, true}, {7, ReceiptBit, 13, true}});
+    auto model = Open();
+    model->ShowDocument(2);
+    model->SetDocumentChecked(1, true);
+    model->LanguageChanged();
+    EXPECT_EQ(model->SelectedIndex(), 2);
+    EXPECT_EQ(model->CheckedCount(), 0);
+    EXPECT_TRUE(model->Printer().TextLines().first().startsWith("PARAGON 7"));
+}
+
+TEST_F(ProtectedMemoryViewerModelTest, ExportFolderIsRememberedWhenChosen)
+{
+    AddDocuments({{123, ReceiptBit, 11, true}});
+    auto model = Open();
+    MainStore.WriteValue("PMViewerExportDataLastFolder", P("last"));
+    Services.Dialogs->FileAnswers = {P("chosen")};
+    model->ExportData(); // No at the confirmation
+    EXPECT_EQ(MainStore.ReadValue("PMViewerExportDataLastFolder", QString()).toString(), P("chosen"));
+    EXPECT_FALSE(QFileInfo::exists(P("chosen")));
+    model->ExportData(); // Cancel in the folder dialog
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
 }

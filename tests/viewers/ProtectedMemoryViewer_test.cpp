@@ -1,6 +1,7 @@
 #include "viewers/gui/ProtectedMemoryViewer.h"
 #include "viewers/gui/QtViewerPrinter.h"
 
+#include "common/FileOps.h"
 #include "common/SettingsStore.h"
 #include "rendering/Fonts.h"
 
@@ -125,7 +126,11 @@ TEST_F(ProtectedMemoryViewerTest, ShowsTheModel)
 TEST_F(ProtectedMemoryViewerTest, RegisteredChecksFormTheCheckDataMenu)
 {
     int runs = 0;
-    RegisterPMViewerCheckCommand({"ActionTestCheck", "Unikalność", "Test", "", [&runs](TProtectedMemoryViewerModel& m) {
+    TProtectedMemoryViewer* running = nullptr;
+    bool closed = true;
+    RegisterPMViewerCheckCommand({"ActionTestCheck", "Unikalność", "Test", "", [&](TProtectedMemoryViewerModel& m) {
+                                      // No closing while a command runs.
+                                      closed = running->close();
                                       m.ShowAllDocuments();
                                       m.SetAllChecked(false);
                                       m.SetDocumentChecked(1, true);
@@ -135,6 +140,7 @@ TEST_F(ProtectedMemoryViewerTest, RegisteredChecksFormTheCheckDataMenu)
     RegisterPMViewerCheckCommand(
         {"ActionVerify", "", "Weryfikuj", "", [&runs](TProtectedMemoryViewerModel&) { runs += 10; }});
     TProtectedMemoryViewer viewer(ViewerStore, MainStore);
+    running = &viewer;
     viewer.SetDeviceInfo(*Device);
     QMenu* menu = viewer.Menu("PopupMenuCheckData");
     ASSERT_NE(menu, nullptr);
@@ -142,6 +148,7 @@ TEST_F(ProtectedMemoryViewerTest, RegisteredChecksFormTheCheckDataMenu)
     EXPECT_EQ(menu->actions()[0]->text(), "Unikalność");
     viewer.Action("ActionTestCheck")->trigger();
     EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(closed);
     EXPECT_EQ(viewer.Model().DocumentCount(), 1);
     EXPECT_EQ(ChildNamed<QLabel>(viewer, "DocumentCount")->text(), "Odfiltrowano 1 z 3 dokumentów");
     viewer.Action("ActionVerify")->trigger();
@@ -192,4 +199,31 @@ TEST_F(ProtectedMemoryViewerTest, TwoDocumentPdf)
     ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
     EXPECT_TRUE(files[0].startsWith("00000005 ") && files[0].contains("·") && files[0].endsWith(".pdf"));
     EXPECT_TRUE(RunTool(pdfinfo, {P("separate/") + files[1]}).contains("Pages:"));
+}
+
+TEST_F(ProtectedMemoryViewerTest, OpeningACopyElsewhereReplacesTheDeviceFolder)
+{
+    Device->SaveTo(Device->GetDeviceStorageFolder(false));
+    const QString own = Device->GetProtectedMemoryStorageFolder(false);
+    // A copy of the folder with one more document, next to its Device.Info.
+    ASSERT_TRUE(QDir().mkpath(P("mail/ABC12345678")));
+    Device->SaveTo(P("mail/ABC12345678/"));
+    CopyFolder(own, P("mail/ABC12345678/PMData"));
+    {
+        TPM pm(TPMStorageType::IndexAndData, P("mail/ABC12345678/PMData"));
+        pm.LoadIndex();
+        pm.Append(8, 45000.008, 2, R"({"content":[{"paragon":{"nrDok":8}}]})", {}, {}, {}, false);
+    }
+    TProtectedMemoryViewer* viewer = OpenProtectedMemoryViewer(P("mail/ABC12345678/PMData"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Model().DocumentCount(), 4);
+    EXPECT_EQ(viewer->windowTitle(), own);
+    viewer->close();
+    delete viewer;
+
+    // The device's own folder: nothing copied.
+    viewer = OpenProtectedMemoryViewer(own);
+    EXPECT_EQ(viewer->Model().DocumentCount(), 4);
+    delete viewer;
+    EXPECT_THROW(OpenProtectedMemoryViewer(P("mail")), Exception);
 }

@@ -317,6 +317,11 @@ void TProtectedMemoryViewer::RunRegistered(const QString& Name)
 
 void TProtectedMemoryViewer::Execute(const std::function<void()>& Command)
 {
+    struct TRunning {
+        int& Count;
+        explicit TRunning(int& c) : Count(c) { ++Count; }
+        ~TRunning() { --Count; }
+    } running(FRunning);
     RunViewerCommand(this, Command);
 }
 
@@ -388,7 +393,7 @@ bool TProtectedMemoryViewer::event(QEvent* e)
 void TProtectedMemoryViewer::closeEvent(QCloseEvent* e)
 {
     // No closing in the middle of a command's loop.
-    if (FModel->Busy()) {
+    if (FRunning > 0 || FModel->Busy()) {
         e->ignore();
         return;
     }

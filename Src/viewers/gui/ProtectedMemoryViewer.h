@@ -75,6 +75,7 @@ private:
     QWidget* FMetaDataTab = nullptr;
     QWidget* FListPanel = nullptr;
     QMenu* FCheckDataMenu = nullptr;
+    int FRunning = 0; // commands running (no closing meanwhile)
 };
 
 // A new viewer window on a copy of the device information (the caller keeps
