@@ -173,6 +173,11 @@ private:
 // -1 when no blank follows or it is not a number.
 int PrintoutGraphicIndex(const QByteArray& payload);
 
+// Every character up to 0x20 removed at both ends (payload texts).
+QByteArray PrintoutTrimmed(const QByteArray& text);
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int PrintoutHexDigit(char c);
+
 // A decimal field of a payload (leading blanks allowed); false when the bytes
 // are missing or are not a number.
 bool PrintoutNumberField(const QByteArray& payload, int offset, int length, int& value);

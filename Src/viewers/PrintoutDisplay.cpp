@@ -85,17 +85,6 @@ private:
 
 } // namespace
 
-QByteArray TrimmedPrintoutText(const QByteArray& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && static_cast<uint8_t>(s[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<uint8_t>(s[e - 1]) <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
 TPrintoutDisplay::TPrintoutDisplay(TVirtualPrinter& Printer, const QString& GraphicsFolder)
     : FPrinter(Printer), FGraphicsFolder(GraphicsFolder)
 {
@@ -173,14 +162,14 @@ void TPrintoutDisplay::RenderPrintout(const QByteArray& Records, int64_t JPKId)
             PrintTextLine(record, leftMargin);
             if (programming) {
                 programming = false;
-                programmed = ProgrammedGraphicIndex(TrimmedPrintoutText(record.Payload), true);
+                programmed = ProgrammedGraphicIndex(PrintoutTrimmed(record.Payload), true);
                 if (programmed < 0) {
                     TPrintoutRecord next;
                     if (!reader.NextRecord(next))
                         break;
                     attributes = next.Attributes;
                     PrintTextLine(next, leftMargin);
-                    programmed = ProgrammedGraphicIndex(TrimmedPrintoutText(next.Payload), true);
+                    programmed = ProgrammedGraphicIndex(PrintoutTrimmed(next.Payload), true);
                 }
             } else {
                 programming = record.Payload.contains(ProgrammingText);
@@ -234,7 +223,7 @@ void TPrintoutDisplay::ExtractPrintoutGraphics(const QByteArray& Records, int64_
             return;
         }
         reader.SetPosition(at + 1);
-        const QByteArray text = TrimmedPrintoutText(record.Payload);
+        const QByteArray text = PrintoutTrimmed(record.Payload);
         if (text.startsWith(HeaderGraphicDeletionText)) {
             WriteGraphic(nullptr, 0, JPKId);
             return;
@@ -251,7 +240,7 @@ void TPrintoutDisplay::ExtractPrintoutGraphics(const QByteArray& Records, int64_
                 TPrintoutRecord next;
                 if (!reader.NextRecord(next))
                     return;
-                programmed = ProgrammedGraphicIndex(TrimmedPrintoutText(next.Payload), false);
+                programmed = ProgrammedGraphicIndex(PrintoutTrimmed(next.Payload), false);
             }
         } else {
             programming = record.Payload.contains(ProgrammingText);
@@ -270,7 +259,7 @@ void TPrintoutDisplay::WriteGraphic(const TPrintoutItem* Definition, int Graphic
             return;
         }
         try {
-            bitmap = PrintoutGraphicFromHex(TrimmedPrintoutText(Definition->PictureText), Definition->PictureHeight);
+            bitmap = PrintoutGraphicFromHex(PrintoutTrimmed(Definition->PictureText), Definition->PictureHeight);
         } catch (const EConvertError& e) {
             WriteLog(Format(rstrPrintoutGraphicNotDecoded, GraphicIndex, JPKId, e.Message()));
             return;

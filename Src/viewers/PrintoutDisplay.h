@@ -65,6 +65,3 @@ private:
     QString FGraphicsFolder;
     int FLineCharCount = PrintoutPayload82;
 };
-
-// Blanks and control characters removed at both ends.
-QByteArray TrimmedPrintoutText(const QByteArray& Text);

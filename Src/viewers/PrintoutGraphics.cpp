@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/Format.h"
+#include "rendering/PrintoutRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,6 @@ TUnitText rstrPrintoutGraphicNotWritten{"ProtectedMemory.Viewer.PrintoutGraphics
                                         "Nie można zapisać grafiki wydruku %s: %s"};
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 void PutLE(QByteArray& b, uint32_t v, int bytes)
 {
@@ -114,7 +104,7 @@ TMonoBitmap PrintoutGraphicFromHex(const QByteArray& Hex, int Height)
         const qsizetype start = y * rowChars;
         for (qsizetype i = 0; i < rowChars; ++i) {
             const char c = Hex[start + i];
-            const int v = HexValue(c);
+            const int v = PrintoutHexDigit(c);
             if (v < 0)
                 throw EConvertError(Format(rstrInvalidHexValue, QString(QChar(static_cast<uint8_t>(c)))));
             for (int bit = 0; bit < 4; ++bit)

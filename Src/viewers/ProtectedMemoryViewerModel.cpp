@@ -14,6 +14,7 @@
 #include "protected_memory/PMFilter.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
+#include "viewers/StorageFolderCopy.h"
 #include "viewers/ViewerPrinter.h"
 
 #include <QDir>
@@ -50,28 +51,6 @@ const char* const ExportLastFolderKey = "PMViewerExportDataLastFolder";
 QString WithDelimiter(const QString& folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
-}
-
-// The canonical form of a folder (of the part that exists, the rest appended).
-QString CanonicalFolder(const QString& folder)
-{
-    QFileInfo info(QDir::cleanPath(QDir(folder).absolutePath()));
-    QStringList rest;
-    while (!info.exists() && !info.isRoot() && !info.fileName().isEmpty()) {
-        rest.prepend(info.fileName());
-        info = QFileInfo(info.absolutePath());
-    }
-    QString path = info.canonicalFilePath();
-    if (path.isEmpty())
-        path = info.absoluteFilePath();
-    for (const QString& part : rest)
-        path += '/' + part;
-    return QDir::cleanPath(path);
-}
-
-bool IsSameOrInside(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
 }
 
 } // namespace
@@ -570,13 +549,13 @@ void TProtectedMemoryViewerModel::SaleReport(bool Aggregated, int Left, int Top)
 
 void TProtectedMemoryViewerModel::CheckExportFolder(const QString& Folder) const
 {
-    const QString folder = CanonicalFolder(Folder);
+    const QString folder = CanonicalFolderPath(Folder);
     const QString refused = Format(rstrExportFolderRefused, QDir::toNativeSeparators(Folder));
     const QString deviceFolder = FDeviceInfo.GetDeviceStorageFolder(false);
-    const QString root = CanonicalFolder(QFileInfo(QDir::cleanPath(deviceFolder)).absolutePath());
+    const QString root = CanonicalFolderPath(QFileInfo(QDir::cleanPath(deviceFolder)).absolutePath());
     // The storage root, a folder holding it, or anything inside it (device
     // folders and their contents).
-    if (IsSameOrInside(root, folder) || IsSameOrInside(folder, root))
+    if (IsSameFolder(root, folder) || IsFolderInside(root, folder) || IsFolderInside(folder, root))
         throw EExportFolderRefused(refused);
     // A device folder elsewhere: the folder itself, one of its parents or one
     // of its subfolders holds "Device.Info".

@@ -8,6 +8,7 @@
 #include "viewers/PrintoutGraphics.h"
 
 #include "rendering/ZbarDecoder.h"
+#include "support/PrintoutRecordBuilder.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
 
@@ -17,17 +18,9 @@
 
 namespace {
 
-// One record written from the layout: 4 attribute bytes little-endian, used
-// length, font set and kind, then the payload padded with blanks to L bytes.
 QByteArray Rec(uint32_t attrs, int used, int setKind, QByteArray payload, int L = 54)
 {
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(static_cast<char>((attrs >> (8 * i)) & 0xFF));
-    b.append(static_cast<char>(used));
-    b.append(static_cast<char>(setKind));
-    payload.resize(L, ' ');
-    return b + payload;
+    return PrintoutRecordBytes(attrs, used, setKind, std::move(payload), L);
 }
 
 QByteArray Text(const QByteArray& line, int L = 54, uint32_t attrs = 0)

@@ -1,30 +1,16 @@
 #include "viewers/ProtectedMemoryViewerModel.h"
 
 #include "common/SettingsStore.h"
+#include "support/PMViewerTest.h"
 #include "rendering/Fonts.h"
 #include "viewers/PrintoutGraphics.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/ViewerPrinter.h"
 
-#include "support/DataFolderScope.h"
-#include "support/TempFolderTest.h"
-#include "support/TestApp.h"
-
 #include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Rec(uint32_t attrs, int used, QByteArray payload, int L = 54)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(static_cast<char>((attrs >> (8 * i)) & 0xFF));
-    b.append(static_cast<char>(used));
-    b.append('\0');
-    payload.resize(L, ' ');
-    return b + payload;
-}
 
 QByteArray ReceiptJPK(int printoutId)
 {
@@ -129,27 +115,8 @@ public:
 
 } // namespace
 
-class ProtectedMemoryViewerModelTest : public TTempFolderTest {
+class ProtectedMemoryViewerModelTest : public TPMViewerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestApp();
-        LoadFonts();
-    }
-    static void TearDownTestSuite() { FreeFonts(); }
-
-    void SetUp() override
-    {
-        // The viewer's copy of the device information takes the configuration
-        // string in force, as in the program.
-        const QString config = QStringLiteral("StorageFolderName=%1;").arg(P("root"));
-        AppServices::SetConfigStringProvider([config] { return config; });
-        Device = std::make_unique<TDeviceInfo>(config);
-        Device->SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-        Device->SetIloscZnakowWLiniiMax(54);
-        Device->SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
-    }
-
     // Documents of an index-and-data store: (JPK id, kind bit, printout id,
     // with printout records).
     void AddDocuments(const std::vector<std::tuple<int64_t, int32_t, int, bool>>& docs)
@@ -169,12 +136,6 @@ protected:
         return model;
     }
 
-    void TearDown() override { AppServices::SetConfigStringProvider(nullptr); }
-
-    TDataFolderScope DataFolder;
-    std::unique_ptr<TDeviceInfo> Device;
-    TMemorySettingsStore ViewerStore;
-    TMemorySettingsStore MainStore;
     TRecordingPrintJob Job;
     TRecordingReprint Reprint;
 };

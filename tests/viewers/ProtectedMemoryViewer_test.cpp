@@ -3,11 +3,8 @@
 
 #include "common/FileOps.h"
 #include "common/SettingsStore.h"
+#include "support/PMViewerTest.h"
 #include "rendering/Fonts.h"
-
-#include "support/DataFolderScope.h"
-#include "support/TempFolderTest.h"
-#include "support/TestApp.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,17 +21,6 @@
 
 namespace {
 
-QByteArray Rec(uint32_t attrs, int used, QByteArray payload, int L = 54)
-{
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(static_cast<char>((attrs >> (8 * i)) & 0xFF));
-    b.append(static_cast<char>(used));
-    b.append('\0');
-    payload.resize(L, ' ');
-    return b + payload;
-}
-
 QString RunTool(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -46,22 +32,11 @@ QString RunTool(const QString& program, const QStringList& args)
 
 } // namespace
 
-class ProtectedMemoryViewerTest : public TTempFolderTest {
+class ProtectedMemoryViewerTest : public TPMViewerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestApp();
-        LoadFonts();
-    }
-    static void TearDownTestSuite() { FreeFonts(); }
-
     void SetUp() override
     {
-        const QString config = QStringLiteral("StorageFolderName=%1;").arg(P("root"));
-        AppServices::SetConfigStringProvider([config] { return config; });
-        Device = std::make_unique<TDeviceInfo>(config);
-        Device->SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-        Device->SetIloscZnakowWLiniiMax(54);
+        TPMViewerTest::SetUp();
         TPM pm(TPMStorageType::IndexAndData, Device->GetProtectedMemoryStorageFolder(true));
         for (int64_t id : {5, 6, 7}) {
             const QByteArray prn =
@@ -72,12 +47,6 @@ protected:
                       id == 7 ? QByteArray(R"({"id_transaction":"T1"})") : QByteArray(), false);
         }
     }
-    void TearDown() override { AppServices::SetConfigStringProvider(nullptr); }
-
-    TDataFolderScope DataFolder;
-    std::unique_ptr<TDeviceInfo> Device;
-    TMemorySettingsStore ViewerStore;
-    TMemorySettingsStore MainStore;
 };
 
 TEST_F(ProtectedMemoryViewerTest, ShowsTheModel)

@@ -6,6 +6,7 @@
 //   make_seed_corpus tests/fuzz/corpus
 
 #include "device_model/FMRecordCatalogue.h"
+#include "support/PrintoutRecordBuilder.h"
 #include "support/FMImageBuilder.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
@@ -241,13 +242,7 @@ void FrameSeeds()
 // ---- printout_fuzz: [length bit, JPK id][printout records] ----------------------
 QByteArray PrintoutRecord(uint32_t attrs, int used, int setKind, QByteArray payload, int L)
 {
-    QByteArray b;
-    for (int i = 0; i < 4; ++i)
-        b.append(static_cast<char>((attrs >> (8 * i)) & 0xFF));
-    b.append(static_cast<char>(used));
-    b.append(static_cast<char>(setKind));
-    payload.resize(L, ' ');
-    return b + payload;
+    return PrintoutRecordBytes(attrs, used, setKind, std::move(payload), L);
 }
 
 void PrintoutSeeds()
