@@ -247,7 +247,19 @@ void TProtectedMemoryViewer::Build()
 
 TProtectedMemoryViewer::~TProtectedMemoryViewer()
 {
+    // A viewer destroyed with the main window gets no close event.
+    try {
+        StoreValues();
+    } catch (...) {
+        // The settings file cannot be written: nothing more to do here.
+    }
     FList->setModel(nullptr);
+}
+
+void TProtectedMemoryViewer::StoreValues()
+{
+    FModel->SaveStoredValues();
+    WriteStoredPanelWidth(FViewerStore, QStringLiteral("JPKListPanel"), FListPanel->width());
 }
 
 QAction* TProtectedMemoryViewer::AddAction(const char* Name, const QString& Caption,
@@ -397,7 +409,6 @@ void TProtectedMemoryViewer::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    FModel->SaveStoredValues();
-    WriteStoredPanelWidth(FViewerStore, QStringLiteral("JPKListPanel"), FListPanel->width());
+    StoreValues();
     QWidget::closeEvent(e);
 }

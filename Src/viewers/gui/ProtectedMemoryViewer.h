@@ -59,6 +59,7 @@ private:
     QPoint BelowButton(const char* Name) const;
 
     void Build();
+    void StoreValues();
 
     std::unique_ptr<ISettingsStore> FOwnedStore;
     ISettingsStore& FViewerStore;
