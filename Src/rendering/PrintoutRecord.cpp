@@ -31,8 +31,9 @@ QByteArray RemoveBlanks(const QByteArray& s)
     return s.mid(b, e - b);
 }
 
-// Every character up to 0x20 removed at both ends.
-QByteArray Trimmed(const QByteArray& s)
+} // namespace
+
+QByteArray PrintoutTrimmed(const QByteArray& s)
 {
     int b = 0;
     int e = s.size();
@@ -42,6 +43,8 @@ QByteArray Trimmed(const QByteArray& s)
         --e;
     return s.mid(b, e - b);
 }
+
+namespace {
 
 // Decimal text with leading blanks; leading zeros are allowed in any number,
 // a value above the int range is not a number.
@@ -65,7 +68,9 @@ bool ParseDecimal(const QByteArray& text, int& value)
     return true;
 }
 
-int HexDigit(char c)
+} // namespace
+
+int PrintoutHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -75,6 +80,8 @@ int HexDigit(char c)
         return c - 'a' + 10;
     return -1;
 }
+
+namespace {
 
 QString Printable(const QByteArray& bytes)
 {
@@ -139,7 +146,7 @@ bool PrintoutNumberField(const QByteArray& payload, int offset, int length, int&
 
 int PrintoutGraphicIndex(const QByteArray& payload)
 {
-    const QByteArray rest = Trimmed(payload).mid(2);
+    const QByteArray rest = PrintoutTrimmed(payload).mid(2);
     const int blank = rest.indexOf(' ');
     if (blank < 0)
         return -1;
@@ -154,6 +161,13 @@ int PrintoutGraphicIndex(const QByteArray& payload)
 int TPrintoutReader::InitialPayloadLength(int maxCharsPerLine)
 {
     return maxCharsPerLine < PrintoutPayload54 ? PrintoutPayload82 : maxCharsPerLine;
+}
+
+bool TPrintoutReader::IsGraphicDefinition(const QByteArray& p)
+{
+    int value = 0;
+    return p.size() >= 20 && p.startsWith("IMH") && PrintoutNumberField(p, 3, 7, value) &&
+           PrintoutNumberField(p, 10, 3, value) && PrintoutNumberField(p, 13, 3, value);
 }
 
 int TPrintoutReader::DecidePayloadLength(int previous, const TPrintoutRecord& first)
@@ -229,8 +243,10 @@ bool TPrintoutReader::Next(TPrintoutItem& item)
     int a = 0;
     int b = 0;
     int c = 0;
-    if (p.size() >= 20 && p.startsWith("IMH") && PrintoutNumberField(p, 3, 7, a)
-        && PrintoutNumberField(p, 10, 3, b) && PrintoutNumberField(p, 13, 3, c)) {
+    if (IsGraphicDefinition(p)) {
+        PrintoutNumberField(p, 3, 7, a);
+        PrintoutNumberField(p, 10, 3, b);
+        PrintoutNumberField(p, 13, 3, c);
         item.Kind = TPrintoutItemKind::GraphicDefinition;
         item.PictureTextLength = a;
         item.PictureWidthField = b;
@@ -264,6 +280,15 @@ bool TPrintoutReader::Next(TPrintoutItem& item)
     return true;
 }
 
+bool TPrintoutReader::NextRecord(TPrintoutRecord& record)
+{
+    if (AtEnd())
+        return false;
+    record = FRecords[static_cast<size_t>(FNext)];
+    ++FNext;
+    return true;
+}
+
 std::vector<TPrintoutItem> TPrintoutReader::ReadAll()
 {
     std::vector<TPrintoutItem> items;
@@ -283,7 +308,7 @@ void TPrintoutReader::ReadGraphicDefinition(TPrintoutItem& item)
         ++next;
     }
     item.RecordCount = next - item.FirstRecord;
-    item.PictureText = Trimmed(text);
+    item.PictureText = PrintoutTrimmed(text);
 
     const int h = item.PictureHeight;
     const qsizetype t = item.PictureText.size();
@@ -305,7 +330,7 @@ void TPrintoutReader::ReadGraphicDefinition(TPrintoutItem& item)
     TMonoBitmap picture(static_cast<int>(width), h);
     for (int y = 0; y < h; ++y) {
         for (qsizetype i = 0; i < rowChars; ++i) {
-            const int v = HexDigit(item.PictureText[y * rowChars + i]);
+            const int v = PrintoutHexDigit(item.PictureText[y * rowChars + i]);
             if (v < 0) {
                 item.Error = Format(rstrPrintoutPictureNotHex, recordNo);
                 return;

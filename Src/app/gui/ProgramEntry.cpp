@@ -11,6 +11,7 @@
 #include "common/gui/CommonGui.h"
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
+#include "viewers/PMViewerServices.h"
 #include "viewers/gui/QtViewerPrinter.h"
 #include "viewers/gui/ViewerHost.h"
 
@@ -55,6 +56,8 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     InstallUpdateCheck(QApplication::arguments().mid(1));
     {
         TMainForm w(QApplication::arguments().mid(1));
+        // The viewers' values kept among the main window's.
+        AppServices::SetMainWindowSettings(&w.FormStorage());
         // The unattended read ends the program inside the creation.
         if (w.Terminated()) {
             rc = w.ExitCode();
@@ -65,6 +68,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
             rc = app.exec();
         }
     }
+    AppServices::SetMainWindowSettings(nullptr);
     SetApplicationUpdater(nullptr);
     AppServices::SetLogger(nullptr);
     FreeTranslator();
