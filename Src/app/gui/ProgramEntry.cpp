@@ -11,6 +11,7 @@
 #include "common/gui/CommonGui.h"
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
+#include "viewers/gui/QtViewerPrinter.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -24,6 +25,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     QApplication::setApplicationVersion(version);
     CommonGui::InstallQtServices();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
+    ViewersGui::InstallQtServices();
     try {
         // A malformed dictionary stops the start until it is corrected or deleted.
         CreateTranslator();
