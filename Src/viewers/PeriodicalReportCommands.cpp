@@ -8,15 +8,12 @@
 #include "device_model/FiscalMemoryFilterParameters.h"
 #include "viewers/FiscalMemorySaleReport.h"
 #include "viewers/FiscalMemorySaleReportParameters.h"
+#include "viewers/FiscalMemoryViewerTexts.h"
 #include "viewers/FiscalPrinterFiscalMemoryPeriodicalReportPrinter.h"
 #include "viewers/PeriodicalReportCollection.h"
 #include "viewers/PeriodicalReportParameters.h"
 
 #define UNIT "FiscalMemory.Viewer"
-TUnitText rstrPeriodicalReportNotOnPort{UNIT, "Drukowanie raportu okresowego nie jest dostępne na porcie %s."};
-TUnitText rstrCashRegisterCannotPrintPeriodicalReport{
-    UNIT, "Kasa fiskalna nie może drukować raportu okresowego z komputera.\r\nTaka funkcjonalność dostępna jest "
-          "jedynie w drukarce fiskalnej."};
 TUnitText rstrSoftwareECRCannotPrintPeriodicalReport{
     UNIT, "Kasa mająca postać oprogramowania nie drukuje raportu okresowego.\r\nTaka funkcjonalność dostępna jest "
           "jedynie w drukarce fiskalnej."};
@@ -62,7 +59,7 @@ void PrintPeriodicalReportOnPrinter(const TViewerDeviceChannel& Channel, TDevice
         return;
     }
     if (DeviceInfo.PortKomunikacyjny() != QLatin1String("PC1")) {
-        TDialog::ShowWarning(Format(rstrPeriodicalReportNotOnPort, DeviceInfo.PortKomunikacyjny()));
+        TDialog::ShowWarning(Format(rstrFMViewerReportNotOnPort, DeviceInfo.PortKomunikacyjny()));
         return;
     }
     PrintPeriodicalReportOnDevice(use.Channel(), &DeviceInfo, Parameters);
@@ -72,7 +69,7 @@ void PeriodicalReportPrintCommand(TDeviceInfo& DeviceInfo, TPeriodicalReportPara
                                   const TViewerDeviceChannel& Channel)
 {
     if (!DeviceInfo.IsFiscalPrinter()) {
-        TDialog::ShowInfo(rstrCashRegisterCannotPrintPeriodicalReport);
+        TDialog::ShowInfo(rstrFMViewerECRCannotPrintReport);
         return;
     }
     if (DeviceInfo.IsVirtualECR()) {

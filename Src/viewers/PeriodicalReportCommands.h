@@ -27,12 +27,10 @@ class TFM;
 class TFiscalMemoryViewerParameters;
 class TPeriodicalReportParameters;
 
-// Texts of the fiscal-memory viewer's device printing.
-extern TUnitText rstrPeriodicalReportNotOnPort; // "Drukowanie raportu okresowego nie jest dostępne na porcie %s."
-extern TUnitText
-    rstrCashRegisterCannotPrintPeriodicalReport; // "Kasa fiskalna nie może drukować raportu okresowego z komputera…"
-extern TUnitText rstrSoftwareECRCannotPrintPeriodicalReport;
-extern TUnitText rstrPeriodicalReportNeedsPrinterProtocol;
+// Texts of the fiscal-memory viewer's device printing (the others are in
+// FiscalMemoryViewerTexts.h).
+extern TUnitText rstrSoftwareECRCannotPrintPeriodicalReport; // a software cash register
+extern TUnitText rstrPeriodicalReportNeedsPrinterProtocol;   // a device on another protocol
 
 // The records of the store (as the caller lists them) in the parameters'
 // range: false after the warning when no daily report is in the range;

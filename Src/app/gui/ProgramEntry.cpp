@@ -11,6 +11,7 @@
 #include "common/gui/CommonGui.h"
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
+#include "viewers/gui/FiscalMemoryReportServices.h"
 #include "viewers/gui/QtViewerPrinter.h"
 
 #include <QMessageBox>
@@ -26,6 +27,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     CommonGui::InstallQtServices();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
     ViewersGui::InstallQtServices();
+    ViewersGui::InstallFiscalMemoryReportServices();
     try {
         // A malformed dictionary stops the start until it is corrected or deleted.
         CreateTranslator();
