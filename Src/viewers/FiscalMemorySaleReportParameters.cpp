@@ -1,24 +1,18 @@
 #include "viewers/FiscalMemorySaleReportParameters.h"
 
 #include "common/Conversions.h"
+#include "common/InstalledService.h"
 #include "common/SettingsStore.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 
 #include <QVariant>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
-std::mutex& EditorLock()
+TInstalledService<TFiscalMemorySaleReportParametersEditFunction>& Editor()
 {
-    static std::mutex m;
-    return m;
-}
-
-TFiscalMemorySaleReportParametersEditFunction& Editor()
-{
-    static TFiscalMemorySaleReportParametersEditFunction editor;
+    static TInstalledService<TFiscalMemorySaleReportParametersEditFunction> editor;
     return editor;
 }
 
@@ -32,9 +26,7 @@ QString K(const char* key)
 TFiscalMemorySaleReportParametersEditFunction
 AppServices::SetFiscalMemorySaleReportParametersEditor(TFiscalMemorySaleReportParametersEditFunction editor)
 {
-    std::lock_guard<std::mutex> lock(EditorLock());
-    std::swap(Editor(), editor);
-    return editor;
+    return Editor().Set(std::move(editor));
 }
 
 TFiscalMemorySaleReportParameters::TFiscalMemorySaleReportParameters()
@@ -97,10 +89,6 @@ void TFiscalMemorySaleReportParameters::TransferTo(TFiscalMemoryViewerParameters
 
 bool TFiscalMemorySaleReportParameters::Edit(int Left, int Top)
 {
-    TFiscalMemorySaleReportParametersEditFunction editor;
-    {
-        std::lock_guard<std::mutex> lock(EditorLock());
-        editor = Editor();
-    }
+    const TFiscalMemorySaleReportParametersEditFunction editor = Editor().Get();
     return editor ? editor(*this, Left, Top) : false;
 }

@@ -1,11 +1,11 @@
 #include "viewers/PeriodicalReportParameters.h"
 
 #include "common/Conversions.h"
+#include "common/InstalledService.h"
 #include "common/DateTimeText.h"
 #include "common/Format.h"
 
 #include <cmath>
-#include <mutex>
 
 TUnitText rstrNoDailyReportsWithNumbers{"FiscalMemory.PeriodicalReport.Parameters",
                                         "Nie znaleziono raportów dobowych o numerach między %d a %d."};
@@ -31,15 +31,9 @@ TUnitText rstrOctoberLocative{"FiscalMemory.PeriodicalReport.Parameters", "paźd
 TUnitText rstrNovemberLocative{"FiscalMemory.PeriodicalReport.Parameters", "listopadzie"};
 TUnitText rstrDecemberLocative{"FiscalMemory.PeriodicalReport.Parameters", "grudniu"};
 
-std::mutex& EditorLock()
+TInstalledService<TPeriodicalReportParametersEditFunction>& Editor()
 {
-    static std::mutex m;
-    return m;
-}
-
-TPeriodicalReportParametersEditFunction& Editor()
-{
-    static TPeriodicalReportParametersEditFunction editor;
+    static TInstalledService<TPeriodicalReportParametersEditFunction> editor;
     return editor;
 }
 
@@ -61,9 +55,7 @@ TUnitText* const rstrMonthsLocative[12] = {
 TPeriodicalReportParametersEditFunction
 AppServices::SetPeriodicalReportParametersEditor(TPeriodicalReportParametersEditFunction editor)
 {
-    std::lock_guard<std::mutex> lock(EditorLock());
-    std::swap(Editor(), editor);
-    return editor;
+    return Editor().Set(std::move(editor));
 }
 
 TPeriodicalReportParameters::TPeriodicalReportParameters(TPeriodicalReportClock Clock) : FClock(std::move(Clock))
@@ -138,10 +130,6 @@ QString TPeriodicalReportParameters::NoDailyReportsInRangeMessage() const
 
 bool TPeriodicalReportParameters::Edit(int Left, int Top)
 {
-    TPeriodicalReportParametersEditFunction editor;
-    {
-        std::lock_guard<std::mutex> lock(EditorLock());
-        editor = Editor();
-    }
+    const TPeriodicalReportParametersEditFunction editor = Editor().Get();
     return editor ? editor(*this, Left, Top) : false;
 }

@@ -1,16 +1,13 @@
 #include "viewers/ViewerDeviceChannel.h"
 
+#include "common/InstalledService.h"
 #include "device_link/Communication.h"
-
-#include <mutex>
 
 namespace {
 
-std::mutex gLock;
-
-AppServices::TViewerDeviceChannelProvider& Provider()
+TInstalledService<AppServices::TViewerDeviceChannelProvider>& Provider()
 {
-    static AppServices::TViewerDeviceChannelProvider p;
+    static TInstalledService<AppServices::TViewerDeviceChannelProvider> p;
     return p;
 }
 
@@ -19,18 +16,12 @@ AppServices::TViewerDeviceChannelProvider& Provider()
 AppServices::TViewerDeviceChannelProvider
 AppServices::SetViewerDeviceChannelProvider(TViewerDeviceChannelProvider provider)
 {
-    std::lock_guard<std::mutex> g(gLock);
-    std::swap(Provider(), provider);
-    return provider;
+    return Provider().Set(std::move(provider));
 }
 
 TViewerDeviceChannel AppServices::ViewerDeviceChannel()
 {
-    TViewerDeviceChannelProvider p;
-    {
-        std::lock_guard<std::mutex> g(gLock);
-        p = Provider();
-    }
+    const TViewerDeviceChannelProvider p = Provider().Get();
     return p ? p() : TViewerDeviceChannel();
 }
 

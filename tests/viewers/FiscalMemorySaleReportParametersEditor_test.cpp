@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/gui/DateTimeSelector.h"
 #include "support/PolishLocaleTest.h"
+#include "support/TestApp.h"
 #include "support/TestDates.h"
 #include "viewers/gui/FiscalMemorySaleReportParametersEditor.h"
 
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 using TestDates::DT;
@@ -25,18 +25,6 @@ using P = TFiscalMemorySaleReportParameters;
 using E = TFiscalMemorySaleReportParametersEditor;
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "FiscalMemorySaleReportParametersEditor_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 QString CheckedRows(QListWidget* l)
 {
@@ -63,7 +51,7 @@ class FMSaleReportEditorTest : public TPolishLocaleTest {
 protected:
     void SetUp() override
     {
-        App();
+        TestApp(true);
         TPolishLocaleTest::SetUp();
     }
 };

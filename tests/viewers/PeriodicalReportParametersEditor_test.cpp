@@ -2,6 +2,7 @@
 // out through the controls, no year selected, "Domyślne", the today buttons
 // and the modal call with OK, Enter and Esc.
 #include "common/gui/DateTimeSelector.h"
+#include "support/TestApp.h"
 #include "support/TestDates.h"
 #include "viewers/gui/PeriodicalReportParametersEditor.h"
 
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 using TestDates::DT;
@@ -22,18 +22,6 @@ using E = TPeriodicalReportParametersEditor;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "PeriodicalReportParametersEditor_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 TPeriodicalReportClock At(TDateTime now)
 {
     return [now] { return now; };
@@ -41,7 +29,7 @@ TPeriodicalReportClock At(TDateTime now)
 
 class PeriodicalReportEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestApp(true); }
     const TPeriodicalReportClock Clock = At(DT(2023, 3, 15, 9, 0));
 };
 

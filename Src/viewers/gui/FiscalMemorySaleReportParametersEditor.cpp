@@ -3,19 +3,17 @@
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
-#include "protected_memory/gui/PMViewerParametersEditor.h"
+#include "viewers/gui/DropDownEditor.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TFiscalMemorySaleReportParametersEditor::TFiscalMemorySaleReportParametersEditor(QWidget* parent)
@@ -193,17 +191,8 @@ void TFiscalMemorySaleReportParametersEditor::SetToDateAndTimeToNowClick()
 
 void TFiscalMemorySaleReportParametersEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape) {
-        Cancel->click();
-        e->accept();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        OK->click();
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!PressOkOrCancel(e, OK, Cancel))
+        QDialog::keyPressEvent(e);
 }
 
 bool EditFiscalMemorySaleReportParameters(TFiscalMemorySaleReportParameters& Parameters, int Left, int Top,
@@ -212,10 +201,7 @@ bool EditFiscalMemorySaleReportParameters(TFiscalMemorySaleReportParameters& Par
     TFiscalMemorySaleReportParametersEditor form(Parent);
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : Left + form.width();
-    form.move(TProtectedMemoryViewerParametersEditor::FormPosition(Left, Top, screenWidth, form.width()));
-    if (form.exec() != QDialog::Accepted)
+    if (!ExecDropDownEditor(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;

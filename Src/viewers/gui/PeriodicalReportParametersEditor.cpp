@@ -3,18 +3,16 @@
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
-#include "protected_memory/gui/PMViewerParametersEditor.h"
+#include "viewers/gui/DropDownEditor.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TPeriodicalReportParametersEditor::TPeriodicalReportParametersEditor(QWidget* parent, TPeriodicalReportClock Clock)
@@ -162,17 +160,8 @@ void TPeriodicalReportParametersEditor::SetToDateAndTimeToNowClick()
 
 void TPeriodicalReportParametersEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape) {
-        Cancel->click();
-        e->accept();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        OK->click();
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!PressOkOrCancel(e, OK, Cancel))
+        QDialog::keyPressEvent(e);
 }
 
 bool EditPeriodicalReportParameters(TPeriodicalReportParameters& Parameters, int Left, int Top, QWidget* Parent)
@@ -180,10 +169,7 @@ bool EditPeriodicalReportParameters(TPeriodicalReportParameters& Parameters, int
     TPeriodicalReportParametersEditor form(Parent, Parameters.Clock());
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : Left + form.width();
-    form.move(TProtectedMemoryViewerParametersEditor::FormPosition(Left, Top, screenWidth, form.width()));
-    if (form.exec() != QDialog::Accepted)
+    if (!ExecDropDownEditor(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;
