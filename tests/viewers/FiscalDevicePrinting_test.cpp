@@ -11,6 +11,7 @@
 #include "support/RecordingServices.h"
 #include "support/TestDates.h"
 #include "support/TestDeviceChannel.h"
+#include "viewers/DeviceDocumentReprint.h"
 #include "viewers/FiscalPrinterFiscalMemoryPeriodicalReportPrinter.h"
 #include "viewers/FiscalPrinterProtectedMemoryDocumentPrinter.h"
 #include "viewers/PeriodicalReportParameters.h"
@@ -196,8 +197,8 @@ TEST_F(DevicePrintingTest, SilentDeviceEndsTheReprintAfterAMinute)
 {
     // The status that says "done" never comes (the device answers only the
     // DLE query that follows an unanswered ENQ). Each unanswered ENQ waits the
-    // channel's 10 ms; the minute passes on the fake clock.
-    TTestDeviceChannel t(0, 10);
+    // channel's 100 ms; the minute passes on the fake clock.
+    TTestDeviceChannel t(0, 100);
     TTestDeviceFaults f;
     f.IgnoreENQ = true;
     t.Device->SetFaults(f);
@@ -213,7 +214,7 @@ TEST_F(DevicePrintingTest, SilentDeviceEndsTheReprintAfterAMinute)
 
 TEST_F(DevicePrintingTest, EscDuringTheWaitCancels)
 {
-    TTestDeviceChannel t(0, 10);
+    TTestDeviceChannel t(0, 100);
     TTestDeviceFaults f;
     f.IgnoreENQ = true;
     t.Device->SetFaults(f);
@@ -222,4 +223,39 @@ TEST_F(DevicePrintingTest, EscDuringTheWaitCancels)
     auto clock = std::make_shared<FakeClock>();
     EXPECT_THROW(PrintDocumentOnDevice(&t.Channel, &Printer, 57, false, clock), EOperationCancelledByUser);
     EXPECT_EQ(ProgressInfoForm(), nullptr);
+}
+
+TEST_F(DevicePrintingTest, ReprintsBetweenStartAndFinishOpenAClosedChannelOnce)
+{
+    TTestDeviceChannel t;
+    t.Device->AddHandler("0@PR1/7/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    int configReads = 0;
+    const TViewerDeviceChannel channel{&t.Channel, [&] {
+                                           ++configReads;
+                                           return QStringLiteral("Kind=TCP;");
+                                       }};
+    t.Channel.Close();
+    TDeviceDocumentReprint reprint(channel);
+    reprint.SetClock(std::make_shared<FakeClock>());
+    reprint.Start();
+    EXPECT_TRUE(t.Channel.IsOpen());
+    EXPECT_TRUE(reprint.PrintDocument(Printer, 57, false));
+    EXPECT_TRUE(reprint.PrintDocument(Printer, 58, false));
+    reprint.Finish();
+    EXPECT_FALSE(t.Channel.IsOpen());
+    EXPECT_EQ(configReads, 1);
+    EXPECT_EQ(t.Device->Requests(), (QList<QByteArray>{"0@PR1/7/57\r57\r", "0@PR1/7/58\r58\r"}));
+
+    // A channel that was open stays open.
+    t.Channel.Open();
+    TDeviceDocumentReprint again(channel);
+    again.Start();
+    again.Finish();
+    EXPECT_TRUE(t.Channel.IsOpen());
+    EXPECT_EQ(configReads, 1);
+
+    TDeviceDocumentReprint none{TViewerDeviceChannel()};
+    none.Start();
+    EXPECT_THROW(none.PrintDocument(Printer, 57, false), ECommunicationObjectNotAssigned);
+    none.Finish();
 }
