@@ -9,10 +9,16 @@
 #include "support/FMRecordBuilder.h"
 #include "support/DataFolderScope.h"
 #include "support/FMStoreBuilder.h"
+#include "support/FixedPageSurface.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
 #include "viewers/FiscalMemoryViewerTexts.h"
 #include "viewers/ViewerPrinter.h"
+#include "viewers/gui/QtViewerPrinter.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <QUrl>
 
@@ -20,39 +26,8 @@ using namespace FMRecordBuilder;
 
 namespace {
 
-// A page of 40 characters by 10 lines: every character 10 pixels wide, every
-// line 20 high.
-class TFixedPage : public IPageSurface {
-public:
-    struct TText {
-        int Page;
-        int X;
-        int Y;
-        QString Text;
-    };
-    std::vector<TText> Texts;
-    int Page = 1;
-    int LinesPerPage = 10;
-    int Width = 400;
-
-    int PageWidth() const override { return Width; }
-    int PageHeight() const override { return 20 * LinesPerPage; }
-    int PageOffsetX() const override { return 0; }
-    int PageOffsetY() const override { return 0; }
-    int PageRightMargin() const override { return 0; }
-    int PageBottomMargin() const override { return 0; }
-    int PixelsPerInch() const override { return 600; }
-    void NewPage() override { ++Page; }
-    void SetFont(const QString&, int) override {}
-    QString FontName() const override { return "Fixed"; }
-    int FontSize() const override { return 10; }
-    int TextWidth(const QString& t) override { return 10 * static_cast<int>(t.size()); }
-    int TextHeight(const QString&) override { return 20; }
-    void TextOut(int x, int y, const QString& t) override { Texts.push_back({Page, x, y, t}); }
-    void DrawLine(int, int, int, int, int) override {}
-    void StretchDraw(const QRect& r, const TMonoBitmap&) override { Drawn.push_back(r); }
-    std::vector<QRect> Drawn;
-};
+// A page of 40 characters by 10 lines.
+using TFixedPage = TFixedPageSurface;
 
 struct TPrinterLog {
     QStringList Calls;
@@ -359,7 +334,7 @@ TEST_F(FiscalMemoryViewerModelTest, AnEmptyListPrintsThePictureAndACancelledDial
     EXPECT_EQ(Model->ItemIndex(), -1);
     // An A4 page at 600 pixels per inch.
     Log->Page.Width = 4960;
-    Log->Page.LinesPerPage = 350;
+    Log->Page.Height = 7000;
     Model->Print(TFiscalMemoryRecordsPrintMode::RecordList);
     EXPECT_EQ(Log->Calls.mid(1), QStringList({"Setup", "Begin Wygenerowany raport okresowy", "End"}));
     EXPECT_FALSE(Log->Page.Drawn.empty());
@@ -373,6 +348,22 @@ TEST_F(FiscalMemoryViewerModelTest, APrinterThatCannotStartGivesTheReportBox)
     Model->Print(TFiscalMemoryRecordsPrintMode::Records);
     EXPECT_EQ(Services.Dialogs->Texts("Error"),
               QStringList({"Podczas drukowania raportu okresowego wystąpił wyjątek EPrintoutOutputError: no painter"}));
+}
+
+TEST_F(FiscalMemoryViewerModelTest, ALanguageSwitchRefillsTheListAndKeepsTheSelection)
+{
+    AddReceipt(1);
+    AddDailyReport(2, 3);
+    AddReceipt(3);
+    Open();
+    Model->SetRecordChecked(0, true);
+    Model->SelectRecord(1);
+    Model->LanguageChanged();
+    EXPECT_EQ(Model->ItemIndex(), 1);
+    EXPECT_TRUE(Model->PrintoutTabVisible());
+    EXPECT_EQ(Model->CountCaption(), QString("Odfiltrowano 3 z 3 zapisów"));
+    // The list was filtered again: the marks follow the "check all" box.
+    EXPECT_EQ(Model->CheckedCount(), 0);
 }
 
 TEST_F(FiscalMemoryViewerModelTest, HiddenCommandsRunTheirHooks)
@@ -391,6 +382,46 @@ TEST_F(FiscalMemoryViewerModelTest, HiddenCommandsRunTheirHooks)
     TFiscalMemoryViewerCommands::GenerateProducerReport = nullptr;
     EXPECT_EQ(producer, 1);
     EXPECT_EQ(Model->ItemIndex(), 0);
+}
+
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(FiscalMemoryViewerModelTest, ARealPdfHoldsEveryPrintedLineOnce)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    for (int n = 1; n <= 120; ++n)
+        AddReceipt(n);
+    Open();
+    Model->SetCheckAll(true);
+    const QString pdf = P("records.pdf");
+    AppServices::SetViewerPrinterFactory([pdf] { return std::make_unique<TQtViewerPrinter>(pdf); });
+    Model->Print(TFiscalMemoryRecordsPrintMode::RecordList);
+    EXPECT_EQ(Model->ItemIndex(), 119);
+
+    const QString info = RunTool("pdfinfo", {pdf});
+    const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    // 123 lines of the printer's default font do not fit on one A4 page.
+    EXPECT_GE(pages.captured(1).toInt(), 2);
+    EXPECT_TRUE(info.contains("(A4)")) << info.toStdString();
+
+    const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_EQ(text.count("Lista wybranych zapisów w pamięci"), 1) << text.toStdString();
+    for (int64_t i = 0; i < 120; ++i) {
+        const QString name = Model->Store()->GetFileName(i).trimmed();
+        // The record number identifies the line; a page's first line follows
+        // the page's form feed.
+        const QString key = name.left(name.indexOf(' '));
+        EXPECT_EQ(text.count(QRegularExpression("(?m)^[ \\t\\f]*" + key + "\\s")), 1) << key.toStdString();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "viewers/ViewerPrinter.h"
 #include "viewers/gui/QtViewerPrinter.h"
 
+#include "support/FixedPageSurface.h"
 #include "support/TestApp.h"
 
 #include <QProcess>
@@ -15,30 +16,10 @@
 
 namespace {
 
-class TCountingPage : public IPageSurface {
-public:
-    int PageWidth() const override { return 1000; }
-    int PageHeight() const override { return 1000; }
-    int PageOffsetX() const override { return 0; }
-    int PageOffsetY() const override { return 0; }
-    int PageRightMargin() const override { return 0; }
-    int PageBottomMargin() const override { return 0; }
-    int PixelsPerInch() const override { return 600; }
-    void NewPage() override {}
-    void SetFont(const QString&, int) override {}
-    QString FontName() const override { return {}; }
-    int FontSize() const override { return 10; }
-    int TextWidth(const QString& t) override { return 10 * static_cast<int>(t.size()); }
-    int TextHeight(const QString&) override { return 20; }
-    void TextOut(int, int, const QString&) override {}
-    void DrawLine(int, int, int, int, int) override {}
-    void StretchDraw(const QRect&, const TMonoBitmap&) override {}
-};
-
 class TRecordingPrinter : public IViewerPrinter {
 public:
     QStringList Calls;
-    TCountingPage Page;
+    TFixedPageSurface Page;
     bool Setup() override { return true; }
     IPageSurface& BeginDoc(const QString& title) override
     {

@@ -3,7 +3,7 @@
 
 #include "viewers/WrappedText.h"
 
-#include "rendering/PrintoutOutput.h"
+#include "support/FixedPageSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +11,16 @@
 
 namespace {
 
-class TFixedPage : public IPageSurface {
+// Offsets and margins around the printable area, which alone counts.
+class TFixedPage : public TFixedPageSurface {
 public:
-    struct TText {
-        int Page, X, Y;
-        QString Text;
-    };
-    std::vector<TText> Texts;
-    int Page = 1;
-    int Width = 400;
-    int Height = 200;
-
-    int PageWidth() const override { return Width + 30; }
-    int PageHeight() const override { return Height + 50; }
-    int PageOffsetX() const override { return 20; }
-    int PageOffsetY() const override { return 30; }
-    int PageRightMargin() const override { return 10; }
-    int PageBottomMargin() const override { return 20; }
-    int PixelsPerInch() const override { return 300; }
-    void NewPage() override { ++Page; }
-    void SetFont(const QString&, int) override {}
-    QString FontName() const override { return {}; }
-    int FontSize() const override { return 10; }
-    int TextWidth(const QString& t) override { return 10 * static_cast<int>(t.size()); }
-    int TextHeight(const QString&) override { return 20; }
-    void TextOut(int x, int y, const QString& t) override { Texts.push_back({Page, x, y, t}); }
-    void DrawLine(int, int, int, int, int) override {}
-    void StretchDraw(const QRect&, const TMonoBitmap&) override {}
+    TFixedPage()
+    {
+        OffsetX = 20;
+        OffsetY = 30;
+        RightMargin = 10;
+        BottomMargin = 20;
+    }
 };
 
 TEST(WrappedText, PiecesAreNarrowerThanTheRoomLeftAndFollowAtTwiceTheIndent)
