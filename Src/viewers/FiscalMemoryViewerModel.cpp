@@ -216,8 +216,9 @@ void TFiscalMemoryViewerModel::ShowGeneratedPrintout(const TPrintoutLines& Lines
 {
     FItemIndex = -1;
     FPrintoutLines = Lines;
+    FDataTabVisible = false;
     FPrintoutTabVisible = true;
-    FPrintoutTabCaption = rstrFMViewerPicture;
+    FPrintoutTabCaption = rstrFMViewerPeriodicalReport;
     DrawPrintoutLines(FPrintoutLines);
 }
 

@@ -16,6 +16,7 @@
 #include "device_model/FMRecordStore.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 #include "viewers/ListCheck.h"
+#include "viewers/PeriodicalReportParameters.h"
 #include "viewers/PeriodicalReportPrintout.h"
 #include "viewers/PrintoutLines.h"
 #include "viewers/PrintoutPicture.h"
@@ -34,10 +35,6 @@ class TFiscalMemoryViewerModel;
 // What Print puts on paper: the file names of the checked records, or their
 // file names and texts.
 enum class TFiscalMemoryRecordsPrintMode { RecordList, Records };
-
-// The range of the periodical report kept for the viewer's life (the next
-// report starts from the last values).
-using TPeriodicalReportParameters = TPeriodicalReportRange;
 
 // Commands of the viewer that other parts of the program provide; each is
 // installed once at start (a missing one does nothing).
@@ -78,6 +75,8 @@ public:
     int LineCharCount() const { return FLineCharCount; }
 
     TFiscalMemoryViewerParameters Parameters;
+    // The range of the periodical report, kept for the viewer's life (the
+    // next report starts from the last values).
     TPeriodicalReportParameters PeriodicalReportParameters;
     ISettingsStore& Settings() { return *FSettings; }
 
@@ -106,7 +105,8 @@ public:
     static QString GetRecordText(const TFiscalMemoryObject& Record);
     // The picture of printout lines becomes the shown picture.
     void DrawPrintoutLines(const TPrintoutLines& Lines);
-    // A generated report's lines shown with no list item selected.
+    // A generated report's lines shown with no list item selected: the data
+    // page hidden, the picture page captioned "Raport okresowy".
     void ShowGeneratedPrintout(const TPrintoutLines& Lines);
 
     void SetCheckAll(bool Value);

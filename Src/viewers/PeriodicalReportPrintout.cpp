@@ -23,7 +23,7 @@ QString Number10(int64_t value)
 
 // The header up to the separator before the record sections.
 void AddHeader(TPrintoutLines& Lines, int w, const TDeviceInfo& DeviceInfo,
-               const std::vector<const TFiscalMemoryObject*>& Records, const TPeriodicalReportRange& Parameters,
+               const std::vector<const TFiscalMemoryObject*>& Records, const TPeriodicalReportParameters& Parameters,
                const TDailyReport* first, const TDailyReport* last)
 {
     const TTrybDzialania mode = DeviceInfo.TrybDzialania();
@@ -203,7 +203,7 @@ void AddSummaryPart(TPrintoutLines& Lines, int w, const TDeviceInfo& DeviceInfo,
 
 void BuildPeriodicalReportPrintout(const TDeviceInfo& DeviceInfo,
                                    const std::vector<const TFiscalMemoryObject*>& Records,
-                                   const TPeriodicalReportRange& Parameters, bool NewLayoutDailyReports,
+                                   const TPeriodicalReportParameters& Parameters, bool NewLayoutDailyReports,
                                    TPrintoutLines& Lines, const TPrintoutClock& Clock)
 {
     const int w = PrintoutWidth;

@@ -6,6 +6,7 @@
 // (SummarySections.h).
 
 #include "common/Types.h"
+#include "viewers/PeriodicalReportParameters.h"
 #include "viewers/PrintoutLines.h"
 #include "viewers/SummarySections.h"
 
@@ -18,17 +19,6 @@ class TDailyReport;
 class TDeviceInfo;
 class TFiscalMemoryObject;
 class TTaxRatesChange;
-
-// The range a periodical report was asked for: report dates (date parts
-// only are shown) or report numbers. A monthly report passes its number
-// bounds.
-struct TPeriodicalReportRange {
-    bool UseReportDateAndTime = false;
-    TDateTime FromReportDateAndTime = 0;
-    TDateTime ToReportDateAndTime = 0;
-    int64_t FromReportNumber = 1;
-    int64_t ToReportNumber = 9999;
-};
 
 // The clock of the printout's date line.
 using TPrintoutClock = std::function<TDateTime()>;
@@ -47,7 +37,7 @@ enum : uint8_t {
 // Clock: the current local date and time (NowDateTime when empty).
 void BuildPeriodicalReportPrintout(const TDeviceInfo& DeviceInfo,
                                    const std::vector<const TFiscalMemoryObject*>& Records,
-                                   const TPeriodicalReportRange& Parameters, bool NewLayoutDailyReports,
+                                   const TPeriodicalReportParameters& Parameters, bool NewLayoutDailyReports,
                                    TPrintoutLines& Lines, const TPrintoutClock& Clock = {});
 
 void AddTaxRatesChangeSection(TPrintoutLines& Lines, int Width, const TTaxRatesChange& Change, uint8_t Options);

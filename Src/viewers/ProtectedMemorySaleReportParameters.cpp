@@ -1,25 +1,19 @@
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 
 #include "common/Conversions.h"
+#include "common/InstalledService.h"
 #include "common/SettingsStore.h"
 #include "protected_memory/PMViewerParameters.h"
 
 #include <QVariant>
 #include <climits>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
-std::mutex& EditorLock()
+TInstalledService<TSaleReportParametersEditFunction>& Editor()
 {
-    static std::mutex m;
-    return m;
-}
-
-TSaleReportParametersEditFunction& Editor()
-{
-    static TSaleReportParametersEditFunction editor;
+    static TInstalledService<TSaleReportParametersEditFunction> editor;
     return editor;
 }
 
@@ -29,9 +23,7 @@ QString K(const char* key) { return QString::fromLatin1(key); }
 
 TSaleReportParametersEditFunction AppServices::SetSaleReportParametersEditor(TSaleReportParametersEditFunction editor)
 {
-    std::lock_guard<std::mutex> lock(EditorLock());
-    std::swap(Editor(), editor);
-    return editor;
+    return Editor().Set(std::move(editor));
 }
 
 TProtectedMemorySaleReportParameters::TProtectedMemorySaleReportParameters(bool Aggregated)
@@ -162,10 +154,6 @@ void TProtectedMemorySaleReportParameters::TransferTo(TProtectedMemoryViewerPara
 
 bool TProtectedMemorySaleReportParameters::Edit(int Left, int Top)
 {
-    TSaleReportParametersEditFunction editor;
-    {
-        std::lock_guard<std::mutex> lock(EditorLock());
-        editor = Editor();
-    }
+    const TSaleReportParametersEditFunction editor = Editor().Get();
     return editor ? editor(*this, FAggregated, Left, Top) : false;
 }

@@ -79,9 +79,9 @@ TDateTime ClockValue()
     return FMStoreBuilder::DateTime(2024, 6, 1, 12, 34, 56);
 }
 
-TPeriodicalReportRange Numbers(int64_t from, int64_t to)
+TPeriodicalReportParameters Numbers(int64_t from, int64_t to)
 {
-    TPeriodicalReportRange r;
+    TPeriodicalReportParameters r;
     r.FromReportNumber = from;
     r.ToReportNumber = to;
     return r;
@@ -91,7 +91,7 @@ class PeriodicalReportPrintout : public ::testing::Test {
 protected:
     TDecimalSeparatorScope Separator{QLatin1Char('.')};
 
-    TPrintoutLines Build(const TRecords& records, const TPeriodicalReportRange& range, bool newLayout = false,
+    TPrintoutLines Build(const TRecords& records, const TPeriodicalReportParameters& range, bool newLayout = false,
                          const TDeviceInfo* device = nullptr)
     {
         const auto standard = Device();
@@ -463,10 +463,10 @@ TEST_F(PeriodicalReportPrintout, RangesAskedFor)
     TRecords records;
     records.Daily(1, 10);
     // A monthly report and one by numbers print the stored number bounds.
-    EXPECT_EQ(Texts(Build(records, TPeriodicalReportRange{}))[5], R("Podany zakres nr:", "         1       9999"));
+    EXPECT_EQ(Texts(Build(records, TPeriodicalReportParameters{}))[5], R("Podany zakres nr:", "         1       9999"));
     EXPECT_EQ(Texts(Build(records, Numbers(1234567890, 2147483647)))[5],
               R("Podany zakres nr:", "1234567890 2147483647"));
-    TPeriodicalReportRange dates;
+    TPeriodicalReportParameters dates;
     dates.UseReportDateAndTime = true;
     dates.FromReportDateAndTime = FMStoreBuilder::DateTime(2024, 5, 1, 13, 14);
     dates.ToReportDateAndTime = FMStoreBuilder::DateTime(2024, 5, 31, 23, 59, 59, 999);

@@ -12,6 +12,7 @@
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
 #include "viewers/PMViewerServices.h"
+#include "viewers/gui/FiscalMemoryReportServices.h"
 #include "viewers/gui/QtViewerPrinter.h"
 #include "viewers/gui/ViewerHost.h"
 
@@ -28,6 +29,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     CommonGui::InstallQtServices();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
     ViewersGui::InstallQtServices();
+    ViewersGui::InstallFiscalMemoryReportServices();
     // Viewers are child windows of the main window; their commands run in its
     // guard, so failures reach the central error display.
     AppServices::SetViewerHost({[](QWidget* viewer) {

@@ -4,13 +4,12 @@
 
 #include "common/gui/DateTimeSelector.h"
 #include "common/gui/Translation.h"
+#include "viewers/gui/DropDownEditor.h"
 #include "protected_memory/PM.h"
-#include "protected_memory/gui/PMViewerParametersEditor.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -289,17 +287,8 @@ void TProtectedMemorySaleReportParametersEditor::keyPressEvent(QKeyEvent* e)
 {
     // Enter presses OK and Esc Cancel (the names memo keeps Enter for a new
     // line: it takes the key itself).
-    if (e->key() == Qt::Key_Escape) {
-        Cancel->click();
-        e->accept();
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        OK->click();
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!PressOkOrCancel(e, OK, Cancel))
+        QDialog::keyPressEvent(e);
 }
 
 bool EditProtectedMemorySaleReportParameters(TProtectedMemorySaleReportParameters& Parameters, bool ForArticles,
@@ -309,10 +298,7 @@ bool EditProtectedMemorySaleReportParameters(TProtectedMemorySaleReportParameter
     TranslateComponent(&form);
     form.SetForArticles(ForArticles);
     form.SetParameters(Parameters);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : Left + form.width();
-    form.move(TProtectedMemoryViewerParametersEditor::FormPosition(Left, Top, screenWidth, form.width()));
-    if (form.exec() != QDialog::Accepted)
+    if (!ExecDropDownEditor(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;

@@ -1,0 +1,153 @@
+#include "viewers/FiscalMemorySaleReport.h"
+
+#include "common/CodePages.h"
+#include "common/Common.h"
+#include "common/Conversions.h"
+#include "common/DesktopServices.h"
+#include "common/Format.h"
+#include "common/ProgressInfo.h"
+#include "device_model/DeviceInfo.h"
+#include "device_model/FMRecordStore.h"
+#include "device_model/records/FMDateTime.h"
+#include "device_model/records/FiscalPrintoutRecords.h"
+#include "viewers/FiscalMemorySaleReportParameters.h"
+#include "viewers/SaleReport.h"
+
+#include <QFile>
+#include <QUrl>
+
+#define UNIT "FiscalMemory.SaleReport"
+TUnitText rstrFMSaleReportType{UNIT, "Typ"};
+TUnitText rstrFMSaleReportDateAndTime{UNIT, "Data i czas"};
+TUnitText rstrFMSaleReportSign{UNIT, "Podpis cyfrowy"};
+TUnitText rstrFMSaleReportTotalValue{UNIT, "Łączna wartość brutto"};
+TUnitText rstrFMSaleReportSummary{UNIT, "Podsumowanie:"};
+TUnitText rstrFMSaleReportReceiptsCount{UNIT, "Ilość paragonów"};
+TUnitText rstrFMSaleReportReceiptsValue{UNIT, "Wartość paragonów"};
+TUnitText rstrFMSaleReportCancelledReceiptsCount{UNIT, "Ilość anulowanych paragonów"};
+TUnitText rstrFMSaleReportCancelledReceiptsValue{UNIT, "Wartość anulowanych paragonów"};
+TUnitText rstrFMSaleReportInvoicesCount{UNIT, "Ilość faktur"};
+TUnitText rstrFMSaleReportInvoicesValue{UNIT, "Wartość faktur"};
+TUnitText rstrFMSaleReportCancelledInvoicesCount{UNIT, "Ilość anulowanych faktur"};
+TUnitText rstrFMSaleReportCancelledInvoicesValue{UNIT, "Wartość anulowanych faktur"};
+#undef UNIT
+
+namespace {
+
+// Record IDs 20..23, in the order of the groups.
+constexpr int FirstSaleRecordId = 20;
+constexpr int LastSaleRecordId = 23;
+
+const QChar Tab(u'\t');
+
+} // namespace
+
+TFiscalMemorySaleReport::TFiscalMemorySaleReport(const TDeviceInfo& ADeviceInfo,
+                                                 const TFiscalMemorySaleReportParameters& AParameters, const TFM& AFM)
+    : FDeviceInfo(ADeviceInfo), FParameters(AParameters), FFM(AFM)
+{
+}
+
+QString TFiscalMemorySaleReport::AmountField(TAmount Value)
+{
+    return TConverter::IntValueToAmountStr(Value).rightJustified(10, QLatin1Char(' '));
+}
+
+void TFiscalMemorySaleReport::Prepare(const QStringList& Files)
+{
+    Run(Files.size(), [&](int64_t i, TFiscalMemoryObject& record) { FFM.LoadObject(record, Files[i]); });
+}
+
+void TFiscalMemorySaleReport::Prepare()
+{
+    Run(FFM.GetFilteredIndexCount(), [&](int64_t i, TFiscalMemoryObject& record) { FFM.LoadObject(record, i); });
+}
+
+void TFiscalMemorySaleReport::Run(int64_t Count, const std::function<void(int64_t, TFiscalMemoryObject&)>& Load)
+{
+    if (Count <= 0)
+        return;
+    const QString fileName =
+        TSaleReport::ProposedFileName(FMInfo().SaleReportsFolder(), rstrSaleReportTitle, FDeviceInfo.NumerUnikatowy(),
+                                      FClock ? FClock() : NowDateTime());
+    FReportFileName = fileName;
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EFileOperationError(Format(rstrCannotWriteFile, fileName));
+        ShowProgressInfoAnalyzingFiscalMemory();
+        TProgressInfoGuard hide;
+        if (TProgressInfo* progress = ProgressInfoForm()) {
+            progress->SetMin(0);
+            progress->SetMax(Count - 1);
+        }
+        FGroups = {};
+        WriteSaleReportHeader(file);
+        for (int64_t i = 0; i < Count; ++i) {
+            if (TProgressInfo* progress = ProgressInfoForm())
+                progress->SetPosition(i);
+            auto record = TFiscalMemoryObject::Create(-1, -1, {});
+            Load(i, *record);
+            WriteSaleReportLine(file, *record);
+        }
+        if (FParameters.AddSummary)
+            WriteSaleReportSummary(file);
+        if (!file.flush())
+            throw EFileOperationError(Format(rstrCannotWriteFile, fileName));
+    }
+    // A report that cannot be opened stays written; nothing is reported.
+    AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(fileName));
+}
+
+void TFiscalMemorySaleReport::WriteLine(QFile& File, const QString& Line)
+{
+    QByteArray bytes = CodePages::TextToWin1250(Line);
+    bytes += "\r\n";
+    if (File.write(bytes) != bytes.size())
+        throw EFileOperationError(Format(rstrCannotWriteFile, File.fileName()));
+}
+
+void TFiscalMemorySaleReport::WriteSaleReportHeader(QFile& File)
+{
+    WriteLine(File, rstrFMSaleReportType.Text() + Tab + rstrFMSaleReportDateAndTime.Text() + Tab +
+                        rstrFMSaleReportSign.Text() + Tab + rstrFMSaleReportTotalValue.Text() + Tab);
+}
+
+void TFiscalMemorySaleReport::WriteSaleReportLine(QFile& File, const TFiscalMemoryObject& Record)
+{
+    if (Record.Id() < FirstSaleRecordId || Record.Id() > LastSaleRecordId)
+        return;
+    const auto printout =
+        TFiscalMemoryObject::CreateAs<TFiscalPrintoutObject>(Record.Id(), Record.Index(), Record.BinaryData());
+    const TAmount value = printout->Value();
+    if (!FParameters.TotalAmountIsInRange(value))
+        return;
+    TGroup& group = FGroups[static_cast<size_t>(Record.Id() - FirstSaleRecordId)];
+    ++group.Count;
+    group.Sum += value;
+    const auto sign = printout->Sign();
+    const TFMRecordInfo* info = FMInfo().GetByID(Record.Id());
+    WriteLine(File, (info ? info->Name() : QString()) + Tab +
+                        FormatFMDateTime(printout->GetFMDateTime(), QString(), QStringLiteral("YYYY-MM-DD HH:NN:SS")) +
+                        Tab + TConverter::DataToHexStr(sign.data(), int64_t(sign.size()), true, false) + Tab +
+                        AmountField(value) + Tab);
+}
+
+void TFiscalMemorySaleReport::WriteSaleReportSummary(QFile& File)
+{
+    WriteLine(File, QString());
+    WriteLine(File, rstrFMSaleReportSummary.Text());
+    WriteLine(File, QString());
+    const std::array<std::pair<const TUnitText*, const TUnitText*>, 4> labels{{
+        {&rstrFMSaleReportReceiptsCount, &rstrFMSaleReportReceiptsValue},
+        {&rstrFMSaleReportCancelledReceiptsCount, &rstrFMSaleReportCancelledReceiptsValue},
+        {&rstrFMSaleReportInvoicesCount, &rstrFMSaleReportInvoicesValue},
+        {&rstrFMSaleReportCancelledInvoicesCount, &rstrFMSaleReportCancelledInvoicesValue},
+    }};
+    for (size_t g = 0; g < FGroups.size(); ++g) {
+        if (FGroups[g].Count == 0)
+            continue;
+        WriteLine(File, labels[g].first->Text() + Tab + QString::number(FGroups[g].Count) + Tab);
+        WriteLine(File, labels[g].second->Text() + Tab + AmountField(FGroups[g].Sum));
+    }
+}

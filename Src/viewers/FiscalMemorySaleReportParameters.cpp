@@ -1,0 +1,94 @@
+#include "viewers/FiscalMemorySaleReportParameters.h"
+
+#include "common/Conversions.h"
+#include "common/InstalledService.h"
+#include "common/SettingsStore.h"
+#include "device_model/FiscalMemoryFilterParameters.h"
+
+#include <QVariant>
+#include <cmath>
+
+namespace {
+
+TInstalledService<TFiscalMemorySaleReportParametersEditFunction>& Editor()
+{
+    static TInstalledService<TFiscalMemorySaleReportParametersEditFunction> editor;
+    return editor;
+}
+
+QString K(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+} // namespace
+
+TFiscalMemorySaleReportParametersEditFunction
+AppServices::SetFiscalMemorySaleReportParametersEditor(TFiscalMemorySaleReportParametersEditFunction editor)
+{
+    return Editor().Set(std::move(editor));
+}
+
+TFiscalMemorySaleReportParameters::TFiscalMemorySaleReportParameters()
+{
+    Reset();
+}
+
+void TFiscalMemorySaleReportParameters::Reset()
+{
+    RecordTypes = FMInfo().GetInt64MaskForSaleRecords();
+    UseFromDateAndTime = false;
+    TryEncodeDate(2016, 1, 1, FromDateAndTime);
+    UseToDateAndTime = false;
+    ToDateAndTime = std::floor(NowDateTime()) + 1;
+    FromTotalAmount = 0;
+    ToTotalAmount = 0;
+    AddSummary = false;
+}
+
+bool TFiscalMemorySaleReportParameters::RecordTypeIsInRange(TFMRecordType RecordType) const
+{
+    const uint64_t bit = FMInfo().TypeToInt64Type(RecordType);
+    return (RecordTypes & bit) == bit;
+}
+
+void TFiscalMemorySaleReportParameters::Store(ISettingsStore& S) const
+{
+    S.WriteValue(K("FMSaleReportRecordTypes"), QVariant::fromValue<qlonglong>(static_cast<qlonglong>(RecordTypes)));
+    S.WriteValue(K("FMSaleReportUseFromDateAndTime"), UseFromDateAndTime);
+    S.WriteValue(K("FMSaleReportFromDateAndTime"), FromDateAndTime);
+    S.WriteValue(K("FMSaleReportUseToDateAndTime"), UseToDateAndTime);
+    S.WriteValue(K("FMSaleReportToDateAndTime"), ToDateAndTime);
+    S.WriteValue(K("FMSaleReportFromTotalAmount"), QVariant::fromValue<qlonglong>(FromTotalAmount));
+    S.WriteValue(K("FMSaleReportToTotalAmount"), QVariant::fromValue<qlonglong>(ToTotalAmount));
+    S.WriteValue(K("FMSaleReportAddSummary"), AddSummary);
+}
+
+void TFiscalMemorySaleReportParameters::Restore(const ISettingsStore& S)
+{
+    RecordTypes = static_cast<uint64_t>(
+        ReadStoredInt(S, K("FMSaleReportRecordTypes"), static_cast<int64_t>(StoredRecordTypesDefault)));
+    UseFromDateAndTime = ReadStoredBool(S, K("FMSaleReportUseFromDateAndTime"));
+    FromDateAndTime = ReadStoredDateTime(S, K("FMSaleReportFromDateAndTime"));
+    UseToDateAndTime = ReadStoredBool(S, K("FMSaleReportUseToDateAndTime"));
+    ToDateAndTime = ReadStoredDateTime(S, K("FMSaleReportToDateAndTime"));
+    FromTotalAmount = ReadStoredInt(S, K("FMSaleReportFromTotalAmount"), 0);
+    ToTotalAmount = ReadStoredInt(S, K("FMSaleReportToTotalAmount"), 0);
+    AddSummary = ReadStoredBool(S, K("FMSaleReportAddSummary"));
+}
+
+void TFiscalMemorySaleReportParameters::TransferTo(TFiscalMemoryViewerParameters& V) const
+{
+    V.Reset();
+    V.RecordTypes = RecordTypes;
+    V.UseFromDateAndTime = UseFromDateAndTime;
+    V.FromDateAndTime = FromDateAndTime;
+    V.UseToDateAndTime = UseToDateAndTime;
+    V.ToDateAndTime = ToDateAndTime;
+}
+
+bool TFiscalMemorySaleReportParameters::Edit(int Left, int Top)
+{
+    const TFiscalMemorySaleReportParametersEditFunction editor = Editor().Get();
+    return editor ? editor(*this, Left, Top) : false;
+}
