@@ -1,0 +1,104 @@
+#include "viewers/PMDocumentWork.h"
+
+#include "protected_memory/PM.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+TPMDocumentWork::TPMDocumentWork(const TPM& PM)
+    : FPM(PM), FSerialised(PM.StorageType() != TPMStorageType::SeparateFiles)
+{
+}
+
+TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::function<void(int64_t)>& Work,
+                                               const std::function<void(int64_t)>& Progress)
+{
+    TOutcome outcome;
+    outcome.Failed = Count;
+    if (Count <= 0)
+        return outcome;
+
+    constexpr int64_t Chunk = 32;
+    const int64_t chunks = (Count + Chunk - 1) / Chunk;
+    const int64_t threads =
+        std::max<int64_t>(1, std::min<int64_t>(chunks, int64_t(std::thread::hardware_concurrency())));
+
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> done{0};
+    std::atomic<int64_t> failed{Count};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable changed;
+    int running = int(threads);
+
+    auto worker = [&] {
+        for (;;) {
+            const int64_t first = next.fetch_add(Chunk);
+            if (first >= Count || stop.load())
+                break;
+            const int64_t last = std::min(first + Chunk, Count);
+            for (int64_t i = first; i < last; ++i) {
+                if (i >= failed.load() || stop.load())
+                    break;
+                try {
+                    Work(i);
+                } catch (...) {
+                    std::lock_guard<std::mutex> g(lock);
+                    if (i < outcome.Failed) {
+                        outcome.Failed = i;
+                        outcome.Error = std::current_exception();
+                        failed.store(i);
+                    }
+                }
+            }
+            done.fetch_add(last - first);
+            changed.notify_one();
+        }
+        std::lock_guard<std::mutex> g(lock);
+        --running;
+        changed.notify_one();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(threads));
+    for (int64_t t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+
+    std::exception_ptr progressError;
+    {
+        std::unique_lock<std::mutex> g(lock);
+        while (running > 0) {
+            changed.wait_for(g, std::chrono::milliseconds(50));
+            if (Progress && !progressError) {
+                g.unlock();
+                try {
+                    Progress(std::min(done.load(), Count));
+                } catch (...) {
+                    progressError = std::current_exception();
+                    stop.store(true);
+                }
+                g.lock();
+            }
+        }
+    }
+    for (std::thread& t : pool)
+        t.join();
+    if (progressError)
+        std::rethrow_exception(progressError);
+    return outcome;
+}
+
+void TPMDocumentWork::RunInOrder(int64_t Count, const std::function<void(int64_t)>& Work,
+                                 const std::function<void(int64_t)>& Apply,
+                                 const std::function<void(int64_t)>& Progress)
+{
+    const TOutcome outcome = Run(Count, Work, Progress);
+    for (int64_t i = 0; i < outcome.Failed; ++i)
+        Apply(i);
+    if (outcome.Error)
+        std::rethrow_exception(outcome.Error);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The per-document work of a check (load, parse, hash, verify) on every core,
+// so that the check's marks, counters and log lines can then be applied on the
+// calling thread in list order, as a walk one document after another would.
+//
+// The work of a position must not touch the viewer; store reads go through
+// Read, which serialises them for an index-and-data store (its reads share one
+// file position) and lets the files of a separate-files store be read at once.
+// The store is not changed while the work runs.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+class TPM;
+
+class TPMDocumentWork {
+public:
+    explicit TPMDocumentWork(const TPM& PM);
+
+    const TPM& Store() const { return FPM; }
+
+    // Calls Reader() with the store's reads serialised where they must be.
+    template <class F>
+    auto Read(F&& Reader) const
+    {
+        if (!FSerialised)
+            return Reader();
+        std::lock_guard<std::mutex> lock(FLock);
+        return Reader();
+    }
+
+    struct TOutcome {
+        // The first position whose work raised; the count when none did.
+        int64_t Failed = 0;
+        std::exception_ptr Error;
+    };
+
+    // Work(i) for every i of [0, Count) on every core; positions after a
+    // failed one may be left undone, those before it are all done. Progress,
+    // when given, is called on the calling thread now and then with the number
+    // of positions done; an exception it raises (the user's cancellation) stops
+    // the work and is raised again once every thread has ended.
+    static TOutcome Run(int64_t Count, const std::function<void(int64_t)>& Work,
+                        const std::function<void(int64_t)>& Progress = {});
+
+    // Run, then Apply(i) on the calling thread for every position before the
+    // failed one, in order; the failure is raised after them.
+    static void RunInOrder(int64_t Count, const std::function<void(int64_t)>& Work,
+                           const std::function<void(int64_t)>& Apply,
+                           const std::function<void(int64_t)>& Progress = {});
+
+private:
+    const TPM& FPM;
+    bool FSerialised;
+    mutable std::mutex FLock;
+};
