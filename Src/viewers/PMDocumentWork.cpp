@@ -14,7 +14,17 @@ TPMDocumentWork::TPMDocumentWork(const TPM& PM)
 {
 }
 
-TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::function<void(int64_t)>& Work,
+namespace {
+constexpr int64_t Chunk = 32;
+}
+
+int TPMDocumentWork::WorkerCount(int64_t Count)
+{
+    const int64_t chunks = (std::max<int64_t>(Count, 0) + Chunk - 1) / Chunk;
+    return int(std::max<int64_t>(1, std::min<int64_t>(chunks, int64_t(std::thread::hardware_concurrency()))));
+}
+
+TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const TWork& Work,
                                                const std::function<void(int64_t)>& Progress)
 {
     TOutcome outcome;
@@ -22,10 +32,7 @@ TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::functio
     if (Count <= 0)
         return outcome;
 
-    constexpr int64_t Chunk = 32;
-    const int64_t chunks = (Count + Chunk - 1) / Chunk;
-    const int64_t threads =
-        std::max<int64_t>(1, std::min<int64_t>(chunks, int64_t(std::thread::hardware_concurrency())));
+    const int threads = WorkerCount(Count);
 
     std::atomic<int64_t> next{0};
     std::atomic<int64_t> done{0};
@@ -33,9 +40,9 @@ TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::functio
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable changed;
-    int running = int(threads);
+    int running = threads;
 
-    auto worker = [&] {
+    auto worker = [&](int self) {
         for (;;) {
             const int64_t first = next.fetch_add(Chunk);
             if (first >= Count || stop.load())
@@ -45,7 +52,7 @@ TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::functio
                 if (i >= failed.load() || stop.load())
                     break;
                 try {
-                    Work(i);
+                    Work(i, self);
                 } catch (...) {
                     std::lock_guard<std::mutex> g(lock);
                     if (i < outcome.Failed) {
@@ -65,8 +72,8 @@ TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::functio
 
     std::vector<std::thread> pool;
     pool.reserve(size_t(threads));
-    for (int64_t t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker, t);
 
     std::exception_ptr progressError;
     {
@@ -92,7 +99,7 @@ TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const std::functio
     return outcome;
 }
 
-void TPMDocumentWork::RunInOrder(int64_t Count, const std::function<void(int64_t)>& Work,
+void TPMDocumentWork::RunInOrder(int64_t Count, const TWork& Work,
                                  const std::function<void(int64_t)>& Apply,
                                  const std::function<void(int64_t)>& Progress)
 {

@@ -37,17 +37,20 @@ public:
         std::exception_ptr Error;
     };
 
-    // Work(i) for every i of [0, Count) on every core; positions after a
+    // Work(i, worker) for every i of [0, Count) on every core; worker is the
+    // number (0 .. WorkerCount - 1) of the thread doing it. Positions after a
     // failed one may be left undone, those before it are all done. Progress,
     // when given, is called on the calling thread now and then with the number
     // of positions done; an exception it raises (the user's cancellation) stops
     // the work and is raised again once every thread has ended.
-    static TOutcome Run(int64_t Count, const std::function<void(int64_t)>& Work,
-                        const std::function<void(int64_t)>& Progress = {});
+    using TWork = std::function<void(int64_t Index, int Worker)>;
+    static TOutcome Run(int64_t Count, const TWork& Work, const std::function<void(int64_t)>& Progress = {});
+    // The number of threads Run uses for Count positions.
+    static int WorkerCount(int64_t Count);
 
     // Run, then Apply(i) on the calling thread for every position before the
     // failed one, in order; the failure is raised after them.
-    static void RunInOrder(int64_t Count, const std::function<void(int64_t)>& Work,
+    static void RunInOrder(int64_t Count, const TWork& Work,
                            const std::function<void(int64_t)>& Apply,
                            const std::function<void(int64_t)>& Progress = {});
 
