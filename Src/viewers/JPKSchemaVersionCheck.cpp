@@ -21,6 +21,7 @@ TUnitText rstrSchemaVersionWithErrors{
 TUnitText rstrCheckSchemaVersion1{"Viewers.JPKSchemaVersion", "Dla kas online (1)"};
 TUnitText rstrCheckSchemaVersion2{"Viewers.JPKSchemaVersion", "Dla kas wirtualnych"};
 TUnitText rstrCheckSchemaVersion3{"Viewers.JPKSchemaVersion", "Dla kas online (2)"};
+TUnitText rstrSchemaVersionMenu{"Viewers.JPKSchemaVersion", "Wersja schemy"};
 
 TSchemaVersionCounts CheckSchemaVersion(IPMCheckHost& Host, const QString& ReceiptVersion,
                                         const QString& OtherVersion)

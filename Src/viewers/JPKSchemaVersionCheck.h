@@ -17,6 +17,7 @@ extern TUnitText rstrSchemaVersionWithErrors; // %d checked, %d right, %d wrong
 extern TUnitText rstrCheckSchemaVersion1;     // "Dla kas online (1)"
 extern TUnitText rstrCheckSchemaVersion2;     // "Dla kas wirtualnych"
 extern TUnitText rstrCheckSchemaVersion3;     // "Dla kas online (2)"
+extern TUnitText rstrSchemaVersionMenu;       // "Wersja schemy"
 
 struct TSchemaVersionPair {
     const char* Receipts;

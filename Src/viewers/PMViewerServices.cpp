@@ -1,5 +1,7 @@
 #include "viewers/PMViewerServices.h"
 
+#include "viewers/PMViewerCheckHost.h"
+
 std::vector<TPMViewerCheckCommand>& PMViewerCheckCommands()
 {
     static std::vector<TPMViewerCheckCommand> commands;
@@ -14,5 +16,17 @@ void RegisterPMViewerCheckCommand(TPMViewerCheckCommand Command)
             c = std::move(Command);
             return;
         }
-    commands.push_back(std::move(Command));
+    // In the menu's order, whoever registers first; names the menu does not
+    // list go after those it lists, in order of registration.
+    const int position = PMCheckDataMenuPosition(Command.Name);
+    auto before = commands.end();
+    if (position >= 0)
+        for (auto it = commands.begin(); it != commands.end(); ++it) {
+            const int other = PMCheckDataMenuPosition(it->Name);
+            if (other < 0 || other > position) {
+                before = it;
+                break;
+            }
+        }
+    commands.insert(before, std::move(Command));
 }
