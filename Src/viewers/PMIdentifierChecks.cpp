@@ -141,6 +141,44 @@ QString MissingJPKIdsText(const TMissingJPKIds& Missing, uint64_t Cap)
     return Missing.Listed + QStringLiteral(", ") + Format(rstrMoreMissingJPKIds, QString::number(Missing.Count - Cap));
 }
 
+namespace {
+
+// The second pass of a uniqueness check: the pairs marked and logged as the
+// walk comes to their first document, with the progress window; found
+// repetitions are listed (only the marked documents) whatever ends the walk.
+int64_t ApplyRepetitions(IPMCheckHost& Host, const std::vector<TRepetition>& Pairs, int64_t Count,
+                         void (*ShowProgress)(), const TUnitText& LogText)
+{
+    TPM& pm = Host.Store();
+    int64_t repetitions = 0;
+    TProgressInfoGuard hide;
+    ShowProgress();
+    if (TProgressInfo* p = ProgressInfoForm())
+        p->SetMax(Count);
+    try {
+        size_t next = 0;
+        for (int64_t j = 0; j < Count; ++j) {
+            if (TProgressInfo* p = ProgressInfoForm())
+                p->SetPosition(j + 1);
+            for (; next < Pairs.size() && Pairs[next].First == j; ++next) {
+                Host.SetDocumentChecked(j, true);
+                Host.SetDocumentChecked(Pairs[next].Second, true);
+                repetitions += Pairs[next].Count;
+                WriteLog(Format(LogText, pm.GetDescription(j), pm.GetDescription(Pairs[next].Second)));
+            }
+        }
+    } catch (...) {
+        if (repetitions > 0)
+            Host.ShowCheckedDocumentsOnly();
+        throw;
+    }
+    if (repetitions > 0)
+        Host.ShowCheckedDocumentsOnly();
+    return repetitions;
+}
+
+} // namespace
+
 int64_t CheckJPKIdentifiers(IPMCheckHost& Host)
 {
     Host.ShowAllDocuments();
@@ -164,34 +202,8 @@ int64_t CheckJPKIdentifiers(IPMCheckHost& Host)
         }
     }
 
-    const std::vector<TRepetition> pairs = JPKIdRepetitions(ids);
-    int64_t repetitions = 0;
-    {
-        TProgressInfoGuard hide;
-        ShowProgressInfoCheckingJPKIdUniqueness();
-        if (TProgressInfo* p = ProgressInfoForm())
-            p->SetMax(count);
-        // Whatever ends the walk, found repetitions are listed.
-        try {
-            size_t next = 0;
-            for (int64_t j = 0; j < count; ++j) {
-                if (TProgressInfo* p = ProgressInfoForm())
-                    p->SetPosition(j + 1);
-                for (; next < pairs.size() && pairs[next].First == j; ++next) {
-                    Host.SetDocumentChecked(j, true);
-                    Host.SetDocumentChecked(pairs[next].Second, true);
-                    ++repetitions;
-                    WriteLog(Format(rstrSameJPKId, pm.GetDescription(j), pm.GetDescription(pairs[next].Second)));
-                }
-            }
-        } catch (...) {
-            if (repetitions > 0)
-                Host.ShowCheckedDocumentsOnly();
-            throw;
-        }
-        if (repetitions > 0)
-            Host.ShowCheckedDocumentsOnly();
-    }
+    const int64_t repetitions = ApplyRepetitions(Host, JPKIdRepetitions(ids), count,
+                                                 &ShowProgressInfoCheckingJPKIdUniqueness, rstrSameJPKId);
     if (repetitions == 0) {
         TDialog::ShowInfo(rstrNoRepeatedJPKIds.Text());
     } else {
@@ -248,34 +260,9 @@ int64_t CheckTransactionIdentifiers(IPMCheckHost& Host)
             });
     }
 
-    const std::vector<TRepetition> pairs = TransactionIdRepetitions(ids);
-    int64_t repetitions = 0;
-    {
-        TProgressInfoGuard hide;
-        ShowProgressInfoCheckingTransactionIdUniqueness();
-        if (TProgressInfo* p = ProgressInfoForm())
-            p->SetMax(count);
-        try {
-            size_t next = 0;
-            for (int64_t p = 0; p < count; ++p) {
-                if (TProgressInfo* progress = ProgressInfoForm())
-                    progress->SetPosition(p + 1);
-                for (; next < pairs.size() && pairs[next].First == p; ++next) {
-                    Host.SetDocumentChecked(p, true);
-                    Host.SetDocumentChecked(pairs[next].Second, true);
-                    repetitions += pairs[next].Count;
-                    WriteLog(Format(rstrSameTransactionId, pm.GetDescription(p),
-                                    pm.GetDescription(pairs[next].Second)));
-                }
-            }
-        } catch (...) {
-            if (repetitions > 0)
-                Host.ShowCheckedDocumentsOnly();
-            throw;
-        }
-        if (repetitions > 0)
-            Host.ShowCheckedDocumentsOnly();
-    }
+    const int64_t repetitions =
+        ApplyRepetitions(Host, TransactionIdRepetitions(ids), count, &ShowProgressInfoCheckingTransactionIdUniqueness,
+                         rstrSameTransactionId);
     if (repetitions > 0) {
         TDialog::ShowWarning(Format(rstrRepeatedTransactionIds, repetitions));
         ShowLog();

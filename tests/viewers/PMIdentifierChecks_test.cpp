@@ -272,3 +272,22 @@ TEST_F(IdentifierChecks, CompletenessShowsTheMissingIdsAndMarksNothing)
     EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Info")),
               QStringList{QStringLiteral("Podczas sprawdzenia kompletności nie znaleziono błędów.")});
 }
+
+TEST_F(IdentifierChecks, CancellingTheSecondPassStillListsTheRepetitionsFound)
+{
+    Add(7);
+    Add(8);
+    Add(7);
+    Add(9);
+    // Each window polls once when it appears and once per position: the five
+    // polls of the first pass and two of the second go by; the next comes
+    // after the pair of position 0.
+    Services.Progress->CancelRequests = {false, false, false, false, false, false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_THROW(CheckJPKIdentifiers(*Host), EOperationCancelledByUser);
+    EXPECT_EQ(Services.Progress->CancelPolls, 8);
+    EXPECT_EQ(Host->ShowCheckedOnlyCalls, 1);
+    EXPECT_EQ(Host->ListedIds(), (std::vector<int64_t>{7, 7}));
+    EXPECT_TRUE(Services.Progress->Destroyed);
+    EXPECT_TRUE(Services.Dialogs->Texts(QStringLiteral("Warning")).isEmpty()); // no summary
+}
