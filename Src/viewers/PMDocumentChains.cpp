@@ -1,5 +1,6 @@
 #include "viewers/PMDocumentChains.h"
 
+#include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
@@ -103,19 +104,13 @@ TChainData ChainDataOfDocument(const QString& FirstLine, bool IsReceipt, const Q
 TChainData LoadChainData(const TPMDocumentWork& Work, int64_t DocumentIndex, const QString& EReceiptMember)
 {
     const TPM& pm = Work.Store();
-    QString first;
-    bool receipt = false;
+    const QByteArray jpk = PMFirstLine(Work.Part(TPMDataType::JPK, DocumentIndex));
+    const bool receipt = pm.GetDocumentType(DocumentIndex) == TPMDocumentType::Receipt;
+    // The JWS is needed only by an e-receipt without an RSA signature.
     QByteArray jws;
-    Work.Read([&] {
-        QStringList lines;
-        pm.LoadJPK(DocumentIndex, lines);
-        first = lines.isEmpty() ? QString() : lines.first();
-        receipt = pm.GetDocumentType(DocumentIndex) == TPMDocumentType::Receipt;
-        // The JWS is needed only by an e-receipt without an RSA signature.
-        if (receipt && !EReceiptMember.isEmpty() && !first.contains(QStringLiteral("\"RSA\":\"")))
-            pm.LoadJWS(DocumentIndex, jws);
-    });
-    return ChainDataOfDocument(first, receipt, jws, EReceiptMember);
+    if (receipt && !EReceiptMember.isEmpty() && !jpk.contains("\"RSA\":\""))
+        jws = Work.Part(TPMDataType::JWS, DocumentIndex);
+    return ChainDataOfDocument(CodePages::Win1250ToText(jpk), receipt, jws, EReceiptMember);
 }
 
 namespace {

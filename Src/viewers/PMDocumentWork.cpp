@@ -9,8 +9,33 @@
 #include <thread>
 #include <vector>
 
+QByteArray TPMDocumentWork::Part(TPMDataType Part, int64_t DocumentIndex) const
+{
+    QByteArray bytes;
+    if (FPM.StorageType() != TPMStorageType::SeparateFiles) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FPM.LoadBytes(Part, DocumentIndex, bytes);
+        return bytes;
+    }
+    const QString file = FPM.StorageFolderName() + FPM.GetFileName(DocumentIndex);
+    switch (Part) {
+    case TPMDataType::JPK:
+        return PMReadDocumentFile(file);
+    case TPMDataType::JWS:
+        FPM.LoadJWS(DocumentIndex, bytes);
+        return bytes;
+    case TPMDataType::PRN:
+        if (FPM.PRNExists(DocumentIndex))
+            FPM.LoadPRN(DocumentIndex, bytes);
+        return bytes;
+    case TPMDataType::MTD:
+        return FPM.MTDExists(DocumentIndex) ? PMReadDocumentFile(TPMInfo::GetMetaDataFileName(file)) : QByteArray();
+    }
+    return bytes;
+}
+
 TPMDocumentWork::TPMDocumentWork(const TPM& PM)
-    : FPM(PM), FSerialised(PM.StorageType() != TPMStorageType::SeparateFiles)
+    : FPM(PM)
 {
 }
 

@@ -3,10 +3,13 @@
 // so that the check's marks, counters and log lines can then be applied on the
 // calling thread in list order, as a walk one document after another would.
 //
-// The work of a position must not touch the viewer; store reads go through
-// Read, which serialises them for an index-and-data store (its reads share one
-// file position) and lets the files of a separate-files store be read at once.
-// The store is not changed while the work runs.
+// The work of a position must not touch the viewer; it reads the documents'
+// parts through Part, which serialises the reads of an index-and-data store's
+// data file (they share one file position) and lets the files of a
+// separate-files store be read at once. The store is not changed while the
+// work runs.
+
+#include <QByteArray>
 
 #include <cstdint>
 #include <exception>
@@ -14,6 +17,7 @@
 #include <mutex>
 
 class TPM;
+enum class TPMDataType;
 
 class TPMDocumentWork {
 public:
@@ -21,15 +25,12 @@ public:
 
     const TPM& Store() const { return FPM; }
 
-    // Calls Reader() with the store's reads serialised where they must be.
-    template <class F>
-    auto Read(F&& Reader) const
-    {
-        if (!FSerialised)
-            return Reader();
-        std::lock_guard<std::mutex> lock(FLock);
-        return Reader();
-    }
+    // The bytes of one part of a listed document as stored (the store's own
+    // reads: a missing part is empty; for a separate-files store the JPK and
+    // metadata files are read whole, the printout file as the store reads
+    // it). Only the read of an index-and-data store's data file is
+    // serialised; the index itself is only read while the work runs.
+    QByteArray Part(TPMDataType Part, int64_t DocumentIndex) const;
 
     struct TOutcome {
         // The first position whose work raised; the count when none did.
@@ -56,6 +57,5 @@ public:
 
 private:
     const TPM& FPM;
-    bool FSerialised;
     mutable std::mutex FLock;
 };

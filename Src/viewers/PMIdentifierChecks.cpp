@@ -1,5 +1,6 @@
 #include "viewers/PMIdentifierChecks.h"
 
+#include "common/CodePages.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "common/Logger.h"
@@ -235,15 +236,11 @@ int64_t CheckTransactionIdentifiers(IPMCheckHost& Host)
         TPMDocumentWork::RunInOrder(
             count,
             [&](int64_t i, int) {
-                ids[size_t(i)] = work.Read([&] {
-                    if (pm.GetDocumentType(i) != TPMDocumentType::Receipt || !pm.MTDExists(i))
-                        return QStringList();
-                    QStringList mtd;
-                    pm.LoadMTD(i, mtd);
-                    return mtd;
-                });
-                ids[size_t(i)] = ids[size_t(i)].isEmpty() ? QStringList()
-                                                           : TPM::ExtractTransactionIdentifers(ids[size_t(i)].first());
+                if (pm.GetDocumentType(i) != TPMDocumentType::Receipt || !pm.MTDExists(i))
+                    return;
+                const QStringList mtd = PMSplitLines(CodePages::Win1250ToText(work.Part(TPMDataType::MTD, i)));
+                if (!mtd.isEmpty())
+                    ids[size_t(i)] = TPM::ExtractTransactionIdentifers(mtd.first());
             },
             [&](int64_t i) {
                 const QStringList& mine = ids[size_t(i)];

@@ -1,5 +1,6 @@
 #include "viewers/PMPrintoutComparison.h"
 
+#include "common/CodePages.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "common/Json.h"
@@ -7,6 +8,8 @@
 #include "protected_memory/PM.h"
 #include "viewers/PMCheckHost.h"
 #include "viewers/PMDocumentWork.h"
+
+#include <QBuffer>
 
 #include <vector>
 
@@ -91,25 +94,25 @@ bool PrintoutContainsName(const QString& Name, const QStringList& Lines)
 TPrintoutComparison CompareDocumentPrintout(const TPMDocumentWork& Work, int64_t DocumentIndex, int LineCharCount)
 {
     const TPM& pm = Work.Store();
-    TPMDocumentType kind = TPMDocumentType::Unknown;
-    QString first;
-    QStringList lines;
-    const bool hasPrintout = Work.Read([&] {
-        if (!pm.PRNExists(DocumentIndex))
-            return false;
-        kind = pm.GetDocumentType(DocumentIndex);
-        if (!IsSale(kind))
-            return true;
-        QStringList text;
-        pm.LoadJPK(DocumentIndex, text);
-        first = text.isEmpty() ? QString() : text.first();
-        pm.LoadPRN(DocumentIndex, lines, LineCharCount);
-        return true;
-    });
-    if (!hasPrintout)
+    if (!pm.PRNExists(DocumentIndex))
         return pcNoPrintout;
+    const TPMDocumentType kind = pm.GetDocumentType(DocumentIndex);
     if (!IsSale(kind))
         return pcNotASale;
+    const QStringList text = PMSplitLines(CodePages::Win1250ToText(Work.Part(TPMDataType::JPK, DocumentIndex)));
+    const QString first = text.isEmpty() ? QString() : text.first();
+    QStringList lines;
+    {
+        QBuffer records;
+        records.setData(Work.Part(TPMDataType::PRN, DocumentIndex));
+        records.open(QIODevice::ReadOnly);
+        const QString error = pm.StorageType() == TPMStorageType::SeparateFiles
+                                  ? Format(rstrPrintoutReadErrorFile,
+                                           TPMInfo::GetPrintoutFileName(pm.StorageFolderName() +
+                                                                        pm.GetFileName(DocumentIndex)))
+                                  : Format(rstrPrintoutReadErrorJPKId, pm.GetJPKId(DocumentIndex));
+        TPM::PRNToLines(records, lines, LineCharCount, error);
+    }
     const std::unique_ptr<TJSONValue> root = ParseJSON(first.toUtf8());
     if (!root || !root->IsObject())
         throw ECanNotParseJSONObject(Format(rstrCanNotParseJSONObject, first));

@@ -126,34 +126,28 @@ TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
                 return v.Online->VerifyPMFile(file);
             return v.Virtual->VerifyPMFile(file);
         }
-        // The parts are read under the run's lock, the signature is checked
-        // outside it.
-        QByteArray jpk, data, prn, mtd;
-        QString name, printoutError;
-        TPMDocumentType kind = TPMDocumentType::Unknown;
+        // Only the reads of the data file take turns; the signature is
+        // checked on every core.
+        const QByteArray jpk = Work.Part(TPMDataType::JPK, i);
+        const bool online = IsOnlineJPKVersion(GetJPKVersion(CodePages::Win1250ToText(PMFirstLine(jpk))));
+        const TPMDocumentType kind = pm.GetDocumentType(i);
+        const QString name = pm.GetFileName(i);
+        QByteArray data, prn, mtd;
+        QString printoutError;
         std::exception_ptr prnError;
-        bool online = false;
-        Work.Read([&] {
-            pm.LoadBytes(TPMDataType::JPK, i, jpk);
-            online = IsOnlineJPKVersion(GetJPKVersion(CodePages::Win1250ToText(PMFirstLine(jpk))));
-            kind = pm.GetDocumentType(i);
-            name = pm.GetFileName(i);
-            if (!online) {
-                if (kind == TPMDocumentType::Receipt)
-                    pm.LoadBytes(TPMDataType::JWS, i, data);
-                return;
-            }
+        if (!online) {
+            if (kind == TPMDocumentType::Receipt)
+                data = Work.Part(TPMDataType::JWS, i);
+        } else {
             try {
-                pm.LoadBytes(TPMDataType::PRN, i, prn);
+                prn = Work.Part(TPMDataType::PRN, i);
             } catch (...) {
                 prnError = std::current_exception();
             }
-            if (pm.MTDExists(i)) {
-                pm.LoadBytes(TPMDataType::MTD, i, mtd);
-                mtd += "\r\n";
-            }
+            if (pm.MTDExists(i))
+                mtd = Work.Part(TPMDataType::MTD, i) + "\r\n";
             printoutError = Format(rstrPrintoutReadErrorJPKId, pm.GetJPKId(i));
-        });
+        }
         if (!online) {
             if (kind == TPMDocumentType::Unknown || kind == TPMDocumentType::Event)
                 return R::jvrSignatureNotFound;
