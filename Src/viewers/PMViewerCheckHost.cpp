@@ -169,6 +169,16 @@ void RegisterPMDocumentCheckCommands(std::function<QString()> EReceiptChainMembe
     RegisterPMViewerCheckCommand({QStringLiteral("ActionValidateJPKAndIgnoreError3"), QString(),
                                   rstrValidateJPKAndIgnoreError3.Text(), QString(),
                                   OnStore([](IPMCheckHost& h) { Validate(h, true); })});
+    // The verification commands: the tool button's and those of the verify
+    // menu (the form keeps them out of the check-data menu).
+    RegisterPMViewerCheckCommand({QStringLiteral("ActionVerify"), QString(), rstrVerify.Text(), QString(),
+                                  [](TProtectedMemoryViewerModel& m) { m.VerifySingleDocument(); }});
+    RegisterPMViewerCheckCommand({QStringLiteral("ActionVerifySingleDocument"), QString(),
+                                  rstrVerifySingleDocument.Text(), QString(),
+                                  [](TProtectedMemoryViewerModel& m) { m.VerifySingleDocument(); }});
+    RegisterPMViewerCheckCommand({QStringLiteral("ActionVerifyMultipleDocuments"), QString(),
+                                  rstrVerifyMultipleDocuments.Text(), QString(),
+                                  [](TProtectedMemoryViewerModel& m) { m.VerifyMultipleDocuments(); }});
     const struct {
         const char* Name;
         const TUnitText& Caption;

@@ -40,6 +40,8 @@ int PMCheckDataMenuPosition(const QString& ActionName);
 
 // Registers the check-data commands of the document checks: uniqueness,
 // completeness, printouts against JPK, SHA-256 chains, schema validation and
-// schema versions. EReceiptChainMember gives the setting naming the e-receipt
+// schema versions; and the verification commands "ActionVerify",
+// "ActionVerifySingleDocument" and "ActionVerifyMultipleDocuments", which
+// the form runs from its tool button and verify menu. EReceiptChainMember gives the setting naming the e-receipt
 // header member with chain data (null: none, e-receipts have no chain data).
 void RegisterPMDocumentCheckCommands(std::function<QString()> EReceiptChainMember = {});

@@ -2,13 +2,20 @@
 // Draft4Validator: a table of JPK files is checked against small test schemas
 // by both, and the exit code must be the verdict python gives (0 no error, 3
 // every error a missing required "wysyłka", else 2). Calls with a wrong number
-// of arguments give 1, unreadable files another code.
+// of arguments give 1, unreadable files another code. The viewer's validation
+// runs it on the documents of a store.
 #include "common/CodePages.h"
+#include "common/DesktopServices.h"
+#include "support/PMCheckHostStub.h"
 #include "support/Python.h"
+#include "support/RecordingServices.h"
 #include "support/TestFiles.h"
+#include "viewers/JPKSchemaValidation.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -226,4 +233,34 @@ TEST(Pendrix, AWrongCallGivesOneAndAnUnreadableFileAnotherCode)
     TestFiles::WriteAll(broken, "{\"type\":");
     const int code = RunPendrix({broken, jpk});
     EXPECT_GT(code, 3);
+}
+
+// The viewer's validation with the real validator: documents stored in
+// Windows-1250 (as the store keeps them), judged by characters.
+TEST(Pendrix, ValidatesTheDocumentsOfAStore)
+{
+    for (TPMStorageType type : {TPMStorageType::IndexAndData, TPMStorageType::SeparateFiles}) {
+        SCOPED_TRACE(int(type));
+        QTemporaryDir dir;
+        TRecordingServicesScope services;
+        AppServices::SetDesktopServices(std::make_shared<TProcessServices>());
+        const QString validatorFolder = dir.filePath(QStringLiteral("Pendrix"));
+        QDir().mkpath(validatorFolder);
+        TestFiles::WriteAll(validatorFolder + QStringLiteral("/schema_jpk_kasa_paragon_v1-0.json"),
+                            R"({"type":"object","required":["wersja","nazwa"],
+                                "properties":{"nazwa":{"type":"string","maxLength":4}}})");
+        TPMCheckHostStub host(type, dir.filePath(QStringLiteral("PM")));
+        auto jpk = [](const QString& name) {
+            return CodePages::TextToWin1250(
+                QStringLiteral("{\"wersja\":\"JPK_KASA_PARAGON_v1-0\",\"nazwa\":\"%1\"}").arg(name)) + "\r\n";
+        };
+        host.Add(1, 45000.1, 2, jpk(QStringLiteral("Łódź")));
+        host.Add(2, 45000.2, 2, jpk(QStringLiteral("Żółtaś")));
+        TJPKSchemaValidation validation(host, QFileInfo(QStringLiteral(ORM_PENDRIX)).path(), validatorFolder);
+        const TValidationCounts c = validation.ValidateAll(false);
+        EXPECT_EQ(c.Valid, 1);
+        EXPECT_EQ(c.NotValid, 1);
+        EXPECT_EQ(host.ListedIds(), (std::vector<int64_t>{2}));
+        AppServices::SetDesktopServices(services.Desktop);
+    }
 }

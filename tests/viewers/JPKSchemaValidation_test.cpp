@@ -260,7 +260,7 @@ TEST_P(Validation, ExitCodesGiveVerdictsMarksAndLogLines)
 TEST_P(Validation, TheValidatorIsKilledAfterItsTimeLimit)
 {
     Host->Add(5, When(5), ReceiptBit, JPKOfVersion(5, QStringLiteral("JPK_KASA_v1-0")));
-    WriteValidator(QByteArrayLiteral("#!/bin/sh\nsleep 20\n"));
+    WriteValidator(QByteArrayLiteral("#!/bin/sh\nexec sleep 20\n"));
     AppServices::SetDesktopServices(std::make_shared<TProcessServices>());
     TJPKSchemaValidation validation = MakeValidation(300);
     EXPECT_EQ(validation.RunValidator(ProgramFolder + QStringLiteral("/pendrix"), {}), -1);

@@ -104,6 +104,9 @@ TEST_F(PMViewerCheckCommands, AreRegisteredInTheMenusOrder)
                                     QStringLiteral("ActionCheckSchemaVersion1"),
                                     QStringLiteral("ActionCheckSchemaVersion2"),
                                     QStringLiteral("ActionCheckSchemaVersion3"),
+                                    QStringLiteral("ActionVerify"),
+                                    QStringLiteral("ActionVerifySingleDocument"),
+                                    QStringLiteral("ActionVerifyMultipleDocuments"),
                                     QStringLiteral("ActionSomethingElse")}));
     EXPECT_EQ(Command(QStringLiteral("ActionCheckJPKIdentifiers"))->Caption,
               QStringLiteral("Unikalność identyfikatorów JPK"));
@@ -152,11 +155,11 @@ TEST_F(PMViewerCheckCommands, TheViewersVerificationNeedsTheCertificatesFolder)
     EXPECT_EQ(focused, 0);
 
     QDir().mkpath(model->CertificatesFolder());
-    model->VerifySingleDocument(); // the first document is selected: no signature
+    Command(QStringLiteral("ActionVerify"))->Execute(*model); // the first document: no signature
     EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Info")),
               QStringList{QStringLiteral("Wybrany dokument nie podlega weryfikacji, gdyż nie zawiera podpisu.")});
     EXPECT_EQ(focused, 1);
-    model->VerifyMultipleDocuments();
+    Command(QStringLiteral("ActionVerifyMultipleDocuments"))->Execute(*model);
     EXPECT_TRUE(Services.Dialogs->Texts(QStringLiteral("Info")).last().startsWith(
         QStringLiteral("Weryfikacja dokumentów zakończona bez błędów.")));
 }
