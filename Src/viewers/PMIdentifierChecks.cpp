@@ -178,15 +178,22 @@ int64_t ApplyRepetitions(IPMCheckHost& Host, const std::vector<TRepetition>& Pai
     return repetitions;
 }
 
-} // namespace
-
-int64_t CheckJPKIdentifiers(IPMCheckHost& Host)
+// Every stored document listed and unmarked, the viewer repainted; the
+// number of listed documents.
+int64_t ListAllUnmarked(IPMCheckHost& Host)
 {
     Host.ShowAllDocuments();
     Host.SetAllChecked(false);
     Host.Repaint();
+    return Host.Store().GetFilteredIndexCount();
+}
+
+} // namespace
+
+int64_t CheckJPKIdentifiers(IPMCheckHost& Host)
+{
     TPM& pm = Host.Store();
-    const int64_t count = pm.GetFilteredIndexCount();
+    const int64_t count = ListAllUnmarked(Host);
     if (count == 0)
         return 0;
 
@@ -216,11 +223,8 @@ int64_t CheckJPKIdentifiers(IPMCheckHost& Host)
 
 int64_t CheckTransactionIdentifiers(IPMCheckHost& Host)
 {
-    Host.ShowAllDocuments();
-    Host.SetAllChecked(false);
-    Host.Repaint();
     TPM& pm = Host.Store();
-    const int64_t count = pm.GetFilteredIndexCount();
+    const int64_t count = ListAllUnmarked(Host);
     if (count == 0)
         return 0;
 
@@ -274,11 +278,8 @@ int64_t CheckTransactionIdentifiers(IPMCheckHost& Host)
 
 uint64_t SearchForUnregisteredDocuments(IPMCheckHost& Host)
 {
-    Host.ShowAllDocuments();
-    Host.SetAllChecked(false);
-    Host.Repaint();
     TPM& pm = Host.Store();
-    const int64_t count = pm.GetFilteredIndexCount();
+    const int64_t count = ListAllUnmarked(Host);
     if (count == 0)
         return 0;
     std::vector<int64_t> ids(static_cast<size_t>(count));
