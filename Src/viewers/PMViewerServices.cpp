@@ -3,6 +3,7 @@
 #include "common/SettingsStore.h"
 
 #include <utility>
+#include "viewers/PMViewerCheckHost.h"
 
 std::vector<TPMViewerCheckCommand>& PMViewerCheckCommands()
 {
@@ -18,7 +19,19 @@ void RegisterPMViewerCheckCommand(TPMViewerCheckCommand Command)
             c = std::move(Command);
             return;
         }
-    commands.push_back(std::move(Command));
+    // In the menu's order, whoever registers first; names the menu does not
+    // list go after those it lists, in order of registration.
+    const int position = PMCheckDataMenuPosition(Command.Name);
+    auto before = commands.end();
+    if (position >= 0)
+        for (auto it = commands.begin(); it != commands.end(); ++it) {
+            const int other = PMCheckDataMenuPosition(it->Name);
+            if (other < 0 || other > position) {
+                before = it;
+                break;
+            }
+        }
+    commands.insert(before, std::move(Command));
 }
 
 namespace {

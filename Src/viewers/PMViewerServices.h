@@ -52,8 +52,9 @@ struct TPMViewerCheckCommand {
     std::function<void(TProtectedMemoryViewerModel&)> Execute;
 };
 
-// The commands registered so far, in order of registration; the viewer's
-// form builds its check-data menu from them.
+// The commands registered so far, in the check-data menu's order (those the
+// menu does not list last, in order of registration); the viewer's form
+// builds its check-data menu from them.
 std::vector<TPMViewerCheckCommand>& PMViewerCheckCommands();
 // Adds a command (a command of the same name is replaced).
 void RegisterPMViewerCheckCommand(TPMViewerCheckCommand Command);

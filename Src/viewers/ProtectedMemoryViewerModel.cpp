@@ -341,6 +341,18 @@ void TProtectedMemoryViewerModel::ShowCheckedDocumentsOnly()
         Format(rstrFilteredDocuments, TConverter::IntToStrSep(DocumentCount()), TConverter::IntToStrSep(before)));
 }
 
+void TProtectedMemoryViewerModel::BeginWork()
+{
+    if (FBusy++ == 0)
+        emit BusyChanged(true);
+}
+
+void TProtectedMemoryViewerModel::EndWork()
+{
+    if (FBusy > 0 && --FBusy == 0)
+        emit BusyChanged(false);
+}
+
 void TProtectedMemoryViewerModel::SelectDocument(int DocumentIndex)
 {
     FSelected = DocumentIndex;

@@ -154,12 +154,23 @@ public:
     void SaveStoredValues();
 
     bool Busy() const { return FBusy > 0; }
+    // Work of a check on several threads: Busy() stays true until the
+    // matching EndWork (every other window is kept disabled meanwhile).
+    void BeginWork();
+    void EndWork();
+
+    // ---- Verification (viewers/PMViewerCheckHost.cpp): the tool button's
+    // command verifies the selected document, the other every listed one.
+    void VerifySingleDocument();
+    void VerifyMultipleDocuments();
 
 signals:
     void CountTextChanged();
     void DocumentShown();
     void CheckAllChanged();
     void BusyChanged(bool Busy);
+    // A command is done with the list: it takes the keyboard focus.
+    void DocumentListFocusRequested();
 
 private:
     class TBusyScope;

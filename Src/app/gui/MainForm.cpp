@@ -7,6 +7,8 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/gui/Translation.h"
+#include "viewers/PMDocumentChains.h"
+#include "viewers/PMViewerCheckHost.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -436,6 +438,12 @@ void TMainForm::FormCreate()
         FModel->Storage().Restore(GetIniFileName());
         if (!FModel->Storage().Placement().isEmpty())
             restoreGeometry(FModel->Storage().Placement());
+    });
+    // The document checks of the protected-memory viewers, with the stored
+    // name of the e-receipt header member that holds chain data.
+    FModel->Step([this] {
+        const QString member = EReceiptChainMember(FModel->Storage());
+        RegisterPMDocumentCheckCommands([member] { return member; });
     });
     // 5. The stored language.
     FModel->Step([this] {

@@ -1,0 +1,266 @@
+// The JPK schema validator program against python3-jsonschema's
+// Draft4Validator: a table of JPK files is checked against small test schemas
+// by both, and the exit code must be the verdict python gives (0 no error, 3
+// every error a missing required "wysyłka", else 2). Calls with a wrong number
+// of arguments give 1, unreadable files another code. The viewer's validation
+// runs it on the documents of a store.
+#include "common/CodePages.h"
+#include "common/DesktopServices.h"
+#include "support/PMCheckHostStub.h"
+#include "support/Python.h"
+#include "support/RecordingServices.h"
+#include "support/TestFiles.h"
+#include "viewers/JPKSchemaValidation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#ifndef ORM_PENDRIX
+#error "ORM_PENDRIX names the validator program"
+#endif
+
+namespace {
+
+int RunPendrix(const QStringList& args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(ORM_PENDRIX));
+    p.setArguments(args);
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    return p.exitCode();
+}
+
+// Shaped like a JPK of a cash register: a header with patterns, an enum and a
+// length limit on Polish text, a "wysyłka" member that is required, amounts
+// with limits, items through a local reference.
+const char* Schema = R"({
+  "$schema": "http://json-schema.org/draft-04/schema#",
+  "type": "object",
+  "required": ["naglowek", "wysyłka"],
+  "properties": {
+    "naglowek": {
+      "type": "object",
+      "required": ["kodFormularza", "nrUnik"],
+      "properties": {
+        "kodFormularza": {"type": "string", "enum": ["JPK_KASA"]},
+        "nrUnik": {"type": "string", "pattern": "^[A-Z]{3}[0-9]{8}$"},
+        "nazwa": {"type": "string", "maxLength": 5, "pattern": "^[A-Za-zĄĆĘŁŃÓŚŹŻąćęłńóśźż ]+$"},
+        "miasto": {"type": "string", "pattern": "^[a-ż]+$"},
+        "dataJPK": {"type": "string", "format": "date"}
+      }
+    },
+    "wysyłka": {"type": "object", "required": ["cel"], "properties": {"cel": {"type": "integer"}}},
+    "kwota": {"type": "integer", "minimum": 0, "maximum": 100000000000000000},
+    "licznik": {"type": "integer"},
+    "liczba": {"type": "number"},
+    "pozycja": {"type": "array", "items": {"$ref": "#/definitions/pozycja"}}
+  },
+  "definitions": {
+    "pozycja": {
+      "type": "object",
+      "required": ["nazwa", "ilosc"],
+      "properties": {"nazwa": {"type": "string", "minLength": 1}, "ilosc": {"type": "number", "minimum": 0}}
+    }
+  }
+})";
+
+// A schema with no "wysyłka" at all.
+const char* ReceiptSchema = R"({
+  "type": "object",
+  "required": ["paragon"],
+  "properties": {"paragon": {"type": "object", "required": ["nrDok"], "properties": {"nrDok": {"type": "integer"}}}}
+})";
+
+struct TCase {
+    const char* Name;
+    const char* Schema;
+    const char* JPK; // UTF-8; written as Windows-1250 when Win1250
+    bool Win1250 = false;
+};
+
+const char* Header = R"("naglowek":{"kodFormularza":"JPK_KASA","nrUnik":"ABC12345678")";
+
+std::vector<TCase> Cases()
+{
+    static const std::string h = Header;
+    static std::vector<std::string> texts;
+    auto jpk = [](const std::string& headerExtra, const std::string& rest) {
+        texts.push_back("{" + h + headerExtra + "}" + rest + "}");
+        return texts.back().c_str();
+    };
+    texts.reserve(64);
+    return {
+        {"valid", Schema, jpk("", R"(,"wysyłka":{"cel":1},"kwota":100)")},
+        {"valid_on_first_line", Schema, jpk("", ",\"wysyłka\":{\"cel\":1}}\r\nsecond line\r\n{")},
+        {"wrong_type", Schema, jpk("", R"(,"wysyłka":{"cel":1},"kwota":"100")")},
+        {"wrong_type_in_header", Schema,
+         R"({"naglowek":{"kodFormularza":"JPK_KASA","nrUnik":12345678901},"wysyłka":{"cel":1}})"},
+        {"pattern", Schema,
+         R"({"naglowek":{"kodFormularza":"JPK_KASA","nrUnik":"AB123456789"},"wysyłka":{"cel":1}})"},
+        {"enum", Schema, R"({"naglowek":{"kodFormularza":"JPK_VAT","nrUnik":"ABC12345678"},"wysyłka":{"cel":1}})"},
+        {"missing_wysylka_alone", Schema, jpk("", R"(,"kwota":5)")},
+        {"missing_wysylka_and_wrong_type", Schema, jpk("", R"(,"kwota":-5)")},
+        {"missing_wysylka_and_missing_field", Schema,
+         R"({"naglowek":{"kodFormularza":"JPK_KASA"}})"},
+        {"wysylka_present_but_wrong", Schema, jpk("", R"(,"wysyłka":{"cel":"x"})")},
+        {"missing_wysylka_in_item_free_schema", ReceiptSchema, R"({"paragon":{"nrDok":"7"}})"},
+        {"receipt_valid", ReceiptSchema, R"({"paragon":{"nrDok":7}})"},
+        {"polish_letters_within_length", Schema, jpk(R"(,"nazwa":"Łódź")", R"(,"wysyłka":{"cel":1})")},
+        {"polish_letters_over_length", Schema, jpk(R"(,"nazwa":"Żółtaś")", R"(,"wysyłka":{"cel":1})")},
+        {"polish_letter_outside_class", Schema, jpk(R"(,"nazwa":"Bär")", R"(,"wysyłka":{"cel":1})")},
+        {"polish_letters_in_range", Schema, jpk(R"(,"miasto":"łódź")", R"(,"wysyłka":{"cel":1})")},
+        {"letter_beyond_range", Schema, jpk(R"(,"miasto":"łódźž")", R"(,"wysyłka":{"cel":1})")},
+        {"polish_letters_windows_1250", Schema, jpk(R"(,"nazwa":"Łódź")", R"(,"wysyłka":{"cel":1})"), true},
+        {"polish_letters_windows_1250_over_length", Schema, jpk(R"(,"nazwa":"Żółtaś")", R"(,"wysyłka":{"cel":1})"),
+         true},
+        {"format_not_checked", Schema, jpk(R"(,"dataJPK":"2021-13-45")", R"(,"wysyłka":{"cel":1})")},
+        {"integer_beyond_2_53", Schema, jpk("", R"(,"wysyłka":{"cel":1},"licznik":9007199254740993)")},
+        {"integer_beyond_2_63", Schema, jpk("", R"(,"wysyłka":{"cel":1},"licznik":18446744073709551615)")},
+        {"integer_beyond_2_53_within_maximum", Schema, jpk("", R"(,"wysyłka":{"cel":1},"kwota":99999999999999999)")},
+        {"integer_beyond_maximum", Schema, jpk("", R"(,"wysyłka":{"cel":1},"kwota":1152921504606846976)")},
+        {"number_beyond_2_53", Schema, jpk("", R"(,"wysyłka":{"cel":1},"liczba":9007199254740993)")},
+        {"fraction_is_no_integer", Schema, jpk("", R"(,"wysyłka":{"cel":1},"licznik":1.5)")},
+        {"item_by_reference", Schema, jpk("", R"(,"wysyłka":{"cel":1},"pozycja":[{"nazwa":"Chleb","ilosc":1.5}])")},
+        {"item_by_reference_wrong", Schema, jpk("", R"(,"wysyłka":{"cel":1},"pozycja":[{"nazwa":"","ilosc":-1}])")},
+        {"not_json", Schema, "{\"naglowek\":"},
+    };
+}
+
+// The verdict of Draft4Validator for each (schema file, JPK file) pair.
+const char* Oracle = R"(
+import json, sys
+from jsonschema import Draft4Validator
+out = []
+for i in range(1, len(sys.argv), 2):
+    schema = json.load(open(sys.argv[i], encoding='utf-8'))
+    raw = open(sys.argv[i + 1], 'rb').read()
+    try:
+        text = raw.decode('utf-8')
+    except UnicodeDecodeError:
+        text = raw.decode('cp1250')
+    first = text.splitlines()[0] if text else ''
+    try:
+        inst = json.loads(first)
+    except ValueError:
+        out.append('2')
+        continue
+    errs = list(Draft4Validator(schema).iter_errors(inst))
+    if not errs:
+        out.append('0')
+    elif all(e.validator == 'required' and e.message == "'wysyłka' is a required property" for e in errs):
+        out.append('3')
+    else:
+        out.append('2')
+print(' '.join(out))
+)";
+
+} // namespace
+
+TEST(Pendrix, GivesTheVerdictOfADraft4Validator)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<TCase> cases = Cases();
+    QStringList pairs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        const QString schema = dir.filePath(QStringLiteral("schema%1.json").arg(i));
+        const QString jpk = dir.filePath(QStringLiteral("jpk%1.json").arg(i));
+        TestFiles::WriteAll(schema, QByteArray(c.Schema));
+        const QByteArray text(c.JPK);
+        TestFiles::WriteAll(jpk, c.Win1250 ? CodePages::TextToWin1250(QString::fromUtf8(text)) + "\r\n" : text);
+        pairs << schema << jpk;
+    }
+    const QStringList expected = TestPython::Run(QString::fromUtf8(Oracle), pairs).trimmed().split(u' ');
+    ASSERT_EQ(expected.size(), qsizetype(cases.size()));
+    int threes = 0, twos = 0, zeros = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const int code = RunPendrix({pairs[qsizetype(2 * i)], pairs[qsizetype(2 * i + 1)]});
+        EXPECT_EQ(code, expected[qsizetype(i)].toInt());
+        threes += code == 3;
+        twos += code == 2;
+        zeros += code == 0;
+    }
+    // The table holds every verdict.
+    EXPECT_GE(threes, 1);
+    EXPECT_GE(twos, 5);
+    EXPECT_GE(zeros, 5);
+}
+
+TEST(Pendrix, MissingWysylkaAloneIsThreeAndWithAnotherErrorTwo)
+{
+    QTemporaryDir dir;
+    const QString schema = dir.filePath(QStringLiteral("s.json"));
+    TestFiles::WriteAll(schema, QByteArray(Schema));
+    const QString alone = dir.filePath(QStringLiteral("a.json"));
+    TestFiles::WriteAll(alone, "{" + QByteArray(Header) + "},\"kwota\":5}");
+    const QString withOther = dir.filePath(QStringLiteral("b.json"));
+    TestFiles::WriteAll(withOther, "{" + QByteArray(Header) + "},\"kwota\":\"5\"}");
+    EXPECT_EQ(RunPendrix({schema, alone}), 3);
+    EXPECT_EQ(RunPendrix({schema, withOther}), 2);
+}
+
+TEST(Pendrix, AWrongCallGivesOneAndAnUnreadableFileAnotherCode)
+{
+    QTemporaryDir dir;
+    const QString schema = dir.filePath(QStringLiteral("s.json"));
+    TestFiles::WriteAll(schema, QByteArray(ReceiptSchema));
+    const QString jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(jpk, "{\"paragon\":{\"nrDok\":1}}");
+    EXPECT_EQ(RunPendrix({}), 1);
+    EXPECT_EQ(RunPendrix({schema}), 1);
+    EXPECT_EQ(RunPendrix({schema, jpk, jpk}), 1);
+    EXPECT_EQ(RunPendrix({schema, jpk}), 0);
+
+    for (const QStringList& args : {QStringList{schema, dir.filePath(QStringLiteral("missing.json"))},
+                                    QStringList{dir.filePath(QStringLiteral("missing.json")), jpk},
+                                    QStringList{schema, dir.path()}}) {
+        const int code = RunPendrix(args);
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, 1);
+        EXPECT_NE(code, 2);
+        EXPECT_NE(code, 3);
+    }
+    // A schema that is no JSON is the validator's own failure too.
+    const QString broken = dir.filePath(QStringLiteral("broken.json"));
+    TestFiles::WriteAll(broken, "{\"type\":");
+    const int code = RunPendrix({broken, jpk});
+    EXPECT_GT(code, 3);
+}
+
+// The viewer's validation with the real validator: documents stored in
+// Windows-1250 (as the store keeps them), judged by characters.
+TEST(Pendrix, ValidatesTheDocumentsOfAStore)
+{
+    for (TPMStorageType type : {TPMStorageType::IndexAndData, TPMStorageType::SeparateFiles}) {
+        SCOPED_TRACE(int(type));
+        QTemporaryDir dir;
+        TRecordingServicesScope services;
+        AppServices::SetDesktopServices(std::make_shared<TProcessServices>());
+        const QString validatorFolder = dir.filePath(QStringLiteral("Pendrix"));
+        QDir().mkpath(validatorFolder);
+        TestFiles::WriteAll(validatorFolder + QStringLiteral("/schema_jpk_kasa_paragon_v1-0.json"),
+                            R"({"type":"object","required":["wersja","nazwa"],
+                                "properties":{"nazwa":{"type":"string","maxLength":4}}})");
+        TPMCheckHostStub host(type, dir.filePath(QStringLiteral("PM")));
+        auto jpk = [](const QString& name) {
+            return CodePages::TextToWin1250(
+                QStringLiteral("{\"wersja\":\"JPK_KASA_PARAGON_v1-0\",\"nazwa\":\"%1\"}").arg(name)) + "\r\n";
+        };
+        host.Add(1, 45000.1, 2, jpk(QStringLiteral("Łódź")));
+        host.Add(2, 45000.2, 2, jpk(QStringLiteral("Żółtaś")));
+        TJPKSchemaValidation validation(host, QFileInfo(QStringLiteral(ORM_PENDRIX)).path(), validatorFolder);
+        const TValidationCounts c = validation.ValidateAll(false);
+        EXPECT_EQ(c.Valid, 1);
+        EXPECT_EQ(c.NotValid, 1);
+        EXPECT_EQ(host.ListedIds(), (std::vector<int64_t>{2}));
+        AppServices::SetDesktopServices(services.Desktop);
+    }
+}
