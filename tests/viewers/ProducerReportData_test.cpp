@@ -5,6 +5,7 @@
 #include "common/Conversions.h"
 #include "common/IniFile.h"
 #include "common/ShortDateFormat.h"
+#include "support/TestDates.h"
 #include "support/TempFolderTest.h"
 #include "viewers/ProducerReportData.h"
 
@@ -16,19 +17,7 @@
 
 namespace {
 
-double Date(int y, int m, int d, int hh = 0, int nn = 0, int ss = 0)
-{
-    TDateTimeParts p;
-    p.Year = y;
-    p.Month = m;
-    p.Day = d;
-    p.Hour = hh;
-    p.Minute = nn;
-    p.Second = ss;
-    TDateTime v = 0;
-    EXPECT_TRUE(TryEncodeDateTime(p, v));
-    return v;
-}
+using TestDates::DT;
 
 class ShortDateScope {
 public:
@@ -85,8 +74,8 @@ TProducerReportData Filled()
     d.Ulica = QStringLiteral("\"Polna\"");
     d.SerwisantNazwa = QStringLiteral("Nowak Jan");
     d.SerwisantId = QStringLiteral("ID-77");
-    d.SerwisantIdData = Date(2021, 3, 4);
-    d.DataFiskalizacji = Date(2019, 11, 2, 14, 5, 9);
+    d.SerwisantIdData = DT(2021, 3, 4);
+    d.DataFiskalizacji = DT(2019, 11, 2, 14, 5, 9);
     d.LacznaNaleznosc = -2147483648LL;
     d.LacznaNaleznoscPar = 2147483647LL;
     d.LacznaNaleznoscFak = 5000000000123LL; // above 2^31
@@ -98,8 +87,8 @@ TProducerReportData Filled()
     TVATData& p = d.VATData.Add();
     p.OdRaportu = QStringLiteral("5");
     p.DoRaportu = QStringLiteral("6");
-    p.OdDaty = Date(2020, 1, 5);
-    p.DoDaty = Date(2020, 1, 6);
+    p.OdDaty = DT(2020, 1, 5);
+    p.DoDaty = DT(2020, 1, 6);
     p.VAT[0].Stawka = 2300;
     p.VAT[0].SprzedazPar = 9000000000LL;
     p.VAT[0].PodatekPar = -15;
@@ -108,7 +97,7 @@ TProducerReportData Filled()
     p.SprzedazParNO = 77;
     p.Uwagi << QStringLiteral("okres");
     d.VATData.Add().VAT[1].Stawka = 800;
-    d.DataProtokolu = Date(2024, 2, 29);
+    d.DataProtokolu = DT(2024, 2, 29);
     d.MiejscowoscSporzadzeniaProtokolu = QStringLiteral("RADOM");
     return d;
 }
@@ -178,7 +167,7 @@ TEST_F(ProducerReportDataTest, ZeroProtocolKeepsOnlyTheServiceman)
     d.GenerujRaportDlaUszkodzonejPamieci();
     EXPECT_EQ(d.SerwisantNazwa, QStringLiteral("Nowak Jan"));
     EXPECT_EQ(d.SerwisantId, QStringLiteral("ID-77"));
-    EXPECT_EQ(d.SerwisantIdData, Date(2021, 3, 4));
+    EXPECT_EQ(d.SerwisantIdData, DT(2021, 3, 4));
     EXPECT_EQ(d.Uwagi, QStringList{DamagedMemoryRemark.Text()});
     EXPECT_EQ(d.PrzegladyTechniczne, QStringList{QStringLiteral(" ")});
     ASSERT_EQ(d.VATData.Count(), 1);
@@ -262,8 +251,8 @@ TEST_F(ProducerReportDataTest, AHandWrittenWindows1250FileReads)
     d.Load(TIniFile(P("w.dane")), TProducerReportDataRange::All);
     EXPECT_EQ(d.Nazwa, QStringLiteral("Zakład Ślusarski Łódź"));
     EXPECT_EQ(d.Ulica, QStringLiteral("Żółta"));
-    EXPECT_EQ(d.DataProtokolu, Date(2023, 7, 8));
-    EXPECT_EQ(d.DataFiskalizacji, Date(2019, 11, 2, 14, 5, 9));
+    EXPECT_EQ(d.DataProtokolu, DT(2023, 7, 8));
+    EXPECT_EQ(d.DataFiskalizacji, DT(2019, 11, 2, 14, 5, 9));
 }
 
 TEST_F(ProducerReportDataTest, DatesOfAnotherShortFormatKeepTheDefaults)
@@ -284,7 +273,7 @@ TEST_F(ProducerReportDataTest, DatesOfAnotherShortFormatKeepTheDefaults)
         EXPECT_EQ(back.DataProtokolu, std::floor(NowDateTime()));
         // Written in this format, read in it.
         const TProducerReportData again = RoundTrip(d, QStringLiteral("us.dane"));
-        EXPECT_EQ(again.DataFiskalizacji, Date(2019, 11, 2, 14, 5, 9));
+        EXPECT_EQ(again.DataFiskalizacji, DT(2019, 11, 2, 14, 5, 9));
         EXPECT_TRUE(TempFolder::ReadFile(P("us.dane")).contains("DataProtokolu=02/29/2024\r\n"));
     }
 }
@@ -316,7 +305,7 @@ TEST_F(ProducerReportDataTest, ServicemanFileCarriesTheThreeValues)
     e.LoadServiceman();
     EXPECT_EQ(e.Nazwa, QString());
     EXPECT_EQ(e.SerwisantNazwa, QStringLiteral("Nowak Jan"));
-    EXPECT_EQ(e.SerwisantIdData, Date(2021, 3, 4));
+    EXPECT_EQ(e.SerwisantIdData, DT(2021, 3, 4));
 }
 
 TEST(ShortDateFormat, ReadsItsPatternAndIsoDates)
@@ -324,11 +313,11 @@ TEST(ShortDateFormat, ReadsItsPatternAndIsoDates)
     const ShortDateScope scope(QStringLiteral("DD.MM.YYYY"));
     TDateTime v = 0;
     EXPECT_TRUE(TryShortDateTextToDateTime(QStringLiteral("4.3.2021"), v));
-    EXPECT_EQ(v, Date(2021, 3, 4));
+    EXPECT_EQ(v, DT(2021, 3, 4));
     EXPECT_TRUE(TryShortDateTextToDateTime(QStringLiteral("04.03.21 7:08"), v));
-    EXPECT_EQ(v, Date(2021, 3, 4, 7, 8));
+    EXPECT_EQ(v, DT(2021, 3, 4, 7, 8));
     EXPECT_TRUE(TryShortDateTextToDateTime(QStringLiteral("2021-03-04 10:20:30"), v));
-    EXPECT_EQ(v, Date(2021, 3, 4, 10, 20, 30));
+    EXPECT_EQ(v, DT(2021, 3, 4, 10, 20, 30));
     for (const char* bad : {"", "04/03/2021", "31.02.2021", "04.03.2021 25:00", "x.03.2021", "04.03"})
         EXPECT_FALSE(TryShortDateTextToDateTime(QString::fromLatin1(bad), v)) << bad;
     EXPECT_EQ(DateToShortDateText(0), QStringLiteral("30.12.1899"));

@@ -1,6 +1,7 @@
 // The protocol text, both variants, written out line by line from the
 // protocol's layout: headings, periods, totals, footer, the zero protocol.
 #include "common/Conversions.h"
+#include "support/TestDates.h"
 #include "support/DecimalSeparatorScope.h"
 #include "viewers/ProducerReportData.h"
 #include "viewers/ProducerReportText.h"
@@ -12,19 +13,7 @@ namespace {
 QString B(int n) { return QString(n, QLatin1Char(' ')); }
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-double Date(int y, int m, int d, int hh = 0, int nn = 0, int ss = 0)
-{
-    TDateTimeParts p;
-    p.Year = y;
-    p.Month = m;
-    p.Day = d;
-    p.Hour = hh;
-    p.Minute = nn;
-    p.Second = ss;
-    TDateTime v = 0;
-    EXPECT_TRUE(TryEncodeDateTime(p, v));
-    return v;
-}
+using TestDates::DT;
 
 TProducerReportData Sample(bool software)
 {
@@ -55,18 +44,18 @@ TProducerReportData Sample(bool software)
     d.SerwisTelefon = U("22");
     d.SerwisantNazwa = U("Jan Nowak");
     d.SerwisantId = U("ID-7");
-    d.SerwisantIdData = Date(2021, 3, 4);
+    d.SerwisantIdData = DT(2021, 3, 4);
     d.Miejsce = U("Radom, Polna 7/2");
     d.NrUnikatowy = U("ABC1234567890");
     d.NrFabryczny = U("F1");
     d.NrEwidencyjny = U("E1");
-    d.DataFiskalizacji = Date(2019, 11, 2, 14, 5, 9);
+    d.DataFiskalizacji = DT(2019, 11, 2, 14, 5, 9);
     d.PrzyczynaDokonaniaOdczytu = U("Inna przyczyna");
     d.InnaPrzyczyna = U("kontrola");
     TVATData& p = d.VATData.Add();
     p.OdRaportu = U("5");
     p.DoRaportu = U("6");
-    p.OdDaty = Date(2024, 1, 5);
+    p.OdDaty = DT(2024, 1, 5);
     p.DoDaty = 0;
     p.VAT[0].Stawka = 2300;
     p.VAT[0].SprzedazPar = 123456;
@@ -90,7 +79,7 @@ TProducerReportData Sample(bool software)
     d.LiczbaZerowanRAM = 1;
     d.PrzegladyTechniczne << U("2021-06-07 08:09:10");
     d.Uwagi << U("uwaga");
-    d.DataProtokolu = Date(2024, 2, 29);
+    d.DataProtokolu = DT(2024, 2, 29);
     d.MiejscowoscSporzadzeniaProtokolu = U("RADOM");
     return d;
 }
@@ -274,7 +263,7 @@ TEST(ProducerReportText, ZeroProtocolOfADamagedMemory)
     TProducerReportData d;
     d.GenerujRaportDlaUszkodzonejPamieci();
     d.Uwagi << U("dopisana");
-    d.DataProtokolu = Date(2024, 2, 29);
+    d.DataProtokolu = DT(2024, 2, 29);
     const QStringList text = ProducerReportText(d);
     // Zero header dates are written as the day zero.
     EXPECT_TRUE(text.contains(U("Data fiskalizacji: 30-12-1899")));

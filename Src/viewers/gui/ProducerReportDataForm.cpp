@@ -244,8 +244,7 @@ void TProducerReportDataForm::Connect(QWidget* field)
     if (auto* e = qobject_cast<QLineEdit*>(field))
         connect(e, &QLineEdit::textChanged, this, [this, e] { TextChange(e); });
     else if (auto* c = qobject_cast<QComboBox*>(field)) {
-        const bool currency = c->count() == 2 && c->itemText(0) == QStringLiteral("PLN") && !c->isEditable();
-        if (currency)
+        if (IsCurrencyBox(c))
             connect(c, &QComboBox::currentIndexChanged, this, [this, c] { WalutaChange(c); });
         else if (c->isEditable())
             connect(c, &QComboBox::currentTextChanged, this, [this, c] { TextChange(c); });
@@ -287,11 +286,7 @@ QComboBox* TProducerReportDataForm::MakeCombo(QWidget* parent, const QString& na
 
 QComboBox* TProducerReportDataForm::MakeCurrency(QWidget* parent, const QString& name, int mark)
 {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->addItems({QStringLiteral("PLN"), QStringLiteral("EUR")});
-    c->setCurrentIndex(0);
-    SetFieldMark(c, mark);
+    QComboBox* c = CreateCurrencyBox(parent, name, mark);
     AddField(c);
     return c;
 }
@@ -925,8 +920,7 @@ void TProducerReportDataForm::WalutaChange(QComboBox* sender)
     FGrouping = true;
     const int mark = FieldMark(sender);
     for (QWidget* f : FFields)
-        if (auto* c = qobject_cast<QComboBox*>(f); c && c != sender && FieldMark(c) == mark &&
-                                                     c->count() == 2 && c->itemText(0) == QStringLiteral("PLN"))
+        if (auto* c = qobject_cast<QComboBox*>(f); c && c != sender && FieldMark(c) == mark && IsCurrencyBox(c))
             c->setCurrentIndex(sender->currentIndex());
     FGrouping = false;
     for (QWidget* f : FFields)

@@ -38,6 +38,22 @@ void SetFieldMark(QWidget* field, int mark)
     field->setProperty(kMark, mark);
 }
 
+QComboBox* CreateCurrencyBox(QWidget* parent, const QString& name, int mark)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->addItems({QStringLiteral("PLN"), QStringLiteral("EUR")});
+    c->setCurrentIndex(0);
+    c->setProperty("Currency", true);
+    SetFieldMark(c, mark);
+    return c;
+}
+
+bool IsCurrencyBox(const QWidget* field)
+{
+    return qobject_cast<const QComboBox*>(field) && field->property("Currency").toBool();
+}
+
 bool FieldIsEmpty(const QWidget* field)
 {
     if (auto e = qobject_cast<const QLineEdit*>(field))

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QString>
 
+class QComboBox;
 class QWidget;
 
 inline constexpr int MarkRequired = -2;
@@ -27,6 +28,10 @@ QColor RequiredFieldColor();
 
 int FieldMark(const QWidget* field);
 void SetFieldMark(QWidget* field, int mark);
+
+// A currency drop-down ("PLN", "EUR"; "PLN" chosen) of a currency group.
+QComboBox* CreateCurrencyBox(QWidget* parent, const QString& name, int mark);
+bool IsCurrencyBox(const QWidget* field);
 
 // The edit's, drop-down's or memo's text is empty; a date selector is empty.
 bool FieldIsEmpty(const QWidget* field);

@@ -47,11 +47,7 @@ TTaxRatePage CreateTaxRatePage(int n)
         return e;
     };
     auto currency = [&](const QString& field) {
-        auto* c = new QComboBox(p.Page);
-        c->setObjectName(Name(n, field));
-        c->addItems({QStringLiteral("PLN"), QStringLiteral("EUR")});
-        c->setCurrentIndex(0);
-        SetFieldMark(c, n);
+        QComboBox* c = CreateCurrencyBox(p.Page, Name(n, field), n);
         p.Fields.push_back(c);
         p.Currencies.push_back(c);
         return c;
