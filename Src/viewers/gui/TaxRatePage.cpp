@@ -65,14 +65,14 @@ TTaxRatePage CreateTaxRatePage(int n)
     // The period: report numbers and dates.
     QLabel* odLabel = Label(p.Page, QString(), QStringLiteral("Od raportu nr"));
     grid->addWidget(odLabel, 0, 0);
-    p.OdRaportu = edit(QStringLiteral("OdRaportu"), MarkRequired, odLabel);
+    p.OdRaportu = edit(QLatin1String("OdRaportu"), MarkRequired, odLabel);
     grid->addWidget(p.OdRaportu, 1, 0);
     grid->addWidget(Label(p.Page, Name(n, QStringLiteral("OdDatyLabel")), QStringLiteral("Od daty")), 0, 1);
     p.OdDaty = date(QStringLiteral("OdDaty"));
     grid->addWidget(p.OdDaty, 1, 1);
     QLabel* doLabel = Label(p.Page, QString(), QStringLiteral("Do raportu nr"));
     grid->addWidget(doLabel, 0, 2);
-    p.DoRaportu = edit(QStringLiteral("DoRaportu"), MarkRequired, doLabel);
+    p.DoRaportu = edit(QLatin1String("DoRaportu"), MarkRequired, doLabel);
     grid->addWidget(p.DoRaportu, 1, 2);
     grid->addWidget(Label(p.Page, Name(n, QStringLiteral("DoDatyLabel")), QStringLiteral("Do daty")), 0, 3);
     p.DoDaty = date(QStringLiteral("DoDaty"));
@@ -117,7 +117,7 @@ TTaxRatePage CreateTaxRatePage(int n)
     }
     QLabel* noLabel = Label(p.Page, QString(), QStringLiteral("Sprzedaż nieopodatkowana"));
     grid->addWidget(noLabel, row, 0, 1, 3, Qt::AlignRight);
-    p.SprzedazParNO = edit(QStringLiteral("SprzedazParNO"), 1, noLabel);
+    p.SprzedazParNO = edit(QLatin1String("SprzedazParNO"), 1, noLabel);
     grid->addWidget(p.SprzedazParNO, row, 3);
     p.WalutaNO = currency(QStringLiteral("WalutaNO"));
     grid->addWidget(p.WalutaNO, row, 6);
