@@ -382,6 +382,20 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    WriteValue(section, key, QuoteValue(value));
+}
+
+void TIniFile::WriteQuotedString(const QString& section, const QString& key, const QString& value)
+{
+    QString v = value;
+    for (QChar& c : v)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            c = u' ';
+    WriteValue(section, key, QLatin1Char('"') + v + QLatin1Char('"'));
+}
+
+void TIniFile::WriteValue(const QString& section, const QString& key, const QString& storedValue)
+{
     // A name that would read back as something else (a line break, a section
     // end, "=", or a key that reads as a section or a comment) is refused.
     const QString sectionName = TrimBlanks(section);
@@ -396,7 +410,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     for (QChar c : line.Name)
         if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'=')
             throw EIniFileError(Format(rstrIniBadKeyName, key));
-    line.Value = QuoteValue(value);
+    line.Value = storedValue;
     line.Raw = line.Name + QLatin1Char('=') + line.Value;
     FModified = true;
 

@@ -34,6 +34,12 @@
 
 ORM_DECLARE_EXCEPTION(EIniFileError, Exception);
 
+// "Nie można odczytać pliku %s: %s", "Nie można zapisać pliku %s: %s" (file,
+// reason); also the errors of other small text files the program keeps.
+class TUnitText;
+extern TUnitText rstrIniFileReadError;
+extern TUnitText rstrIniFileWriteError;
+
 enum class TIniEncoding {
     Windows1250, // the Windows ANSI code page of the program's files
     Utf8,
@@ -81,6 +87,10 @@ public:
     // a line break, NUL or "]", a key name with a line break, NUL or "=" or
     // beginning with "[" or ";".
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // The value always enclosed in one pair of double quotes, as the data
+    // files of the readout protocol keep their strings; it reads back as
+    // written (blanks at its ends and inner quotes included).
+    void WriteQuotedString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int32_t value);
     void WriteInt64(const QString& section, const QString& key, int64_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -120,6 +130,8 @@ private:
     int InsertPosition(int sec) const;
     const TLine* FindValue(const QString& section, const QString& key) const;
 
+    // Writes a value as it is to be stored (quoting done).
+    void WriteValue(const QString& section, const QString& key, const QString& storedValue);
     static QString UnquoteValue(const QString& stored);
     static QString QuoteValue(const QString& value);
 

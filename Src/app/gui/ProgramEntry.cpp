@@ -3,6 +3,7 @@
 #include "app/ApplicationUpdater.h"
 #include "app/gui/Application.h"
 #include "app/gui/MainForm.h"
+#include "app/gui/ProducerReportHooks.h"
 #include "app/gui/UpdateCheckHooks.h"
 #include "common/Exception.h"
 #include "common/LocalTimeZone.h"
@@ -56,6 +57,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     TApplicationUpdater updater;
     SetApplicationUpdater(&updater);
     InstallUpdateCheck(QApplication::arguments().mid(1));
+    InstallProducerReport();
     {
         TMainForm w(QApplication::arguments().mid(1));
         // The viewers' values kept among the main window's.
