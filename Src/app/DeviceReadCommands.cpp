@@ -9,6 +9,8 @@
 #include "device_link/DeviceInfoReader.h"
 #include "device_link/FiscalMemoryReader.h"
 #include "device_link/FiscalPrinterProtocolSwitch.h"
+#include "device_link/ProtectedMemoryReader.h"
+#include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 
 #include <QPointer>
@@ -17,7 +19,6 @@ namespace {
 const char* const Unit = "MainForm.DeviceCommands";
 } // namespace
 
-TUnitText rstrNoDocumentsFound{Unit, "Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."};
 TUnitText rstrBackupWritten{Unit, "Odczytane z urządznia dane zostały zapisane do pliku kopii %s."};
 TUnitText rstrBackupFileDialogTitle{Unit, "Wprowadź nazwę pliku kopii danych pamięci chronionej"};
 TUnitText rstrProtocolAlreadySet{Unit, "Protokół %s jest już ustawiony."};
@@ -107,10 +108,10 @@ void TDeviceReadCommands::ReadFiscalMemoryFiltered()
     });
 }
 
-void TDeviceReadCommands::RaiseFromDailyReport(IPMReadParameters& Parameters, const TDeviceInfo& Info)
+void TDeviceReadCommands::RaiseFromDailyReport(TProtectedMemoryReaderParameters& Parameters, const TDeviceInfo& Info)
 {
-    if (Parameters.StreamMode() && Parameters.FromDailyReportNumber() < Info.PierwszyRaportDobowyWPamieciChronionej())
-        Parameters.SetFromDailyReportNumber(Info.PierwszyRaportDobowyWPamieciChronionej());
+    if (Parameters.StreamMode && Parameters.FromDailyReportNumber < Info.PierwszyRaportDobowyWPamieciChronionej())
+        Parameters.FromDailyReportNumber = Info.PierwszyRaportDobowyWPamieciChronionej();
 }
 
 void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
@@ -119,14 +120,14 @@ void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
         info.CanReadProtectedMemory();
         if (!Backup && !ConfirmCloseProtectedMemoryViewers(info.NumerUnikatowy()))
             return;
-        const std::unique_ptr<IPMReadParameters> parameters = FReaders.NewPMReadParameters(info);
-        parameters->Restore(FHost.FormStorage());
-        RaiseFromDailyReport(*parameters, info);
-        if (!FHost.EditPMReadParameters(*parameters, false))
+        TProtectedMemoryReaderParameters parameters(&info);
+        parameters.Restore(FHost.FormStorage());
+        RaiseFromDailyReport(parameters, info);
+        if (!FHost.EditPMReadParameters(parameters, false))
             return;
-        RaiseFromDailyReport(*parameters, info);
+        RaiseFromDailyReport(parameters, info);
         FHost.RefreshMDIChildren();
-        parameters->Store(FHost.FormStorage());
+        parameters.Store(FHost.FormStorage());
         QString backupFileName;
         if (Backup) {
             // The device's answer proposes the name only when it is one plain
@@ -137,7 +138,7 @@ void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
                 return;
         }
         int32_t count = 0;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, *parameters, backupFileName, false, count))
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, backupFileName, false, count))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (count < 1) {
             TDialog::ShowWarning(rstrNoDocumentsFound);
@@ -162,13 +163,13 @@ void TDeviceReadCommands::ReadVirtualECRData()
         // Documents; a declined confirmation or a cancelled editor ends the command.
         if (!ConfirmCloseProtectedMemoryViewers(info.NumerUnikatowy()))
             return;
-        const std::unique_ptr<IPMReadParameters> parameters = FReaders.NewPMReadParameters(info);
-        parameters->ResetForVirtualECR();
-        if (!FHost.EditPMReadParameters(*parameters, true))
+        TProtectedMemoryReaderParameters parameters(&info);
+        parameters.ResetForVirtualECR();
+        if (!FHost.EditPMReadParameters(parameters, true))
             return;
         FHost.RefreshMDIChildren();
         int32_t count = 0;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, *parameters, QString(), false, count))
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (count < 1) {
             TDialog::ShowWarning(rstrNoDocumentsFound);
@@ -251,19 +252,19 @@ int32_t TDeviceReadCommands::ReadProtectedMemoryUnattended(const QString& Config
 {
     int32_t next = 0;
     OnDevice(ConfigString, [&](TDeviceInfo& info) {
-        const std::unique_ptr<IPMReadParameters> parameters = FReaders.NewPMReadParameters(info);
-        parameters->SetStreamMode(true);
+        TProtectedMemoryReaderParameters parameters(&info);
+        parameters.StreamMode = true;
         const int32_t first = info.PierwszyRaportDobowyWPamieciChronionej();
         if (Incremental) {
-            parameters->SetClearPreviousData(false);
-            parameters->SetFromDailyReportNumber(FromDailyReportNumber > 0 ? FromDailyReportNumber : first);
+            parameters.ClearPreviousData = false;
+            parameters.FromDailyReportNumber = FromDailyReportNumber > 0 ? FromDailyReportNumber : first;
         } else {
-            parameters->SetClearPreviousData(true);
-            parameters->SetFromDailyReportNumber(first);
+            parameters.ClearPreviousData = true;
+            parameters.FromDailyReportNumber = first;
         }
-        parameters->SetToDailyReportNumber(info.LiczbaRaportowDobowych() + 1);
+        parameters.ToDailyReportNumber = info.LiczbaRaportowDobowych() + 1;
         int32_t count = 0;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, *parameters, QString(), false, count))
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (JPKCount)
             *JPKCount = count;

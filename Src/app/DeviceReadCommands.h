@@ -14,7 +14,6 @@
 #include <QString>
 #include <functional>
 
-extern TUnitText rstrNoDocumentsFound;          // "Urządzenie nie znalazło dokumentów …"
 extern TUnitText rstrBackupWritten;             // "Odczytane z urządznia dane zostały zapisane do pliku kopii %s."
 extern TUnitText rstrBackupFileDialogTitle;     // "Wprowadź nazwę pliku kopii danych pamięci chronionej"
 extern TUnitText rstrProtocolAlreadySet;        // "Protokół %s jest już ustawiony."
@@ -61,7 +60,7 @@ private:
     void OnDevice(const QString& ConfigString, const std::function<void(TDeviceInfo&)>& Steps);
     bool ConfirmCloseViewers(TViewerKind Kind, const TUnitText& Question, const QString& UniqueNumber);
     // The stream-mode raise to the device's first daily report in protected memory.
-    static void RaiseFromDailyReport(IPMReadParameters& Parameters, const TDeviceInfo& Info);
+    static void RaiseFromDailyReport(TProtectedMemoryReaderParameters& Parameters, const TDeviceInfo& Info);
 
     IReadCommandsHost& FHost;
     IViewerOpener& FViewers;

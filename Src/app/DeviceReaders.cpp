@@ -5,9 +5,7 @@
 #include "device_link/DeviceInfoReader.h"
 #include "device_link/FiscalMemoryReader.h"
 #include "device_link/FiscalPrinterProtocolSwitch.h"
-
-TUnitText rstrProtectedMemoryReaderExecuteFailed{"MainForm.DeviceCommands",
-                                                 "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"};
+#include "device_link/ProtectedMemoryReader.h"
 
 namespace {
 
@@ -64,13 +62,12 @@ bool TDeviceLinkReaders::SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& In
     return s.Execute();
 }
 
-std::unique_ptr<IPMReadParameters> TDeviceLinkReaders::NewPMReadParameters(TDeviceInfo&)
+bool TDeviceLinkReaders::ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info,
+                                             TProtectedMemoryReaderParameters& Parameters,
+                                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount)
 {
-    throw ENotImplementedYet();
-}
-
-bool TDeviceLinkReaders::ReadProtectedMemory(IDeviceChannel&, TDeviceInfo&, IPMReadParameters&, const QString&, bool,
-                                             int32_t&)
-{
-    throw ENotImplementedYet();
+    TProtectedMemoryReader reader(Link(Channel), &Info, &Parameters, BackupFileName, SkipCorrupted);
+    const bool result = reader.Execute();
+    JPKCount = reader.JPKCount();
+    return result;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 class IDeviceChannel;
-class IPMReadParameters;
+class TProtectedMemoryReaderParameters;
 class ISettingsStore;
 class QObject;
 class TDeviceInfo;
@@ -40,7 +40,7 @@ public:
     virtual void CloseViewer(QObject* Viewer) = 0;
     // The modal parameter editors below the Read button; true on OK.
     virtual bool EditFiscalMemoryReaderParameters(TFiscalMemoryReaderParameters& Parameters) = 0;
-    virtual bool EditPMReadParameters(IPMReadParameters& Parameters, bool VirtualECR) = 0;
+    virtual bool EditPMReadParameters(TProtectedMemoryReaderParameters& Parameters, bool VirtualECR) = 0;
     // The connection settings editor in its client form; true on OK.
     virtual bool EditConnectionConfig(QString& ConfigString) = 0;
     virtual void SetShowLogOnException(bool Value) = 0;

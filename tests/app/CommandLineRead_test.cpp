@@ -4,6 +4,7 @@
 #include "app/CommandLineRead.h"
 
 #include "app/DeviceReadCommands.h"
+#include "device_link/ProtectedMemoryReader.h"
 #include "common/Logger.h"
 #include "support/FakeReadCommandsHost.h"
 #include "support/RecordingServices.h"
@@ -101,8 +102,8 @@ TEST_F(UnattendedReadTest, SuccessStoresTheNextNumberAndExitsZero)
     TDeviceReadCommands commands(Host, Host, Readers);
     const TCommandLineScan scan = ScanCommandLine({"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=PortName=COM3;"});
     EXPECT_EQ(RunUnattendedRead(scan, "PortName=COM3;", commands, Host.Storage), 0);
-    EXPECT_EQ(Readers.LastPM.From, 30);
-    EXPECT_EQ(Readers.LastPM.To, 42);
+    EXPECT_EQ(Readers.LastPM.FromDailyReportNumber, 30);
+    EXPECT_EQ(Readers.LastPM.ToDailyReportNumber, 42);
     EXPECT_EQ(Host.Storage.GetStoredValue("ScheduleFromDailyReportNumber").toInt(), 42);
     const QByteArray log = Log();
     EXPECT_TRUE(log.contains("PMReadMethod=new\r\nPortName=COM3\r\n"));

@@ -4,6 +4,7 @@
 // stream-mode raise, the backup command, the protocol switch and the
 // settings command.
 #include "app/DeviceReadCommands.h"
+#include "device_link/ProtectedMemoryReader.h"
 
 #include "common/ConfigString.h"
 #include "common/ProgressInfo.h"
@@ -112,12 +113,12 @@ TEST_F(DeviceReadCommandsTest, StreamModeFromDailyReportRaisedBeforeAndAfterTheE
 {
     Host.Storage.SetStoredValue("ProtectedMemoryReaderStreamMode", true);
     Host.Storage.SetStoredValue("ProtectedMemoryReaderFromDailyReportNumber", 1);
-    Host.PMEdit = [](IPMReadParameters& p) { p.SetFromDailyReportNumber(100); };
+    Host.PMEdit = [](TProtectedMemoryReaderParameters& p) { p.FromDailyReportNumber = 100; };
     TDeviceReadCommands commands = Commands();
     commands.ReadProtectedMemory(false);
     EXPECT_EQ(Host.PMEditorShownFrom, 250);
     EXPECT_FALSE(Host.PMEditorVirtualECR);
-    EXPECT_EQ(Readers.LastPM.From, 250);
+    EXPECT_EQ(Readers.LastPM.FromDailyReportNumber, 250);
     EXPECT_EQ(Host.Storage.GetStoredValue("ProtectedMemoryReaderFromDailyReportNumber").toInt(), 250);
     EXPECT_EQ(Host.Opened, QStringList{"PM " + Number});
     EXPECT_EQ(Host.Refreshes, 1);
@@ -127,11 +128,11 @@ TEST_F(DeviceReadCommandsTest, StreamModeFromDailyReportRaisedBeforeAndAfterTheE
     Host.PMEdit = nullptr;
     Services.Dialogs->ConfirmAnswers = {true};
     commands.ReadProtectedMemory(false);
-    EXPECT_EQ(Readers.LastPM.From, 250); // stored by the first run
+    EXPECT_EQ(Readers.LastPM.FromDailyReportNumber, 250); // stored by the first run
     Host.Storage.SetStoredValue("ProtectedMemoryReaderFromDailyReportNumber", 7);
     Services.Dialogs->ConfirmAnswers = {true};
     commands.ReadProtectedMemory(false);
-    EXPECT_EQ(Readers.LastPM.From, 7);
+    EXPECT_EQ(Readers.LastPM.FromDailyReportNumber, 7);
 }
 
 TEST_F(DeviceReadCommandsTest, ConfirmationsForEveryOpenViewerOfTheDevice)
@@ -220,7 +221,7 @@ TEST_F(DeviceReadCommandsTest, SoftwareRegisterDocumentsThenEventDatabase)
     commands.ReadVirtualECRData();
     EXPECT_EQ(Readers.Calls, (QStringList{"info", "pm", "fm stream"}));
     EXPECT_TRUE(Host.PMEditorVirtualECR);
-    EXPECT_FALSE(Readers.LastPM.Stream);
+    EXPECT_FALSE(Readers.LastPM.StreamMode);
     EXPECT_EQ(Host.Opened, (QStringList{"PM " + Number, "FM " + Number}));
     // A cancelled document editor reads no event database either.
     Readers.Calls.clear();
@@ -359,10 +360,10 @@ TEST_F(DeviceReadCommandsTest, UnattendedReadParameters)
         EXPECT_EQ(commands.ReadProtectedMemoryUnattended("PortName=TCP/IP;Host=h;", c.Incremental, c.Stored, &count),
                   301);
         EXPECT_EQ(count, 3);
-        EXPECT_TRUE(Readers.LastPM.Stream);
-        EXPECT_EQ(Readers.LastPM.From, c.From);
-        EXPECT_EQ(Readers.LastPM.To, 301);
-        EXPECT_EQ(Readers.LastPM.Clear, c.Clear);
+        EXPECT_TRUE(Readers.LastPM.StreamMode);
+        EXPECT_EQ(Readers.LastPM.FromDailyReportNumber, c.From);
+        EXPECT_EQ(Readers.LastPM.ToDailyReportNumber, 301);
+        EXPECT_EQ(Readers.LastPM.ClearPreviousData, c.Clear);
         EXPECT_EQ(Host.ChannelStandIn.ConfigStrings.last(), "PortName=TCP/IP;Host=h;");
         EXPECT_EQ(Readers.InfoConfigStrings.last(), "PortName=TCP/IP;Host=h;");
         EXPECT_TRUE(Host.Opened.isEmpty());

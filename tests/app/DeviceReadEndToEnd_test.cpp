@@ -13,9 +13,11 @@
 #include "device_model/DeviceInfo.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMStoreContents.h"
+#include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceFiscalMemory.h"
 #include "support/TestDeviceInfo.h"
+#include "support/TestDeviceProtectedMemory.h"
 #include "support/TestDeviceProtocolSwitch.h"
 #include "support/TestDeviceServer.h"
 
@@ -24,7 +26,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
 namespace {
 
@@ -50,51 +54,37 @@ public:
     void ShowProtectedMemoryViewer(const TDeviceInfo& Info) override { Opened << "PM " + Info.NumerUnikatowy(); }
 };
 
-// The device link's readers, with the protected-memory read scripted: it
-// writes a marker into the device's folder and reports its range.
-class TScriptedPMReaders : public TDeviceLinkReaders {
-public:
-    bool Fail = false;
-    int32_t From = -1, To = -1;
-    bool Clear = false;
-    QString ConfigOfInfo;
-    std::unique_ptr<IPMReadParameters> NewPMReadParameters(TDeviceInfo&) override;
-    bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info, IPMReadParameters& P, const QString&, bool,
-                             int32_t& Count) override
-    {
-        // A real exchange with the device first: its fiscal memory in stream mode.
-        if (!ReadFiscalMemory(Channel, Info, true) || Fail)
-            return false;
-        From = P.FromDailyReportNumber();
-        To = P.ToDailyReportNumber();
-        Clear = P.ClearPreviousData();
-        ConfigOfInfo = Info.ConfigString();
-        Count = 2;
-        return true;
-    }
-};
+const QString Unique = QStringLiteral("ABC1234567890");
+using TDoc = TTestDeviceProtectedMemory::TDocument;
 
-class TPMParameters : public IPMReadParameters {
-public:
-    bool S = true, C = true;
-    int32_t F = 1, T = -1;
-    void Restore(const ISettingsStore&) override {}
-    void Store(ISettingsStore&) const override {}
-    void ResetForVirtualECR() override { S = false; }
-    bool StreamMode() const override { return S; }
-    void SetStreamMode(bool v) override { S = v; }
-    int32_t FromDailyReportNumber() const override { return F; }
-    void SetFromDailyReportNumber(int32_t v) override { F = v; }
-    int32_t ToDailyReportNumber() const override { return T; }
-    void SetToDailyReportNumber(int32_t v) override { T = v; }
-    bool ClearPreviousData() const override { return C; }
-    void SetClearPreviousData(bool v) override { C = v; }
-    bool Edit(int, int, bool) override { return true; }
-};
-
-std::unique_ptr<IPMReadParameters> TScriptedPMReaders::NewPMReadParameters(TDeviceInfo&)
+QList<TStoredDocument> AsStored(const QList<TDoc>& Docs, int32_t FromReport = 1)
 {
-    return std::make_unique<TPMParameters>();
+    QList<TStoredDocument> out;
+    for (const TDoc& d : Docs) {
+        if (d.DailyReport < FromReport)
+            continue;
+        TStoredDocument s;
+        s.Id = d.JPKId;
+        s.Type = d.Type;
+        s.JPK = d.JSON;
+        s.JWS = d.JPK == d.JSON ? QByteArray() : d.JPK;
+        s.PRN = d.PRN;
+        s.MTD = d.MTD;
+        out.append(s);
+    }
+    return out;
+}
+
+// Clicks a button of the next modal dialog when it shows.
+void ClickInNextDialog(const char* Button)
+{
+    QTimer::singleShot(0, [Button] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* b = dialog->findChild<QPushButton*>(QLatin1String(Button));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    });
 }
 
 class DeviceReadEndToEnd : public TTempFolderTest, public ::testing::WithParamInterface<bool> {
@@ -112,11 +102,10 @@ protected:
             for (int r = 0; r < 2; ++r, ++k)
                 FM.Add(id, FMRecordBuilder::MinimalRecord(id), "2024-01-15", k % 7 == 3);
         Info.Records = FM.Records().last().Number;
-        Info.DailyReports = 41;
-        Info.FirstPMReport = 3;
-        AddInfoHandlers(*Device, PrinterInfoAnswers(Info));
         FM.PortionSize = 8192;
         FM.Install(*Device);
+        Serve(TTestDeviceProtectedMemory::MakeDocuments(60, Unique, 20));
+        PM.Install(*Device);
         Switch.Install(*Device);
         Config = GetParam() ? QStringLiteral("PortName=%1;DataBits=8;Speed=115200;Parity=N;StopBits=1;FlowControl=N;"
                                              "ReadTimeout=1000;WriteTimeout=1000;DetectionTimeout=300;")
@@ -128,13 +117,22 @@ protected:
         AppServices::InstallCommunicationChannel();
         InstallDeviceReadCommands();
         AppServices::SetViewerOpener(Viewers);
-        AppServices::SetDeviceReaders(Readers);
     }
+    // The device holds these documents; its information tells their count.
+    void Serve(const QList<TDoc>& Docs)
+    {
+        PM.SetDocuments(Docs);
+        Info.DailyReports = PM.DailyReportCount();
+        Info.FirstPMReport = 1;
+        Info.LastJPKID = Docs.last().JPKId;
+        AddInfoHandlers(*Device, PrinterInfoAnswers(Info));
+    }
+    QList<TStoredDocument> StoredPM() const { return StoredDocumentsById(Tmp.path() + "/" + Unique + "/PMData/"); }
+    QList<QByteArray> RequestsSince(int From) const { return Device->Requests().mid(From); }
     void TearDown() override
     {
         Form.reset();
         AppServices::SetViewerOpener(nullptr);
-        AppServices::SetDeviceReaders(nullptr);
         AppServices::SetDeviceChannelFactory(nullptr);
         TMainForm::SetCommandLineProcessor(nullptr);
         TMainForm::SetReadFromFileHandler(nullptr);
@@ -181,10 +179,10 @@ protected:
     TTestPrinterInfo Info;
     TTestDeviceFiscalMemory FM;
     TTestDeviceProtocolSwitch Switch;
+    TTestDeviceProtectedMemory PM;
     TTestDeviceServer Server{Device};
     QString Config;
     std::shared_ptr<TRecordingViewerOpener> Viewers = std::make_shared<TRecordingViewerOpener>();
-    std::shared_ptr<TScriptedPMReaders> Readers = std::make_shared<TScriptedPMReaders>();
     std::unique_ptr<TMainForm> Form;
 };
 
@@ -213,48 +211,77 @@ TEST_P(DeviceReadEndToEnd, ProtocolSwitchTalksToTheDevice)
     EXPECT_FALSE(Form->Communication()->IsOpen());
 }
 
-TEST_P(DeviceReadEndToEnd, UnattendedReadInsideTheCreation)
+TEST_P(DeviceReadEndToEnd, InteractiveProtectedMemoryReadOpensAViewerOnTheDevicesDocuments)
 {
-    // Full read: exit 0, the stored number becomes the count + 1, the log says so.
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK");
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    EXPECT_EQ(StoredPM(), AsStored(PM.Documents()));
+    EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});
+    EXPECT_FALSE(Form->Communication()->IsOpen());
+    // The backup command: the file the user names, no viewer.
+    const QString backup = P("backup.sdf");
+    Services.Dialogs->FileAnswers = {backup};
+    ClickInNextDialog("OK");
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemoryBackup));
+    EXPECT_EQ(Services.Dialogs->Texts("Info"),
+              QStringList{"Odczytane z urządznia dane zostały zapisane do pliku kopii " + backup + "."});
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+    EXPECT_EQ(Viewers->Opened.size(), 1);
+}
+
+TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
+{
+    // A full read: exit 0, the stored folder holds the device's documents,
+    // the stored number becomes the count + 1 and the log says so.
     Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "ConfigString=" + Config});
     ASSERT_TRUE(Form->Terminated());
     EXPECT_EQ(Form->ExitCode(), 0);
-    EXPECT_EQ(Readers->From, 3);
-    EXPECT_EQ(Readers->To, 42);
-    EXPECT_TRUE(Readers->Clear);
-    EXPECT_EQ(Readers->ConfigOfInfo, Config);
-    EXPECT_EQ(Stored(), Expected());
+    EXPECT_FALSE(Form->Communication()->IsOpen());
+    EXPECT_EQ(StoredPM(), AsStored(PM.Documents()));
     EXPECT_TRUE(Viewers->Opened.isEmpty());
+    EXPECT_TRUE(Services.Dialogs->Calls.empty());
     Form.reset();
-    EXPECT_EQ(StoredNumber(), 42);
-    EXPECT_TRUE(LogText().contains("the next read starts at daily report 42"));
+    EXPECT_EQ(StoredNumber(), 4);
+    EXPECT_TRUE(LogText().contains("the next read starts at daily report 4"));
 
-    // Incremental: from the stored number, earlier data kept.
+    // The device moves on by two daily reports; the incremental read starts
+    // at the stored number and keeps what was there.
+    const QList<TDoc> more = TTestDeviceProtectedMemory::MakeDocuments(100, Unique, 20);
+    Serve(more);
+    int before = int(Device->Requests().size());
     Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=" + Config});
     EXPECT_EQ(Form->ExitCode(), 0);
-    EXPECT_EQ(Readers->From, 42);
-    EXPECT_FALSE(Readers->Clear);
+    const QList<QByteArray> asked = RequestsSince(before);
+    const QByteArray prefix = GetParam() ? "0;11@PMF" : "0@PMF";
+    EXPECT_TRUE(asked.contains(prefix + "4/"));
+    EXPECT_FALSE(asked.contains(prefix + "1/"));
+    EXPECT_EQ(StoredPM(), AsStored(more));
     Form.reset();
+    EXPECT_EQ(StoredNumber(), 6);
 
-    // A device error in the middle of the read: non-zero, cause logged, number kept.
-    Device->SetFaults([this] {
+    // A device error in the middle of the next read: non-zero, the cause in
+    // the log and on standard error, the number and the earlier data kept.
+    Serve(TTestDeviceProtectedMemory::MakeDocuments(140, Unique, 20));
+    Device->SetFaults([&prefix] {
         TTestDeviceFaults f;
-        f.FailPrefix = GetParam() ? "1;8@FMF" : "1@FMF";
+        f.FailPrefix = prefix + "7/";
         f.FailCode = 17;
         return f;
     }());
-    Readers->From = -1;
     testing::internal::CaptureStderr();
     Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=" + Config});
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(Form->Terminated());
     EXPECT_NE(Form->ExitCode(), 0);
-    EXPECT_EQ(Readers->From, -1);
     EXPECT_NE(err.find("Unattended protected memory read failed"), std::string::npos);
     EXPECT_FALSE(Form->Communication()->IsOpen());
     Form.reset();
-    EXPECT_EQ(StoredNumber(), 42);
+    EXPECT_EQ(StoredNumber(), 6);
     EXPECT_TRUE(LogText().contains("Unattended protected memory read failed"));
+    const QList<TStoredDocument> kept = StoredPM();
+    for (const TStoredDocument& d : AsStored(more))
+        EXPECT_TRUE(kept.contains(d)) << d.Id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DeviceReadEndToEnd, ::testing::Values(true, false),

@@ -10,6 +10,7 @@
 #include "app/DeviceReaders.h"
 #include "app/FormStorage.h"
 #include "app/ReadCommandsHost.h"
+#include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 
 #include <QObject>
@@ -65,7 +66,7 @@ public:
     bool ShowLogOnException = false;
     // Editors: the answer, and what the user types before OK.
     bool EditorAnswer = true;
-    std::function<void(IPMReadParameters&)> PMEdit;
+    std::function<void(TProtectedMemoryReaderParameters&)> PMEdit;
     int32_t PMEditorShownFrom = -1;
     bool PMEditorVirtualECR = false;
     int PMEditorCalls = 0, FMEditorCalls = 0;
@@ -110,10 +111,10 @@ public:
         FMEditorShownFrom = p.FromDateAndTime;
         return EditorAnswer;
     }
-    bool EditPMReadParameters(IPMReadParameters& p, bool VirtualECR) override
+    bool EditPMReadParameters(TProtectedMemoryReaderParameters& p, bool VirtualECR) override
     {
         ++PMEditorCalls;
-        PMEditorShownFrom = p.FromDailyReportNumber();
+        PMEditorShownFrom = p.FromDailyReportNumber;
         PMEditorVirtualECR = VirtualECR;
         if (EditorAnswer && PMEdit)
             PMEdit(p);
@@ -128,42 +129,6 @@ public:
     void ShowProtectedMemoryViewer(const TDeviceInfo& Info) override;
 };
 
-class TFakePMReadParameters : public IPMReadParameters {
-public:
-    bool Stream = true, Clear = true;
-    int32_t From = 1, To = -1;
-    void Restore(const ISettingsStore& s) override
-    {
-        Stream = s.ReadValue("ProtectedMemoryReaderStreamMode", false).toBool();
-        From = s.ReadValue("ProtectedMemoryReaderFromDailyReportNumber", 0).toInt();
-        To = s.ReadValue("ProtectedMemoryReaderToDailyReportNumber", 0).toInt();
-        Clear = s.ReadValue("ProtectedMemoryReaderClearPreviousData", true).toBool();
-    }
-    void Store(ISettingsStore& s) const override
-    {
-        s.WriteValue("ProtectedMemoryReaderStreamMode", Stream);
-        s.WriteValue("ProtectedMemoryReaderFromDailyReportNumber", From);
-        s.WriteValue("ProtectedMemoryReaderToDailyReportNumber", To);
-        s.WriteValue("ProtectedMemoryReaderClearPreviousData", Clear);
-    }
-    void ResetForVirtualECR() override
-    {
-        Stream = false;
-        Clear = true;
-        From = 1;
-        To = -1;
-    }
-    bool StreamMode() const override { return Stream; }
-    void SetStreamMode(bool v) override { Stream = v; }
-    int32_t FromDailyReportNumber() const override { return From; }
-    void SetFromDailyReportNumber(int32_t v) override { From = v; }
-    int32_t ToDailyReportNumber() const override { return To; }
-    void SetToDailyReportNumber(int32_t v) override { To = v; }
-    bool ClearPreviousData() const override { return Clear; }
-    void SetClearPreviousData(bool v) override { Clear = v; }
-    bool Edit(int, int, bool) override { return true; }
-};
-
 class TFakeDeviceReaders : public IDeviceReaders {
 public:
     // The device: filled into every new device information.
@@ -176,7 +141,7 @@ public:
     QStringList Calls;
     QStringList InfoConfigStrings;
     std::weak_ptr<TDeviceInfo> LastInfo;
-    TFakePMReadParameters LastPM; // the parameters of the last protected-memory read
+    TProtectedMemoryReaderParameters LastPM; // the parameters of the last protected-memory read
     QString LastBackupFile;
 
     std::shared_ptr<TDeviceInfo> NewDeviceInfo(const QString& c) override
@@ -222,18 +187,11 @@ public:
         Calls << "switch " + Name;
         return true;
     }
-    std::unique_ptr<IPMReadParameters> NewPMReadParameters(TDeviceInfo&) override
-    {
-        return std::make_unique<TFakePMReadParameters>();
-    }
-    bool ReadProtectedMemory(IDeviceChannel&, TDeviceInfo&, IPMReadParameters& p, const QString& Backup, bool,
-                             int32_t& Count) override
+    bool ReadProtectedMemory(IDeviceChannel&, TDeviceInfo&, TProtectedMemoryReaderParameters& p, const QString& Backup,
+                             bool, int32_t& Count) override
     {
         Calls << "pm";
-        LastPM.Stream = p.StreamMode();
-        LastPM.From = p.FromDailyReportNumber();
-        LastPM.To = p.ToDailyReportNumber();
-        LastPM.Clear = p.ClearPreviousData();
+        LastPM = p;
         LastBackupFile = Backup;
         if (DuringRead)
             DuringRead();

@@ -4,6 +4,7 @@
 #include "app/DeviceReadCommands.h"
 #include "app/gui/MainForm.h"
 #include "device_link/gui/CommConfigEditor.h"
+#include "device_link/gui/ProtectedMemoryReaderParametersEditor.h"
 #include "device_model/gui/FiscalMemoryFilterParametersEditor.h"
 #include "viewers/gui/MDIChildrenSelector.h"
 
@@ -116,10 +117,10 @@ bool TMainFormReadCommandsHost::EditFiscalMemoryReaderParameters(TFiscalMemoryRe
     return EditFiscalMemoryFilterParameters(Parameters, at.x(), at.y());
 }
 
-bool TMainFormReadCommandsHost::EditPMReadParameters(IPMReadParameters& Parameters, bool VirtualECR)
+bool TMainFormReadCommandsHost::EditPMReadParameters(TProtectedMemoryReaderParameters& Parameters, bool VirtualECR)
 {
     const QPoint at = BelowReadButton(FForm);
-    return Parameters.Edit(at.x(), at.y(), VirtualECR);
+    return EditProtectedMemoryReaderParameters(Parameters, at.x(), at.y(), VirtualECR);
 }
 
 bool TMainFormReadCommandsHost::EditConnectionConfig(QString& ConfigString)

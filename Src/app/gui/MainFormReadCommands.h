@@ -22,7 +22,7 @@ public:
     QList<QObject*> ViewersOfDevice(TViewerKind Kind, const QString& UniqueNumber) override;
     void CloseViewer(QObject* Viewer) override;
     bool EditFiscalMemoryReaderParameters(TFiscalMemoryReaderParameters& Parameters) override;
-    bool EditPMReadParameters(IPMReadParameters& Parameters, bool VirtualECR) override;
+    bool EditPMReadParameters(TProtectedMemoryReaderParameters& Parameters, bool VirtualECR) override;
     bool EditConnectionConfig(QString& ConfigString) override;
     void SetShowLogOnException(bool Value) override;
     void RefreshMDIChildren() override;
