@@ -14,6 +14,7 @@
 #include "device_model/FMRecordCatalogue.h"
 #include "support/FakeReadCommandsHost.h"
 #include "support/TempFolderTest.h"
+#include "support/UserFoldersScope.h"
 #include "viewers/gui/MDIChildrenSelector.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,6 @@ protected:
     void SetUp() override
     {
         App();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            FSaved.push_back({v, qgetenv(v)});
-        qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
-        qputenv("XDG_DATA_HOME", P("data").toUtf8());
-        CreateTranslator();
         InstallDeviceReadCommands();
     }
     void TearDown() override
@@ -78,12 +74,6 @@ protected:
         TMainForm::SetReadFromFileHandler(nullptr);
         AppServices::SetVirtualECRDataFileOpener(nullptr);
         AppServices::SetDeviceChannelFactory(nullptr);
-        FreeTranslator();
-        for (const auto& [name, value] : FSaved)
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
     }
     static void Settle()
     {
@@ -92,7 +82,7 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    std::vector<std::pair<const char*, QByteArray>> FSaved;
+    TUserFoldersScope Folders{Tmp.path()};
     std::unique_ptr<TMainForm> Form;
 };
 
