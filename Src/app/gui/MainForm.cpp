@@ -9,6 +9,7 @@
 #include "common/gui/Translation.h"
 #include "viewers/PMDocumentChains.h"
 #include "viewers/PMViewerCheckHost.h"
+#include "viewers/gui/MDIChildrenSelector.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -125,6 +126,15 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 
     MainForm = this;
     AppServices::SetConfigStringProvider([] { return MainForm ? MainForm->ConfigString() : QString(); });
+    AppServices::SetMDIChildrenSource(
+        [this] {
+            QList<QWidget*> children;
+            for (QMdiSubWindow* w : FMdiArea->subWindowList(QMdiArea::CreationOrder))
+                if (w->widget())
+                    children << w->widget();
+            return children;
+        },
+        this);
     RegisterLanguageWindow(this);
     FormCreate();
 }
@@ -517,6 +527,7 @@ void TMainForm::FormDestroy()
     if (MainForm == this) {
         MainForm = nullptr;
         AppServices::SetConfigStringProvider(nullptr);
+        AppServices::SetMDIChildrenSource(nullptr, nullptr);
     }
 }
 
