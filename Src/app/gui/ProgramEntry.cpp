@@ -2,6 +2,7 @@
 
 #include "app/ApplicationUpdater.h"
 #include "app/gui/Application.h"
+#include "app/gui/DataOpeningHooks.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/UpdateCheckHooks.h"
 #include "common/Exception.h"
@@ -36,6 +37,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     TApplicationUpdater updater;
     SetApplicationUpdater(&updater);
     InstallUpdateCheck(QApplication::arguments().mid(1));
+    InstallDataOpening();
     {
         TMainForm w(QApplication::arguments().mid(1));
         // The unattended read ends the program inside the creation.

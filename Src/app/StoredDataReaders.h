@@ -1,0 +1,35 @@
+#pragma once
+// The readers the opening commands use for data that is neither a stored
+// folder nor a chip dump: the protected memory of a card folder and a software
+// cash register's backup or dump file. The program installs the readers of
+// the device link; until then (and in tests without them) every read raises
+// ENotImplementedYet.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class TDeviceInfo;
+
+class IStoredDataReaders {
+public:
+    virtual ~IStoredDataReaders() = default;
+
+    // Reads the documents of a card folder into the device's protected-memory
+    // storage with the default read parameters (the from-daily-report number
+    // not below the device's first one in protected memory). The device
+    // information was read from the card. Returns the number of documents
+    // read; a failed read raises.
+    virtual int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo,
+                                            bool skipCorrupted) = 0;
+    // Reads a backup or dump file into the device's protected-memory storage;
+    // a checksum error raises only with raiseOnError. The device information
+    // becomes the one taken from the file. Returns the number of documents
+    // read; a failed read raises.
+    virtual int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) = 0;
+};
+
+// The readers in force; never null. Installing null puts back the ones that
+// raise ENotImplementedYet. Returns the previous ones.
+std::shared_ptr<IStoredDataReaders> SetStoredDataReaders(std::shared_ptr<IStoredDataReaders> readers);
+std::shared_ptr<IStoredDataReaders> StoredDataReaders();
