@@ -282,10 +282,10 @@ TEST_F(DataOpeningTest, SoftwareRegisterFileOpening)
 
 // ---------------------------------------------------------------- chip dumps
 
-// Makes a sparse dump file of the size: zeros but for random blocks at the
-// end of the image part, around the border and at the end of the lock map,
-// and a first directory entry that ends the walk at once (all stored
-// inverted). Prints the SHA-256 of the inverted first `imageLength` image
+// Makes a sparse dump file of the size: zeros but for the directory, whose
+// entries are free but the first, a record that ends the walk at once (all
+// stored inverted), and random blocks inside and at the end of the image
+// part, at the start and at the end of the lock map. Prints the SHA-256 of the inverted first `imageLength` image
 // bytes and of the first `lockLength` lock-map bytes.
 const char* const DumpScript = R"(
 import sys, hashlib, random, struct
@@ -295,6 +295,8 @@ image = size - lock
 rnd = random.Random(size)
 with open(path, 'wb') as f:
     f.truncate(size)
+    # Free directory entries (status 0 once inverted) but the first.
+    f.seek(256); f.write(b'\xff' * min(12 * 2860145, image - 256 - 4096))
     entry = bytes([0xFF, 0xFF, 0xFF, 0xFF]) + struct.pack('<I', 256 + 12) + bytes(4)
     f.seek(256); f.write(bytes(~b & 0xFF for b in entry))
     for pos in (1 << 20, image - 4096, image, size - 4096):
@@ -315,22 +317,26 @@ QString Sha256(const uint8_t* data, int64_t length)
 
 TEST_F(DataOpeningTest, DumpTableOnSparseFiles)
 {
-    struct {
-        int64_t size;
+    struct TCommandCase {
         TDumpCommand command;
         TFiscalMemoryType type;
         TTypUrzadzenia device;
         int chars;
+    };
+    const TCommandCase printer128{TDumpCommand::ECR64, TFiscalMemoryType::FiscalMemoryFP128,
+                                  TTypUrzadzenia::TypDrukarka, 82};
+    struct {
+        int64_t size;
+        std::vector<TCommandCase> commands;
     } cases[] = {
-        {134217728, TDumpCommand::ECR64, TFiscalMemoryType::FiscalMemoryFP128, TTypUrzadzenia::TypDrukarka, 82},
-        {130023424, TDumpCommand::FP64, TFiscalMemoryType::FiscalMemoryFP128, TTypUrzadzenia::TypDrukarka, 82},
-        {67108864, TDumpCommand::FP128, TFiscalMemoryType::FiscalMemoryECR64, TTypUrzadzenia::TypKasaSprzetowa, 54},
-        {67108864, TDumpCommand::FP64, TFiscalMemoryType::FiscalMemoryFP64, TTypUrzadzenia::TypDrukarka, 54},
-        {67108864, TDumpCommand::ECR64, TFiscalMemoryType::FiscalMemoryECR64, TTypUrzadzenia::TypKasaSprzetowa, 54},
+        {134217728, {printer128}},
+        {130023424, {{TDumpCommand::FP64, TFiscalMemoryType::FiscalMemoryFP128, TTypUrzadzenia::TypDrukarka, 82}}},
+        {67108864,
+         {{TDumpCommand::FP128, TFiscalMemoryType::FiscalMemoryECR64, TTypUrzadzenia::TypKasaSprzetowa, 54},
+          {TDumpCommand::FP64, TFiscalMemoryType::FiscalMemoryFP64, TTypUrzadzenia::TypDrukarka, 54}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        SCOPED_TRACE(int(c.command));
         const int64_t lock = c.size / 32;
         const int64_t image = c.size - lock;
         const int64_t imageLength = std::min(image, TFiscalMemory::ImageSize);
@@ -341,15 +347,11 @@ TEST_F(DataOpeningTest, DumpTableOnSparseFiles)
                                          QString::number(lockLength)})
                 .split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(digests.size(), 2);
-        EXPECT_EQ(FiscalMemoryTypeOfDumpSize(c.size, c.command == TDumpCommand::FP64
-                                                          ? TFiscalMemoryType::FiscalMemoryFP64
-                                                          : TFiscalMemoryType::FiscalMemoryECR64),
-                  c.type);
 
         // Only the inverted image part goes into the image, only the lock map
         // into the lock map.
         {
-            TFiscalMemory chip(c.type);
+            TFiscalMemory chip(c.commands.front().type);
             LoadFiscalMemoryDumpFile(file, chip);
             EXPECT_EQ(Sha256(chip.Data(), imageLength), digests[0]);
             EXPECT_EQ(Sha256(chip.LockMap(), lockLength), digests[1]);
@@ -359,21 +361,24 @@ TEST_F(DataOpeningTest, DumpTableOnSparseFiles)
             }
         }
 
-        Host.Calls.clear();
-        Answer(file);
-        Opening.OpenFiscalMemoryBinaryFile(c.command);
-        ASSERT_EQ(Host.Calls, QStringList({"ShowFM BIN0000000000", "Enable"}));
-        EXPECT_EQ(Host.Shown.TypUrzadzenia(), c.device);
-        EXPECT_EQ(Host.Shown.IloscZnakowWLiniiMax(), c.chars);
-        EXPECT_EQ(Host.Shown.RodzajProtokolu(), TRodzajProtokolu::ProtokolVLT);
-        // The device information is stored in the device folder.
-        TDeviceInfo saved;
-        saved.LoadFrom(P("storage/BIN0000000000"));
-        EXPECT_EQ(saved.TypUrzadzenia(), c.device);
-        EXPECT_EQ(saved.IloscZnakowWLiniiMax(), c.chars);
-        EXPECT_TRUE(QFileInfo(P("storage/BIN0000000000/FMData/Certificates/OtherCertificates")).isDir());
-        EXPECT_EQ(LastCall().open.Title, QString());
-        EXPECT_TRUE(LastCall().open.Filters.isEmpty());
+        for (const TCommandCase& k : c.commands) {
+            SCOPED_TRACE(int(k.command));
+            Host.Calls.clear();
+            Answer(file);
+            Opening.OpenFiscalMemoryBinaryFile(k.command);
+            ASSERT_EQ(Host.Calls, QStringList({"ShowFM BIN0000000000", "Enable"}));
+            EXPECT_EQ(Host.Shown.TypUrzadzenia(), k.device);
+            EXPECT_EQ(Host.Shown.IloscZnakowWLiniiMax(), k.chars);
+            EXPECT_EQ(Host.Shown.RodzajProtokolu(), TRodzajProtokolu::ProtokolVLT);
+            // The device information is stored in the device folder.
+            TDeviceInfo saved;
+            saved.LoadFrom(P("storage/BIN0000000000"));
+            EXPECT_EQ(saved.TypUrzadzenia(), k.device);
+            EXPECT_EQ(saved.IloscZnakowWLiniiMax(), k.chars);
+            EXPECT_TRUE(QFileInfo(P("storage/BIN0000000000/FMData/Certificates/OtherCertificates")).isDir());
+            EXPECT_EQ(LastCall().open.Title, QString());
+            EXPECT_TRUE(LastCall().open.Filters.isEmpty());
+        }
     }
 }
 

@@ -28,25 +28,22 @@ using TempFolder::WriteFile;
 const QString Unique = QStringLiteral("ABC1234567890");
 
 // Entry names, one a line, each followed by a tab and "deflate" or the
-// method's number; then "bad: <name>" for entries failing their CRC.
+// method's number; "bad: <name>" for an entry failing its CRC; with a folder
+// as sys.argv[2], a last line "same" when every entry's bytes equal the file
+// of the same relative name there, else "differs: <name>".
 const char* const ListScript = R"(
-import sys, zipfile
+import sys, zipfile, os
 with zipfile.ZipFile(sys.argv[1]) as z:
     for i in z.infolist():
         print(i.filename + '\t' + ('deflate' if i.compress_type == zipfile.ZIP_DEFLATED else str(i.compress_type)))
     bad = z.testzip()
     if bad: print('bad: ' + bad)
-)";
-
-// Every entry's bytes against the file of the same relative name below a
-// folder: "same", or the first entry that differs.
-const char* const CompareScript = R"(
-import sys, zipfile, os
-with zipfile.ZipFile(sys.argv[1]) as z:
-    for i in z.infolist():
-        with open(os.path.join(sys.argv[2], i.filename), 'rb') as f:
-            if f.read() != z.read(i): print('differs: ' + i.filename); sys.exit(0)
-print('same')
+    if len(sys.argv) > 2:
+        result = 'same'
+        for i in z.infolist():
+            with open(os.path.join(sys.argv[2], i.filename), 'rb') as f:
+                if f.read() != z.read(i): result = 'differs: ' + i.filename; break
+        print(result)
 )";
 
 // Record numbers of an "FM.IDX" entry (31-byte items, number first) and the
@@ -90,6 +87,13 @@ protected:
     QStringList Entries(const QString& zip) const
     {
         return TestPython::Run(ListScript, {zip}).split('\n', Qt::SkipEmptyParts);
+    }
+    // The entries, and whether their bytes equal the device folder's files.
+    QStringList EntriesAndComparison(const QString& zip, QString& comparison) const
+    {
+        QStringList lines = TestPython::Run(ListScript, {zip, Device}).split('\n', Qt::SkipEmptyParts);
+        comparison = lines.isEmpty() ? QString() : lines.takeLast();
+        return lines;
     }
 
     static void ExpectUnzipTestPasses(const QString& zip)
@@ -135,9 +139,11 @@ TEST_F(EMailDataTransferTest, SelectedRecordFilesAreExactlyTheCheckedListedOnes)
     QStringList expected{"Device.Info\tdeflate"};
     for (int p : {1, 4, 7})
         expected << "FMData/" + v.FM->GetFileName(p) + "\tdeflate";
-    EXPECT_EQ(Entries(zip), expected);
-    EXPECT_FALSE(Entries(zip).join('\n').contains(filteredOut));
-    EXPECT_EQ(TestPython::Run(CompareScript, {zip, Device}).trimmed(), "same");
+    QString comparison;
+    const QStringList entries = EntriesAndComparison(zip, comparison);
+    EXPECT_EQ(entries, expected);
+    EXPECT_FALSE(entries.join('\n').contains(filteredOut));
+    EXPECT_EQ(comparison, "same");
     ExpectUnzipTestPasses(zip);
     // The mail: the zip's name as the subject, the zip as the attachment.
     ASSERT_EQ(Services.Desktop->Runs.size(), 1u);
@@ -168,14 +174,15 @@ TEST_F(EMailDataTransferTest, IndexAndDataCopiesHoldTheCheckedRecordsOrAllAndAre
         v.Backups.clear();
         const QString zip = ChooseAttachments();
         SendSelectedData(Host, Storage);
-        EXPECT_EQ(Entries(zip), QStringList({"Device.Info\tdeflate", "FMData/FM.IDX\tdeflate", "FMData/FM.BIN\tdeflate"}));
+        QString comparison;
+        EXPECT_EQ(EntriesAndComparison(zip, comparison),
+                  QStringList({"Device.Info\tdeflate", "FMData/FM.IDX\tdeflate", "FMData/FM.BIN\tdeflate"}));
         const QStringList index = TestPython::Run(IndexScript, {zip}).split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(index.size(), 2);
         EXPECT_EQ(index[0], c.numbers);
         EXPECT_EQ(index[1].toInt(), c.dataSize);
-        if (c.checked.empty()) {
-            EXPECT_EQ(TestPython::Run(CompareScript, {zip, Device}).trimmed(), "same");
-        }
+        // Nothing checked: copies of the whole files.
+        EXPECT_EQ(comparison == "same", c.checked.empty()) << comparison.toStdString();
         ExpectUnzipTestPasses(zip);
         ASSERT_EQ(v.Backups.size(), 2);
         for (const QString& copy : v.Backups)
@@ -197,11 +204,12 @@ TEST_F(EMailDataTransferTest, SelectedDocumentsBringEveryFileOfTheirNameWithAnyE
 
     SendSelectedData(Host, Storage);
 
-    EXPECT_EQ(Entries(zip), QStringList({"Device.Info\tdeflate", "PMData/100 DOC.JPK\tdeflate",
+    QString comparison;
+    EXPECT_EQ(EntriesAndComparison(zip, comparison), QStringList({"Device.Info\tdeflate", "PMData/100 DOC.JPK\tdeflate",
                                          "PMData/100 DOC.JPK.JWS\tdeflate", "PMData/100 DOC.JPK.METADATA\tdeflate",
                                          "PMData/100 DOC.JPK.PRINTOUT\tdeflate", "PMData/101 DOC.JPK\tdeflate",
                                          "PMData/101 DOC.JPK.JWS\tdeflate"}));
-    EXPECT_EQ(TestPython::Run(CompareScript, {zip, Device}).trimmed(), "same");
+    EXPECT_EQ(comparison, "same");
 }
 
 TEST_F(EMailDataTransferTest, AllDataHoldsBothMemoriesAndCertificatesAndReplacesAnEarlierZip)
@@ -221,7 +229,8 @@ TEST_F(EMailDataTransferTest, AllDataHoldsBothMemoriesAndCertificatesAndReplaces
     SendAllData(Host, Storage);
 
     QStringList names;
-    for (const QString& e : Entries(zip)) {
+    QString comparison;
+    for (const QString& e : EntriesAndComparison(zip, comparison)) {
         EXPECT_TRUE(e.endsWith("\tdeflate")) << e.toStdString();
         names << e.section('\t', 0, 0);
     }
@@ -230,7 +239,7 @@ TEST_F(EMailDataTransferTest, AllDataHoldsBothMemoriesAndCertificatesAndReplaces
     EXPECT_EQ(names, files);
     EXPECT_TRUE(names.contains("FMData/Certificates/OtherCertificates/other.cer"));
     EXPECT_TRUE(names.contains("PMData/PGData/logo.bmp"));
-    EXPECT_EQ(TestPython::Run(CompareScript, {zip, Device}).trimmed(), "same");
+    EXPECT_EQ(comparison, "same");
     ExpectUnzipTestPasses(zip);
     for (TFakeViewer* v : {&pmViewer, &fmViewer}) {
         EXPECT_EQ(v->Released, 1);

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace {
@@ -31,24 +33,25 @@ using TempFolder::WriteFile;
 
 const QString Unique = QStringLiteral("ABC1234567890");
 
-// Writes sys.argv[1] with the entries given as name=content pairs; a name
-// starting with "@" is a link entry to its content; "DI:<number>" gives a
-// "Device.Info" of that unique number.
-const char* const MakeZipScript = R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for spec in sys.argv[2:]:
-        if spec.startswith('DI:'):
-            z.writestr('Device.Info', '[DeviceInfo]\r\nNumerUnikatowy=' + spec[3:] + '\r\n')
-            continue
-        name, _, content = spec.partition('=')
-        if name.startswith('@'):
-            i = zipfile.ZipInfo(name[1:])
-            i.create_system = 3
-            i.external_attr = (0o120777 << 16)
-            z.writestr(i, content)
-        else:
-            z.writestr(zipfile.ZipInfo(name), content)
+// sys.argv[1] is a JSON list of [zip file, entries]; each entry is
+// "name=content"; a name starting with "@" is a link entry to its content;
+// "DI:<number>" gives a "Device.Info" of that unique number.
+const char* const MakeZipsScript = R"(
+import sys, zipfile, json
+for path, specs in json.loads(sys.argv[1]):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        for spec in specs:
+            if spec.startswith('DI:'):
+                z.writestr('Device.Info', '[DeviceInfo]\r\nNumerUnikatowy=' + spec[3:] + '\r\n')
+                continue
+            name, _, content = spec.partition('=')
+            if name.startswith('@'):
+                i = zipfile.ZipInfo(name[1:])
+                i.create_system = 3
+                i.external_attr = (0o120777 << 16)
+                z.writestr(i, content)
+            else:
+                z.writestr(zipfile.ZipInfo(name), content)
 )";
 
 // Every file below a folder with its bytes, for before/after comparisons.
@@ -74,13 +77,20 @@ protected:
     }
     void TearDown() override { AppServices::SetConfigStringProvider(nullptr); }
 
-    QString MakeZip(const QString& name, const QStringList& entries)
+    // The zips in the "mail" folder, all made by one run of python3.
+    QStringList MakeZips(const std::vector<std::pair<QString, QStringList>>& zips)
     {
         QDir().mkpath(P("mail"));
-        const QString zip = P("mail/" + name);
-        TestPython::Run(MakeZipScript, QStringList{zip} + entries);
-        return zip;
+        QJsonArray list;
+        QStringList names;
+        for (const auto& [name, entries] : zips) {
+            names << P("mail/" + name);
+            list.append(QJsonArray{names.last(), QJsonArray::fromStringList(entries)});
+        }
+        TestPython::Run(MakeZipsScript, {QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
+        return names;
     }
+    QString MakeZip(const QString& name, const QStringList& entries) { return MakeZips({{name, entries}}).first(); }
 
     // Nothing of the temporary unpacking stays in the storage folder.
     void ExpectNoLeftovers()
@@ -107,10 +117,12 @@ TEST_F(ReceivedDataTest, HostileArchivesAreRefusedAndEarlierDataStays)
         {"DI:" + Unique, "FMData/new.rec=new", "FMData\\..\\..\\x=escaped"},
         {"DI:" + Unique, "FMData/new.rec=new", "@FMData/link=/etc"},
     };
-    int n = 0;
-    for (const QStringList& entries : hostile) {
-        SCOPED_TRACE(entries.last().toStdString());
-        const QString zip = MakeZip(QString("hostile%1.zip").arg(n++), entries);
+    std::vector<std::pair<QString, QStringList>> specs;
+    for (const QStringList& entries : hostile)
+        specs.emplace_back(QString("hostile%1.zip").arg(specs.size()), entries);
+    const QStringList zips = MakeZips(specs);
+    for (const QString& zip : zips) {
+        SCOPED_TRACE(zip.toStdString());
         TDataOpening opening(Host, Storage);
         EXPECT_THROW(opening.OpenReceivedZip(zip), EZipError);
         EXPECT_EQ(Snapshot(P("storage")), before);
@@ -141,10 +153,16 @@ TEST_F(ReceivedDataTest, WindowsSeparatorsPlaceEntriesInTheirFolders)
 
 TEST_F(ReceivedDataTest, TheZipNameChoosesNothing)
 {
-    for (const QString& name : {QString("...zip"), QString("..zip"), QString("U (1).zip"), QString("OTHER.zip")}) {
+    const QStringList names{"...zip", "..zip", "U (1).zip", "OTHER.zip"};
+    std::vector<std::pair<QString, QStringList>> specs;
+    for (const QString& name : names)
+        specs.emplace_back(name, QStringList{"DI:" + Unique, "FMData/FM.IDX=", "FMData/FM.BIN=", "PMData/1.JPK=" + name});
+    const QStringList zips = MakeZips(specs);
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QString& name = names[k];
+        const QString& zip = zips[k];
         SCOPED_TRACE(name.toStdString());
         Host.Calls.clear();
-        const QString zip = MakeZip(name, {"DI:" + Unique, "FMData/FM.IDX=", "FMData/FM.BIN=", "PMData/1.JPK=" + name});
         TDataOpening(Host, Storage).OpenReceivedZip(zip);
         EXPECT_EQ(ReadFile(Device + "PMData/1.JPK"), name.toUtf8());
         EXPECT_EQ(Host.Calls, QStringList({"OpenFM " + Device + "FMData/", "Enable", "OpenPM " + Device + "PMData/",
@@ -177,11 +195,14 @@ TEST_F(ReceivedDataTest, WithoutAUsableDeviceInfoNothingStoredIsTouched)
         {{"Device.Info=[DeviceInfo]\r\nNumerUnikatowy=A\r\nDataFiskalizacji=no date", "FMData/FM.IDX="},
          "EInvalidDateTimeText"},
     };
+    std::vector<std::pair<QString, QStringList>> specs;
+    for (const auto& c : cases)
+        specs.emplace_back(QString("%1-%2.zip").arg(Unique).arg(specs.size()), c.entries);
+    const QStringList zips = MakeZips(specs);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries.first().toStdString());
-        const QString zip = MakeZip(QString("%1.zip").arg(Unique), c.entries);
-        ++n;
+        const QString zip = zips[n++];
         try {
             TDataOpening(Host, Storage).OpenReceivedZip(zip);
             ADD_FAILURE() << "not refused";
