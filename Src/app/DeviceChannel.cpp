@@ -13,6 +13,9 @@ public:
     bool Open() override { throw ENotImplementedYet(); }
     bool Close() override { return true; }
     bool IsOpen() override { return false; }
+    void ReplaceTimeout(int32_t) override {}
+    void RestoreTimeout() override {}
+    TCommunication* Communication() override { return nullptr; }
 };
 
 std::mutex gLock;

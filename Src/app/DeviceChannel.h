@@ -8,10 +8,12 @@
 // created; without one the window holds a channel that refuses to open.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class QObject;
+class TCommunication;
 
 class IDeviceChannel {
 public:
@@ -21,6 +23,12 @@ public:
     virtual bool Open() = 0;
     virtual bool Close() = 0;
     virtual bool IsOpen() = 0;
+    // A time-out for the reads of one command, and the one in force before.
+    virtual void ReplaceTimeout(int32_t timeout) = 0;
+    virtual void RestoreTimeout() = 0;
+    // The device link the readers talk through (null for a channel that has
+    // none, such as the refusing one).
+    virtual TCommunication* Communication() = 0;
 };
 
 // Makes the channel; `receiver` is the window told about received data.

@@ -62,7 +62,7 @@ const std::vector<TStoredValueDefault>& TFormStorage::Defaults()
         {"ProtectedMemoryReaderUseToDateAndTime", V(false)},
         {"ProtectedMemoryReaderToDateAndTime", d(0)},
         {"ProtectedMemoryReaderWithIDZ", V(false)},
-        {"ProtectedMemoryReaderClearPreviousData", V(true)},
+        {"ProtectedMemoryReaderClearPreviousData", V(false)}, // never armed unasked
         {"ProtectedMemoryReaderStreamMode", V(false)},
         {"ProtectedMemoryReaderFromDailyReportNumber", i(0)},
         {"ProtectedMemoryReaderToDailyReportNumber", i(0)},

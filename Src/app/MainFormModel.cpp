@@ -316,10 +316,15 @@ void TMainFormModel::StartLog()
 
 void TMainFormModel::ApplyCatalogueSettings()
 {
-    const bool separate = GetConfigStorageInSeparateFiles(FCreationConfigString);
+    ApplyCatalogueSettings(FCreationConfigString);
+}
+
+void TMainFormModel::ApplyCatalogueSettings(const QString& configString)
+{
+    const bool separate = GetConfigStorageInSeparateFiles(configString);
     FMInfo().SetSaveDataInSeparateFiles(separate);
     PMInfo().SetSaveDataInSeparateFiles(separate);
-    const QString reports = GetConfigReportsFolderName(FCreationConfigString);
+    const QString reports = GetConfigReportsFolderName(configString);
     FMInfo().SetSaleReportsFolder(reports);
     PMInfo().SetSaleReportsFolder(reports);
 }

@@ -125,8 +125,10 @@ public:
     // The program log when the configuration asks for one; a failure is shown
     // in an error box and leaves the program without a log.
     void StartLog();
-    // Storage layout and reports folder of both catalogues.
+    // Storage layout and reports folder of both catalogues (from the
+    // configuration string taken at creation, or from the one given).
     void ApplyCatalogueSettings();
+    static void ApplyCatalogueSettings(const QString& configString);
     void CreateChannel(QObject* receiver);
     // Frees the channel (the first destruction step).
     void FreeChannel();

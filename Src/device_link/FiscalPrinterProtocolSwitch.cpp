@@ -10,12 +10,16 @@
 #include <thread>
 
 namespace {
-
 const char* const Unit = "FiscalPrinter.ProtocolSwitch";
+} // namespace
+
 TUnitText rstrPrinterHasNoProtocol{Unit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie jest "
                                          "drukarką fiskalną \r\na drukarki fiskalne nie obsługują protokołu %s."};
 TUnitText rstrRegisterHasNoProtocol{Unit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie "
                                           "jest kasą fiskalną a kasy \r\nfiskalne nie obsługują protokołu %s."};
+
+namespace {
+
 TUnitText rstrConfirmSwitch{Unit, "Czy rzeczywiście chcesz przełączyć protokół komunikacyjny na %s?"};
 TUnitText rstrSwitched{Unit, "Protokół komunikacyjny został przełączony na %s."};
 TUnitText rstrSwitchFailed{Unit, "Przełączenie protokołu na %s nie powiodło się."};

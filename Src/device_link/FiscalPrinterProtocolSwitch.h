@@ -6,7 +6,13 @@
 
 #include "device_link/FiscalPrinterDataReader.h"
 
+#include "common/UnitText.h"
+
 #include <QString>
+
+// The warnings when the device cannot speak the protocol asked for (%s).
+extern TUnitText rstrPrinterHasNoProtocol;  // a fiscal printer and "MARLO"
+extern TUnitText rstrRegisterHasNoProtocol; // a cash register and "XML"
 
 class TFiscalPrinterProtocolSwitch : public TFiscalPrinterDataReader {
 public:

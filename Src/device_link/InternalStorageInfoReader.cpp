@@ -1,5 +1,7 @@
 #include "device_link/InternalStorageInfoReader.h"
 
+#include "device_link/CardDailyReportFiles.h"
+
 #include "common/CodePages.h"
 #include "common/Format.h"
 #include "common/UnitText.h"
@@ -48,30 +50,11 @@ bool TInternalStorageInfoReader::Execute()
     FDeviceInfo->SetNumerUnikatowy(FixedText(head.mid(4, 14)));
     FDeviceInfo->SetNumerNIP(FixedText(head.mid(18, 14)));
 
-    QStringList names;
-    const QString data = FindEntryNoCase(FPMCardFolder, QStringLiteral("DATA"), true);
-    const QString doc = data.isEmpty() ? QString() : FindEntryNoCase(data, QStringLiteral("DOC"), true);
-    if (!doc.isEmpty()) {
-        const QFileInfoList entries =
-            QDir(doc).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            if (entry.fileName().startsWith(QLatin1Char('.')) || entry.isSymLink())
-                continue;
-            const QFileInfoList files = QDir(entry.filePath()).entryInfoList(QDir::Files, QDir::Name);
-            for (const QFileInfo& file : files)
-                if (file.suffix().compare(QLatin1String("TXT"), Qt::CaseInsensitive) == 0 &&
-                    file.fileName().size() > 4)
-                    names.append(file.completeBaseName());
-        }
-    }
-    if (!names.isEmpty()) {
-        std::sort(names.begin(), names.end(),
-                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-        int32_t number = 0;
-        if (TAnswerFields::TryInteger(names.first().toLatin1(), number))
-            FDeviceInfo->SetPierwszyRaportDobowyWPamieciChronionej(number);
-        if (TAnswerFields::TryInteger(names.last().toLatin1(), number))
-            FDeviceInfo->SetLiczbaRaportowDobowych(number);
+    // The first and the last daily report by their numbers (1, 2, 10).
+    const QList<TCardDailyReportFile> files = CardDailyReportFiles(FPMCardFolder);
+    if (!files.isEmpty()) {
+        FDeviceInfo->SetPierwszyRaportDobowyWPamieciChronionej(files.first().Number);
+        FDeviceInfo->SetLiczbaRaportowDobowych(files.last().Number);
     }
     return true;
 }

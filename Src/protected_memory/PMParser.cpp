@@ -265,6 +265,21 @@ void TPMParser::StoreJPK(const QByteArray& DataBuffer, const QByteArray& DataBas
         FJPKBase64 = DataBase64;
 }
 
+void TPMParser::CompleteDeviceInfoFrom(const QByteArray& JPK)
+{
+    if (!FDeviceInfo)
+        return;
+    const QByteArray kept = FJPKBuffer;
+    FJPKBuffer = JPK;
+    try {
+        CompleteDeviceInfo();
+    } catch (...) {
+        FJPKBuffer = kept;
+        throw;
+    }
+    FJPKBuffer = kept;
+}
+
 void TPMParser::CompleteDeviceInfo()
 {
     QByteArray value;

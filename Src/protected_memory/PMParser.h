@@ -147,6 +147,12 @@ public:
     // JPK text. A failed append leaves the pending document as it was.
     void SaveBuffers(int64_t JPKId, int32_t DocumentType);
 
+    // Completes a device whose unique number is still "???" from a JPK text,
+    // as StoreJPK does for the first document: unique number, software cash
+    // register type, line width, its protected-memory folder (created and
+    // emptied) and "Device.Info".
+    void CompleteDeviceInfoFrom(const QByteArray& JPK);
+
     int32_t JPKCount() const { return FJPKCount; }
     const TPMParserSkips& Skipped() const { return FSkipped; }
 

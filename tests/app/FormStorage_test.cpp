@@ -13,7 +13,7 @@ TEST(FormStorage, DefaultsOfEveryStoredValue)
     TFormStorage s;
     EXPECT_EQ(TFormStorage::Defaults().size(), 40u);
     EXPECT_EQ(s.GetStoredValue("ProtectedMemoryReaderDocuments").toLongLong(), 511);
-    EXPECT_EQ(s.GetStoredValue("ProtectedMemoryReaderClearPreviousData").toBool(), true);
+    EXPECT_EQ(s.GetStoredValue("ProtectedMemoryReaderClearPreviousData").toBool(), false);
     EXPECT_EQ(s.GetStoredValue("FiscalMemoryReaderToRecordNumber").toLongLong(), 2000000000);
     EXPECT_EQ(s.GetStoredValue("FiscalMemoryReaderRecordTypes").toLongLong(), 8192);
     EXPECT_EQ(s.GetStoredValue("ScheduleInterval").toLongLong(), 60000);
@@ -74,7 +74,7 @@ TEST(FormStorage, SavedValuesComeBackAndOnlyThenReachTheFile)
 
     QSettings raw(ini, QSettings::IniFormat);
     EXPECT_EQ(raw.value("MainForm/ProtectedMemoryReaderStreamMode").toString(), "True");
-    EXPECT_EQ(raw.value("MainForm/ProtectedMemoryReaderClearPreviousData").toString(), "True");
+    EXPECT_EQ(raw.value("MainForm/ProtectedMemoryReaderClearPreviousData").toString(), "False");
     EXPECT_EQ(raw.value("MainForm/LastPDFFolder").toString(), "/home/u/pdf");
 
     TFormStorage back;

@@ -55,6 +55,9 @@ public:
     bool Open() override { return true; }
     bool Close() override { return true; }
     bool IsOpen() override { return false; }
+    void ReplaceTimeout(int32_t) override {}
+    void RestoreTimeout() override {}
+    TCommunication* Communication() override { return nullptr; }
 
 private:
     bool* FFreed;

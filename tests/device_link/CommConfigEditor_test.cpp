@@ -7,6 +7,7 @@
 #include "common/SettingsStore.h"
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 #include "support/DataFolderScope.h"
+#include "support/RecordingEchoSender.h"
 #include "support/RecordingServices.h"
 #include "support/TestDeviceServer.h"
 
@@ -44,6 +45,27 @@ std::shared_ptr<TTestDevice> PrinterDevice()
     d->AddHandler("#v", [](const QByteArray&) { return TTestDevice::TAnswer::Data("#RTEST-DEV/2.04"); });
     d->AddHandler("23#s", [](const QByteArray&) { return TTestDevice::TAnswer::Data("#sABC1234567890"); });
     return d;
+}
+
+// The searches keep to loopback: its subnet only, and echo requests recorded
+// instead of sent.
+std::shared_ptr<TRecordingEchoSender> KeepToLoopback(TCommConfigEditor& Form)
+{
+    auto sender = std::make_shared<TRecordingEchoSender>();
+    Form.EchoSenderFactory = [sender] {
+        struct TShared : IEchoSender {
+            std::shared_ptr<TRecordingEchoSender> S;
+            bool Available() const override { return S->Available(); }
+            QString Unavailable() const override { return S->Unavailable(); }
+            bool Send(uint32_t a, uint16_t n) override { return S->Send(a, n); }
+            int TakeReplies(int t) override { return S->TakeReplies(t); }
+        };
+        auto shared = std::make_unique<TShared>();
+        shared->S = sender;
+        return std::unique_ptr<IEchoSender>(std::move(shared));
+    };
+    Form.LocalSubnets = [] { return std::vector<TIPv4Subnet>{{0x7F000001u, 0xFF000000u}}; };
+    return sender;
 }
 
 class CommConfigEditorTest : public ::testing::Test {
@@ -146,6 +168,7 @@ TEST_F(CommConfigEditorTest, NetworkSearchOnLoopback)
     TCommConfigEditor form(nullptr, [] { return QStringList(); });
     form.SetStorage(&storage);
     form.ArpTableFile = arp;
+    const auto echo = KeepToLoopback(form);
     form.SetConfigString(QString());
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TTCPIPDetectorParametersEditor*>(QApplication::activeModalWidget());
@@ -160,6 +183,11 @@ TEST_F(CommConfigEditorTest, NetworkSearchOnLoopback)
                               .arg(port)});
     // The edited parameters are stored once an address was found.
     EXPECT_EQ(storage.ReadValue("TCPIPDetectorProtocols", {}).toString(), "1");
+    // The sweep went over the hosts of the last local subnet first.
+    ASSERT_EQ(echo->Sent.size(), 254);
+    EXPECT_EQ(echo->Sent.first(), "127.0.0.1");
+    EXPECT_EQ(echo->Sent.last(), "127.0.0.254");
+    EXPECT_TRUE(Services.Progress->MainTexts.contains("Wyszukiwanie urządzeń w sieci..."));
 }
 
 TEST_F(CommConfigEditorTest, NetworkSearchWithoutAddressesWarnsAndStoresNothing)
@@ -175,6 +203,8 @@ TEST_F(CommConfigEditorTest, NetworkSearchWithoutAddressesWarnsAndStoresNothing)
     TCommConfigEditor form(nullptr, [] { return QStringList(); });
     form.SetStorage(&storage);
     form.ArpTableFile = arp;
+    const auto echo = KeepToLoopback(form);
+    echo->Refused = true;
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TTCPIPDetectorParametersEditor*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -185,6 +215,34 @@ TEST_F(CommConfigEditorTest, NetworkSearchWithoutAddressesWarnsAndStoresNothing)
     EXPECT_TRUE(Services.Dialogs->Texts("Warning").value(0).startsWith("Nie znaleziono żadnych urządzeń w podsieci "));
     EXPECT_FALSE(Services.Dialogs->Texts("Warning").value(0).contains("%d"));
     EXPECT_FALSE(storage.Contains("TCPIPDetectorPorts"));
+    EXPECT_EQ(Services.Dialogs->Texts("Warning").value(0), "Nie znaleziono żadnych urządzeń w podsieci 127.0.0.");
+    // A refused ping socket sends nothing; the table is searched as it is.
+    EXPECT_TRUE(echo->Sent.isEmpty());
+}
+
+TEST_F(CommConfigEditorTest, PlacementStoredWhateverTheDialogEndsWith)
+{
+    TMemorySettingsStore storage;
+    QPoint shown;
+    const auto closeWith = [&shown](bool ok, QPoint moveTo) {
+        QTimer::singleShot(0, [&shown, ok, moveTo] {
+            auto* dialog = qobject_cast<TCommConfigEditor*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->pos();
+            if (!moveTo.isNull())
+                dialog->move(moveTo);
+            (ok ? dialog->OK : dialog->Cancel)->click();
+        });
+    };
+    QString config = "PortName=TCP/IP;Host=10.0.0.1;";
+    closeWith(false, QPoint(123, 87));
+    EXPECT_FALSE(EditConnectionConfig(config, true, storage));
+    EXPECT_EQ(config, "PortName=TCP/IP;Host=10.0.0.1;");
+    ASSERT_TRUE(storage.Contains("Placement"));
+    closeWith(true, QPoint());
+    EXPECT_TRUE(EditConnectionConfig(config, true, storage));
+    EXPECT_EQ(shown, QPoint(123, 87));
+    EXPECT_TRUE(config.startsWith("PortName=TCP/IP;Host=10.0.0.1;Port=5002;"));
 }
 
 } // namespace

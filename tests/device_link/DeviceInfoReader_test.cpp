@@ -342,7 +342,7 @@ TEST_F(CardFolder, ParametersAndDailyReportsInMixedCase)
     EXPECT_EQ(Info.NumerUnikatowy(), "ABCDEFGHIJKLMN"); // 14 characters, no zero
     EXPECT_EQ(Info.NumerNIP(), "1234567890");
     EXPECT_EQ(Info.PierwszyRaportDobowyWPamieciChronionej(), 1);
-    EXPECT_EQ(Info.LiczbaRaportowDobowych(), 2); // text order 1, 10, 2
+    EXPECT_EQ(Info.LiczbaRaportowDobowych(), 10); // by number: 1, 2, 10
     EXPECT_EQ(Info.RodzajProtokolu(), TRodzajProtokolu::ProtokolNieznany);
 }
 

@@ -7,6 +7,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/gui/Translation.h"
+#include "viewers/gui/MDIChildrenSelector.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -123,6 +124,15 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 
     MainForm = this;
     AppServices::SetConfigStringProvider([] { return MainForm ? MainForm->ConfigString() : QString(); });
+    AppServices::SetMDIChildrenSource(
+        [this] {
+            QList<QWidget*> children;
+            for (QMdiSubWindow* w : FMdiArea->subWindowList(QMdiArea::CreationOrder))
+                if (w->widget())
+                    children << w->widget();
+            return children;
+        },
+        this);
     RegisterLanguageWindow(this);
     FormCreate();
 }
@@ -509,6 +519,7 @@ void TMainForm::FormDestroy()
     if (MainForm == this) {
         MainForm = nullptr;
         AppServices::SetConfigStringProvider(nullptr);
+        AppServices::SetMDIChildrenSource(nullptr, nullptr);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "app/gui/ProgramEntry.h"
 
 #include "app/ApplicationUpdater.h"
+#include "app/CommandLineConfig.h"
+#include "app/CommunicationChannel.h"
+#include "app/UnattendedDialogService.h"
+#include "app/gui/MainFormReadCommands.h"
 #include "app/gui/Application.h"
 #include "app/gui/DataOpeningHooks.h"
 #include "app/gui/MainForm.h"
@@ -15,21 +19,37 @@
 
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 
 int RunProgram(int& argc, char** argv, const QString& version, const std::function<void(TMainForm&)>& shown)
 {
     ReadLocalTimeZoneOnce();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const bool unattended = IsUnattendedRead(arguments);
+    // A scheduled job has no display: the window is never shown anyway.
+    if (unattended && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Velanto"));
     QApplication::setApplicationVersion(version);
     CommonGui::InstallQtServices();
+    if (unattended)
+        AppServices::SetDialogService(std::make_shared<TUnattendedDialogService>());
+    AppServices::InstallCommunicationChannel();
+    InstallDeviceReadCommands();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
     try {
         // A malformed dictionary stops the start until it is corrected or deleted.
         CreateTranslator();
     } catch (const Exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Błąd"), e.Message());
+        if (unattended)
+            std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
+        else
+            QMessageBox::critical(nullptr, QStringLiteral("Błąd"), e.Message());
         return 1;
     }
     int rc = 0;

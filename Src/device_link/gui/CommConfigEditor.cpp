@@ -11,6 +11,7 @@
 #include "device_link/Communication.h"
 #include "device_link/FiscalPrinterDetector.h"
 #include "device_link/LocalSubnets.h"
+#include "device_link/PingSweep.h"
 #include "device_link/TCPIPDetectorParameters.h"
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 
@@ -37,6 +38,7 @@ TUnitText rstrMoreThanOneDevice{Unit, "Znaleziono więcej niż jedno urządzenie
 TUnitText rstrSelectDevice{Unit, "Wybierz urządzenie, z którym chcesz się połączyć:"};
 TUnitText rstrConnectionTCPIP{Unit, "TCP/IP"};
 TUnitText rstrConnectionSerialPort{Unit, "Port szeregowy"};
+TUnitText rstrSearchingNetwork{Unit, "Wyszukiwanie urządzeń w sieci..."};
 
 namespace {
 
@@ -343,8 +345,12 @@ void TCommConfigEditor::DetectDeviceOnNetworkClick()
     parameters.Restore(storage);
     if (!EditTCPIPDetectorParameters(parameters))
         return;
-    const std::vector<TIPv4Subnet> subnets = LocalIPv4Subnets();
+    const std::vector<TIPv4Subnet> subnets = LocalSubnets();
     const QString subnet = LocalSubnetText(subnets);
+    if (subnet.endsWith(QLatin1String("%d"))) {
+        const std::unique_ptr<IEchoSender> sender = EchoSenderFactory();
+        PingSweep(subnet, subnets, rstrSearchingNetwork, *sender);
+    }
     // Only unicast addresses of the computer's own subnets are contacted.
     parameters.IPAddresses = SearchableAddresses(ReadArpTable(ArpTableFile), subnets);
     if (parameters.IPAddresses.isEmpty()) {
@@ -373,12 +379,23 @@ void TCommConfigEditor::DetectDeviceOnNetworkClick()
 
 bool EditConnectionConfig(QString& ConfigString, bool ClientConfig)
 {
-    TCommConfigEditor form;
     TIniSettingsStore storage(GetIniFileName(), QStringLiteral("CommConfigEditor"));
-    form.SetStorage(&storage);
+    return EditConnectionConfig(ConfigString, ClientConfig, storage);
+}
+
+bool EditConnectionConfig(QString& ConfigString, bool ClientConfig, ISettingsStore& Storage)
+{
+    static const QString placement = QStringLiteral("Placement");
+    TCommConfigEditor form;
+    form.SetStorage(&Storage);
     form.SetConfigString(ConfigString);
     form.SetClientConfig(ClientConfig);
-    if (form.exec() != QDialog::Accepted)
+    const QByteArray stored = Storage.ReadValue(placement, QByteArray()).toByteArray();
+    if (!stored.isEmpty())
+        form.restoreGeometry(stored);
+    const bool accepted = form.exec() == QDialog::Accepted;
+    Storage.WriteValue(placement, form.saveGeometry());
+    if (!accepted)
         return false;
     ConfigString = form.ConfigString();
     return true;

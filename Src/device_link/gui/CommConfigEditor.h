@@ -6,8 +6,13 @@
 // as a command-line argument. A thin view over TCommConfigModel.
 
 #include "device_link/CommConfigModel.h"
+#include "device_link/IcmpEchoSocket.h"
+#include "device_link/LocalSubnets.h"
 
 #include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class ISettingsStore;
 class QCheckBox;
@@ -60,6 +65,13 @@ public:
     // Where the network search looks for addresses (the kernel's neighbour
     // table); tests point it to a file of their own.
     QString ArpTableFile = QStringLiteral("/proc/net/arp");
+    // What sends the echo requests of the sweep before the network search
+    // (the unprivileged ping socket; tests hand one of their own) and the
+    // computer's own subnets the sweep and the search keep to.
+    std::function<std::unique_ptr<IEchoSender>()> EchoSenderFactory = [] {
+        return std::unique_ptr<IEchoSender>(new TIcmpEchoSocket);
+    };
+    std::function<std::vector<TIPv4Subnet>()> LocalSubnets = &LocalIPv4Subnets;
 
 private:
     void ShowModel();
@@ -69,5 +81,9 @@ private:
     ISettingsStore* FStorage = nullptr;
 };
 
-// Shows the editor for ConfigString; on OK replaces it and returns true.
+// Shows the editor for ConfigString; on OK replaces it and returns true. The
+// dialog's placement comes from Storage and goes back there however the
+// dialog closes, as do the network-search values (the program's settings
+// file under "CommConfigEditor" when none is given).
 bool EditConnectionConfig(QString& ConfigString, bool ClientConfig);
+bool EditConnectionConfig(QString& ConfigString, bool ClientConfig, ISettingsStore& Storage);

@@ -1,0 +1,103 @@
+#include "device_link/InternalStorageProtectedMemoryReader.h"
+
+#include "common/Format.h"
+#include "common/ProgressInfo.h"
+#include "common/WholeFile.h"
+#include "device_link/CardDailyReportFiles.h"
+#include "device_link/FolderReplacement.h"
+#include "device_link/ProtectedMemoryReaderParameters.h"
+#include "device_model/DeviceInfo.h"
+#include "protected_memory/PM.h"
+#include "protected_memory/PMIndex.h"
+#include "protected_memory/PMInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TUnitText rstrCardFolderIsStorageFolder{
+    "InternalStorage.ProtectedMemory.Reader",
+    "Folder karty %s leży w folderze danych urządzenia, które odczyt miałby zastąpić; dane nie zostały odczytane."};
+
+namespace {
+
+// Whether one of the two folders lies in the other (or they are the same).
+bool Overlap(const QString& A, const QString& B)
+{
+    QString a = QFileInfo(A).canonicalFilePath();
+    QString b = QFileInfo(B).canonicalFilePath();
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    a += QLatin1Char('/');
+    b += QLatin1Char('/');
+    return a.startsWith(b) || b.startsWith(a);
+}
+
+} // namespace
+
+TInternalStorageProtectedMemoryReader::TInternalStorageProtectedMemoryReader(
+    const QString& APMCardFolder, TDeviceInfo* ADeviceInfo, TProtectedMemoryReaderParameters* AParameters,
+    bool ASkipCorrupted)
+    : TProtectedMemoryReader(nullptr, ADeviceInfo, AParameters, QString(), ASkipCorrupted), PMCardFolder(APMCardFolder)
+{
+}
+
+bool TInternalStorageProtectedMemoryReader::Execute()
+{
+    if (!FDeviceInfo)
+        throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
+    if (!Parameters)
+        throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
+    Parameters->StreamMode = true;
+    TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    const bool clear = Parameters->ClearPreviousData;
+    const QString pmFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(false);
+    if (clear && Overlap(PMCardFolder, pmFolder))
+        throw ECardFolderIsStorageFolder(Format(rstrCardFolderIsStorageFolder, PMCardFolder));
+
+    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
+    SaveDeviceInfo();
+    std::unique_ptr<TFolderReplacement> replacement;
+    if (clear) {
+        replacement = std::make_unique<TFolderReplacement>(pmFolder, false);
+        StorageFolder = replacement->Folder();
+    } else {
+        StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
+    }
+    const bool separate = PMInfo().SaveDataInSeparateFiles();
+    FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData,
+                                     StorageFolder);
+    if (!separate && !clear)
+        FOwnedPM->LoadIndex();
+    PM = FOwnedPM.get();
+    struct TRelease {
+        TPM*& Store;
+        std::unique_ptr<TPM>& Owned;
+        ~TRelease()
+        {
+            Store = nullptr;
+            Owned.reset();
+        }
+    } release{PM, FOwnedPM};
+
+    {
+        TProgressInfoGuard guard;
+        StartProgress();
+        const QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
+        ResetJPKCount();
+        for (const TCardDailyReportFile& file : files) {
+            if (file.Number < Parameters->FromDailyReportNumber)
+                continue;
+            LastDailyReportNumber = file.Number;
+            UpdateProgress();
+            QString reason;
+            if (!ReadWholeFile(file.Path, MaxDailyReportFileSize, DailyReportBuffer, reason))
+                throw EPMFileError(Format(rstrPMFileOpenError, file.Path, reason));
+            ParseDataInStreamMode();
+        }
+    }
+    PM = nullptr;
+    FOwnedPM.reset();
+    if (replacement)
+        replacement->Commit();
+    return true;
+}

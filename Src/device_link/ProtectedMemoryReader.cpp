@@ -1,0 +1,816 @@
+#include "device_link/ProtectedMemoryReader.h"
+
+#include "common/CodePages.h"
+#include "common/ConfigString.h"
+#include "common/Conversions.h"
+#include "common/FileOps.h"
+#include "common/Format.h"
+#include "common/Logger.h"
+#include "common/ProgressInfo.h"
+#include "device_link/AnswerFields.h"
+#include "device_link/Communication.h"
+#include "device_link/FolderReplacement.h"
+#include "device_link/ProtectedMemoryReaderParameters.h"
+#include "device_model/DeviceInfo.h"
+#include "protected_memory/JSONSearch.h"
+#include "protected_memory/PM.h"
+#include "protected_memory/PMIndex.h"
+#include "protected_memory/PMInfo.h"
+#include "protected_memory/PMParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <cmath>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+const char* const Unit = "FiscalPrinter.ProtectedMemory.Reader";
+} // namespace
+
+TUnitText rstrProtectedMemoryReaderExecuteFailed{Unit, "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"};
+TUnitText rstrNoDocumentsFound{Unit, "Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."};
+TUnitText rstrInvalidJPKId{Unit, "Odebrany JPKId dokumentu %s różni się od zażądanego %d.\r\nKomunikacja zostaje "
+                                 "przerwana. Można spróbować ją ponownić."};
+TUnitText rstrDocumentRetransmissionsExceeded{
+    Unit, "Nie powiodło się odebranie poprawnych danych dokumentu (%s, JPKID = %d). Ilość retransmisji: %d."};
+
+namespace {
+
+TUnitText rstrMaxRetransmissions{Unit, "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
+TUnitText rstrReading{Unit, "Odczytywanie pamięci dokumentów..."};
+TUnitText rstrReadBytes{Unit, "Odczytano %d b"};
+TUnitText rstrReadingDocument{Unit, "Odczytywanie pamięci dokumentów (dokument %d z %d)..."};
+TUnitText rstrReadingDailyReport{Unit, "Odczytywanie pamięci dokumentów (raport dobowy %d z %d)..."};
+TUnitText rstrPartJSON{Unit, "dane JSON"};
+TUnitText rstrPartPrintout{Unit, "wydruk"};
+TUnitText rstrPartMetadata{Unit, "metadane"};
+TUnitText rstrLogInvalidFrame{Unit, "Nieprawidłowa ramka odebranych danych"};
+TUnitText rstrLogInvalidCRC{Unit, "Nieprawidłowa suma kontrolna odebranych danych"};
+TUnitText rstrLogInvalidJPKId{Unit, "Nieprawidłowy JPKId"};
+TUnitText rstrLogInvalidData{Unit, "Nieprawidłowe dane porcji dokumentu"};
+TUnitText rstrLogPortion{Unit, "Odebrano %d z %d bajtów:"};
+TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"};
+TUnitText rstrLogDocumentPortion{Unit, "Odebrano %d z %d bajtów od pozycji %d:"};
+TUnitText rstrLogLastDocumentPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów od pozycji %d:"};
+TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd."};
+TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
+TUnitText rstrLogWriteDate{Unit, "  Data zapisu: "};
+TUnitText rstrLogData{Unit, "  Dane: "};
+TUnitText rstrLogDocument{Unit, "  Dokument: "};
+TUnitText rstrLogJPKId{Unit, "  JPKId: "};
+TUnitText rstrLogIDZ{Unit, "  IDZ: "};
+
+const QByteArray CR("\r");
+const QByteArray Slash("/");
+
+QString Chars(const QByteArray& Bytes)
+{
+    return QString::fromLatin1(Bytes);
+}
+
+void Progress(const QString& Main, const QString& Sub, int64_t Position)
+{
+    if (TProgressInfo* progress = ProgressInfoForm()) {
+        progress->SetMainText(Main);
+        progress->SetSubText(Sub);
+        progress->SetPosition(Position);
+    }
+}
+
+// The answer's body after its name; empty Name when none is there.
+QByteArray AnswerBody(const QByteArray& Response, QByteArray& Name)
+{
+    const QByteArray payload = TFiscalPrinterDataReader::AnswerPayload(Response);
+    // "@PMBDD" before "@PMD" would never match it, but "@PMD" is no prefix of
+    // "@PMBDD" either; the longest names are looked for first all the same.
+    for (const char* n : {"@PMBDD", "@PMR", "@PMD", "@PMC"}) {
+        const qsizetype at = payload.indexOf(n);
+        if (at >= 0) {
+            Name = n;
+            return payload.mid(at + Name.size());
+        }
+    }
+    Name.clear();
+    return {};
+}
+
+// A number field of an answer for the log (0 when it is none).
+int64_t LoggedNumber(const QByteArray& Field)
+{
+    int64_t v = 0;
+    return TAnswerFields::TryInteger64(Field, v) ? v : 0;
+}
+
+QByteArray Base64URL(const QByteArray& Bytes)
+{
+    return Bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// A zlib stream (RFC 1950) of the bytes.
+QByteArray Zlib(const QByteArray& Data)
+{
+    uLongf size = compressBound(uLong(Data.size()));
+    QByteArray out(qsizetype(size), '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(Data.constData()),
+                  uLong(Data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::bad_alloc();
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+} // namespace
+
+TProtectedMemoryReader::TProtectedMemoryReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
+                                               TProtectedMemoryReaderParameters* AParameters,
+                                               const QString& ABackupFileName, bool ASkipCorrupted)
+    : TFiscalPrinterDataReader(ACommunication, ADeviceInfo), BackupFileName(ABackupFileName),
+      SkipCorrupted(ASkipCorrupted), Parameters(AParameters)
+{
+}
+
+TProtectedMemoryReader::~TProtectedMemoryReader()
+{
+    // Tasks use the store: they end before it goes.
+    try {
+        WaitForAllTasks();
+    } catch (...) {
+    }
+}
+
+bool TProtectedMemoryReader::IsDocumentMode() const
+{
+    return Parameters && !Parameters->StreamMode;
+}
+
+bool TProtectedMemoryReader::IsDateTimeJSONRequest() const
+{
+    return IsDocumentMode() && RequestType == TRequestType::rtGetJSONData &&
+           (Parameters->UseFromDateAndTime || Parameters->UseToDateAndTime);
+}
+
+bool TProtectedMemoryReader::GetSkipDuplicates() const
+{
+    return !(Parameters && Parameters->ClearPreviousData);
+}
+
+// ---- Requests ---------------------------------------------------------------
+
+TPackets TProtectedMemoryReader::BuildRequest()
+{
+    TPackets packets = TFiscalPrinterDataReader::BuildRequest();
+    QByteArray request;
+    if (RequestType == TRequestType::rtGetCertificates) {
+        request = "0@PMK" + QByteArray::number(CertificateIndex) + Slash;
+    } else if (!IsDocumentMode()) {
+        QByteArray p;
+        if (StartOfFile) {
+            p = "0";
+        } else if (ForceRetransmission) {
+            p = "3";
+            WriteLog(QStringLiteral(">>> RETRANSMISJA <<<"));
+        } else {
+            p = ResponseSize == TResponseSize::rs256kB ? "1" : "2";
+        }
+        const bool serial = FCommunication && FCommunication->Kind() == TCommunicationKind::ckCOMPort;
+        request = p + (serial ? ";11" : "") + "@PMF" + QByteArray::number(LastDailyReportNumber) + Slash;
+    } else {
+        const QByteArray s = StartOfFile ? "0" : "1";
+        const QByteArray i = Parameters->WithIDZ ? "1" : "0";
+        const QByteArray m = QByteArray::number(Parameters->Documents);
+        if (IsDateTimeJSONRequest()) {
+            QByteArray d = TConverter::DateTimeToStr(LastDateAndTime, true, false).toLatin1();
+            d.replace(',', '.');
+            request = s + "@PMBD" + d + CR + i + "/0/" + m + Slash;
+        } else {
+            const QByteArray k = RequestType == TRequestType::rtGetPrintout   ? "1"
+                                 : RequestType == TRequestType::rtGetMetaData ? "2"
+                                                                              : "0";
+            request = s + "@PMI" + QByteArray::number(LastJPKId) + Slash + i + Slash + k + Slash + m + Slash;
+        }
+    }
+    AddPacket(packets, request);
+    return packets;
+}
+
+// ---- Answers ----------------------------------------------------------------
+
+void TProtectedMemoryReader::ProcessResponse(const QByteArray& Response)
+{
+    TFiscalPrinterDataReader::ProcessResponse(Response);
+    QByteArray name;
+    const QByteArray body = AnswerBody(Response, name);
+    if (name == "@PMC")
+        ProcessCertificateResponse(body);
+    else if (name == "@PMR")
+        ProcessStreamResponse(body);
+    else if (name == "@PMD" || name == "@PMBDD")
+        ProcessDocumentResponse(body, name == "@PMBDD");
+    else
+        throw EInvalidPacketFrame(rstrLogInvalidFrame.Text());
+}
+
+void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
+{
+    TAnswerFields fields(Body, Body);
+    const int32_t status = fields.Integer(Slash);
+    const QByteArray total = fields.Bytes(Slash);
+    const QByteArray date = fields.Bytes(Slash);
+    // The data may hold CR LF themselves: they run to the last CR.
+    const QByteArray& rest = fields.Rest();
+    const qsizetype lastCR = rest.lastIndexOf('\r');
+    const QByteArray data = lastCR >= 0 ? rest.left(lastCR) : rest;
+    FLastAnswerStatus = status;
+    if (!data.isEmpty())
+        DailyReportBuffer += data;
+    switch (status) {
+    case 0:
+        EndOfFile = false;
+        NoMoreData = false;
+        break;
+    case 1:
+        EndOfFile = true;
+        NoMoreData = FDeviceInfo && LastDailyReportNumber >= FDeviceInfo->LiczbaRaportowDobowych() + 1;
+        break;
+    default:
+        EndOfFile = true;
+        NoMoreData = true;
+        break;
+    }
+    if (LogDataRead) {
+        switch (status) {
+        case 0: WriteLog(Format(rstrLogPortion, int64_t(data.size()), LoggedNumber(total))); break;
+        case 1: WriteLog(Format(rstrLogLastPortion, int64_t(data.size()), LoggedNumber(total))); break;
+        case 9: WriteLog(rstrLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrLogInvalidStatus, status, QStringLiteral("@PMR"))); break;
+        }
+        if (!date.isEmpty())
+            WriteLog(rstrLogWriteDate.Text() + Chars(date));
+        if (!data.isEmpty())
+            WriteLog(rstrLogData.Text() + Chars(data));
+    }
+    if (!EndOfFile)
+        return;
+    if (!DailyReportBuffer.isEmpty()) {
+        ParseDataInStreamMode();
+        ++LastDailyReportNumber;
+        FEmptyReportAnswers = 0;
+        NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
+                     LastDailyReportNumber > Parameters->ToDailyReportNumber;
+    } else if (status == 1 && !NoMoreData && ++FEmptyReportAnswers >= MaxEmptyDailyReportAnswers) {
+        // A report the device does not hold: the next one.
+        ++LastDailyReportNumber;
+        FEmptyReportAnswers = 0;
+        NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
+                     LastDailyReportNumber > Parameters->ToDailyReportNumber;
+    }
+}
+
+void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, bool ByDate)
+{
+    TAnswerFields fields(Body, Body);
+    const int32_t status = fields.Integer(Slash);
+    const int32_t type = fields.Integer(Slash);
+    const QByteArray total = fields.Bytes(Slash);
+    const QByteArray offset = fields.Bytes(Slash);
+    if (ByDate)
+        fields.Integer(Slash); // a number, not used
+    const QByteArray jpkIdText = fields.Bytes(CR);
+    const QByteArray idz = fields.Bytes(CR);
+    QByteArray docDate;
+    if (ByDate)
+        docDate = fields.Bytes(CR);
+    const QByteArray text = fields.Bytes(CR);
+
+    int64_t received = -1;
+    const bool numeric = TAnswerFields::TryInteger64(jpkIdText, received);
+    if (LastJPKId < 1)
+        LastJPKId = 1;
+    // The device passes over unwanted kinds, and a read by date finds its
+    // document by its time: the id received is then the one asked for.
+    const bool takeReceived = ByDate || (Parameters && Parameters->Documents != PMInfo().GetIntMaskForAll());
+    if (takeReceived && numeric && received > 0 && status != 9)
+        LastJPKId = received;
+    if (numeric && received != 0 && received != LastJPKId && status != 9)
+        throw EInvalidJPKId(Format(rstrInvalidJPKId, Chars(jpkIdText), LastJPKId));
+    if (ByDate && (status == 0 || status == 1 || status == 2) && !docDate.isEmpty())
+        LastDateAndTime = TConverter::UTCStrToLocalTime(Chars(docDate));
+
+    QByteArray data;
+    if (!text.isEmpty()) {
+        // A portion whose Adler-32 does not match raises: it is asked for again.
+        CallWithCorruptedDataGuard([&] {
+            data = TConverter::ZDecompress(PMBase64URLDecode(text), true, true, false, PMMaxInflatedPartSize);
+        });
+        if (DataBuffer.size() + data.size() > PMMaxInflatedPartSize)
+            throw ECorruptedDataReceived(rstrCorruptedDataReceived.Text());
+        if (!BackupFileName.isEmpty())
+            DataBase64 += text;
+        DataBuffer += data;
+        ++FPortionsOfPart;
+    }
+    FLastAnswerStatus = status;
+    switch (status) {
+    case 0:
+        EndOfFile = false;
+        NoMoreData = false;
+        break;
+    case 1:
+    case 2:
+        EndOfFile = true;
+        NoMoreData = false;
+        break;
+    default:
+        EndOfFile = true;
+        NoMoreData = true;
+        break;
+    }
+    if (LogDataRead) {
+        int64_t totalValue = 0, offsetValue = 0;
+        TAnswerFields::TryInteger64(total, totalValue);
+        TAnswerFields::TryInteger64(offset, offsetValue);
+        switch (status) {
+        case 0: WriteLog(Format(rstrLogDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
+        case 1:
+        case 2: WriteLog(Format(rstrLogLastDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
+        case 9: WriteLog(rstrLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrLogInvalidStatus, status, QStringLiteral("@PMD"))); break;
+        }
+        WriteLog(rstrLogDocument.Text() + PMInfo().GetNameByIntType(type));
+        if (!jpkIdText.isEmpty())
+            WriteLog(rstrLogJPKId.Text() + Chars(jpkIdText));
+        if (!idz.isEmpty())
+            WriteLog(rstrLogIDZ.Text() + Chars(idz));
+        if (!data.isEmpty())
+            WriteLog(rstrLogData.Text() + Chars(data));
+    }
+    int32_t effective = status;
+    // A document beyond the upper bound (its time, or the id the device
+    // passed on to) ends the read and is not taken.
+    const bool beyondTime = ByDate && Parameters && Parameters->UseToDateAndTime &&
+                            LastDateAndTime > Parameters->ToDateAndTime;
+    const bool beyondId = takeReceived && RequestType == TRequestType::rtGetJSONData && numeric && Parameters &&
+                          Parameters->IsToJPKIdUsed() && received > Parameters->ToJPKId;
+    if ((beyondTime || beyondId) && status != 9) {
+        EndOfFile = true;
+        NoMoreData = true;
+        effective = 9; // the document lies beyond the bound: not taken
+    }
+    if (!EndOfFile || effective == 9 || (effective != 1 && effective != 2))
+        return;
+    if (numeric && received > 0)
+        LastJPKId = received;
+    if (LogDataRead && !DataBuffer.isEmpty()) {
+        // The log shows the part; what cannot be indented (a JWS) is shown as
+        // it came. The log never changes what the read does.
+        QString shown = CodePages::Win1250ToText(DataBuffer);
+        if (RequestType == TRequestType::rtGetJSONData) {
+            try {
+                shown = FormatJSONText(shown);
+            } catch (const Exception&) {
+            }
+        }
+        WriteLog(shown);
+    }
+    switch (RequestType) {
+    case TRequestType::rtGetPrintout:
+        if (!DataBuffer.isEmpty())
+            StorePrintout(DataBuffer, PartBase64());
+        break;
+    case TRequestType::rtGetMetaData: {
+        if (!DataBuffer.isEmpty())
+            StoreMetadata(DataBuffer, PartBase64());
+        SaveBuffers(-1, -1, true);
+        ++LastJPKId;
+        LastDateAndTime += 1.0 / 86400000.0;
+        const bool pastUpper = Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId;
+        // Without an upper limit the read ends at the device's last document.
+        const bool pastLast = FDeviceInfo && FDeviceInfo->OstatniJPKID() > 0 && LastJPKId > FDeviceInfo->OstatniJPKID();
+        NoMoreData = pastUpper || pastLast;
+        break;
+    }
+    case TRequestType::rtGetJSONData:
+        StoreJPK(DataBuffer, PartBase64());
+        AddJPKCount(1);
+        break;
+    default: break;
+    }
+}
+
+QByteArray TProtectedMemoryReader::PartBase64() const
+{
+    if (BackupFileName.isEmpty())
+        return {};
+    // Each portion is a zlib stream of its own: a part of several portions is
+    // written as one stream, so that the backup line reads back whole.
+    if (FPortionsOfPart <= 1)
+        return DataBase64;
+    return Base64URL(Zlib(DataBuffer));
+}
+
+void TProtectedMemoryReader::ProcessCertificateResponse(const QByteArray& Body)
+{
+    TAnswerFields fields(Body, Body);
+    const int32_t status = fields.Integer(Slash);
+    const QByteArray length = fields.Bytes(Slash);
+    const QByteArray date = fields.Bytes(Slash);
+    const QByteArray data = PMBase64URLDecode(fields.Bytes(CR));
+    FLastAnswerStatus = status;
+    if (status == 1) {
+        if (!data.isEmpty())
+            SaveCertificate(data);
+        NoMoreData = false;
+    } else {
+        NoMoreData = true;
+    }
+    if (LogDataRead) {
+        switch (status) {
+        case 1: WriteLog(Format(rstrLogLastPortion, int64_t(data.size()), LoggedNumber(length))); break;
+        case 9: WriteLog(rstrLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrLogInvalidStatus, status, QStringLiteral("@PMC"))); break;
+        }
+        if (!date.isEmpty())
+            WriteLog(rstrLogWriteDate.Text() + Chars(date));
+        if (!data.isEmpty())
+            WriteLog(rstrLogData.Text() + Chars(data));
+    }
+}
+
+void TProtectedMemoryReader::SaveCertificate(const QByteArray& Data)
+{
+    if (Data.size() != CertificateRecordSize)
+        return;
+    const uint16_t number = qFromLittleEndian<uint16_t>(Data.constData());
+    const uint16_t length = qFromLittleEndian<uint16_t>(Data.constData() + 2);
+    const QByteArray bytes = Data.mid(4, std::min<int>(length, CertificateRecordSize - 4));
+    const QString name = CertificatesFolder + QString::number(number) + QStringLiteral(".crt");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw EPMFileError(Format(rstrPMFileCreateError, name, file.errorString()));
+}
+
+// ---- Storing ----------------------------------------------------------------
+
+void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& Base64)
+{
+    JPKBuffer = Data;
+    JPKBase64 = Base64;
+    if (FDeviceInfo && FDeviceInfo->NumerUnikatowy() == TDeviceInfo::UnknownText) {
+        // The first document names the device: a parser without a store
+        // completes the device information and empties its folder.
+        TPMParser parser(nullptr, FDeviceInfo, QString(), false);
+        QByteArray jws, jpk;
+        TPMParser::SplitDataBuffer(Data, jws, jpk);
+        parser.CompleteDeviceInfoFrom(jpk);
+        StorageFolder = parser.StorageFolder();
+        if (!PM) {
+            FOwnedPM = std::make_unique<TPM>(PMInfo().SaveDataInSeparateFiles() ? TPMStorageType::SeparateFiles
+                                                                                 : TPMStorageType::IndexAndData,
+                                             StorageFolder);
+            PM = FOwnedPM.get();
+        }
+    }
+}
+
+void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)
+{
+    PRNBuffer = Data;
+    PRNBase64 = Base64;
+}
+
+void TProtectedMemoryReader::StoreMetadata(const QByteArray& Data, const QByteArray& Base64)
+{
+    MTDBuffer = Data;
+    MTDBase64 = Base64;
+}
+
+void TProtectedMemoryReader::SaveBuffers(int64_t JPKId, int32_t DocumentType, bool InTask)
+{
+    if (MTDBuffer.isEmpty() && MTDBase64.isEmpty() && PRNBuffer.isEmpty() && PRNBase64.isEmpty() &&
+        JPKBuffer.isEmpty() && JPKBase64.isEmpty())
+        return;
+    struct TParts {
+        QByteArray JPK, JPK64, PRN, PRN64, MTD, MTD64;
+    };
+    auto parts = std::make_shared<TParts>(
+        TParts{std::move(JPKBuffer), std::move(JPKBase64), std::move(PRNBuffer), std::move(PRNBase64),
+               std::move(MTDBuffer), std::move(MTDBase64)});
+    JPKBuffer.clear();
+    JPKBase64.clear();
+    PRNBuffer.clear();
+    PRNBase64.clear();
+    MTDBuffer.clear();
+    MTDBase64.clear();
+    TPM* pm = PM;
+    TDeviceInfo* info = FDeviceInfo;
+    const QString backup = BackupFileName;
+    const bool skip = GetSkipDuplicates();
+    const auto store = [parts, pm, info, backup, skip, JPKId, DocumentType]() -> int32_t {
+        int32_t count = 0;
+        CallWithCorruptedDataGuard([&] {
+            TPMDocumentModeParser parser(pm, info, backup, skip);
+            parser.StoreJPK(parts->JPK, parts->JPK64);
+            parser.StorePrintout(parts->PRN, parts->PRN64);
+            parser.StoreMetadata(parts->MTD, parts->MTD64);
+            parser.SaveBuffers(JPKId, DocumentType);
+            count = parser.JPKCount();
+        });
+        return count;
+    };
+    if (!InTask) {
+        AddJPKCount(store());
+        return;
+    }
+    WaitForFreeTaskSlot(MaxPendingTasks);
+    FTasks.push_back(std::async(std::launch::async, store));
+    FTasksStarted = true;
+}
+
+void TProtectedMemoryReader::WaitForFreeTaskSlot(int Limit)
+{
+    for (;;) {
+        for (auto it = FTasks.begin(); it != FTasks.end();) {
+            if (it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                ++it;
+                continue;
+            }
+            std::future<int32_t> done = std::move(*it);
+            it = FTasks.erase(it);
+            AddJPKCount(done.get()); // a failed task raises its failure here
+        }
+        if (int(FTasks.size()) < Limit)
+            return;
+        FTasks.front().wait();
+    }
+}
+
+void TProtectedMemoryReader::WaitForAllTasks()
+{
+    std::exception_ptr failure;
+    for (auto& task : FTasks) {
+        try {
+            AddJPKCount(task.get());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    FTasks.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TProtectedMemoryReader::ParseDataInStreamMode()
+{
+    const bool ignoreAdler = FCommunication && GetConfigIgnoreAdler32Error(FCommunication->ConfigString());
+    CallWithCorruptedDataGuard([&] {
+        TPMStreamModeParser parser(PM, FDeviceInfo, BackupFileName, DailyReportBuffer, GetSkipDuplicates());
+        parser.Parse(ignoreAdler, SkipCorrupted);
+        FDroppedDocuments += parser.Skipped().DroppedDocuments;
+    });
+    AddJPKCount(1);
+}
+
+void TProtectedMemoryReader::SaveDeviceInfo()
+{
+    FDeviceInfo->SaveTo(StorageFolder);
+}
+
+// ---- Progress ---------------------------------------------------------------
+
+void TProtectedMemoryReader::StartProgress()
+{
+    ShowProgressInfoReadingProtectedMemory();
+    TProgressInfo* progress = ProgressInfoForm();
+    if (!progress)
+        return;
+    progress->SetMainText(rstrReading.Text());
+    progress->SetSubText(FCommunication ? Format(rstrReadBytes, FCommunication->ReadBytesCount()) : QString());
+    if (IsDocumentMode()) {
+        progress->SetMin(0);
+        progress->SetMax(std::max<int64_t>(FDeviceInfo->OstatniJPKID(), 1));
+    } else {
+        progress->SetMin(FDeviceInfo->PierwszyRaportDobowyWPamieciChronionej());
+        progress->SetMax(FDeviceInfo->LiczbaRaportowDobowych() + 1);
+    }
+}
+
+void TProtectedMemoryReader::UpdateProgress()
+{
+    const QString sub = FCommunication ? Format(rstrReadBytes, FCommunication->ReadBytesCount()) : QString();
+    if (IsDocumentMode())
+        Progress(Format(rstrReadingDocument, LastJPKId, FDeviceInfo->OstatniJPKID()), sub, LastJPKId);
+    else
+        Progress(Format(rstrReadingDailyReport, LastDailyReportNumber, FDeviceInfo->LiczbaRaportowDobowych() + 1),
+                 sub, LastDailyReportNumber);
+}
+
+// ---- The read ---------------------------------------------------------------
+
+void TProtectedMemoryReader::Drain()
+{
+    FCommunication->RemoveAllWaitingData();
+    FCommunication->Clear();
+    if (FCommunication->Kind() == TCommunicationKind::ckTCPIP)
+        FCommunication->Reconnect();
+}
+
+void TProtectedMemoryReader::ReadDocuments()
+{
+    const bool documentMode = IsDocumentMode();
+    do {
+        DailyReportBuffer.clear();
+        DataBuffer.clear();
+        DataBase64.clear();
+        FPortionsOfPart = 0;
+        switch (RequestType) {
+        case TRequestType::rtGetJSONData: RequestType = TRequestType::rtGetPrintout; break;
+        case TRequestType::rtGetPrintout: RequestType = TRequestType::rtGetMetaData; break;
+        default: RequestType = TRequestType::rtGetJSONData; break;
+        }
+        StartOfFile = true;
+        EndOfFile = false;
+        int partAttempts = 0;
+        do {
+            UpdateProgress();
+            ForceRetransmission = false;
+            ResponseSize = TResponseSize::rs256kB;
+            int counter = -1;
+            for (;;) {
+                if (!documentMode) {
+                    ++counter;
+                    if (counter > AttemptsPerSize - 1) {
+                        if (ResponseSize == TResponseSize::rs064kB)
+                            throw EMaxRetransmissionsCountExceeded(Format(rstrMaxRetransmissions, counter));
+                        ResponseSize = TResponseSize::rs064kB;
+                        counter = 0;
+                    }
+                    if (counter > 0)
+                        WriteLog(Format(QStringLiteral("RetransmissionsCount: %d"), counter));
+                }
+                const TUnitText* fault = nullptr;
+                try {
+                    SendCommand(BuildRequest().first());
+                    QByteArray answer;
+                    ReadResponse(answer);
+                    ProcessResponse(answer);
+                } catch (const EInvalidPacketFrame&) {
+                    fault = &rstrLogInvalidFrame;
+                } catch (const EInvalidPacketCRC&) {
+                    fault = &rstrLogInvalidCRC;
+                } catch (const EInvalidJPKId&) {
+                    fault = &rstrLogInvalidJPKId;
+                } catch (const ECanNotReadFromDevice&) {
+                    fault = &rstrLogData; // nothing logged
+                } catch (const EZLibError&) {
+                    if (!documentMode)
+                        throw;
+                    fault = &rstrLogInvalidData;
+                }
+                if (!fault) {
+                    ForceRetransmission = false;
+                    ResponseSize = TResponseSize::rs256kB;
+                    break;
+                }
+                if (fault != &rstrLogData)
+                    WriteLog(fault->Text());
+                ForceRetransmission = true;
+                Drain();
+                if (documentMode) {
+                    // The device gives the portions of a part in order only:
+                    // the part starts again from its first portion.
+                    if (++partAttempts >= MaxPartAttempts) {
+                        const TUnitText& part = RequestType == TRequestType::rtGetPrintout   ? rstrPartPrintout
+                                                : RequestType == TRequestType::rtGetMetaData ? rstrPartMetadata
+                                                                                             : rstrPartJSON;
+                        throw EMaxRetransmissionsCountExceeded(
+                            Format(rstrDocumentRetransmissionsExceeded, part.Text(), LastJPKId, partAttempts));
+                    }
+                    WriteLog(Format(QStringLiteral("RetransmissionsCount: %d"), partAttempts));
+                    DataBuffer.clear();
+                    DataBase64.clear();
+                    FPortionsOfPart = 0;
+                    StartOfFile = true;
+                    EndOfFile = false;
+                }
+            }
+            StartOfFile = false;
+        } while (!EndOfFile);
+    } while (!NoMoreData);
+}
+
+bool TProtectedMemoryReader::ReadCertificates()
+{
+    struct TTimeout {
+        TCommunication* Channel;
+        int32_t Kept;
+        ~TTimeout() { Channel->SetTimeout(Kept); }
+    } timeout{FCommunication, FCommunication->Timeout()};
+    FCommunication->SetTimeout(CertificateTimeout);
+    RequestType = TRequestType::rtGetCertificates;
+    CertificateIndex = 0;
+    int failures = 0;
+    // Certificate numbers are 16-bit: the loop ends at the last of them too.
+    while (CertificateIndex < 65535) {
+        ++CertificateIndex;
+        try {
+            SendCommand(BuildRequest().first());
+            QByteArray answer;
+            ReadResponse(answer);
+            ProcessResponse(answer);
+            failures = 0;
+        } catch (const EOperationCancelledByUser&) {
+            throw;
+        } catch (const Exception&) {
+            if (++failures >= MaxCertificateFailures)
+                break;
+            try {
+                Drain();
+            } catch (const Exception&) {
+                break; // the line is gone
+            }
+            continue;
+        }
+        if (NoMoreData)
+            break;
+    }
+    return true;
+}
+
+bool TProtectedMemoryReader::Execute()
+{
+    TFiscalPrinterDataReader::Execute();
+    if (!FDeviceInfo)
+        throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
+    if (!Parameters)
+        throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
+    // Nothing is made or emptied for a unique number that cannot name a folder.
+    TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    ResetStatistics();
+
+    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
+    SaveDeviceInfo();
+    const bool backup = !BackupFileName.isEmpty();
+    const bool clear = !backup && Parameters->ClearPreviousData;
+    // A read that replaces the earlier data fills a fresh folder.
+    std::unique_ptr<TFolderReplacement> replacement;
+    if (clear) {
+        replacement = std::make_unique<TFolderReplacement>(FDeviceInfo->GetProtectedMemoryStorageFolder(false), false);
+        StorageFolder = replacement->Folder();
+    } else {
+        StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
+    }
+    CertificatesFolder = StorageFolder + TDeviceInfo::GetProtectedMemoryCertificatesStorageName() + QLatin1Char('/');
+    QDir().mkpath(CertificatesFolder);
+
+    if (backup) {
+        FOwnedPM = TPM::CreateBackup(BackupFileName);
+    } else {
+        const bool separate = PMInfo().SaveDataInSeparateFiles();
+        FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData,
+                                         StorageFolder);
+        if (!separate && !clear)
+            FOwnedPM->LoadIndex();
+    }
+    PM = FOwnedPM.get();
+
+    std::exception_ptr failure;
+    try {
+        TProgressInfoGuard guard;
+        StartProgress();
+        FCommunication->Clear();
+        FCommunication->SetUSBDelay(FCommunication->Kind() == TCommunicationKind::ckCOMPort && !IsDocumentMode() ? 10 : 0);
+        NoMoreData = false;
+        LastDailyReportNumber = Parameters->FromDailyReportNumber;
+        LastJPKId = Parameters->FromJPKId;
+        LastDateAndTime = Parameters->UseFromDateAndTime ? Parameters->FromDateAndTime : 0;
+        RequestType = TRequestType::rtUnknown;
+        ResetJPKCount();
+        ReadDocuments();
+        ReadCertificates();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Closing, whatever happened: the tasks end, the index is sorted when
+    // they stored documents, and the store is closed.
+    try {
+        if (!FTasks.empty() || FTasksStarted) {
+            TProgressInfoGuard guard;
+            ShowProgressInfoAnalyzingDocumentData();
+            WaitForAllTasks();
+            if (PM->StorageType() == TPMStorageType::IndexAndData)
+                PM->SortAndSaveIndex();
+        }
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    PM = nullptr;
+    FOwnedPM.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (replacement)
+        replacement->Commit();
+    return true;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// Reads a device's protected memory over the printer protocol into the
+// device's document store, or into an SDF backup file when one is named:
+//
+//   stream mode: one daily report at a time ("@PMF"), in portions, each report
+//     parsed on the calling thread by a stream-mode parser;
+//   document mode: one document at a time by JPK id ("@PMI") or, for the JSON
+//     part of a date-time read, by date ("@PMBD"); its JSON, printout and
+//     metadata parts each in portions of zlib streams; the whole document
+//     stored by a pool task (at most MaxPendingTasks pending);
+//   then the certificates ("@PMK"), one record per request, as files.
+//
+// A read that deletes the earlier data fills a fresh folder beside the
+// protected-memory folder and puts it in that folder's place only when it is
+// complete, so a device error, a cancel or a lost line leaves what was stored
+// before exactly as it was. A read that keeps the earlier data adds every
+// complete document to the store as it comes, so what such a read leaves
+// after a failure holds every document completed before it, never a part of
+// one. Every wait on the device is bounded: a portion is asked for again at
+// most MaxAttempts times in all, the certificate loop ends after a few failed
+// exchanges in a row, a daily report the device does not hold is asked for a
+// few times only, and document mode stops at the device's last JPK id.
+//
+// In document mode a portion that fails its frame, checksum or Adler-32 check
+// restarts its part from the first portion (the device cannot repeat a single
+// portion there); in stream mode the device repeats it ("3" prefix).
+//
+// The card-folder reader and the software cash register file reader derive
+// from this class and use its buffers and its storing operations.
+
+#include "common/Exception.h"
+#include "common/Types.h"
+#include "common/UnitText.h"
+#include "device_link/FiscalPrinterDataReader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <vector>
+
+class TPM;
+class TProtectedMemoryReaderParameters;
+
+ORM_DECLARE_EXCEPTION(EProtectedMemoryReaderExecuteFailed, Exception);
+ORM_DECLARE_EXCEPTION(EInvalidJPKId, Exception);
+
+// Texts of unit "FiscalPrinter.ProtectedMemory.Reader".
+extern TUnitText rstrProtectedMemoryReaderExecuteFailed; // "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"
+extern TUnitText rstrNoDocumentsFound;                   // the warning of an empty read
+extern TUnitText rstrInvalidJPKId;                       // %s received, %d asked for
+extern TUnitText rstrDocumentRetransmissionsExceeded;    // %s part, %d JPK id, %d retransmissions
+
+enum class TRequestType { rtUnknown, rtGetJSONData, rtGetPrintout, rtGetMetaData, rtGetCertificates };
+enum class TResponseSize { rs064kB, rs256kB };
+
+class TProtectedMemoryReader : public TFiscalPrinterDataReader {
+public:
+    static constexpr int MaxPendingTasks = 6;
+    // Attempts of one portion: 9 asking for 256 kB, then 9 asking for 64 kB.
+    static constexpr int AttemptsPerSize = 9;
+    // Attempts of one part of a document in document mode, restarts included.
+    static constexpr int MaxPartAttempts = 2 * AttemptsPerSize;
+    // Failed certificate exchanges in a row that end the certificate loop.
+    static constexpr int MaxCertificateFailures = 3;
+    // Answers without data for a daily report below the device's count after
+    // which the next report is asked for.
+    static constexpr int MaxEmptyDailyReportAnswers = 3;
+    static constexpr int CertificateRecordSize = 2072;
+    static constexpr int CertificateTimeout = 1000;
+
+    TProtectedMemoryReader(TCommunication* ACommunication, TDeviceInfo* ADeviceInfo,
+                           TProtectedMemoryReaderParameters* AParameters, const QString& ABackupFileName,
+                           bool ASkipCorrupted);
+    ~TProtectedMemoryReader() override;
+
+    bool Execute() override;
+    TPackets BuildRequest() override;
+    void ProcessResponse(const QByteArray& Response) override;
+
+    bool CreateLog() const { return LogDataRead; }
+    void SetCreateLog(bool Value) { LogDataRead = Value; }
+    int32_t JPKCount() const { return FJPKCount.load(); }
+    // Documents the stream-mode parsers dropped because a part was damaged.
+    int32_t DroppedDocuments() const { return FDroppedDocuments; }
+
+    // State of the read (public for the derived readers and tests).
+    QString BackupFileName;
+    bool SkipCorrupted = false;
+    bool LogDataRead = false;
+    QByteArray JPKBuffer, JPKBase64;
+    QByteArray PRNBuffer, PRNBase64;
+    QByteArray MTDBuffer, MTDBase64;
+    TProtectedMemoryReaderParameters* Parameters = nullptr;
+    QString StorageFolder;
+    QString CertificatesFolder;
+    TRequestType RequestType = TRequestType::rtUnknown;
+    TResponseSize ResponseSize = TResponseSize::rs256kB;
+    int32_t CertificateIndex = -1;
+    int32_t LastDailyReportNumber = -1;
+    int64_t LastJPKId = -1;
+    int32_t LastDocumentType = -1;
+    TDateTime LastDateAndTime = 0;
+    bool CopyPrintoutFound = false;
+    QByteArray DailyReportBuffer;
+    QByteArray DataBuffer;
+    QByteArray DataBase64;
+    bool StartOfFile = true;
+    bool ForceRetransmission = false;
+    bool EndOfFile = false;
+    bool NoMoreData = false;
+
+protected:
+    void StartProgress();
+    void UpdateProgress();
+    // Writes the device information as "Device.Info" into StorageFolder.
+    void SaveDeviceInfo();
+    void StoreJPK(const QByteArray& Data, const QByteArray& Base64);
+    void StorePrintout(const QByteArray& Data, const QByteArray& Base64);
+    void StoreMetadata(const QByteArray& Data, const QByteArray& Base64);
+    // Stores the collected document: on a pool task (InTask) or here.
+    void SaveBuffers(int64_t JPKId, int32_t DocumentType, bool InTask);
+    void ParseDataInStreamMode();
+    bool GetSkipDuplicates() const;
+    // Waits for every pending task; the first task failure is raised after
+    // all of them ended.
+    void WaitForAllTasks();
+    bool HasTasks() const { return FTasksStarted; }
+    void AddJPKCount(int32_t Count) { FJPKCount += Count; }
+    void ResetJPKCount() { FJPKCount = 0; }
+
+    TPM* PM = nullptr;            // the store in use
+    std::unique_ptr<TPM> FOwnedPM; // the store the reader made
+
+private:
+    bool IsDocumentMode() const;
+    bool IsDateTimeJSONRequest() const;
+    void ProcessStreamResponse(const QByteArray& Body);
+    void ProcessDocumentResponse(const QByteArray& Body, bool ByDate);
+    void ProcessCertificateResponse(const QByteArray& Body);
+    void SaveCertificate(const QByteArray& Data);
+    void WaitForFreeTaskSlot(int Limit);
+    // The Base64URL text of a whole received part for a backup line.
+    QByteArray PartBase64() const;
+    void ReadDocuments();
+    bool ReadCertificates();
+    void Drain();
+
+    std::vector<std::future<int32_t>> FTasks;
+    bool FTasksStarted = false;
+    std::atomic<int32_t> FJPKCount{0};
+    int32_t FDroppedDocuments = 0;
+    int32_t FPortionsOfPart = 0;   // portions received of the current part
+    int32_t FEmptyReportAnswers = 0;
+    int32_t FLastAnswerStatus = -1;
+};

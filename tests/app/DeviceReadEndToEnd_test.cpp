@@ -1,0 +1,290 @@
+// The main window's device commands over the program's own channel and
+// readers against a test device on a pseudo-terminal and on loopback TCP:
+// an interactive fiscal-memory read opens a viewer on the device's data, the
+// protocol switch talks to the device, and the command line's unattended read
+// runs inside the window's creation with its exit code and stored number.
+#include "app/CommandLineRead.h"
+#include "app/CommunicationChannel.h"
+#include "app/gui/MainForm.h"
+#include "app/gui/MainFormReadCommands.h"
+#include "common/Folders.h"
+#include "common/Logger.h"
+#include "common/Translator.h"
+#include "device_model/DeviceInfo.h"
+#include "support/FMRecordBuilder.h"
+#include "support/FMStoreContents.h"
+#include "support/PMStoreContents.h"
+#include "support/TempFolderTest.h"
+#include "support/TestDeviceFiscalMemory.h"
+#include "support/TestDeviceInfo.h"
+#include "support/TestDeviceProtectedMemory.h"
+#include "support/TestDeviceProtocolSwitch.h"
+#include "support/TestDeviceServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "DeviceReadEndToEnd_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Opens no window: records the device each viewer would show.
+class TRecordingViewerOpener : public IViewerOpener {
+public:
+    QStringList Opened;
+    QStringList Folders;
+    void ShowFiscalMemoryViewer(const TDeviceInfo& Info) override
+    {
+        Opened << "FM " + Info.NumerUnikatowy();
+        Folders << Info.GetFiscalMemoryStorageFolder(false);
+    }
+    void ShowProtectedMemoryViewer(const TDeviceInfo& Info) override { Opened << "PM " + Info.NumerUnikatowy(); }
+};
+
+const QString Unique = QStringLiteral("ABC1234567890");
+using TDoc = TTestDeviceProtectedMemory::TDocument;
+
+QList<TStoredDocument> AsStored(const QList<TDoc>& Docs, int32_t FromReport = 1)
+{
+    QList<TStoredDocument> out;
+    for (const TDoc& d : Docs) {
+        if (d.DailyReport < FromReport)
+            continue;
+        TStoredDocument s;
+        s.Id = d.JPKId;
+        s.Type = d.Type;
+        s.JPK = d.JSON;
+        s.JWS = d.JPK == d.JSON ? QByteArray() : d.JPK;
+        s.PRN = d.PRN;
+        s.MTD = d.MTD;
+        out.append(s);
+    }
+    return out;
+}
+
+// Clicks a button of the next modal dialog when it shows.
+void ClickInNextDialog(const char* Button)
+{
+    QTimer::singleShot(0, [Button] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* b = dialog->findChild<QPushButton*>(QLatin1String(Button));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    });
+}
+
+class DeviceReadEndToEnd : public TTempFolderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        App();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            FSaved.push_back({v, qgetenv(v)});
+        qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
+        qputenv("XDG_DATA_HOME", P("data").toUtf8());
+        CreateTranslator();
+        int k = 0;
+        for (const int id : KindsServedAlike())
+            for (int r = 0; r < 2; ++r, ++k)
+                FM.Add(id, FMRecordBuilder::MinimalRecord(id), "2024-01-15", k % 7 == 3);
+        Info.Records = FM.Records().last().Number;
+        FM.PortionSize = 8192;
+        FM.Install(*Device);
+        Serve(TTestDeviceProtectedMemory::MakeDocuments(60, Unique, 20));
+        PM.Install(*Device);
+        Switch.Install(*Device);
+        Config = GetParam() ? QStringLiteral("PortName=%1;DataBits=8;Speed=115200;Parity=N;StopBits=1;FlowControl=N;"
+                                             "ReadTimeout=1000;WriteTimeout=1000;DetectionTimeout=300;")
+                                  .arg(Server.ServeOnPseudoTerminal())
+                            : QStringLiteral("PortName=TCP/IP;Host=127.0.0.1;Port=%1;ConnectionTimeout=1000;"
+                                             "TCPIPTimeout=1000;TCPIPDetectionTimeout=300;")
+                                  .arg(Server.ServeOnLoopback());
+        Config += "CreateLog=1;LogFolderName=" + P("logs") + "/;CheckUpdates=0;StorageFolderName=" + Tmp.path() + ";";
+        AppServices::InstallCommunicationChannel();
+        InstallDeviceReadCommands();
+        AppServices::SetViewerOpener(Viewers);
+    }
+    // The device holds these documents; its information tells their count.
+    void Serve(const QList<TDoc>& Docs)
+    {
+        PM.SetDocuments(Docs);
+        Info.DailyReports = PM.DailyReportCount();
+        Info.FirstPMReport = 1;
+        Info.LastJPKID = Docs.last().JPKId;
+        AddInfoHandlers(*Device, PrinterInfoAnswers(Info));
+    }
+    QList<TStoredDocument> StoredPM() const { return StoredDocumentsById(Tmp.path() + "/" + Unique + "/PMData/"); }
+    QList<QByteArray> RequestsSince(int From) const { return Device->Requests().mid(From); }
+    void TearDown() override
+    {
+        Form.reset();
+        AppServices::SetViewerOpener(nullptr);
+        AppServices::SetDeviceChannelFactory(nullptr);
+        TMainForm::SetCommandLineProcessor(nullptr);
+        TMainForm::SetReadFromFileHandler(nullptr);
+        AppServices::SetLogger(nullptr);
+        FreeTranslator();
+        for (const auto& [name, value] : FSaved)
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+    }
+    QList<TStoredRecord> Stored() const
+    {
+        QList<TStoredRecord> out = StoredRecords(Tmp.path() + "/ABC1234567890/FMData/");
+        std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.Number < b.Number; });
+        return out;
+    }
+    QList<TStoredRecord> Expected() const
+    {
+        QList<TStoredRecord> out;
+        for (const auto& r : FM.Records())
+            if (!r.Hidden)
+                out.append({r.Number, r.Id, r.Data});
+        return out;
+    }
+    QByteArray LogText() const
+    {
+        QByteArray all;
+        for (const QFileInfo& f : QDir(P("logs")).entryInfoList(QDir::Files)) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+    int StoredNumber() const
+    {
+        QSettings s(GetIniFileName(), QSettings::IniFormat);
+        return s.value("MainForm/ScheduleFromDailyReportNumber", -1).toInt();
+    }
+
+    std::vector<std::pair<const char*, QByteArray>> FSaved;
+    std::shared_ptr<TTestDevice> Device = std::make_shared<TTestDevice>();
+    TTestPrinterInfo Info;
+    TTestDeviceFiscalMemory FM;
+    TTestDeviceProtocolSwitch Switch;
+    TTestDeviceProtectedMemory PM;
+    TTestDeviceServer Server{Device};
+    QString Config;
+    std::shared_ptr<TRecordingViewerOpener> Viewers = std::make_shared<TRecordingViewerOpener>();
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_P(DeviceReadEndToEnd, InteractiveFiscalMemoryReadOpensAViewerOnTheDevicesData)
+{
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ASSERT_FALSE(Form->Terminated());
+    for (const TMainCommand id : {TMainCommand::ReadFiscalMemoryInStreamMode, TMainCommand::ReadFiscalMemoryInRecordsMode}) {
+        ASSERT_TRUE(Form->Model().Execute(id)) << Form->Model().StatusText().toStdString();
+        EXPECT_EQ(Stored(), Expected());
+        EXPECT_FALSE(Form->Communication()->IsOpen());
+    }
+    EXPECT_EQ(Viewers->Opened, (QStringList{"FM ABC1234567890", "FM ABC1234567890"}));
+    EXPECT_EQ(Viewers->Folders.first(), Tmp.path() + "/ABC1234567890/FMData/");
+}
+
+TEST_P(DeviceReadEndToEnd, ProtocolSwitchTalksToTheDevice)
+{
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    Services.Dialogs->ConfirmAnswers = {true};
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::SetXMLProtocol)) << Form->Model().StatusText().toStdString();
+    EXPECT_EQ(Switch.Protocol->load(), TTestDeviceProtocolSwitch::TProtocol::XML);
+    // Asked again, the device already speaks XML: nothing more is sent.
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::SetXMLProtocol));
+    EXPECT_TRUE(Services.Dialogs->Texts("Info").contains("Protokół XML jest już ustawiony."));
+    EXPECT_FALSE(Form->Communication()->IsOpen());
+}
+
+TEST_P(DeviceReadEndToEnd, InteractiveProtectedMemoryReadOpensAViewerOnTheDevicesDocuments)
+{
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK");
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    EXPECT_EQ(StoredPM(), AsStored(PM.Documents()));
+    EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});
+    EXPECT_FALSE(Form->Communication()->IsOpen());
+    // The backup command: the file the user names, no viewer.
+    const QString backup = P("backup.sdf");
+    Services.Dialogs->FileAnswers = {backup};
+    ClickInNextDialog("OK");
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemoryBackup));
+    EXPECT_EQ(Services.Dialogs->Texts("Info"),
+              QStringList{"Odczytane z urządznia dane zostały zapisane do pliku kopii " + backup + "."});
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+    EXPECT_EQ(Viewers->Opened.size(), 1);
+}
+
+TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
+{
+    // A full read: exit 0, the stored folder holds the device's documents,
+    // the stored number becomes the count + 1 and the log says so.
+    Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "ConfigString=" + Config});
+    ASSERT_TRUE(Form->Terminated());
+    EXPECT_EQ(Form->ExitCode(), 0);
+    EXPECT_FALSE(Form->Communication()->IsOpen());
+    EXPECT_EQ(StoredPM(), AsStored(PM.Documents()));
+    EXPECT_TRUE(Viewers->Opened.isEmpty());
+    EXPECT_TRUE(Services.Dialogs->Calls.empty());
+    Form.reset();
+    EXPECT_EQ(StoredNumber(), 4);
+    EXPECT_TRUE(LogText().contains("the next read starts at daily report 4"));
+
+    // The device moves on by two daily reports; the incremental read starts
+    // at the stored number and keeps what was there.
+    const QList<TDoc> more = TTestDeviceProtectedMemory::MakeDocuments(100, Unique, 20);
+    Serve(more);
+    int before = int(Device->Requests().size());
+    Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=" + Config});
+    EXPECT_EQ(Form->ExitCode(), 0);
+    const QList<QByteArray> asked = RequestsSince(before);
+    const QByteArray prefix = GetParam() ? "0;11@PMF" : "0@PMF";
+    EXPECT_TRUE(asked.contains(prefix + "4/"));
+    EXPECT_FALSE(asked.contains(prefix + "1/"));
+    EXPECT_EQ(StoredPM(), AsStored(more));
+    Form.reset();
+    EXPECT_EQ(StoredNumber(), 6);
+
+    // A device error in the middle of the next read: non-zero, the cause in
+    // the log and on standard error, the number and the earlier data kept.
+    Serve(TTestDeviceProtectedMemory::MakeDocuments(140, Unique, 20));
+    Device->SetFaults([&prefix] {
+        TTestDeviceFaults f;
+        f.FailPrefix = prefix + "7/";
+        f.FailCode = 17;
+        return f;
+    }());
+    testing::internal::CaptureStderr();
+    Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=" + Config});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(Form->Terminated());
+    EXPECT_NE(Form->ExitCode(), 0);
+    EXPECT_NE(err.find("Unattended protected memory read failed"), std::string::npos);
+    EXPECT_FALSE(Form->Communication()->IsOpen());
+    Form.reset();
+    EXPECT_EQ(StoredNumber(), 6);
+    EXPECT_TRUE(LogText().contains("Unattended protected memory read failed"));
+    const QList<TStoredDocument> kept = StoredPM();
+    for (const TStoredDocument& d : AsStored(more))
+        EXPECT_TRUE(kept.contains(d)) << d.Id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, DeviceReadEndToEnd, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "PseudoTerminal" : "LoopbackTCP"; });
+
+} // namespace

@@ -1,0 +1,405 @@
+// The protected-memory reader against a test device that serves documents in
+// both modes and certificates: the stored documents compared part by part
+// with what the device served; the requests as the device saw them; faults,
+// retransmission bounds, cancels and hang-ups leave a readable store with
+// whole documents only, and a read that replaces the earlier data replaces
+// them only when it is complete.
+#include "common/Conversions.h"
+#include "common/ProgressInfo.h"
+#include "device_link/ProtectedMemoryReader.h"
+#include "device_link/ProtectedMemoryReaderParameters.h"
+#include "device_model/DeviceInfo.h"
+#include "protected_memory/PM.h"
+#include "protected_memory/PMInfo.h"
+#include "support/PMStoreContents.h"
+#include "support/TempFolderTest.h"
+#include "support/TestDeviceChannel.h"
+#include "support/TestDeviceProtectedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <random>
+
+namespace {
+
+const QString Unique = QStringLiteral("ABC1234567890");
+using TDoc = TTestDeviceProtectedMemory::TDocument;
+
+QList<TStoredDocument> Expected(const QList<TDoc>& Docs, const std::function<bool(const TDoc&)>& Pass = {})
+{
+    QList<TStoredDocument> out;
+    for (const TDoc& d : Docs) {
+        if (Pass && !Pass(d))
+            continue;
+        TStoredDocument s;
+        s.Id = d.JPKId;
+        s.Type = d.Type;
+        s.JPK = d.JSON;
+        s.JWS = d.JPK == d.JSON ? QByteArray() : d.JPK;
+        s.PRN = d.PRN;
+        s.MTD = d.MTD;
+        out.append(s);
+    }
+    return out;
+}
+
+class PMReader : public TTempFolderTest {
+protected:
+    void SetUp() override
+    {
+        Info.SetNumerUnikatowy(Unique);
+        Info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
+        Info.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
+        Serve(TTestDeviceProtectedMemory::MakeDocuments(120, Unique, 20));
+        PM.Install(*Link.Device);
+    }
+    void Serve(const QList<TDoc>& Docs)
+    {
+        PM.SetDocuments(Docs);
+        Info.SetLiczbaRaportowDobowych(PM.DailyReportCount());
+        Info.SetPierwszyRaportDobowyWPamieciChronionej(1);
+        Info.SetOstatniJPKID(Docs.isEmpty() ? 0 : Docs.last().JPKId);
+    }
+    QString PMFolder() const { return Tmp.path() + "/" + Unique + "/PMData/"; }
+    QList<TStoredDocument> Stored() const { return StoredDocumentsById(PMFolder()); }
+
+    // Name and content digest of every file below the protected-memory folder.
+    QStringList Snapshot() const
+    {
+        QStringList out;
+        for (const QString& rel : TempFolder::Tree(PMFolder()))
+            out << rel + " " +
+                       QCryptographicHash::hash(TempFolder::ReadFile(PMFolder() + rel), QCryptographicHash::Sha256)
+                           .toHex();
+        return out;
+    }
+
+    bool Read(TProtectedMemoryReaderParameters& P, const QString& Backup = QString())
+    {
+        TProtectedMemoryReader reader(&Link.Channel, &Info, &P, Backup, false);
+        const bool ok = reader.Execute();
+        Count = reader.JPKCount();
+        return ok;
+    }
+    TProtectedMemoryReaderParameters Params(bool Stream)
+    {
+        TProtectedMemoryReaderParameters p(&Info);
+        p.StreamMode = Stream;
+        return p;
+    }
+
+    TTestDeviceChannel Link{0, 300};
+    TTestDeviceProtectedMemory PM;
+    TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + ";"};
+    int32_t Count = 0;
+};
+
+TEST_F(PMReader, StreamModeStoresEveryDocumentOfEveryReport)
+{
+    auto p = Params(true);
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(PM.Documents()));
+    EXPECT_EQ(Count, 6); // one per parsed report
+    const QList<QByteArray> requests = Link.Device->Requests();
+    EXPECT_EQ(requests.first(), "0@PMF1/");
+    EXPECT_TRUE(requests.contains("1@PMF1/"));
+    EXPECT_TRUE(requests.contains("0@PMF6/"));
+    EXPECT_TRUE(requests.contains("0@PMF7/")); // the end: a report without data
+    EXPECT_FALSE(requests.contains("0@PMF8/"));
+    EXPECT_TRUE(QFileInfo::exists(Tmp.path() + "/" + Unique + "/Device.Info"));
+}
+
+TEST_F(PMReader, StreamModeWithAnUpperLimit)
+{
+    auto p = Params(true);
+    p.FromDailyReportNumber = 2;
+    p.ToDailyReportNumber = 3;
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(PM.Documents(), [](const TDoc& d) { return d.DailyReport == 2 || d.DailyReport == 3; }));
+    EXPECT_FALSE(Link.Device->Requests().contains("0@PMF4/"));
+}
+
+TEST_F(PMReader, ReportsTheDeviceDoesNotHoldAreAskedForAFewTimesOnly)
+{
+    QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(40, Unique, 20);
+    for (TDoc& d : docs)
+        d.DailyReport += 2; // reports 3 and 4
+    Serve(docs);
+    auto p = Params(true);
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(docs));
+    EXPECT_EQ(Link.Device->Requests().count("0@PMF1/"), TProtectedMemoryReader::MaxEmptyDailyReportAnswers);
+}
+
+TEST_F(PMReader, DocumentModeRequestsAndContents)
+{
+    PM.DocumentPortionSize = 300; // parts of several portions
+    auto p = Params(false);
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(PM.Documents()));
+    EXPECT_GT(Count, 0);
+    const QList<QByteArray> r = Link.Device->Requests();
+    ASSERT_GE(r.size(), 4);
+    EXPECT_EQ(r[0], "0@PMI1/0/0/255/");
+    const qsizetype printout = r.indexOf("0@PMI1/0/1/255/");
+    ASSERT_GT(printout, 0);
+    for (qsizetype i = 1; i < printout; ++i)
+        EXPECT_EQ(r[i], "1@PMI1/0/0/255/");
+    EXPECT_LT(printout, r.indexOf("0@PMI1/0/2/255/"));
+    EXPECT_LT(r.indexOf("0@PMI1/0/2/255/"), r.indexOf("0@PMI2/0/0/255/"));
+    // The read ends at the device's last document.
+    EXPECT_FALSE(r.contains("0@PMI121/0/0/255/"));
+}
+
+TEST_F(PMReader, DocumentModeWithoutAKnownLastIdEndsAtTheDevicesEnd)
+{
+    Info.SetOstatniJPKID(-1);
+    auto p = Params(false);
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(PM.Documents()));
+    EXPECT_EQ(Link.Device->Requests().last(), "0@PMK1/"); // no certificate
+    EXPECT_TRUE(Link.Device->Requests().contains("0@PMI121/0/0/255/"));
+}
+
+TEST_F(PMReader, DocumentModeOfSomeKindsTakesTheIdsTheDeviceGives)
+{
+    auto p = Params(false);
+    p.Documents = 2 | 32;
+    p.FromJPKId = 10;
+    p.ToJPKId = 100;
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(PM.Documents(), [](const TDoc& d) {
+                  return (d.Type == 2 || d.Type == 32) && d.JPKId >= 10 && d.JPKId <= 100;
+              }));
+    const QList<QByteArray> r = Link.Device->Requests();
+    EXPECT_EQ(r[0], "0@PMI10/0/0/34/");
+    // Document 10 is a receipt: its printout is asked for by its own id, the
+    // next JSON from the id after it.
+    EXPECT_TRUE(r.contains("0@PMI10/0/1/34/"));
+    EXPECT_TRUE(r.contains("0@PMI11/0/0/34/"));
+    EXPECT_TRUE(r.contains("0@PMI14/0/1/34/"));
+}
+
+TEST_F(PMReader, DateTimeReadWithBounds)
+{
+    Info.SetFunkcjonalnosciUrzadzenia(TFunkcjonalnosciUrzadzenia({TFunkcjonalnoscUrzadzenia::MilisekundowyCzasPM}));
+    auto p = Params(false);
+    p.WithIDZ = false;
+    p.UseFromDateAndTime = true;
+    p.UseToDateAndTime = true;
+    TDateTime from = 0, to = 0;
+    ASSERT_TRUE(TryEncodeDate(2024, 3, 1, from));
+    to = from;
+    from += (8 * 60 + 30) / 1440.0; // 08:30
+    to += (9 * 60 + 15) / 1440.0;   // 09:15
+    p.FromDateAndTime = from;
+    p.ToDateAndTime = to;
+    ASSERT_TRUE(Read(p));
+    const QList<TStoredDocument> stored = Stored();
+    EXPECT_EQ(stored, Expected(PM.Documents(), [](const TDoc& d) {
+                  return d.Time >= "2024-03-01 08:30:00.000" && d.Time <= "2024-03-01 09:15:00.000";
+              }));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(Link.Device->Requests().first(), QByteArray("0@PMBD2024-03-01 08:30:00.000\r0/0/255/"));
+}
+
+TEST_F(PMReader, FaultsOfTheLineDoNotChangeTheResult)
+{
+    PM.DocumentPortionSize = 400;
+    PM.StreamPortionSize = 3000;
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "documents");
+        TTestDeviceFaults faults;
+        faults.Seed = stream ? 5 : 9;
+        faults.DropFraction = 0.01;
+        faults.CorruptFraction = 0.01;
+        Link.Device->SetFaults(faults);
+        auto p = Params(stream);
+        ASSERT_TRUE(Read(p));
+        EXPECT_EQ(Stored(), Expected(PM.Documents()));
+    }
+}
+
+TEST_F(PMReader, APortionWithABadAdlerRestartsItsPart)
+{
+    PM.DocumentPortionSize = 200;
+    PM.BadAdlerPortions = {2, 40};
+    auto p = Params(false);
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(Stored(), Expected(PM.Documents()));
+    // Document 1's three parts, one of them twice from its first portion.
+    int firsts = 0;
+    for (const QByteArray& r : Link.Device->Requests())
+        firsts += r.startsWith("0@PMI1/0/");
+    EXPECT_EQ(firsts, 4);
+}
+
+TEST_F(PMReader, CertificatesAreWrittenAsFiles)
+{
+    PM.AddCertificate({7, QByteArray(1500, 'c')});
+    PM.AddCertificate({9, QByteArray("short")});
+    auto p = Params(true);
+    p.ToDailyReportNumber = 1;
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/7.crt"), QByteArray(1500, 'c'));
+    EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/9.crt"), QByteArray("short"));
+    const QList<QByteArray> r = Link.Device->Requests();
+    EXPECT_TRUE(r.contains("0@PMK3/"));
+    EXPECT_FALSE(r.contains("0@PMK4/"));
+}
+
+TEST_F(PMReader, TheCertificateLoopEndsWhenTheDeviceFallsSilent)
+{
+    PM.AddCertificate({1, QByteArray("one")});
+    Link.Device->AddHandler("0@PMK2/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    Link.Device->AddHandler("0@PMK3/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    Link.Device->AddHandler("0@PMK4/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    auto p = Params(true);
+    p.ToDailyReportNumber = 1;
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/1.crt"), QByteArray("one"));
+    EXPECT_FALSE(Link.Device->Requests().contains("0@PMK5/"));
+}
+
+TEST_F(PMReader, TheLogNeverChangesTheRead)
+{
+    PM.DocumentPortionSize = 500;
+    auto p = Params(false);
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    reader.SetCreateLog(true);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected(PM.Documents()));
+}
+
+TEST_F(PMReader, BackupFileTakesTheDocumentsAndTheStoreStays)
+{
+    PM.AddCertificate({3, QByteArray("cert")});
+    auto first = Params(true);
+    first.ToDailyReportNumber = 1;
+    ASSERT_TRUE(Read(first));
+    const QStringList before = Snapshot();
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream);
+        PM.DocumentPortionSize = 300;
+        const QString sdf = P(stream ? "stream.SDF" : "documents.SDF");
+        auto p = Params(stream);
+        p.ClearPreviousData = true;
+        ASSERT_TRUE(Read(p, sdf));
+        EXPECT_EQ(Snapshot(), before);
+        const QByteArray lines = TempFolder::ReadFile(sdf);
+        EXPECT_EQ(lines.count("\r\n"), [&] {
+            int n = 0;
+            for (const TDoc& d : PM.Documents())
+                n += 1 + !d.PRN.isEmpty() + !d.MTD.isEmpty();
+            return n;
+        }());
+    }
+}
+
+// What a failed read must leave.
+class PMReaderFailure : public PMReader, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        PMReader::SetUp();
+        auto p = Params(true);
+        p.ToDailyReportNumber = 1;
+        ASSERT_TRUE(Read(p));
+        Before = Snapshot();
+        EarlierDocs = Stored();
+        ASSERT_EQ(EarlierDocs.size(), 20);
+    }
+    // Clearing: the earlier store as it was. Keeping: the earlier documents
+    // and whole documents of the read, nothing partial.
+    void ExpectSound(bool Clear)
+    {
+        if (Clear) {
+            EXPECT_EQ(Snapshot(), Before);
+            EXPECT_EQ(QDir(Tmp.path() + "/" + Unique).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList({"Device.Info", "PMData"}));
+            return;
+        }
+        const QList<TStoredDocument> all = Expected(PM.Documents());
+        const QList<TStoredDocument> stored = Stored();
+        EXPECT_GE(stored.size(), EarlierDocs.size());
+        for (const TStoredDocument& d : stored) {
+            ASSERT_GE(d.Id, 1);
+            ASSERT_LE(d.Id, all.size());
+            EXPECT_EQ(d, all[d.Id - 1]);
+        }
+    }
+    QStringList Before;
+    QList<TStoredDocument> EarlierDocs;
+};
+
+TEST_P(PMReaderFailure, TooManyRetransmissionsNameTheDocument)
+{
+    const bool clear = GetParam();
+    // Every answer for the printout of document 30 is damaged.
+    Link.Device->AddHandler("0@PMI30/0/1/", [](const QByteArray&) { return TTestDevice::TAnswer::RawData("@PMD1/2/"); });
+    auto p = Params(false);
+    p.ClearPreviousData = clear;
+    try {
+        Read(p);
+        ADD_FAILURE() << "no failure";
+    } catch (const EMaxRetransmissionsCountExceeded& e) {
+        EXPECT_TRUE(e.Message().contains("JPKID = 30")) << e.Message().toStdString();
+    }
+    ExpectSound(clear);
+    if (!clear) {
+        EXPECT_EQ(Stored().size(), 20 + 9); // the read's documents 21 to 29
+    }
+}
+
+TEST_P(PMReaderFailure, CancelAtRandomPoints)
+{
+    const bool clear = GetParam();
+    for (const bool stream : {true, false})
+        for (const int polls : stream ? std::vector<int>{1, 3} : std::vector<int>{3, 60}) {
+            SCOPED_TRACE(testing::Message() << stream << " " << polls);
+            Services.Progress->CancelRequests = std::deque<bool>(size_t(polls), false);
+            Services.Progress->CancelRequests.push_back(true);
+            Services.Dialogs->ConfirmAnswers = {true};
+            auto p = Params(stream);
+            p.ClearPreviousData = clear;
+            EXPECT_THROW(Read(p), EOperationCancelledByUser);
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+            ExpectSound(clear);
+        }
+}
+
+TEST_P(PMReaderFailure, HangUpAtRandomPoints)
+{
+    const bool clear = GetParam();
+    std::mt19937 random(clear ? 3 : 17);
+    for (const bool stream : {true, false})
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(testing::Message() << stream << " " << k);
+            TTestDeviceFaults faults;
+            faults.HangUpAfterBytes = Link.Device->SentBytes() + std::uniform_int_distribution<int64_t>(100, 60000)(random);
+            Link.Device->SetFaults(faults);
+            auto p = Params(stream);
+            p.ClearPreviousData = clear;
+            EXPECT_ANY_THROW(Read(p));
+            ExpectSound(clear);
+            Link.Device->SetFaults({});
+            Link.Channel.Open();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClearingOrKeeping, PMReaderFailure, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Clearing" : "Keeping"; });
+
+TEST_F(PMReader, UnusableUniqueNumbersTouchNothing)
+{
+    for (const QString& bad : {QString("AB/12"), QString(".."), QString("???")}) {
+        Info.SetNumerUnikatowy(bad);
+        auto p = Params(true);
+        EXPECT_THROW(Read(p), EInvalidUniqueNumber);
+        EXPECT_TRUE(TempFolder::Tree(Tmp.path()).isEmpty());
+        EXPECT_TRUE(Link.Device->Requests().isEmpty());
+    }
+}
+
+} // namespace
