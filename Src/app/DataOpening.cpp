@@ -14,6 +14,7 @@
 #include "common/Zip.h"
 #include "device_link/DeviceInfoReader.h"
 #include "device_link/FolderReplacement.h"
+#include "device_link/ProtectedMemoryReader.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMChipImage.h"
 #include "device_model/FMRecordCatalogue.h"
@@ -30,7 +31,6 @@ namespace {
 
 TUnitText rstrIgnoreChecksum{"Main", "Ignoruj błąd sumy kontrolnej"};
 TUnitText rstrSkipCorrupted{"Main", "Pomijaj uszkodzone dane"};
-TUnitText rstrNoDocumentsFound{"Main", "Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."};
 TUnitText rstrOpenVirtualECRDataTitle{"Main", "Otwieranie pliku z danymi kasy wirtualnej"};
 TUnitText rstrVirtualECRBackupFilter{"Main", "Kopia danych (%s)"};
 TUnitText rstrVirtualECRDumpFilter{"Main", "Zrzut danych (%s)"};

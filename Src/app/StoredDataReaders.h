@@ -1,9 +1,9 @@
 #pragma once
 // The readers the opening commands use for data that is neither a stored
 // folder nor a chip dump: the protected memory of a card folder and a software
-// cash register's backup or dump file. The program installs the readers of
-// the device link; until then (and in tests without them) every read raises
-// ENotImplementedYet.
+// cash register's backup or dump file. The device link's readers are in force
+// unless a test installs its own; the software cash register file raises
+// ENotImplementedYet until its reader exists.
 
 #include <QString>
 #include <cstdint>
@@ -29,7 +29,14 @@ public:
     virtual int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) = 0;
 };
 
-// The readers in force; never null. Installing null puts back the ones that
-// raise ENotImplementedYet. Returns the previous ones.
+// The device link's readers.
+class TDeviceLinkStoredDataReaders : public IStoredDataReaders {
+public:
+    int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo, bool skipCorrupted) override;
+    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) override;
+};
+
+// The readers in force; never null. Installing null puts back the device
+// link's. Returns the previous ones.
 std::shared_ptr<IStoredDataReaders> SetStoredDataReaders(std::shared_ptr<IStoredDataReaders> readers);
 std::shared_ptr<IStoredDataReaders> StoredDataReaders();

@@ -6,10 +6,10 @@
 // Items are the records or documents listed in the viewer (after its filter),
 // addressed by their position in the list.
 
+#include "viewers/DeviceViewer.h"
+
 #include <QString>
 #include <cstdint>
-
-enum class TViewerKind { FiscalMemory, ProtectedMemory };
 
 // The print modes the main window passes on: the first two to a fiscal-memory
 // viewer, the other four to a protected-memory viewer.

@@ -1,5 +1,6 @@
 #include "app/gui/DataOpeningHooks.h"
 
+#include "app/CommandLineRead.h"
 #include "app/DataOpening.h"
 #include "app/EMailDataTransfer.h"
 #include "app/MainFormModel.h"
@@ -55,6 +56,9 @@ void InstallDataOpening()
         const TViewerPrintMode m = mode;
         Handle(id, [m](TDataOpening& o) { o.PrintFromActiveViewer(m); });
     }
+    AppServices::SetVirtualECRDataFileOpener([](const QString& fileName, bool raiseOnError) {
+        WithWindow([&](TDataOpening& o, IViewerHost&, TMainForm&) { o.OpenVirtualECRDataFile(fileName, raiseOnError); });
+    });
     TMainFormModel::SetDefaultHandler(C::SendAllData, [] {
         WithWindow([](TDataOpening&, IViewerHost& host, TMainForm& form) { SendAllData(host, form.FormStorage()); });
     });
@@ -64,7 +68,4 @@ void InstallDataOpening()
     });
 }
 
-void OpenVirtualECRDataFile(const QString& fileName, bool raiseOnError)
-{
-    WithWindow([&](TDataOpening& o, IViewerHost&, TMainForm&) { o.OpenVirtualECRDataFile(fileName, raiseOnError); });
-}
+

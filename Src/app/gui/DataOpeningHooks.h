@@ -5,8 +5,6 @@
 
 #include <QString>
 
+// Also installs the opening of a software cash register file for the file
+// named on the command line.
 void InstallDataOpening();
-
-// Opens a software cash register file into a protected-memory viewer of the
-// one main window (also for the file named on the command line).
-void OpenVirtualECRDataFile(const QString& fileName, bool raiseOnError);

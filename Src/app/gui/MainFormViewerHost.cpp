@@ -1,7 +1,8 @@
 #include "app/gui/MainFormViewerHost.h"
 
-#include "app/ViewerCloseConfirmation.h"
+#include "app/DeviceReadCommands.h"
 #include "app/gui/MainForm.h"
+#include "app/gui/MainFormReadCommands.h"
 #include "common/Common.h"
 
 #include <QMdiArea>
@@ -105,7 +106,12 @@ void TMainFormViewerHost::EnableChildActions()
 
 bool TMainFormViewerHost::ConfirmCloseViewers(TViewerKind kind, const QString& uniqueNumber)
 {
-    return ConfirmCloseDeviceViewers(Viewers(), kind, uniqueNumber);
+    // The confirmations of the device reads.
+    TMainFormReadCommandsHost host(FForm);
+    TDeviceLinkReaders readers;
+    TDeviceReadCommands commands(host, AppServices::ViewerOpener(), readers);
+    return kind == TViewerKind::FiscalMemory ? commands.ConfirmCloseFiscalMemoryViewers(uniqueNumber)
+                                             : commands.ConfirmCloseProtectedMemoryViewers(uniqueNumber);
 }
 
 void TMainFormViewerHost::ShowPrintMenu(TViewerKind kind)
