@@ -8,6 +8,7 @@
 #include "device_model/FMRecordStore.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMStoreBuilder.h"
+#include "support/FMSyntheticStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,22 +35,7 @@ Store& TheStore()
     static Store s = [] {
         Store st;
         st.indexFolder = st.dir.filePath(QStringLiteral("IndexAndData"));
-        QDir().mkpath(st.indexFolder);
-        QByteArray idx, bin;
-        idx.reserve(RecordCount * 31);
-        const QByteArray daily = FMRecordBuilder::MinimalRecord(1);
-        const QByteArray receipt = FMRecordBuilder::MinimalRecord(20);
-        const double day0 = FMStoreBuilder::DateTime(2019, 1, 1);
-        for (int n = 1; n <= RecordCount; ++n) {
-            const bool isDaily = n % 50 == 0;
-            const QByteArray& d = isDaily ? daily : receipt;
-            FMStoreBuilder::TItem item{n, day0 + n / 50.0, isDaily ? 1 : 20, true, true, false, bin.size(),
-                                       int32_t(d.size())};
-            idx += FMStoreBuilder::IndexItem(item);
-            bin += d;
-        }
-        FMStoreBuilder::WriteFile(st.indexFolder + "/FM.IDX", idx);
-        FMStoreBuilder::WriteFile(st.indexFolder + "/FM.BIN", bin);
+        FMSyntheticStore::WriteIndexAndData(st.indexFolder, RecordCount, 50);
         return st;
     }();
     return s;

@@ -16,6 +16,8 @@
 #include "common/gui/CommonGui.h"
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
+#include "viewers/gui/QtViewerPrinter.h"
+#include "viewers/gui/ViewerHost.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -42,6 +44,21 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     AppServices::InstallCommunicationChannel();
     InstallDeviceReadCommands();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
+    ViewersGui::InstallQtServices();
+    // Viewers are child windows of the main window; their commands run in its
+    // guard, so failures reach the central error display.
+    AppServices::SetViewerHost({[](QWidget* viewer) {
+                                    if (MainForm)
+                                        MainForm->AddViewer(viewer);
+                                    else
+                                        viewer->show();
+                                },
+                                [](const std::function<void()>& command) {
+                                    if (MainForm)
+                                        MainForm->Model().Guarded(command);
+                                    else
+                                        command();
+                                }});
     try {
         // A malformed dictionary stops the start until it is corrected or deleted.
         CreateTranslator();

@@ -1,0 +1,70 @@
+#include "viewers/StorageFolderCopy.h"
+
+#include "common/FileOps.h"
+#include "common/Folders.h"
+#include "common/Format.h"
+#include "device_link/FolderReplacement.h"
+#include "device_model/DeviceInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TUnitText rstrStorageFoldersNested{
+    "StorageFolderCopy",
+    "Nie można skopiować danych z folderu %s do folderu urządzenia %s: jeden z folderów leży wewnątrz drugiego."};
+
+QString CanonicalFolderPath(const QString& folder)
+{
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // The deepest part that exists is resolved; the rest stays as written
+    // (cleanPath has already taken out its "." and "..").
+    QString rest;
+    while (!QFileInfo::exists(path)) {
+        const QFileInfo fi(path);
+        const QString parent = fi.path();
+        if (parent == path)
+            return QDir::cleanPath(path + rest);
+        rest = QLatin1Char('/') + fi.fileName() + rest;
+        path = parent;
+    }
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? path : canonical) + rest);
+}
+
+bool IsSameFolder(const QString& a, const QString& b)
+{
+    return CanonicalFolderPath(a) == CanonicalFolderPath(b);
+}
+
+bool IsFolderInside(const QString& inner, const QString& outer)
+{
+    const QString i = CanonicalFolderPath(inner);
+    const QString o = CanonicalFolderPath(outer);
+    if (i == o)
+        return false;
+    return i.startsWith(o.endsWith(QLatin1Char('/')) ? o : o + QLatin1Char('/'));
+}
+
+void LoadDeviceInfoOfStorageFolder(TDeviceInfo& Info, const QString& Folder)
+{
+    Info.LoadFrom(QFileInfo(ExcludeTrailingPathDelimiter(Folder)).path());
+}
+
+bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, const TDeviceInfo& Info)
+{
+    if (IsSameFolder(Folder, OwnFolder))
+        return false;
+    // Before anything is written or replaced.
+    TDeviceInfo::CheckUniqueNumber(Info.NumerUnikatowy());
+    if (IsFolderInside(Folder, OwnFolder) || IsFolderInside(OwnFolder, Folder))
+        throw EStorageFolderCopyError(Format(rstrStorageFoldersNested, Folder, OwnFolder));
+
+    const QString own = ExcludeTrailingPathDelimiter(OwnFolder);
+    const QString deviceFolder = QFileInfo(own).path();
+    ForceFolder(deviceFolder);
+    TFolderReplacement replacement(own, false);
+    CopyFolder(Folder, replacement.Folder());
+    replacement.Commit();
+    Info.SaveTo(deviceFolder);
+    return true;
+}

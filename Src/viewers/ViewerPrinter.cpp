@@ -1,0 +1,51 @@
+#include "viewers/ViewerPrinter.h"
+
+namespace {
+TViewerPrinterFactory& Factory()
+{
+    static TViewerPrinterFactory factory;
+    return factory;
+}
+} // namespace
+
+TViewerPrinterFactory AppServices::SetViewerPrinterFactory(TViewerPrinterFactory factory)
+{
+    std::swap(Factory(), factory);
+    return factory;
+}
+
+std::unique_ptr<IViewerPrinter> MakeViewerPrinter()
+{
+    return Factory() ? Factory()() : nullptr;
+}
+
+TViewerPrintJob::TViewerPrintJob(IViewerPrinter& printer, const QString& title)
+    : FPrinter(printer), FPage(&printer.BeginDoc(title))
+{
+}
+
+TViewerPrintJob::~TViewerPrintJob()
+{
+    if (!FOpen)
+        return;
+    try {
+        if (FEndOnExit)
+            FPrinter.EndDoc();
+        else
+            FPrinter.Abort();
+    } catch (...) {
+        // Leaving a failed print: the first failure is the one reported.
+    }
+}
+
+void TViewerPrintJob::End()
+{
+    FOpen = false;
+    FPrinter.EndDoc();
+}
+
+void TViewerPrintJob::Abort()
+{
+    FOpen = false;
+    FPrinter.Abort();
+}

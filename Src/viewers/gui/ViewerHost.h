@@ -1,0 +1,31 @@
+#pragma once
+// Where the viewers' windows live and how their commands run: the
+// application shell installs its main window's ways (a child window of its
+// multiple-document area; commands in its guard, which shows failures in the
+// central error display). Without a host a viewer is a window of its own and
+// a failing command shows its error in the error box.
+//
+// While one viewer's command runs, the other viewers' windows are disabled
+// (RunViewerCommand does that around the host's guard).
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct TViewerHost {
+    // Shows the new viewer window (owned by the host from then on).
+    std::function<void(QWidget* viewer)> AddViewer;
+    // Runs a command; no exception leaves it.
+    std::function<void(const std::function<void()>& command)> RunCommand;
+};
+
+namespace AppServices {
+// Installs the host; returns the previous one.
+TViewerHost SetViewerHost(TViewerHost host);
+} // namespace AppServices
+
+void AddViewerWindow(QWidget* viewer);
+// Runs a viewer's command: the other viewer windows beside `viewer` are
+// disabled meanwhile; a failure goes to the host's error display.
+void RunViewerCommand(QWidget* viewer, const std::function<void()>& command);
