@@ -8,6 +8,10 @@
 #include "app/gui/MainForm.h"
 #include "app/gui/MainFormViewerHost.h"
 #include "common/Folders.h"
+#include "device_model/FMRecordStore.h"
+#include "support/Python.h"
+#include "viewers/gui/FiscalMemoryViewer.h"
+#include "viewers/gui/ViewerHost.h"
 #include "common/Translator.h"
 #include "support/TempFolderTest.h"
 
@@ -184,6 +188,54 @@ TEST_F(DataOpeningHooksTest, AFailureReachesTheStatusBar)
     EXPECT_TRUE(Form->Model().StatusText().startsWith("Wyjątek ENoFiscalOrProtectedMemoryDirectory: Folder "))
         << Form->Model().StatusText().toStdString();
     EXPECT_TRUE(Form->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(DataOpeningHooksTest, TheFiscalMemoryViewerWindowJoinsTheCommands)
+{
+    InstallDataOpening(); // the program's own viewers, child windows of the main window
+    const TViewerHost oldHost = AppServices::SetViewerHost(
+        {[](QWidget* viewer) { MainForm->AddViewer(viewer); },
+         [](const std::function<void()>& command) { MainForm->Model().Guarded(command); }});
+    struct TPutBack {
+        TViewerHost host;
+        ~TPutBack() { AppServices::SetViewerHost(host); }
+    } putBack{oldHost};
+    QDir(Device + "/FMData").removeRecursively();
+    {
+        TFM fm(TFMStorageType::IndexAndData, Device + "/FMData/");
+        for (int n = 1; n <= 3; ++n)
+            fm.Append(n, 45000.0 + n, 20, true, true, false, QByteArray(32, char(n)), false);
+        fm.SortAndSaveIndex();
+    }
+    Services.Dialogs->FileAnswers.push_back(Device + "/FMData");
+    Form->Action(TMainCommand::OpenFiscalMemoryFiles)->trigger();
+    ASSERT_EQ(Form->MdiArea()->subWindowList().size(), 1) << Form->Model().StatusText().toStdString();
+    auto* viewer = qobject_cast<TFiscalMemoryViewer*>(Form->MdiArea()->subWindowList().at(0)->widget());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->Model().ListedCount(), 3);
+    Form->MdiArea()->setActiveSubWindow(Form->MdiArea()->subWindowList().at(0));
+
+    // The selected record only, from a copy of the store's files.
+    viewer->Model().SetRecordChecked(1, true);
+    QDir().mkpath(P("out"));
+    Services.Dialogs->FileAnswers.push_back(P("out"));
+    Form->Action(TMainCommand::SendSelectedData)->trigger();
+    EXPECT_TRUE(Form->Model().StatusText().isEmpty()) << Form->Model().StatusText().toStdString();
+    const QString listed = TestPython::Run(R"(
+import sys, zipfile, struct
+with zipfile.ZipFile(sys.argv[1]) as z:
+    print(' '.join(z.namelist()))
+    idx = z.read('FMData/FM.IDX')
+    print(' '.join(str(struct.unpack_from('<i', idx, k)[0]) for k in range(0, len(idx), 31)))
+)", {P("out/ABC.zip")});
+    EXPECT_EQ(listed, "Device.Info FMData/FM.IDX FMData/FM.BIN\n2\n");
+
+    // All data: the viewer's files are released while zipping and read again.
+    Services.Dialogs->FileAnswers.push_back(P("out"));
+    Form->Action(TMainCommand::SendAllData)->trigger();
+    EXPECT_TRUE(Form->Model().StatusText().isEmpty()) << Form->Model().StatusText().toStdString();
+    viewer->Model().SelectRecord(2);
+    EXPECT_EQ(viewer->Model().ListedCount(), 3);
 }
 
 } // namespace

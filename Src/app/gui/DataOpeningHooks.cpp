@@ -5,7 +5,9 @@
 #include "app/EMailDataTransfer.h"
 #include "app/MainFormModel.h"
 #include "app/gui/MainForm.h"
+#include "app/gui/FiscalMemoryViewerWindow.h"
 #include "app/gui/MainFormViewerHost.h"
+#include "viewers/gui/FiscalMemoryViewer.h"
 
 #include <functional>
 
@@ -32,6 +34,16 @@ void Handle(TMainCommand id, std::function<void(TDataOpening&)> command)
 
 void InstallDataOpening()
 {
+    TViewerAccess access;
+    access.Adapt = [](QWidget* widget) -> std::shared_ptr<IViewerWindow> {
+        if (auto* fm = qobject_cast<TFiscalMemoryViewer*>(widget))
+            return std::make_shared<TFiscalMemoryViewerWindow>(fm);
+        return nullptr;
+    };
+    access.OpenFiscalMemoryViewer = [](const QString& folder) { OpenFiscalMemoryViewer(folder); };
+    access.ShowFiscalMemoryViewer = [](const TDeviceInfo& info) { ShowFiscalMemoryViewer(info); };
+    SetViewerAccess(access);
+
     using C = TMainCommand;
     Handle(C::OpenFiscalMemoryFiles, [](TDataOpening& o) { o.OpenFiscalMemoryFiles(); });
     Handle(C::OpenProtectedMemoryFiles, [](TDataOpening& o) { o.OpenProtectedMemoryFiles(); });
