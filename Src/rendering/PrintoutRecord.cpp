@@ -156,6 +156,13 @@ int TPrintoutReader::InitialPayloadLength(int maxCharsPerLine)
     return maxCharsPerLine < PrintoutPayload54 ? PrintoutPayload82 : maxCharsPerLine;
 }
 
+bool TPrintoutReader::IsGraphicDefinition(const QByteArray& p)
+{
+    int value = 0;
+    return p.size() >= 20 && p.startsWith("IMH") && PrintoutNumberField(p, 3, 7, value) &&
+           PrintoutNumberField(p, 10, 3, value) && PrintoutNumberField(p, 13, 3, value);
+}
+
 int TPrintoutReader::DecidePayloadLength(int previous, const TPrintoutRecord& first)
 {
     if (first.Has(paPaper54) || first.Has(paPaper82) || first.UsedLength == 64)
@@ -229,8 +236,10 @@ bool TPrintoutReader::Next(TPrintoutItem& item)
     int a = 0;
     int b = 0;
     int c = 0;
-    if (p.size() >= 20 && p.startsWith("IMH") && PrintoutNumberField(p, 3, 7, a)
-        && PrintoutNumberField(p, 10, 3, b) && PrintoutNumberField(p, 13, 3, c)) {
+    if (IsGraphicDefinition(p)) {
+        PrintoutNumberField(p, 3, 7, a);
+        PrintoutNumberField(p, 10, 3, b);
+        PrintoutNumberField(p, 13, 3, c);
         item.Kind = TPrintoutItemKind::GraphicDefinition;
         item.PictureTextLength = a;
         item.PictureWidthField = b;
@@ -261,6 +270,15 @@ bool TPrintoutReader::Next(TPrintoutItem& item)
     FNext = item.FirstRecord + item.RecordCount;
     if (item.Fatal)
         FStopped = true;
+    return true;
+}
+
+bool TPrintoutReader::NextRecord(TPrintoutRecord& record)
+{
+    if (AtEnd())
+        return false;
+    record = FRecords[static_cast<size_t>(FNext)];
+    ++FNext;
     return true;
 }
 

@@ -113,6 +113,9 @@ public:
     // L for the first printout of a device view: the device's maximum
     // characters per line, or 82 when that is below 54.
     static int InitialPayloadLength(int maxCharsPerLine);
+    // The "IMH" test of a graphic definition: at least 20 bytes, "IMH" and the
+    // three number fields of bytes 3-9, 10-12 and 13-15.
+    static bool IsGraphicDefinition(const QByteArray& payload);
     // L for a printout, from the previous printout's L and the first header.
     static int DecidePayloadLength(int previousPayloadLength, const TPrintoutRecord& first);
     // Paper width in pixels (384, 400 or 576) from L and the first header.
@@ -141,6 +144,12 @@ public:
     // The next item; false at the end (or after a fatal item).
     bool Next(TPrintoutItem& item);
     bool AtEnd() const { return FStopped || FNext >= RecordCount(); }
+    // Index of the record the next item starts with; moving it lets a caller
+    // take single records as they are (NextRecord) between items.
+    int Position() const { return FNext; }
+    void SetPosition(int recordIndex) { FNext = qBound(0, recordIndex, RecordCount()); }
+    // The next record as it is, not classified; false at the end.
+    bool NextRecord(TPrintoutRecord& record);
     // Every item from the current position on.
     std::vector<TPrintoutItem> ReadAll();
 

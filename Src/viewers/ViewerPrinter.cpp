@@ -6,7 +6,23 @@ TViewerPrinterFactory& Factory()
     static TViewerPrinterFactory factory;
     return factory;
 }
+TViewerPdfPrinterFactory& PdfFactory()
+{
+    static TViewerPdfPrinterFactory factory;
+    return factory;
+}
 } // namespace
+
+TViewerPdfPrinterFactory AppServices::SetViewerPdfPrinterFactory(TViewerPdfPrinterFactory factory)
+{
+    std::swap(PdfFactory(), factory);
+    return factory;
+}
+
+std::unique_ptr<IViewerPrinter> MakeViewerPdfPrinter(const QString& fileName)
+{
+    return PdfFactory() ? PdfFactory()(fileName) : nullptr;
+}
 
 TViewerPrinterFactory AppServices::SetViewerPrinterFactory(TViewerPrinterFactory factory)
 {

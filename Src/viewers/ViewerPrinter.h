@@ -30,14 +30,18 @@ public:
 };
 
 using TViewerPrinterFactory = std::function<std::unique_ptr<IViewerPrinter>()>;
+// A printer writing an A4 PDF file of that name (Setup shows no dialog).
+using TViewerPdfPrinterFactory = std::function<std::unique_ptr<IViewerPrinter>(const QString& fileName)>;
 
 namespace AppServices {
 // Installs the maker of printers; returns the previous one.
 TViewerPrinterFactory SetViewerPrinterFactory(TViewerPrinterFactory factory);
+TViewerPdfPrinterFactory SetViewerPdfPrinterFactory(TViewerPdfPrinterFactory factory);
 } // namespace AppServices
 
 // A printer from the installed factory; null without one.
 std::unique_ptr<IViewerPrinter> MakeViewerPrinter();
+std::unique_ptr<IViewerPrinter> MakeViewerPdfPrinter(const QString& fileName);
 
 // Ends the document when it leaves scope without EndDoc having run: ended
 // (Close) or abandoned (the default).

@@ -1,18 +1,21 @@
 #include "viewers/gui/QtViewerPrinter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
-TQtViewerPrinter::TQtViewerPrinter(const QString& pdfFileName) : FPdfFileName(pdfFileName)
+TQtViewerPrinter::TQtViewerPrinter(const QString& pdfFileName)
+    : FPdfFileName(pdfFileName),
+      FPartFileName(pdfFileName.isEmpty() ? QString() : pdfFileName + QStringLiteral(".part"))
 {
 }
 
 bool TQtViewerPrinter::Setup()
 {
     if (!FPdfFileName.isEmpty()) {
-        FSurface.SetupPrinter(true, FPdfFileName);
+        FSurface.SetupPrinter(true, FPartFileName);
         return true;
     }
     FSurface.SetupPrinter(false, QString());
@@ -33,14 +36,25 @@ IPageSurface& TQtViewerPrinter::BeginDoc(const QString& title)
 void TQtViewerPrinter::EndDoc()
 {
     FSurface.EndDoc();
+    if (FPdfFileName.isEmpty())
+        return;
+    QFile::remove(FPdfFileName);
+    if (!QFile::rename(FPartFileName, FPdfFileName)) {
+        QFile::remove(FPartFileName);
+        throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+    }
 }
 
 void TQtViewerPrinter::Abort()
 {
     FSurface.Abort();
+    if (!FPartFileName.isEmpty())
+        QFile::remove(FPartFileName);
 }
 
 void ViewersGui::InstallQtServices()
 {
     AppServices::SetViewerPrinterFactory([] { return std::make_unique<TQtViewerPrinter>(); });
+    AppServices::SetViewerPdfPrinterFactory(
+        [](const QString& fileName) { return std::make_unique<TQtViewerPrinter>(fileName); });
 }

@@ -238,6 +238,42 @@ void FrameSeeds()
     Write("frame_fuzz", "bad-checksum", QByteArray(1, char(255)) + TTestDevice::Frame("7;8\rZZ") + "12\r34;56\r");
 }
 
+// ---- printout_fuzz: [length bit, JPK id][printout records] ----------------------
+QByteArray PrintoutRecord(uint32_t attrs, int used, int setKind, QByteArray payload, int L)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(static_cast<char>((attrs >> (8 * i)) & 0xFF));
+    b.append(static_cast<char>(used));
+    b.append(static_cast<char>(setKind));
+    payload.resize(L, ' ');
+    return b + payload;
+}
+
+void PrintoutSeeds()
+{
+    const int L = 54;
+    const auto text = [&](const QByteArray& line, uint32_t attrs = 0) { return PrintoutRecord(attrs, 42, 0, line, L); };
+    Write("printout_fuzz", "text-lines",
+          QByteArray(1, char(0)) + text("PARAGON FISKALNY", 0x40) + text("SUMA PLN 12,30", 0x108) +
+              text("NIEFISKALNY", 0x100));
+    Write("printout_fuzz", "programming",
+          QByteArray(1, char(8)) + text("PROGRAMOWANIE") + text("GRAFIKI WYDRUKU : 5") +
+              text("IMH0000008000002   F00F0FF0"));
+    Write("printout_fuzz", "header-graphic",
+          QByteArray(1, char(8)) + text("PROGRAMOWANIE") + text("NAG\xA3\xD3WKA GRAFICZNEGO") + text("\xBE"));
+    Write("printout_fuzz", "deletion",
+          QByteArray(1, char(10)) + text("ZEROWANIE GRAFIKI WYDRUKU : 2") + text("\xF7 2 \xF7"));
+    Write("printout_fuzz", "codes",
+          QByteArray(1, char(1)) +
+              PrintoutRecord(0x80 | 0x20000, 40, 0, "QRT0000030      004 0123456789ABCDEFGHIJ", 82) +
+              PrintoutRecord(0, 20, 0, "KLMNOPQRST", 82) +
+              PrintoutRecord(0x2000000, 40, 0, QByteArray("\xBD") + "EAN 080 02 ABC-123", 82));
+    Write("printout_fuzz", "hidden-block",
+          QByteArray(1, char(0)) + text("A", 0x40) + text("IN", 0x1000000) + text("X") + text("Y", 0x4000000) +
+              text("C") + PrintoutRecord(0, 42, (3 << 5) | 10, "\xF7 1 ", L));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,6 +288,7 @@ int main(int argc, char** argv)
     JsonSeeds();
     StreamSeeds();
     FrameSeeds();
+    PrintoutSeeds();
     std::printf("%d seed files written under %s\n", Written, argv[1]);
     return 0;
 }

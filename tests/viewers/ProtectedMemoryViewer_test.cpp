@@ -1,0 +1,195 @@
+#include "viewers/gui/ProtectedMemoryViewer.h"
+#include "viewers/gui/QtViewerPrinter.h"
+
+#include "common/SettingsStore.h"
+#include "rendering/Fonts.h"
+
+#include "support/DataFolderScope.h"
+#include "support/TempFolderTest.h"
+#include "support/TestApp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Rec(uint32_t attrs, int used, QByteArray payload, int L = 54)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(static_cast<char>((attrs >> (8 * i)) & 0xFF));
+    b.append(static_cast<char>(used));
+    b.append('\0');
+    payload.resize(L, ' ');
+    return b + payload;
+}
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<failed %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class ProtectedMemoryViewerTest : public TTempFolderTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestApp();
+        LoadFonts();
+    }
+    static void TearDownTestSuite() { FreeFonts(); }
+
+    void SetUp() override
+    {
+        const QString config = QStringLiteral("StorageFolderName=%1;").arg(P("root"));
+        AppServices::SetConfigStringProvider([config] { return config; });
+        Device = std::make_unique<TDeviceInfo>(config);
+        Device->SetNumerUnikatowy(QStringLiteral("ABC12345678"));
+        Device->SetIloscZnakowWLiniiMax(54);
+        TPM pm(TPMStorageType::IndexAndData, Device->GetProtectedMemoryStorageFolder(true));
+        for (int64_t id : {5, 6, 7}) {
+            const QByteArray prn =
+                id == 6 ? QByteArray()
+                        : Rec(paPaper54, 42, "PARAGON " + QByteArray::number(id)) + Rec(0, 42, "SUMA PLN 1,00");
+            pm.Append(id, 45000 + id / 1000.0, 2,
+                      R"({"content":[{"paragon":{"nrDok":)" + QByteArray::number(id) + "}}]}", {}, prn,
+                      id == 7 ? QByteArray(R"({"id_transaction":"T1"})") : QByteArray(), false);
+        }
+    }
+    void TearDown() override { AppServices::SetConfigStringProvider(nullptr); }
+
+    TDataFolderScope DataFolder;
+    std::unique_ptr<TDeviceInfo> Device;
+    TMemorySettingsStore ViewerStore;
+    TMemorySettingsStore MainStore;
+};
+
+TEST_F(ProtectedMemoryViewerTest, ShowsTheModel)
+{
+    TProtectedMemoryViewer viewer(ViewerStore, MainStore);
+    viewer.SetDeviceInfo(*Device);
+    EXPECT_EQ(viewer.windowTitle(), Device->GetProtectedMemoryStorageFolder(false));
+    EXPECT_EQ(ChildNamed<QLabel>(viewer, "DocumentCount")->text(), "Odfiltrowano 3 z 3 dokumentów");
+    auto* list = ChildNamed<QListView>(viewer, "DocumentList");
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_TRUE(list->model()->index(0, 0).data().toString().startsWith("00000005 "));
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(ChildNamed<QPlainTextEdit>(viewer, "JPKJSON")->toPlainText().contains("nrDok: 5"));
+    auto* pages = ChildNamed<QTabWidget>(viewer, "JPKPageControl");
+    EXPECT_TRUE(pages->isTabVisible(1));
+    EXPECT_FALSE(pages->isTabVisible(2));
+    EXPECT_EQ(pages->tabText(1), "Wizualizacja wydruku");
+    auto* image = ChildNamed<QLabel>(viewer, "PrintoutImage");
+    EXPECT_EQ(image->pixmap().width(), 384);
+
+    // A click on a document shows it.
+    const QRect r = list->visualRect(list->model()->index(2, 0));
+    list->clicked(list->model()->index(2, 0));
+    (void)r;
+    EXPECT_TRUE(ChildNamed<QPlainTextEdit>(viewer, "MetaDataJSON")->toPlainText().contains("id_transaction"));
+    EXPECT_TRUE(pages->isTabVisible(2));
+
+    // The check-all box marks every document and changes its hint.
+    auto* checkAll = ChildNamed<QCheckBox>(viewer, "CheckAll");
+    EXPECT_EQ(checkAll->toolTip(), "Zaznaczenie wszystkich dokumentów (na przykład do wydruku)");
+    checkAll->click();
+    EXPECT_EQ(viewer.Model().CheckedCount(), 3);
+    EXPECT_EQ(checkAll->toolTip(), "Usunięcie zaznaczenia ze wszystkich dokumentów");
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // Hidden commands and the filter caption with its blanks.
+    EXPECT_FALSE(viewer.Action("ActionCheckData")->isVisible());
+    EXPECT_FALSE(viewer.Action("ActionExportData")->isVisible());
+    EXPECT_FALSE(viewer.Action("ActionOpenDataFolder")->isVisible());
+    EXPECT_EQ(viewer.Action("ActionFilter")->text(), "        Filtruj...        ");
+    EXPECT_EQ(ChildNamed<QToolButton>(viewer, "PrintDocumentToolButton")->text(), "Wydrukuj");
+    ASSERT_NE(viewer.Menu("PopupMenuPrintout"), nullptr);
+    EXPECT_EQ(viewer.Menu("PopupMenuPrintout")->actions().size(), 4);
+}
+
+TEST_F(ProtectedMemoryViewerTest, RegisteredChecksFormTheCheckDataMenu)
+{
+    int runs = 0;
+    RegisterPMViewerCheckCommand({"ActionTestCheck", "Unikalność", "Test", "", [&runs](TProtectedMemoryViewerModel& m) {
+                                      m.ShowAllDocuments();
+                                      m.SetAllChecked(false);
+                                      m.SetDocumentChecked(1, true);
+                                      m.ShowCheckedDocumentsOnly();
+                                      ++runs;
+                                  }});
+    RegisterPMViewerCheckCommand(
+        {"ActionVerify", "", "Weryfikuj", "", [&runs](TProtectedMemoryViewerModel&) { runs += 10; }});
+    TProtectedMemoryViewer viewer(ViewerStore, MainStore);
+    viewer.SetDeviceInfo(*Device);
+    QMenu* menu = viewer.Menu("PopupMenuCheckData");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Unikalność");
+    viewer.Action("ActionTestCheck")->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(viewer.Model().DocumentCount(), 1);
+    EXPECT_EQ(ChildNamed<QLabel>(viewer, "DocumentCount")->text(), "Odfiltrowano 1 z 3 dokumentów");
+    viewer.Action("ActionVerify")->trigger();
+    EXPECT_EQ(runs, 11);
+    PMViewerCheckCommands().clear();
+}
+
+TEST_F(ProtectedMemoryViewerTest, ClosingKeepsTheStoredValues)
+{
+    auto* viewer = new TProtectedMemoryViewer(ViewerStore, MainStore);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->SetDeviceInfo(*Device);
+    viewer->show();
+    EXPECT_TRUE(viewer->close());
+    EXPECT_TRUE(ViewerStore.Contains("PMVieverCustomerTaxPayerIdInCashierCode"));
+    EXPECT_TRUE(ViewerStore.Contains("JPKListPanel.Width"));
+}
+
+TEST_F(ProtectedMemoryViewerTest, TwoDocumentPdf)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdfinfo.isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "pdfinfo/pdftotext not found (Debian package poppler-utils)";
+    ViewersGui::InstallQtServices();
+    struct TUninstall {
+        ~TUninstall()
+        {
+            AppServices::SetViewerPrinterFactory(nullptr);
+            AppServices::SetViewerPdfPrinterFactory(nullptr);
+        }
+    } uninstall;
+    TProtectedMemoryViewer viewer(ViewerStore, MainStore);
+    viewer.SetDeviceInfo(*Device);
+    viewer.Model().Print(TPMDocumentPrintMode::AsSinglePDF, P("pdf"));
+    const QString file = P("pdf/Wydruki odczytane z pamięci dokumentów.pdf");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(RunTool(pdfinfo, {file}).contains(QRegularExpression("Pages:\\s+1\\b")));
+    const QString text = RunTool(pdftotext, {file, "-"});
+    EXPECT_TRUE(text.contains("00000005")) << text.toStdString();
+    EXPECT_TRUE(text.contains("00000007")) << text.toStdString();
+    EXPECT_FALSE(text.contains("00000006")) << text.toStdString();
+
+    // Separate PDFs: one file per document with a printout.
+    viewer.Model().Print(TPMDocumentPrintMode::AsSeparatedPDFs, P("separate"));
+    const QStringList files = QDir(P("separate")).entryList(QDir::Files);
+    // The document without printout leaves no file behind.
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    EXPECT_TRUE(files[0].startsWith("00000005 ") && files[0].contains("·") && files[0].endsWith(".pdf"));
+    EXPECT_TRUE(RunTool(pdfinfo, {P("separate/") + files[1]}).contains("Pages:"));
+}
