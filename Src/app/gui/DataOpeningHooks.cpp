@@ -7,7 +7,9 @@
 #include "app/gui/MainForm.h"
 #include "app/gui/FiscalMemoryViewerWindow.h"
 #include "app/gui/MainFormViewerHost.h"
+#include "app/gui/ProtectedMemoryViewerWindow.h"
 #include "viewers/gui/FiscalMemoryViewer.h"
+#include "viewers/gui/ProtectedMemoryViewer.h"
 
 #include <functional>
 
@@ -38,10 +40,14 @@ void InstallDataOpening()
     access.Adapt = [](QWidget* widget) -> std::shared_ptr<IViewerWindow> {
         if (auto* fm = qobject_cast<TFiscalMemoryViewer*>(widget))
             return std::make_shared<TFiscalMemoryViewerWindow>(fm);
+        if (auto* pm = qobject_cast<TProtectedMemoryViewer*>(widget))
+            return std::make_shared<TProtectedMemoryViewerWindow>(pm);
         return nullptr;
     };
     access.OpenFiscalMemoryViewer = [](const QString& folder) { OpenFiscalMemoryViewer(folder); };
     access.ShowFiscalMemoryViewer = [](const TDeviceInfo& info) { ShowFiscalMemoryViewer(info); };
+    access.OpenProtectedMemoryViewer = [](const QString& folder) { OpenProtectedMemoryViewer(folder); };
+    access.ShowProtectedMemoryViewer = [](const TDeviceInfo& info) { ShowProtectedMemoryViewer(info); };
     SetViewerAccess(access);
 
     using C = TMainCommand;
