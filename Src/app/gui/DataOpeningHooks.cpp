@@ -5,9 +5,8 @@
 #include "app/EMailDataTransfer.h"
 #include "app/MainFormModel.h"
 #include "app/gui/MainForm.h"
-#include "app/gui/FiscalMemoryViewerWindow.h"
 #include "app/gui/MainFormViewerHost.h"
-#include "app/gui/ProtectedMemoryViewerWindow.h"
+#include "app/gui/ViewerWindows.h"
 #include "viewers/gui/FiscalMemoryViewer.h"
 #include "viewers/gui/ProtectedMemoryViewer.h"
 
@@ -37,13 +36,7 @@ void Handle(TMainCommand id, std::function<void(TDataOpening&)> command)
 void InstallDataOpening()
 {
     TViewerAccess access;
-    access.Adapt = [](QWidget* widget) -> std::shared_ptr<IViewerWindow> {
-        if (auto* fm = qobject_cast<TFiscalMemoryViewer*>(widget))
-            return std::make_shared<TFiscalMemoryViewerWindow>(fm);
-        if (auto* pm = qobject_cast<TProtectedMemoryViewer*>(widget))
-            return std::make_shared<TProtectedMemoryViewerWindow>(pm);
-        return nullptr;
-    };
+    access.Adapt = &AdaptViewerWindow;
     access.OpenFiscalMemoryViewer = [](const QString& folder) { OpenFiscalMemoryViewer(folder); };
     access.ShowFiscalMemoryViewer = [](const TDeviceInfo& info) { ShowFiscalMemoryViewer(info); };
     access.OpenProtectedMemoryViewer = [](const QString& folder) { OpenProtectedMemoryViewer(folder); };
