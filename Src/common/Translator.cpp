@@ -18,7 +18,9 @@ namespace {
 // Raised in Polish whatever the language: the dictionary itself is broken.
 constexpr const char* InvalidDictionaryLineText = "Błędna linia słownika %s. Indeks linii = %d";
 
-QString DecodeDictionary(const QByteArray& bytes)
+} // namespace
+
+QString DecodeDictionaryText(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
@@ -33,9 +35,7 @@ QString DecodeDictionary(const QByteArray& bytes)
     return CodePages::Win1250ToText(bytes);
 }
 
-// Lines as a text file is read: CR LF, LF and CR each end a line; a break at
-// the very end does not start another line.
-QStringList SplitLines(const QString& text)
+QStringList SplitDictionaryLines(const QString& text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -57,13 +57,17 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
-bool ParseLine(const QString& line, QLatin1StringView prefix, QString& text)
+namespace {
+
+bool ParseLine(const QString& line, QLatin1StringView prefix, QString& text, bool resolveEscapes)
 {
     if (line.size() < prefix.size() || !line.startsWith(prefix, Qt::CaseInsensitive) || !line.endsWith(u'"'))
         return false;
     text = line.size() > prefix.size() ? line.mid(prefix.size(), line.size() - prefix.size() - 1) : QString();
-    text.replace(QLatin1String("<CRLF>"), QLatin1String("\r\n"));
-    text.replace(QLatin1String("<NBSP>"), QString(QChar(0x00A0)));
+    if (resolveEscapes) {
+        text.replace(QLatin1String("<CRLF>"), QLatin1String("\r\n"));
+        text.replace(QLatin1String("<NBSP>"), QString(QChar(0x00A0)));
+    }
     return true;
 }
 
@@ -143,16 +147,17 @@ QString TDictionary::Lookup(const QString& text, bool toEnglish, bool trim) cons
     return trim ? trimmedText : text;
 }
 
-std::shared_ptr<const TDictionary> TDictionary::Parse(const QByteArray& bytes, const QString& fileName)
+std::shared_ptr<const TDictionary> TDictionary::Parse(const QByteArray& bytes, const QString& fileName,
+                                                     bool resolveEscapes)
 {
-    const QStringList lines = SplitLines(DecodeDictionary(bytes));
+    const QStringList lines = SplitDictionaryLines(DecodeDictionaryText(bytes));
     std::vector<TDictionaryEntry> entries;
     entries.reserve(static_cast<size_t>(lines.size() / 3));
     for (qsizetype i = 0; i + 2 < lines.size(); i += 3) {
         TDictionaryEntry e;
-        if (!ParseLine(lines[i], QLatin1StringView("PLK: \""), e.PLK))
+        if (!ParseLine(lines[i], QLatin1StringView("PLK: \""), e.PLK, resolveEscapes))
             ThrowInvalidLine(fileName, static_cast<int>(i));
-        if (!ParseLine(lines[i + 1], QLatin1StringView("ENU: \""), e.ENU))
+        if (!ParseLine(lines[i + 1], QLatin1StringView("ENU: \""), e.ENU, resolveEscapes))
             ThrowInvalidLine(fileName, static_cast<int>(i + 1));
         if (!lines[i + 2].isEmpty())
             ThrowInvalidLine(fileName, static_cast<int>(i + 2));

@@ -68,7 +68,10 @@ public:
     // error. Raises EInvalidDictionaryLine "Błędna linia słownika %s. Indeks
     // linii = %d" with the zero-based index of the first malformed line. One or
     // two lines after the last complete entry are ignored.
-    static std::shared_ptr<const TDictionary> Parse(const QByteArray& bytes, const QString& fileName);
+    // With `resolveEscapes` false the texts keep "<CRLF>" and "<NBSP>" as
+    // written (the developer tools compare them with collected texts).
+    static std::shared_ptr<const TDictionary> Parse(const QByteArray& bytes, const QString& fileName,
+                                                    bool resolveEscapes = true);
 
     // Characters up to code 32 removed from both ends.
     static QString TrimControl(const QString& text);
@@ -128,6 +131,12 @@ private:
     QString FDictionaryFileName;
     std::shared_ptr<const TDictionary> FDictionary;
 };
+
+// A text file read the way the dictionary is: Windows-1250 unless it begins
+// with a UTF-8 or UTF-16 byte-order mark; CR LF, LF and CR each end a line and
+// a break at the very end starts no further line.
+QString DecodeDictionaryText(const QByteArray& bytes);
+QStringList SplitDictionaryLines(const QString& text);
 
 // The process's translator; null before CreateTranslator and after
 // FreeTranslator. The routines below work (untranslated, in Polish) without it.

@@ -18,100 +18,96 @@
 
 // ---------------------------------------------------------------- texts
 
-#define DI_TEXT(Name, Polish) TUnitText Name{"Device.Info", Polish}
-
 namespace {
-DI_TEXT(rstrProtokolNieznany, "Nieznana odmiana urządzenia");
-DI_TEXT(rstrProtokolVLT, "Protokół VELANTO");
-DI_TEXT(rstrProtokolECR, "Protokół MARLO");
-DI_TEXT(rstrProtokolTAXI, "Protokół TAXI");
-DI_TEXT(rstrProtokolXML, "Protokół XML");
+TUnitText rstrProtokolNieznany{"Device.Info", "Nieznana odmiana urządzenia"};
+TUnitText rstrProtokolVLT{"Device.Info", "Protokół VELANTO"};
+TUnitText rstrProtokolECR{"Device.Info", "Protokół MARLO"};
+TUnitText rstrProtokolTAXI{"Device.Info", "Protokół TAXI"};
+TUnitText rstrProtokolXML{"Device.Info", "Protokół XML"};
 
-DI_TEXT(rstrTypNieznany, "Nieznany");
-DI_TEXT(rstrTypDrukarka, "Drukarka fiskalna");
-DI_TEXT(rstrTypKasaSprzetowa, "Kasa fiskalna");
-DI_TEXT(rstrTypKasaWirtualna, "Wirtualna kasa fiskalna");
-DI_TEXT(rstrTypKasaZFakturami, "Kasa fiskalna z obsługą faktur");
-DI_TEXT(rstrTypKasaTaxi, "Kasa do taksówek");
+TUnitText rstrTypNieznany{"Device.Info", "Nieznany"};
+TUnitText rstrTypDrukarka{"Device.Info", "Drukarka fiskalna"};
+TUnitText rstrTypKasaSprzetowa{"Device.Info", "Kasa fiskalna"};
+TUnitText rstrTypKasaWirtualna{"Device.Info", "Wirtualna kasa fiskalna"};
+TUnitText rstrTypKasaZFakturami{"Device.Info", "Kasa fiskalna z obsługą faktur"};
+TUnitText rstrTypKasaTaxi{"Device.Info", "Kasa do taksówek"};
 
-DI_TEXT(rstrTrybNieznany, "Nieznany");
-DI_TEXT(rstrTrybNiefiskalny, "Niefiskalny");
-DI_TEXT(rstrTrybFiskalny, "Fiskalny");
-DI_TEXT(rstrTrybFiskalnyZamkniety, "Fiskalny zamknięty");
+TUnitText rstrTrybNieznany{"Device.Info", "Nieznany"};
+TUnitText rstrTrybNiefiskalny{"Device.Info", "Niefiskalny"};
+TUnitText rstrTrybFiskalny{"Device.Info", "Fiskalny"};
+TUnitText rstrTrybFiskalnyZamkniety{"Device.Info", "Fiskalny zamknięty"};
 
-DI_TEXT(rstrOpcjeNieznane, "Nieznana odmiana urządzenia");
-DI_TEXT(rstrOpcjeStandard, "Standardowa odmiana urządzenia");
-DI_TEXT(rstrOpcjeApteczne, "Apteczna odmiana urządzenia");
-DI_TEXT(rstrOpcjeBiletowe, "Biletowa odmiana urządzenia");
+TUnitText rstrOpcjeNieznane{"Device.Info", "Nieznana odmiana urządzenia"};
+TUnitText rstrOpcjeStandard{"Device.Info", "Standardowa odmiana urządzenia"};
+TUnitText rstrOpcjeApteczne{"Device.Info", "Apteczna odmiana urządzenia"};
+TUnitText rstrOpcjeBiletowe{"Device.Info", "Biletowa odmiana urządzenia"};
 
-DI_TEXT(rstrCzcionkaNieznana, "Nieznana czcionka");
-DI_TEXT(rstrCzcionkaNormalna, "Czcionka normalna");
-DI_TEXT(rstrCzcionkaPowiekszona, "Czcionka powiększona");
+TUnitText rstrCzcionkaNieznana{"Device.Info", "Nieznana czcionka"};
+TUnitText rstrCzcionkaNormalna{"Device.Info", "Czcionka normalna"};
+TUnitText rstrCzcionkaPowiekszona{"Device.Info", "Czcionka powiększona"};
 
-DI_TEXT(rstrObcinaczBrakInformacji, "Brak informacji o obcinaczu");
-DI_TEXT(rstrObcinaczWylaczony, "Obcinacz wyłączony");
-DI_TEXT(rstrObcinaczWlaczony, "Obcinacz włączony");
-DI_TEXT(rstrBrakObcinacza, "Brak obcinacza");
+TUnitText rstrObcinaczBrakInformacji{"Device.Info", "Brak informacji o obcinaczu"};
+TUnitText rstrObcinaczWylaczony{"Device.Info", "Obcinacz wyłączony"};
+TUnitText rstrObcinaczWlaczony{"Device.Info", "Obcinacz włączony"};
+TUnitText rstrBrakObcinacza{"Device.Info", "Brak obcinacza"};
 
-DI_TEXT(rstrPapierNieznany, "Brak informacji o ilości papieru");
-DI_TEXT(rstrPapierPonizej, "Poniżej poziomu krytycznego");
-DI_TEXT(rstrPapierPowyzej, "Powyżej poziomu krytycznego");
-DI_TEXT(rstrPapierNieObslugiwany, "Brak funkcji odsyłającej ilość papieru");
+TUnitText rstrPapierNieznany{"Device.Info", "Brak informacji o ilości papieru"};
+TUnitText rstrPapierPonizej{"Device.Info", "Poniżej poziomu krytycznego"};
+TUnitText rstrPapierPowyzej{"Device.Info", "Powyżej poziomu krytycznego"};
+TUnitText rstrPapierNieObslugiwany{"Device.Info", "Brak funkcji odsyłającej ilość papieru"};
 
-DI_TEXT(rstrF00, "Czas w pamięci chronionej z milisekundową dokładnością");
-DI_TEXT(rstrF01, "Czas w pamięci chronionej z sekundową i milisekundową dokładnością");
-DI_TEXT(rstrF02, "Obsługa VelantoApi");
-DI_TEXT(rstrF03, "Obsługa terminala EFT");
-DI_TEXT(rstrF04, "Obsługa eParagonów");
-DI_TEXT(rstrF05, "Obsługa HUBa eParagonowego MF");
-DI_TEXT(rstrF06, "Grafiki w eParagonach");
-DI_TEXT(rstrF07, "Odczyt eParagonu po protokole PC");
-DI_TEXT(rstrF08, "Udostępnianie drukarce Internetu po USB");
-DI_TEXT(rstrF09, "Pełna obsługa strony kodowej Windows-1250");
-DI_TEXT(rstrF10, "Obsługa monitora aktywności");
-DI_TEXT(rstrF11, "Obsługa protokołu STX");
-DI_TEXT(rstrF12, "Obsługa trybu blokady drukarki");
-DI_TEXT(rstrF13, "Obsługa TCP jako serwer lub jako klient przez drukarkę");
-DI_TEXT(rstrF14, "Obsługa obcinacza papieru");
-DI_TEXT(rstrF15, "Obsługiwana strona kodowa CP852");
-DI_TEXT(rstrF16, "Obsługa rozkazów bileterki 3.0");
-DI_TEXT(rstrFNieznana, "Nieznana funkcjonalność urządzenia");
+TUnitText rstrF00{"Device.Info", "Czas w pamięci chronionej z milisekundową dokładnością"};
+TUnitText rstrF01{"Device.Info", "Czas w pamięci chronionej z sekundową i milisekundową dokładnością"};
+TUnitText rstrF02{"Device.Info", "Obsługa VelantoApi"};
+TUnitText rstrF03{"Device.Info", "Obsługa terminala EFT"};
+TUnitText rstrF04{"Device.Info", "Obsługa eParagonów"};
+TUnitText rstrF05{"Device.Info", "Obsługa HUBa eParagonowego MF"};
+TUnitText rstrF06{"Device.Info", "Grafiki w eParagonach"};
+TUnitText rstrF07{"Device.Info", "Odczyt eParagonu po protokole PC"};
+TUnitText rstrF08{"Device.Info", "Udostępnianie drukarce Internetu po USB"};
+TUnitText rstrF09{"Device.Info", "Pełna obsługa strony kodowej Windows-1250"};
+TUnitText rstrF10{"Device.Info", "Obsługa monitora aktywności"};
+TUnitText rstrF11{"Device.Info", "Obsługa protokołu STX"};
+TUnitText rstrF12{"Device.Info", "Obsługa trybu blokady drukarki"};
+TUnitText rstrF13{"Device.Info", "Obsługa TCP jako serwer lub jako klient przez drukarkę"};
+TUnitText rstrF14{"Device.Info", "Obsługa obcinacza papieru"};
+TUnitText rstrF15{"Device.Info", "Obsługiwana strona kodowa CP852"};
+TUnitText rstrF16{"Device.Info", "Obsługa rozkazów bileterki 3.0"};
+TUnitText rstrFNieznana{"Device.Info", "Nieznana funkcjonalność urządzenia"};
 
-DI_TEXT(rstrNumeracjaGlobalna, "Globalna");
-DI_TEXT(rstrNumeracjaDobowa, "Dobowa");
-DI_TEXT(rstrNumeracjaNieznana, "Nieznana");
+TUnitText rstrNumeracjaGlobalna{"Device.Info", "Globalna"};
+TUnitText rstrNumeracjaDobowa{"Device.Info", "Dobowa"};
+TUnitText rstrNumeracjaNieznana{"Device.Info", "Nieznana"};
 
-DI_TEXT(rstrWlasna, "Własna");
-DI_TEXT(rstrDzierzawiona, "Dzierżawiona");
-DI_TEXT(rstrLeasingowana, "Leasing");
-DI_TEXT(rstrWynajmowana, "Wynajem");
-DI_TEXT(rstrInnyTypWlasnosci, "Inny");
-DI_TEXT(rstrTypWlasnosciNieznany, "Nieznany");
+TUnitText rstrWlasna{"Device.Info", "Własna"};
+TUnitText rstrDzierzawiona{"Device.Info", "Dzierżawiona"};
+TUnitText rstrLeasingowana{"Device.Info", "Leasing"};
+TUnitText rstrWynajmowana{"Device.Info", "Wynajem"};
+TUnitText rstrInnyTypWlasnosci{"Device.Info", "Inny"};
+TUnitText rstrTypWlasnosciNieznany{"Device.Info", "Nieznany"};
 
-DI_TEXT(rstrStala, "Stała");
-DI_TEXT(rstrRezerwowa, "Rezerwowa");
-DI_TEXT(rstrMobilna, "Mobilna");
-DI_TEXT(rstrInnyTypUzytkowania, "Inny");
-DI_TEXT(rstrTypUzytkowaniaNieznany, "Nieznany");
+TUnitText rstrStala{"Device.Info", "Stała"};
+TUnitText rstrRezerwowa{"Device.Info", "Rezerwowa"};
+TUnitText rstrMobilna{"Device.Info", "Mobilna"};
+TUnitText rstrInnyTypUzytkowania{"Device.Info", "Inny"};
+TUnitText rstrTypUzytkowaniaNieznany{"Device.Info", "Nieznany"};
 
-DI_TEXT(rstrVirtualECRHasNoFiscalMemory, "Kasa \"%s\" mająca postać oprogramowania nie posiada pamięci fiskalnej.");
-DI_TEXT(rstrVirtualECRHasNoProtectedMemory,
-        "Kasa \"%s\" mająca postać oprogramowania nie posiada pamięci chronionej.");
-DI_TEXT(rstrStreamWriteError, "Podczas zapisu informacji o urządzeniu wystąpił błąd.");
-DI_TEXT(rstrStreamReadError, "Podczas odczytu informacji o urządzeniu wystąpił błąd.");
-DI_TEXT(rstrNoFiscalMemoryDirectory, "Folder %s nie zawiera danych fiskalnych.");
-DI_TEXT(rstrNoProtectedMemoryDirectory, "Folder %s nie zawiera danych dokumentów.");
-DI_TEXT(rstrNoProtectedMemoryCard, "Folder %s nie jest folderem nośnika pamięci chronionej.");
-DI_TEXT(rstrUniqueNumberUnknown,
-        "Numer unikatowy urządzenia nie jest znany, więc nie można ustalić folderu danych urządzenia.");
-DI_TEXT(rstrUniqueNumberNotFolderName, "Numer unikatowy urządzenia \"%s\" nie może być nazwą folderu.");
-DI_TEXT(rstrCannotCreateFolder, "Nie udało się utworzyć folderu %s.");
+TUnitText rstrVirtualECRHasNoFiscalMemory{"Device.Info", "Kasa \"%s\" mająca postać oprogramowania nie posiada pamięci fiskalnej."};
+TUnitText rstrVirtualECRHasNoProtectedMemory{"Device.Info", "Kasa \"%s\" mająca postać oprogramowania nie posiada pamięci chronionej."};
+TUnitText rstrStreamWriteError{"Device.Info", "Podczas zapisu informacji o urządzeniu wystąpił błąd."};
+TUnitText rstrStreamReadError{"Device.Info", "Podczas odczytu informacji o urządzeniu wystąpił błąd."};
+TUnitText rstrNoFiscalMemoryDirectory{"Device.Info", "Folder %s nie zawiera danych fiskalnych."};
+TUnitText rstrNoProtectedMemoryDirectory{"Device.Info", "Folder %s nie zawiera danych dokumentów."};
+TUnitText rstrNoProtectedMemoryCard{"Device.Info", "Folder %s nie jest folderem nośnika pamięci chronionej."};
+TUnitText rstrUniqueNumberUnknown{"Device.Info", "Numer unikatowy urządzenia nie jest znany, więc nie można ustalić folderu danych urządzenia."};
+TUnitText rstrUniqueNumberNotFolderName{"Device.Info", "Numer unikatowy urządzenia \"%s\" nie może być nazwą folderu."};
+TUnitText rstrCannotCreateFolder{"Device.Info", "Nie udało się utworzyć folderu %s."};
 } // namespace
 
-DI_TEXT(rstrDeviceInfoObjectNotAssigned, "Obiekt przechowujący informacje o urządzeniu nie został przypisany.");
-DI_TEXT(rstrThisIsNotVirtualECR, "\"%s\" nie jest kasą mającą postać oprogramowania.");
-DI_TEXT(rstrVirtualECRNeedsRegistration, "Kasa %s mająca postać oprogramowania wymaga rejestracji.");
-DI_TEXT(rstrNoFiscalOrProtectedMemoryDirectory, "Folder %s nie zawiera danych fiskalnych ani danych dokumentów.");
+TUnitText rstrDeviceInfoObjectNotAssigned{"Device.Info", "Obiekt przechowujący informacje o urządzeniu nie został przypisany."};
+TUnitText rstrThisIsNotVirtualECR{"Device.Info", "\"%s\" nie jest kasą mającą postać oprogramowania."};
+TUnitText rstrVirtualECRNeedsRegistration{"Device.Info", "Kasa %s mająca postać oprogramowania wymaga rejestracji."};
+TUnitText rstrNoFiscalOrProtectedMemoryDirectory{"Device.Info", "Folder %s nie zawiera danych fiskalnych ani danych dokumentów."};
 
 #undef DI_TEXT
 

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -231,6 +233,39 @@ TEST_F(MainFormTest, LanguageThereAndBackGivesTheSameTexts)
     Named("ActionSetPolishLanguage")->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(texts(), polish);
+}
+
+// Every text a window shows through the properties the translation handles.
+QStringList ShownTexts(QObject* root)
+{
+    QStringList texts;
+    QList<QObject*> objects = root->findChildren<QObject*>();
+    objects.prepend(root);
+    for (QObject* o : objects) {
+        for (const char* p : {"text", "windowTitle", "title", "toolTip", "statusTip", "placeholderText"}) {
+            const QVariant v = o->property(p);
+            if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && !qobject_cast<QLineEdit*>(o))
+                texts << v.toString();
+        }
+        if (auto* tabs = qobject_cast<QTabBar*>(o))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+    }
+    return texts;
+}
+
+TEST_F(MainFormTest, InEnglishNoTextTheDictionaryTranslatesIsLeftPolish)
+{
+    TMainForm& f = Create();
+    Named("ActionSetEnglishLanguage")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(GetLanguage(), TLanguage::English);
+    const auto dict = Translator->Dictionary();
+    QStringList polish;
+    for (const QString& t : ShownTexts(&f))
+        if (dict->Lookup(t, true, true) != TDictionary::TrimControl(t))
+            polish << t;
+    EXPECT_TRUE(polish.isEmpty()) << polish.join(u'\n').toStdString();
 }
 
 TEST_F(MainFormTest, ShutdownWritesWhatChangedInMemory)

@@ -37,11 +37,11 @@ TProgressInfoForm::TProgressInfoForm(QWidget* parent)
     FImage->setGeometry(8, 8, 48, 48);
     FPanel = new QWidget(FBackground);
     FPanel->setGeometry(62, 8, 529, 48);
-    FMainTextLabel = new QLabel(QStringLiteral("MainText"), FPanel);
+    FMainTextLabel = new QLabel(FPanel);
     FMainTextLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FMainTextLabel->setFont(LabelFont(true));
     FMainTextLabel->setGeometry(0, 7, 529, 16);
-    FSubTextLabel = new QLabel(QStringLiteral("SubText"), FPanel);
+    FSubTextLabel = new QLabel(FPanel);
     FSubTextLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FSubTextLabel->setFont(LabelFont(false));
     FSubTextLabel->setGeometry(0, 22, 529, 16);
