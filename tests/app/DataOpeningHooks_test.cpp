@@ -37,7 +37,7 @@ QApplication& App()
 }
 
 // A child window that is a viewer of a stored folder.
-class TStandInViewer : public QLabel, public IViewerWindow, public IDeviceViewer {
+class TStandInViewer : public QLabel, public IViewerWindow {
 public:
     TStandInViewer(TViewerKind kind, const QString& folder, const QString& unique)
         : QLabel(folder), FKind(kind), FFolder(folder), FUnique(unique)
@@ -45,8 +45,6 @@ public:
         setObjectName(kind == TViewerKind::FiscalMemory ? "FiscalMemoryViewer" : "ProtectedMemoryViewer");
     }
     TViewerKind Kind() const override { return FKind; }
-    TViewerKind ViewerKind() const override { return FKind; }
-    QString ViewerUniqueNumber() const override { return FUnique; }
     QString StorageFolder() const override { return FFolder; }
     QString UniqueNumber() const override { return FUnique; }
     bool IndexAndDataStorage() const override { return true; }

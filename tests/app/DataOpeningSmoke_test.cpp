@@ -1,7 +1,8 @@
 // The whole program offscreen: the main window started as the program starts
 // it, the generic open command given the device folder through the recorded
 // folder dialog, and both viewer windows found open on the stored data (the
-// protected-memory viewer first).
+// protected-memory viewer first); then all data sent and received back: both
+// viewers are asked to close and open again on the same data.
 #include "app/gui/MainForm.h"
 #include "app/gui/ProgramEntry.h"
 
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -51,19 +53,37 @@ TEST(DataOpeningSmoke, GenericOpenShowsBothViewersOnTheStoredData)
     QByteArray argument = ("ConfigString=" + config).toUtf8();
     char* argv[] = {name.data(), argument.data(), nullptr};
     int argc = 2;
-    QStringList children;
+    QStringList children, received;
     QString status;
+    int confirmations = 0;
+    const auto list = [](TMainForm& w) {
+        QStringList r;
+        for (QMdiSubWindow* s : w.MdiArea()->subWindowList()) {
+            if (!s->isVisible())
+                continue; // closed, not yet deleted
+            if (auto* pm = qobject_cast<TProtectedMemoryViewer*>(s->widget()))
+                r << "PM " + pm->Model().StorageFolder() + " " + QString::number(pm->Model().DocumentCount());
+            else if (auto* fm = qobject_cast<TFiscalMemoryViewer*>(s->widget()))
+                r << "FM " + fm->Model().StorageFolder() + " " + QString::number(fm->Model().ListedCount());
+        }
+        return r;
+    };
     const int rc = RunProgram(argc, argv, "1.0.0", [&](TMainForm& w) {
         TRecordingServicesScope services;
         AppServices::SetMainWindowSettings(&w.FormStorage());
         services.Dialogs->FileAnswers.push_back(device.GetDeviceStorageFolder(false));
         w.Action(TMainCommand::Open)->trigger();
-        for (QMdiSubWindow* s : w.MdiArea()->subWindowList()) {
-            if (auto* pm = qobject_cast<TProtectedMemoryViewer*>(s->widget()))
-                children << "PM " + pm->Model().StorageFolder() + " " + QString::number(pm->Model().DocumentCount());
-            else if (auto* fm = qobject_cast<TFiscalMemoryViewer*>(s->widget()))
-                children << "FM " + fm->Model().StorageFolder() + " " + QString::number(fm->Model().ListedCount());
-        }
+        children = list(w);
+
+        const QString out = tmp.path() + "/out";
+        QDir().mkpath(out);
+        services.Dialogs->FileAnswers.push_back(out);
+        w.Action(TMainCommand::SendAllData)->trigger();
+        services.Dialogs->FileAnswers.push_back(out + "/ABC12345678.zip");
+        services.Dialogs->ConfirmAnswers = {true, true};
+        w.Action(TMainCommand::GetFromEMail)->trigger();
+        confirmations = int(services.Dialogs->Texts("Confirm").size());
+        received = list(w);
         status = w.Model().StatusText();
         AppServices::SetMainWindowSettings(nullptr);
         QCoreApplication::quit();
@@ -73,6 +93,9 @@ TEST(DataOpeningSmoke, GenericOpenShowsBothViewersOnTheStoredData)
     EXPECT_TRUE(status.isEmpty()) << status.toStdString();
     EXPECT_EQ(children, QStringList({"PM " + device.GetProtectedMemoryStorageFolder(false) + " 3",
                                      "FM " + device.GetFiscalMemoryStorageFolder(false) + " 4"}));
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_EQ(received, QStringList({"FM " + device.GetFiscalMemoryStorageFolder(false) + " 4",
+                                     "PM " + device.GetProtectedMemoryStorageFolder(false) + " 3"}));
 }
 
 } // namespace

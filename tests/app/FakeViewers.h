@@ -3,10 +3,8 @@
 // viewer lists the records of a real fiscal-memory store (or given files),
 // records what it is asked, and the window records every opening.
 
-#include "app/DeviceReadCommands.h"
+#include "app/ViewerCloseConfirmation.h"
 #include "app/ViewerHost.h"
-#include "common/Dialog.h"
-#include "common/Format.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
 
@@ -134,19 +132,9 @@ public:
         Shown.Assign(d);
     }
     void EnableChildActions() override { Calls << "Enable"; }
-    // As the device reads ask: each open viewer of the kind and number.
     bool ConfirmCloseViewers(TViewerKind kind, const QString& uniqueNumber) override
     {
-        for (IViewerWindow* v : Viewers()) {
-            if (v->Kind() != kind || v->UniqueNumber() != uniqueNumber)
-                continue;
-            const TUnitText& question =
-                kind == TViewerKind::FiscalMemory ? rstrConfirmCloseFMViewer : rstrConfirmClosePMViewer;
-            if (!TDialog::Confirmed(Format(question, uniqueNumber), false))
-                return false;
-            v->Close();
-        }
-        return true;
+        return ConfirmCloseDeviceViewers(Viewers(), kind, uniqueNumber);
     }
     void ShowPrintMenu(TViewerKind kind) override
     {

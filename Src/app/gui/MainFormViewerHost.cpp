@@ -1,8 +1,7 @@
 #include "app/gui/MainFormViewerHost.h"
 
-#include "app/DeviceReadCommands.h"
+#include "app/ViewerCloseConfirmation.h"
 #include "app/gui/MainForm.h"
-#include "app/gui/MainFormReadCommands.h"
 #include "common/Common.h"
 
 #include <QMdiArea>
@@ -106,12 +105,7 @@ void TMainFormViewerHost::EnableChildActions()
 
 bool TMainFormViewerHost::ConfirmCloseViewers(TViewerKind kind, const QString& uniqueNumber)
 {
-    // The confirmations of the device reads.
-    TMainFormReadCommandsHost host(FForm);
-    TDeviceLinkReaders readers;
-    TDeviceReadCommands commands(host, AppServices::ViewerOpener(), readers);
-    return kind == TViewerKind::FiscalMemory ? commands.ConfirmCloseFiscalMemoryViewers(uniqueNumber)
-                                             : commands.ConfirmCloseProtectedMemoryViewers(uniqueNumber);
+    return ConfirmCloseDeviceViewers(Viewers(), kind, uniqueNumber);
 }
 
 void TMainFormViewerHost::ShowPrintMenu(TViewerKind kind)
