@@ -148,6 +148,20 @@ bool TDialog::GetFolderName(const QString& dialogTitle, QString& folderName)
     return true;
 }
 
+bool TDialog::GetOpenName(TOpenDialogOptions& options, QString& name)
+{
+    auto s = AppServices::DialogService();
+    if (!s)
+        return false;
+    TOpenDialogOptions o = options;
+    QString n;
+    if (!s->GetOpenName(o, n))
+        return false;
+    options = o;
+    name = n;
+    return true;
+}
+
 int InputBoxValue(const QString& text, int minValue, int maxValue)
 {
     bool ok = false;

@@ -33,6 +33,22 @@ ORM_DECLARE_EXCEPTION(ETooLarge, Exception);
 
 enum class TMessageKind { Information, Warning, Error };
 
+// An open dialog that accepts only what exists: a file, or a folder when
+// FolderOnly is set. Filters are display texts with their masks ("Kopia danych
+// (*.SDF)"); FilterIndex counts from 1 (0 is the first as well) and comes back
+// as the chosen one. An optional check box (a label above one check button)
+// comes back in Checked.
+struct TOpenDialogOptions {
+    QString Title;
+    QString Folder;        // where the dialog starts (empty: anywhere)
+    bool FolderOnly = false;
+    QStringList Filters;
+    int FilterIndex = 0;
+    QString DefaultSuffix;
+    QString CheckBoxLabel; // empty: no check box
+    bool Checked = false;
+};
+
 // What a dialog implementation offers. Every call is modal and returns when the
 // user has closed the box. Left/Top below 0 centre the box on the primary screen.
 class IDialogService {
@@ -49,6 +65,14 @@ public:
                             int defaultIndex, int visibleItemsCount, int left, int top) = 0;
     virtual bool GetSaveFileName(const QString& dialogTitle, QString& fileName) = 0;
     virtual bool GetFolderName(const QString& dialogTitle, QString& folderName) = 0;
+    // True with the chosen path (and the options' answers) on OK. A service
+    // without such a dialog answers Cancel.
+    virtual bool GetOpenName(TOpenDialogOptions& options, QString& name)
+    {
+        (void)options;
+        (void)name;
+        return false;
+    }
 };
 
 namespace AppServices {
@@ -82,6 +106,8 @@ public:
                            int defaultIndex, int visibleItemsCount, int left = -1, int top = -1);
     static bool GetSaveFileName(const QString& dialogTitle, QString& fileName);
     static bool GetFolderName(const QString& dialogTitle, QString& folderName);
+    // The options' answers and the name are replaced only on OK.
+    static bool GetOpenName(TOpenDialogOptions& options, QString& name);
 };
 
 // The number of an input box text: an optional sign and decimal digits

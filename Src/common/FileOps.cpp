@@ -1,6 +1,7 @@
 #include "common/FileOps.h"
 
 #include "common/Common.h"
+#include "common/FolderNesting.h"
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/ProgressInfo.h"
@@ -188,13 +189,7 @@ void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
     if (!src.isDir())
         throw EFileOperationError(Format(rstrFolderNotFound, sourceFolder));
     // A target inside the source would copy itself without end.
-    const QString srcCanon = src.canonicalFilePath() + QLatin1Char('/');
-    QString probe = QFileInfo(targetFolder).absoluteFilePath();
-    while (!probe.isEmpty() && !QFileInfo::exists(probe))
-        probe = QFileInfo(probe).path() == probe ? QString() : QFileInfo(probe).path();
-    const QString rest = QFileInfo(targetFolder).absoluteFilePath().mid(probe.size());
-    const QString tgtCanon = QFileInfo(probe).canonicalFilePath() + rest + QLatin1Char('/');
-    if (tgtCanon.startsWith(srcCanon))
+    if (IsFolderOrInside(targetFolder, sourceFolder))
         throw EFileOperationError(Format(rstrCopyIntoItself, sourceFolder, targetFolder));
 
     const QString target = ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath());

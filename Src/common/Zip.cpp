@@ -214,6 +214,11 @@ void ZipFolder(const QString& folder, const QString& zipFileName)
     WriteZip(zipFileName, files);
 }
 
+void ZipFiles(const QString& zipFileName, const std::vector<std::pair<QString, QString>>& files)
+{
+    WriteZip(zipFileName, files);
+}
+
 void AddFileToZip(const QString& fileName, const QString& zipFileName)
 {
     const QFileInfo fi(fileName);

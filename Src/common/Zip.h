@@ -10,6 +10,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 ORM_DECLARE_EXCEPTION(EZipError, Exception);
 
@@ -35,6 +37,12 @@ void ZipFolder(const QString& folder, const QString& zipFileName);
 // replaced by a file (or the other way round).
 void UnzipFile(const QString& zipFileName, const QString& targetFolder,
                int64_t sizeLimit = DefaultUnzipSizeLimit);
+
+// Writes a new archive (replacing a file of that name only when complete) with
+// the files given as (path, entry name) pairs, in that order; entry names use
+// "/" between folders. The progress window shown, if any, advances while the
+// archive is written. A file that cannot be read raises EZipError.
+void ZipFiles(const QString& zipFileName, const std::vector<std::pair<QString, QString>>& files);
 
 // Creates the archive anew with the one file under its name without folder.
 void AddFileToZip(const QString& fileName, const QString& zipFileName);

@@ -66,6 +66,22 @@ bool TRecordingDialogService::GetFolderName(const QString& dialogTitle, QString&
     return Pop(FileAnswers, folderName);
 }
 
+bool TRecordingDialogService::GetOpenName(TOpenDialogOptions& options, QString& name)
+{
+    TCall c{QStringLiteral("Open"), options.Title, options.Folder};
+    c.open = options;
+    Calls.push_back(c);
+    if (!Pop(FileAnswers, name))
+        return false;
+    bool checked = false;
+    if (Pop(CheckBoxAnswers, checked))
+        options.Checked = checked && !options.CheckBoxLabel.isEmpty();
+    int filter = 0;
+    if (Pop(FilterAnswers, filter))
+        options.FilterIndex = filter;
+    return true;
+}
+
 QStringList TRecordingDialogService::Texts(const QString& what) const
 {
     QStringList r;

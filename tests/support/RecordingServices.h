@@ -19,10 +19,11 @@
 class TRecordingDialogService : public IDialogService {
 public:
     struct TCall {
-        QString what; // "Info", "Warning", "Error", "RTF", "Confirm", "InputText", "InputValue", "Select", "Save", "Folder"
+        QString what; // "Info", "Warning", "Error", "RTF", "Confirm", "InputText", "InputValue", "Select", "Save", "Folder", "Open"
         QString caption;
         QString text;
         bool trueDefault = false;
+        TOpenDialogOptions open; // "Open": the options as asked
     };
     std::vector<TCall> Calls;
 
@@ -30,7 +31,9 @@ public:
     std::deque<QString> TextAnswers;        // InputText: OK with this text; empty: Cancel
     std::deque<int> ValueAnswers;           // InputValue: OK with this value; empty: Cancel
     std::deque<int> SelectAnswers;          // SelectIndex; empty: -1
-    std::deque<QString> FileAnswers;        // GetSaveFileName / GetFolderName; empty: Cancel
+    std::deque<QString> FileAnswers;        // GetSaveFileName / GetFolderName / GetOpenName; empty: Cancel
+    std::deque<bool> CheckBoxAnswers;       // GetOpenName's check box; empty: unchecked
+    std::deque<int> FilterAnswers;          // GetOpenName's chosen filter; empty: as proposed
 
     void ShowMessage(TMessageKind kind, const QString& caption, const QString& text) override;
     void ShowRTFInfo(const QString& caption, const QString& rtfInfo) override;
@@ -43,6 +46,7 @@ public:
                     int visibleItemsCount, int left, int top) override;
     bool GetSaveFileName(const QString& dialogTitle, QString& fileName) override;
     bool GetFolderName(const QString& dialogTitle, QString& folderName) override;
+    bool GetOpenName(TOpenDialogOptions& options, QString& name) override;
 
     // Texts of the calls of one kind, in order.
     QStringList Texts(const QString& what) const;

@@ -6,6 +6,7 @@
 #include "app/UnattendedDialogService.h"
 #include "app/gui/MainFormReadCommands.h"
 #include "app/gui/Application.h"
+#include "app/gui/DataOpeningHooks.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/ProducerReportHooks.h"
 #include "app/gui/UpdateCheckHooks.h"
@@ -78,6 +79,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     SetApplicationUpdater(&updater);
     InstallUpdateCheck(QApplication::arguments().mid(1));
     InstallProducerReport();
+    InstallDataOpening();
     {
         TMainForm w(QApplication::arguments().mid(1));
         // The viewers' values kept among the main window's.

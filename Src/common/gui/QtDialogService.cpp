@@ -3,7 +3,11 @@
 #include "common/gui/DialogForms.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -128,5 +132,51 @@ bool TQtDialogService::GetFolderName(const QString& dialogTitle, QString& folder
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     folderName = dlg.selectedFiles().first();
+    return true;
+}
+
+bool TQtDialogService::GetOpenName(TOpenDialogOptions& options, QString& name)
+{
+    QFileDialog dlg(DialogParent(), options.Title);
+    dlg.setObjectName(QStringLiteral("OpenDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(options.FolderOnly ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    if (options.FolderOnly)
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!options.Folder.isEmpty())
+        dlg.setDirectory(options.Folder);
+    if (!options.Filters.isEmpty()) {
+        dlg.setNameFilters(options.Filters);
+        const int i = options.FilterIndex > 0 ? options.FilterIndex - 1 : 0;
+        if (i < options.Filters.size())
+            dlg.selectNameFilter(options.Filters[i]);
+    }
+    if (!options.DefaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(options.DefaultSuffix);
+    QCheckBox* check = nullptr;
+    if (!options.CheckBoxLabel.isEmpty()) {
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        auto* group = new QGroupBox(options.CheckBoxLabel, &dlg);
+        group->setObjectName(QStringLiteral("DialogCheckBoxGroup"));
+        check = new QCheckBox(group);
+        check->setObjectName(QStringLiteral("DialogCheckBox"));
+        check->setChecked(false);
+        auto* row = new QHBoxLayout(group);
+        row->addWidget(check);
+        row->addStretch();
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
+            grid->addWidget(group, grid->rowCount(), 0, 1, grid->columnCount());
+        else if (dlg.layout())
+            dlg.layout()->addWidget(group);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    name = dlg.selectedFiles().first();
+    if (!options.Filters.isEmpty()) {
+        const qsizetype i = options.Filters.indexOf(dlg.selectedNameFilter());
+        if (i >= 0)
+            options.FilterIndex = int(i) + 1;
+    }
+    options.Checked = check && check->isChecked();
     return true;
 }

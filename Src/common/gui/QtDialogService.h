@@ -20,6 +20,8 @@ public:
                     int visibleItemsCount, int left, int top) override;
     bool GetSaveFileName(const QString& dialogTitle, QString& fileName) override;
     bool GetFolderName(const QString& dialogTitle, QString& folderName) override;
+    // Qt's own dialog where a check box is asked for (the system's cannot hold one).
+    bool GetOpenName(TOpenDialogOptions& options, QString& name) override;
 
     // The parent of a box: the active window when it takes input, else none.
     static QWidget* DialogParent();

@@ -1,0 +1,42 @@
+#pragma once
+// The readers the opening commands use for data that is neither a stored
+// folder nor a chip dump: the protected memory of a card folder and a software
+// cash register's backup or dump file. The device link's readers are in force
+// unless a test installs its own; the software cash register file raises
+// ENotImplementedYet until its reader exists.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class TDeviceInfo;
+
+class IStoredDataReaders {
+public:
+    virtual ~IStoredDataReaders() = default;
+
+    // Reads the documents of a card folder into the device's protected-memory
+    // storage with the default read parameters (the from-daily-report number
+    // not below the device's first one in protected memory). The device
+    // information was read from the card. Returns the number of documents
+    // read; a failed read raises.
+    virtual int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo,
+                                            bool skipCorrupted) = 0;
+    // Reads a backup or dump file into the device's protected-memory storage;
+    // a checksum error raises only with raiseOnError. The device information
+    // becomes the one taken from the file. Returns the number of documents
+    // read; a failed read raises.
+    virtual int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) = 0;
+};
+
+// The device link's readers.
+class TDeviceLinkStoredDataReaders : public IStoredDataReaders {
+public:
+    int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo, bool skipCorrupted) override;
+    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) override;
+};
+
+// The readers in force; never null. Installing null puts back the device
+// link's. Returns the previous ones.
+std::shared_ptr<IStoredDataReaders> SetStoredDataReaders(std::shared_ptr<IStoredDataReaders> readers);
+std::shared_ptr<IStoredDataReaders> StoredDataReaders();

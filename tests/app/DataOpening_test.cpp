@@ -1,0 +1,397 @@
+// The opening commands headless: the generic folder opening, save, printing,
+// the card and software cash register openings over stand-in readers, and the
+// chip dump table on sparse files whose image and lock map are compared with
+// python3's reading of the same file.
+#include "app/DataOpening.h"
+
+#include "FakeViewers.h"
+#include "app/FormStorage.h"
+#include "app/StoredDataReaders.h"
+#include "common/Common.h"
+#include "common/SettingsStore.h"
+#include "device_model/FMChipImage.h"
+#include "device_model/FMRecordCatalogue.h"
+#include "support/DataFolderScope.h"
+#include "support/Python.h"
+#include "support/TempFolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using TempFolder::ReadFile;
+using TempFolder::Tree;
+using TempFolder::WriteFile;
+
+class TStandInReaders : public IStoredDataReaders {
+public:
+    int64_t Count = 3;
+    QStringList Calls;
+    int64_t ReadProtectedMemoryCard(const QString& folder, TDeviceInfo& info, bool skipCorrupted) override
+    {
+        Calls << QString("card %1 %2 %3").arg(folder, info.NumerUnikatowy()).arg(int(skipCorrupted));
+        return Count;
+    }
+    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& info) override
+    {
+        Calls << QString("file %1 %2").arg(fileName).arg(int(raiseOnError));
+        info.SetNumerUnikatowy("VECR0001");
+        return Count;
+    }
+};
+
+class DataOpeningTest : public TTempFolderTest {
+protected:
+    void SetUp() override
+    {
+        Config = "StorageFolderName=" + P("storage") + ";";
+        AppServices::SetConfigStringProvider([this] { return Config; });
+        Readers = std::make_shared<TStandInReaders>();
+        SetStoredDataReaders(Readers);
+    }
+    void TearDown() override
+    {
+        SetStoredDataReaders(nullptr);
+        AppServices::SetConfigStringProvider(nullptr);
+    }
+
+    void Answer(const QString& path) { Services.Dialogs->FileAnswers.push_back(path); }
+    const TRecordingDialogService::TCall& LastCall() const { return Services.Dialogs->Calls.back(); }
+
+    TDataFolderScope DataFolder;
+    QString Config;
+    std::shared_ptr<TStandInReaders> Readers;
+    TFormStorage Storage;
+    TFakeHost Host;
+    TDataOpening Opening{Host, Storage};
+};
+
+// ---------------------------------------------------------------- generic open
+
+TEST_F(DataOpeningTest, GenericOpenTable)
+{
+    for (const char* f : {"pm/PM.IDX", "pm/PM.BIN", "fm/FM.IDX", "fm/FM.BIN", "both/PMData/PM.IDX",
+                          "both/PMData/PM.BIN", "both/FMData/FM.IDX", "both/FMData/FM.BIN", "fmonly/FMData/FM.IDX",
+                          "fmonly/FMData/FM.BIN", "pmonly/pmdata/PM.IDX", "pmonly/pmdata/PM.BIN",
+                          "neither/FMData/FM.IDX", "neither/other.txt"})
+        WriteFile(P(f), "");
+    struct {
+        const char* folder;
+        QStringList calls;
+    } cases[] = {
+        {"pm", {"OpenPM " + P("pm"), "Enable"}},
+        {"fm", {"OpenFM " + P("fm"), "Enable"}},
+        {"both", {"OpenPM " + P("both/PMData"), "Enable", "OpenFM " + P("both/FMData"), "Enable"}},
+        {"fmonly", {"OpenFM " + P("fmonly/FMData"), "Enable"}},
+        // Fixed names are found without regard to case.
+        {"pmonly", {"OpenPM " + P("pmonly/pmdata"), "Enable"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Host.Calls.clear();
+        Storage.SetStoredValue("LastStorageFolder", P("start"));
+        Answer(P(c.folder));
+        Opening.Open();
+        EXPECT_EQ(LastCall().what, "Folder");
+        EXPECT_EQ(LastCall().text, P("start"));
+        EXPECT_EQ(Host.Calls, c.calls);
+        // The chosen folder is remembered, not a sub-folder.
+        EXPECT_EQ(Storage.GetStoredValue("LastStorageFolder").toString(), P(c.folder));
+        EXPECT_TRUE(Services.Progress->MainTexts.contains("Odczytywanie danych z dysku"));
+    }
+
+    Host.Calls.clear();
+    Answer(P("neither"));
+    try {
+        Opening.Open();
+        ADD_FAILURE() << "not refused";
+    } catch (const ENoFiscalOrProtectedMemoryDirectory& e) {
+        EXPECT_EQ(e.Message(), "Folder " + P("neither") + " nie zawiera danych fiskalnych ani danych dokumentów.");
+    }
+    EXPECT_TRUE(Host.Calls.isEmpty());
+    EXPECT_EQ(Storage.GetStoredValue("LastStorageFolder").toString(), P("pmonly"));
+
+    // Cancel: nothing.
+    Opening.Open();
+    EXPECT_TRUE(Host.Calls.isEmpty());
+}
+
+TEST_F(DataOpeningTest, MemoryFolderOpeningsRememberTheFolder)
+{
+    Answer(P("a/FMData"));
+    Opening.OpenFiscalMemoryFiles();
+    Answer(P("a/PMData"));
+    Opening.OpenProtectedMemoryFiles();
+    EXPECT_EQ(Host.Calls, QStringList({"OpenFM " + P("a/FMData"), "Enable", "OpenPM " + P("a/PMData"), "Enable"}));
+    EXPECT_EQ(Storage.GetStoredValue("LastStorageFolder").toString(), P("a/PMData"));
+    EXPECT_EQ(LastCall().text, P("a/FMData"));
+}
+
+// ---------------------------------------------------------------- save
+
+TEST_F(DataOpeningTest, SaveCopiesTheWholeDeviceFolderWhicheverViewerIsActive)
+{
+    const QString device = P("storage/ABC/");
+    for (const char* f : {"Device.Info", "FMData/FM.IDX", "FMData/FM.BIN", "FMData/Certificates/c.cer", "PMData/1.JPK"})
+        WriteFile(device + f, QByteArray(f) + " bytes");
+    WriteFile(P("backup/ABC/stale.txt"), "stale");
+    Host.Add(TViewerKind::FiscalMemory, device + "FMData/", "ABC");
+    Host.Add(TViewerKind::ProtectedMemory, device + "PMData/", "ABC");
+    Answer(P("backup"));
+    Opening.Save();
+    EXPECT_EQ(LastCall().what, "Folder");
+    EXPECT_EQ(LastCall().text, QString());
+    EXPECT_EQ(Tree(P("backup/ABC")), Tree(device));
+    EXPECT_EQ(ReadFile(P("backup/ABC/PMData/1.JPK")), "PMData/1.JPK bytes");
+}
+
+TEST_F(DataOpeningTest, SaveIntoTheDeviceFolderItsParentOrAFolderHoldingItIsRefused)
+{
+    Config = "StorageFolderName=" + P("outer/ABC/storage") + ";";
+    const QString device = P("outer/ABC/storage/ABC/");
+    WriteFile(device + "Device.Info", "info");
+    WriteFile(device + "FMData/FM.IDX", "idx");
+    Host.Add(TViewerKind::FiscalMemory, device + "FMData/", "ABC");
+    const QStringList before = Tree(P("outer"));
+    for (const QString& chosen : {P("outer/ABC/storage"), P("outer/ABC/storage/"), device, device + "FMData", P("outer")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        Answer(chosen);
+        EXPECT_THROW(Opening.Save(), ESaveFolderError);
+        EXPECT_EQ(Tree(P("outer")), before);
+        EXPECT_EQ(ReadFile(device + "FMData/FM.IDX"), "idx");
+    }
+    // No viewer: nothing is asked.
+    Host.Active = nullptr;
+    const size_t calls = Services.Dialogs->Calls.size();
+    Opening.Save();
+    EXPECT_EQ(Services.Dialogs->Calls.size(), calls);
+}
+
+// ---------------------------------------------------------------- print
+
+TEST_F(DataOpeningTest, PrintMenusAndModes)
+{
+    Opening.Print();
+    Opening.PrintFromActiveViewer(TViewerPrintMode::Records);
+    EXPECT_TRUE(Host.Calls.isEmpty());
+
+    TFakeViewer& fm = Host.Add(TViewerKind::FiscalMemory, P("s/A/FMData/"), "A");
+    Opening.Print();
+    Opening.PrintFromActiveViewer(TViewerPrintMode::RecordList);
+    Opening.PrintFromActiveViewer(TViewerPrintMode::AsSinglePrintout); // not a document viewer
+    ASSERT_EQ(fm.Prints.size(), 1u);
+    EXPECT_EQ(fm.Prints[0].first, TViewerPrintMode::RecordList);
+
+    TFakeViewer& pm = Host.Add(TViewerKind::ProtectedMemory, P("s/A/PMData/"), "A");
+    Opening.Print();
+    EXPECT_EQ(Host.Calls, QStringList({"Menu FM", "Menu PM"}));
+    Storage.SetStoredValue("LastPDFFolder", P("pdf"));
+    Opening.PrintFromActiveViewer(TViewerPrintMode::AsSinglePDF); // cancelled
+    EXPECT_TRUE(pm.Prints.empty());
+    EXPECT_EQ(LastCall().text, P("pdf"));
+    EXPECT_EQ(Storage.GetStoredValue("LastPDFFolder").toString(), P("pdf"));
+    Answer(P("pdf2"));
+    Opening.PrintFromActiveViewer(TViewerPrintMode::AsSeparatedPDFs);
+    Opening.PrintFromActiveViewer(TViewerPrintMode::AsSeparatedPrintouts);
+    ASSERT_EQ(pm.Prints.size(), 2u);
+    EXPECT_EQ(pm.Prints[0], std::make_pair(TViewerPrintMode::AsSeparatedPDFs, P("pdf2")));
+    EXPECT_EQ(pm.Prints[1], std::make_pair(TViewerPrintMode::AsSeparatedPrintouts, QString()));
+    EXPECT_EQ(Storage.GetStoredValue("LastPDFFolder").toString(), P("pdf2"));
+}
+
+// ---------------------------------------------------------------- card and software register files
+
+TEST_F(DataOpeningTest, CardOpeningPassesTheSkipCheckBoxAndShowsTheDocuments)
+{
+    QByteArray par(52, ' ');
+    par.replace(4, 14, "CRD00000000001");
+    par.replace(18, 14, "5250001090    ");
+    WriteFile(P("card/PAR.TXT"), par);
+    QDir().mkpath(P("card/DATA/DOC/0001"));
+    QDir().mkpath(P("plain"));
+
+    Opening.OpenProtectedMemoryCard(); // cancelled
+    EXPECT_EQ(LastCall().what, "Open");
+    EXPECT_TRUE(LastCall().open.FolderOnly);
+    EXPECT_EQ(LastCall().open.CheckBoxLabel, "Pomijaj uszkodzone dane");
+    EXPECT_TRUE(Readers->Calls.isEmpty());
+
+    Answer(P("plain"));
+    EXPECT_THROW(Opening.OpenProtectedMemoryCard(), ENoProtectedMemoryCard);
+
+    for (bool skip : {true, false}) {
+        Answer(P("card"));
+        Services.Dialogs->CheckBoxAnswers.push_back(skip);
+        Opening.OpenProtectedMemoryCard();
+        EXPECT_EQ(Readers->Calls.last(), QString("card %1 CRD00000000001 %2").arg(P("card")).arg(int(skip)));
+    }
+    EXPECT_EQ(Host.Calls, QStringList({"ShowPM CRD00000000001", "Enable", "ShowPM CRD00000000001", "Enable"}));
+    EXPECT_EQ(Storage.GetStoredValue("LastStorageFolder").toString(), QString());
+
+    Readers->Count = 0;
+    Host.Calls.clear();
+    Answer(P("card"));
+    Opening.OpenProtectedMemoryCard();
+    EXPECT_TRUE(Host.Calls.isEmpty());
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"),
+              QStringList{"Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."});
+}
+
+TEST_F(DataOpeningTest, SoftwareRegisterFileOpening)
+{
+    Storage.SetStoredValue("VirtualECRDataLastFolder", P("last"));
+    Storage.SetStoredValue("VirtualECRDataLastFileTypeIndex", 2);
+    Opening.OpenVirtualECRData(); // cancelled
+    const TOpenDialogOptions& asked = LastCall().open;
+    EXPECT_EQ(asked.Title, "Otwieranie pliku z danymi kasy wirtualnej");
+    EXPECT_EQ(asked.Filters, QStringList({"Kopia danych (*.SDF)", "Zrzut danych (*.SDFDump)"}));
+    EXPECT_EQ(asked.DefaultSuffix, "SDF");
+    EXPECT_EQ(asked.Folder, P("last"));
+    EXPECT_EQ(asked.FilterIndex, 2);
+    EXPECT_EQ(asked.CheckBoxLabel, "Ignoruj błąd sumy kontrolnej");
+    EXPECT_FALSE(asked.FolderOnly);
+
+    // Checked: the reader goes on past a checksum error.
+    Answer(P("files/x.SDF"));
+    Services.Dialogs->CheckBoxAnswers.push_back(true);
+    Services.Dialogs->FilterAnswers.push_back(1);
+    Opening.OpenVirtualECRData();
+    EXPECT_EQ(Readers->Calls.last(), "file " + P("files/x.SDF") + " 0");
+    EXPECT_EQ(Storage.GetStoredValue("VirtualECRDataLastFolder").toString(), P("files"));
+    EXPECT_EQ(Storage.GetStoredValue("VirtualECRDataLastFileTypeIndex").toInt(), 1);
+    EXPECT_EQ(Host.Calls, QStringList({"ShowPM VECR0001", "Enable"}));
+
+    Answer(P("files/y.SDFDump"));
+    Opening.OpenVirtualECRData();
+    EXPECT_EQ(Readers->Calls.last(), "file " + P("files/y.SDFDump") + " 1");
+
+    // The routine of the command line, and a file without documents.
+    Readers->Count = 0;
+    Host.Calls.clear();
+    Opening.OpenVirtualECRDataFile(P("files/z.SDF"), true);
+    EXPECT_TRUE(Host.Calls.isEmpty());
+    EXPECT_EQ(Services.Dialogs->Texts("Warning").size(), 1);
+
+    SetStoredDataReaders(nullptr);
+    EXPECT_THROW(Opening.OpenVirtualECRDataFile(P("files/z.SDF"), true), ENotImplementedYet);
+}
+
+// ---------------------------------------------------------------- chip dumps
+
+// Makes a sparse dump file of the size: zeros but for the directory, whose
+// entries are free but the first, a record that ends the walk at once (all
+// stored inverted), and random blocks inside and at the end of the image
+// part, at the start and at the end of the lock map. Prints the SHA-256 of the inverted first `imageLength` image
+// bytes and of the first `lockLength` lock-map bytes.
+const char* const DumpScript = R"(
+import sys, hashlib, random, struct
+path, size, image_len, lock_len = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+lock = size // 32
+image = size - lock
+rnd = random.Random(size)
+with open(path, 'wb') as f:
+    f.truncate(size)
+    # Free directory entries (status 0 once inverted) but the first.
+    f.seek(256); f.write(b'\xff' * min(12 * 2860145, image - 256 - 4096))
+    entry = bytes([0xFF, 0xFF, 0xFF, 0xFF]) + struct.pack('<I', 256 + 12) + bytes(4)
+    f.seek(256); f.write(bytes(~b & 0xFF for b in entry))
+    for pos in (1 << 20, image - 4096, image, size - 4096):
+        f.seek(pos); f.write(bytes(rnd.randrange(256) for _ in range(4096)))
+with open(path, 'rb') as f:
+    data = f.read()
+table = bytes(~b & 0xFF for b in range(256))
+print(hashlib.sha256(data[:image_len].translate(table)).hexdigest())
+print(hashlib.sha256(data[image:image + lock_len]).hexdigest())
+)";
+
+QString Sha256(const uint8_t* data, int64_t length)
+{
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(data), length),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+TEST_F(DataOpeningTest, DumpTableOnSparseFiles)
+{
+    struct TCommandCase {
+        TDumpCommand command;
+        TFiscalMemoryType type;
+        TTypUrzadzenia device;
+        int chars;
+    };
+    const TCommandCase printer128{TDumpCommand::ECR64, TFiscalMemoryType::FiscalMemoryFP128,
+                                  TTypUrzadzenia::TypDrukarka, 82};
+    struct {
+        int64_t size;
+        std::vector<TCommandCase> commands;
+    } cases[] = {
+        {134217728, {printer128}},
+        {130023424, {{TDumpCommand::FP64, TFiscalMemoryType::FiscalMemoryFP128, TTypUrzadzenia::TypDrukarka, 82}}},
+        {67108864,
+         {{TDumpCommand::FP128, TFiscalMemoryType::FiscalMemoryECR64, TTypUrzadzenia::TypKasaSprzetowa, 54},
+          {TDumpCommand::FP64, TFiscalMemoryType::FiscalMemoryFP64, TTypUrzadzenia::TypDrukarka, 54}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const int64_t lock = c.size / 32;
+        const int64_t image = c.size - lock;
+        const int64_t imageLength = std::min(image, TFiscalMemory::ImageSize);
+        const int64_t lockLength = std::min(lock, TFiscalMemory::LockSize);
+        const QString file = P("dump.bin");
+        const QStringList digests =
+            TestPython::Run(DumpScript, {file, QString::number(c.size), QString::number(imageLength),
+                                         QString::number(lockLength)})
+                .split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(digests.size(), 2);
+
+        // Only the inverted image part goes into the image, only the lock map
+        // into the lock map.
+        {
+            TFiscalMemory chip(c.commands.front().type);
+            LoadFiscalMemoryDumpFile(file, chip);
+            EXPECT_EQ(Sha256(chip.Data(), imageLength), digests[0]);
+            EXPECT_EQ(Sha256(chip.LockMap(), lockLength), digests[1]);
+            if (image < TFiscalMemory::ImageSize) {
+                const uint8_t* rest = chip.Data() + image;
+                EXPECT_TRUE(std::all_of(rest, rest + (TFiscalMemory::ImageSize - image), [](uint8_t b) { return b == 0; }));
+            }
+        }
+
+        for (const TCommandCase& k : c.commands) {
+            SCOPED_TRACE(int(k.command));
+            Host.Calls.clear();
+            Answer(file);
+            Opening.OpenFiscalMemoryBinaryFile(k.command);
+            ASSERT_EQ(Host.Calls, QStringList({"ShowFM BIN0000000000", "Enable"}));
+            EXPECT_EQ(Host.Shown.TypUrzadzenia(), k.device);
+            EXPECT_EQ(Host.Shown.IloscZnakowWLiniiMax(), k.chars);
+            EXPECT_EQ(Host.Shown.RodzajProtokolu(), TRodzajProtokolu::ProtokolVLT);
+            // The device information is stored in the device folder.
+            TDeviceInfo saved;
+            saved.LoadFrom(P("storage/BIN0000000000"));
+            EXPECT_EQ(saved.TypUrzadzenia(), k.device);
+            EXPECT_EQ(saved.IloscZnakowWLiniiMax(), k.chars);
+            EXPECT_TRUE(QFileInfo(P("storage/BIN0000000000/FMData/Certificates/OtherCertificates")).isDir());
+            EXPECT_EQ(LastCall().open.Title, QString());
+            EXPECT_TRUE(LastCall().open.Filters.isEmpty());
+        }
+    }
+}
+
+TEST_F(DataOpeningTest, ChecksOfTheDialogs)
+{
+    TOpenDialogOptions o;
+    EXPECT_EQ(ReadDialogCheckBoxes(o), 0);
+    o.Checked = true; // no box: nothing to read
+    EXPECT_EQ(ReadDialogCheckBoxes(o), 0);
+    AddIgnoreChecksumCheckBox(o);
+    EXPECT_EQ(ReadDialogCheckBoxes(o), 1);
+    AddSkipCorruptedCheckBox(o);
+    EXPECT_EQ(o.CheckBoxLabel, "Pomijaj uszkodzone dane");
+}
+
+} // namespace
