@@ -12,55 +12,16 @@
 #include "device_model/FMRecordStore.h"
 #include "protected_memory/PM.h"
 #include "support/DataFolderScope.h"
-#include "support/FMRecordBuilder.h"
-#include "support/FMStoreBuilder.h"
+#include "support/PairedMemories.h"
 #include "support/Python.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
-using namespace FMRecordBuilder;
+using namespace PairedMemories;
 
 namespace {
-
-int32_t Bit(TPMDocumentType t)
-{
-    return 1 << (Ord(t) - 1);
-}
-
-// The signature of entry n: 32 bytes for a sale document, 256 for a daily
-// report; the fiscal memory keeps its first 20 or 256 bytes.
-QByteArray Signature(int n, int size)
-{
-    QByteArray s(size, '\0');
-    for (int i = 0; i < size; ++i)
-        s[i] = static_cast<char>((n * 31 + i * 7) & 0xFF);
-    return s;
-}
-
-double Time(int day, int hour, int minute = 0, int second = 0, int msec = 0)
-{
-    return FMStoreBuilder::DateTime(2024, 5, day, hour, minute, second, msec);
-}
-
-QString IsoTime(int day, int hour, int minute)
-{
-    return QStringLiteral("2024-05-%1T%2:%3:00Z")
-        .arg(day, 2, 10, QLatin1Char('0'))
-        .arg(hour, 2, 10, QLatin1Char('0'))
-        .arg(minute, 2, 10, QLatin1Char('0'));
-}
-
-// One entry of a device: a record, a document or both.
-struct TEntry {
-    enum TKind { Receipt, Invoice, CancelledReceipt, DailyReport, FiscalReport } Kind;
-    int N;          // signature seed, daily-report number
-    int Day;
-    int Hour;
-    bool InFM = true;
-    bool InPM = true;
-};
 
 class FMPMPairingTest : public TTempFolderTest {
 protected:
@@ -83,84 +44,9 @@ protected:
         AppServices::SetConfigStringProvider(nullptr);
     }
 
-    static QByteArray DailyJPK(int no, int day, const QByteArray& sign)
-    {
-        return QStringLiteral(R"({"naglowek":{"nrUnik":"ABC12345678"},"content":[{"rapDob":{"nrRap":%1,)"
-                              R"("rozpSprzed":"%2","zakSprzed":"%3","stPTU":[{"id":"A","wart":2300},)"
-                              R"({"id":"B","wart":800},{"id":"C","wart":500},{"id":"D","wart":0},{"id":"E","wart":"ZW"}],)"
-                              R"("sprzedPar":{"sumaPod":230,"sumaBrutto":1230,"wartWgPTU":[{"idStPTU":"A","netto":1000,"vat":230}]},)"
-                              R"("waluta":"PLN","liczbaPar":3,"zakRap":"%4","podpis":{"RSA":"%5"}}}]})")
-            .arg(no)
-            .arg(IsoTime(day, 8, 0), IsoTime(day, 22, 0), IsoTime(day, 23, 59), QString::fromLatin1(sign.toHex()))
-            .toUtf8();
-    }
-    static QByteArray DailyRecord(int no, int day, const QByteArray& sign)
-    {
-        TDailyReportFields f;
-        f.No = static_cast<uint16_t>(no);
-        f.Date = FMDate(2024, 5, day, 23, 59);
-        f.ReceiptSaleArray[0] = 1230;
-        f.ReceiptSale = 1230;
-        f.TaxArray[0] = 230;
-        f.Tax = 230;
-        f.NetsArray[0] = 1000;
-        f.Netto = 1000;
-        f.ReceiptCount = 3;
-        f.FirstSaleDateTime = FMDate2(2024, 5, day, 8, 0, 0, 0);
-        f.LastSaleDateTime = FMDate2(2024, 5, day, 22, 0, 0, 0);
-        f.Sign = sign;
-        return DailyReport(1, f);
-    }
-
-    void Write(const std::vector<TEntry>& entries)
-    {
-        TFM fm(TFMStorageType::IndexAndData, Info->GetFiscalMemoryStorageFolder(true));
-        TPM pm(TPMStorageType::IndexAndData, Info->GetProtectedMemoryStorageFolder(true));
-        int record = 0;
-        int64_t jpkId = 0;
-        for (const TEntry& e : entries) {
-            const double t = Time(e.Day, e.Hour);
-            const bool daily = e.Kind == TEntry::DailyReport;
-            const QByteArray sign = Signature(e.N, daily ? 256 : 32);
-            const QByteArray fmSign = FMSign.value(e.N, sign);
-            if (e.InFM && e.Kind != TEntry::FiscalReport) {
-                const int id = daily ? 1 : e.Kind == TEntry::Receipt ? 20 : e.Kind == TEntry::CancelledReceipt ? 21 : 22;
-                const QByteArray data = daily ? DailyRecord(e.N, e.Day, fmSign)
-                                              : FiscalPrintout(FMDate(2024, 5, e.Day, e.Hour), fmSign.left(20), 100);
-                fm.Append(++record, t, id, true, true, false, data, false);
-            }
-            if (!e.InPM)
-                continue;
-            TPMDocumentType type = TPMDocumentType::Receipt;
-            QByteArray jpk;
-            QByteArray jws;
-            switch (e.Kind) {
-            case TEntry::DailyReport:
-                type = TPMDocumentType::DailyReport;
-                jpk = DailyJPK(e.N, e.Day, PMDaily.value(e.N, sign));
-                break;
-            case TEntry::FiscalReport:
-                type = TPMDocumentType::FiscalReport;
-                jpk = R"({"content":[{"rapFisk":{}}]})";
-                break;
-            default:
-                type = e.Kind == TEntry::Receipt            ? TPMDocumentType::Receipt
-                       : e.Kind == TEntry::CancelledReceipt ? TPMDocumentType::CancelledReceipt
-                                                            : TPMDocumentType::Invoice;
-                if (JWSOnly.contains(e.N)) {
-                    jpk = R"({"content":[{"paragon":{"nrDok":1}}]})";
-                    jws = "eyJhbGciOiJSUzI1NiJ9.e30." + sign.toBase64(QByteArray::Base64UrlEncoding |
-                                                                        QByteArray::OmitTrailingEquals);
-                } else {
-                    jpk = R"({"content":[{"paragon":{"nrDok":1}}],"podpis":{"RSA":")" + sign.toHex() + R"("}})";
-                }
-            }
-            pm.Append(++jpkId, t, Bit(type), jpk, jws, {}, {}, false);
-        }
-    }
     void Open(const std::vector<TEntry>& entries)
     {
-        Write(entries);
+        Write(*Info, entries, Changes);
         FM = std::make_unique<TFiscalMemoryViewerModel>();
         FM->SetDeviceInfo(*Info);
         PM = std::make_unique<TProtectedMemoryViewerModel>(ViewerStore, MainStore);
@@ -204,9 +90,7 @@ protected:
     std::unique_ptr<TFiscalMemoryViewerModel> FM;
     std::unique_ptr<TProtectedMemoryViewerModel> PM;
     QStringList Chosen;
-    QHash<int, QByteArray> FMSign;  // a record's own sign where it differs
-    QHash<int, QByteArray> PMDaily; // a daily report document's sign where it differs
-    QSet<int> JWSOnly;              // receipts signed only in their JWS
+    TOverrides Changes;
 };
 
 TEST_F(FMPMPairingTest, KeysOfDocumentsAndRecords)
@@ -262,10 +146,10 @@ TEST_F(FMPMPairingTest, SignsAndTheSearchByTime)
         TPM pm(TPMStorageType::IndexAndData, Info->GetProtectedMemoryStorageFolder(true));
         const double t = Time(9, 12);
         const double second = 1.0 / 86400;
-        pm.Append(1, t + 2.9 * second, Bit(TPMDocumentType::Receipt),
+        pm.Append(1, t + 2.9 * second, TypeBit(TPMDocumentType::Receipt),
                   R"({"podpis":{"RSA":"01"}})", {}, {}, {}, false);
-        pm.Append(2, t + 3.0 * second, Bit(TPMDocumentType::Receipt), R"({"podpis":{"RSA":"02"}})", {}, {}, {}, false);
-        pm.Append(3, t - 1.0 * second, Bit(TPMDocumentType::Invoice), R"({"podpis":{"RSA":"03"}})", {}, {}, {}, false);
+        pm.Append(2, t + 3.0 * second, TypeBit(TPMDocumentType::Receipt), R"({"podpis":{"RSA":"02"}})", {}, {}, {}, false);
+        pm.Append(3, t - 1.0 * second, TypeBit(TPMDocumentType::Invoice), R"({"podpis":{"RSA":"03"}})", {}, {}, {}, false);
     }
     PM = std::make_unique<TProtectedMemoryViewerModel>(ViewerStore, MainStore);
     PM->SetDeviceInfo(*Info);
@@ -283,7 +167,7 @@ TEST_F(FMPMPairingTest, SignsAndTheSearchByTime)
 
 TEST_F(FMPMPairingTest, AgreeingMemoriesPassBothCommands)
 {
-    JWSOnly = {11};
+    Changes.JWSOnly = {11};
     Open(Device());
     FM->SetCheckAll(true); // a ticked box of the fiscal-memory viewer changes nothing
     FMPMPairing::CheckSigns(*PM);
@@ -305,8 +189,8 @@ TEST_F(FMPMPairingTest, OneDifferentSignMarksItsDocumentAndItsRecord)
 {
     QByteArray other = Signature(12, 32);
     other[19] = static_cast<char>(other[19] ^ 1);
-    FMSign.insert(12, other);
-    JWSOnly = {13}; // an invoice signed only in its JWS has no sign
+    Changes.FMSign.insert(12, other);
+    Changes.JWSOnly = {13}; // an invoice signed only in its JWS has no sign
     Open(Device());
     FMPMPairing::CheckSigns(*PM);
     ASSERT_EQ(Services.Dialogs->Texts("Warning").size(), 1);
@@ -325,7 +209,7 @@ TEST_F(FMPMPairingTest, MissingAndDifferentDailyReports)
     entries[9].InPM = false; // report 3 only in the fiscal memory
     QByteArray other = Signature(2, 256);
     other[100] = 0;
-    PMDaily.insert(2, other); // report 2 differs
+    Changes.PMDaily.insert(2, other); // report 2 differs
     Open(entries);
     FMPMPairing::CompareDailyReports(*PM);
     ASSERT_EQ(Services.Dialogs->Texts("Warning").size(), 1);
