@@ -142,8 +142,10 @@ bool TPairingDocuments::FindSignByKey(int32_t ReportNumber, int32_t ReportOffset
     }
     int64_t partner = -1;
     if (ReportOffset < 0) {
-        // The document at Start itself is never counted.
-        partner = NthFrom(FPositions[Slot(Type)], start + 1, -static_cast<int64_t>(ReportOffset));
+        // Counted after the daily report of that number; without one, from
+        // the first listed document on (a receipt listed first is the first
+        // receipt, not one to skip).
+        partner = NthFrom(FPositions[Slot(Type)], numberFound ? start + 1 : 0, -static_cast<int64_t>(ReportOffset));
     } else if (ReportOffset == 0 && numberFound) {
         partner = start;
     }

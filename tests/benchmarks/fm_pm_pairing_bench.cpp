@@ -100,7 +100,7 @@ void CheckSigns(benchmark::State& state)
         FMPMPairing::CheckSigns(*d.PM);
     }
     if (services.Dialogs->Texts("Info").isEmpty())
-        state.SkipWithError("the memories did not agree");
+        state.SkipWithError(("the memories did not agree: " + services.Dialogs->Texts("Warning").join(' ').replace(QStringLiteral("\r\n"), QStringLiteral(" "))).toStdString().c_str());
 }
 
 void CompareDailyReports(benchmark::State& state)

@@ -155,9 +155,12 @@ TEST_F(FMPMPairingTest, SignsAndTheSearchByTime)
     PM->SetDeviceInfo(*Info);
     TPairingDocuments docs(*PM->Store());
     QByteArray sign;
-    // No daily report listed: the key search counts receipts after position 0.
+    // No daily report of that number: the key search counts receipts from
+    // the first listed document on.
     ASSERT_TRUE(docs.LoadJPKSign(Time(9, 12), 5, -1, TFMRecordType::Receipt, sign));
-    EXPECT_EQ(sign, QByteArray("\x02")); // by key: the first receipt after position 0
+    EXPECT_EQ(sign, QByteArray("\x01"));
+    ASSERT_TRUE(docs.LoadJPKSign(Time(9, 12), 5, -2, TFMRecordType::Receipt, sign));
+    EXPECT_EQ(sign, QByteArray("\x02")); // by key, however far in time
     ASSERT_TRUE(docs.LoadJPKSign(Time(9, 12), 5, -3, TFMRecordType::Receipt, sign));
     EXPECT_EQ(sign, QByteArray("\x01")); // by time: 2.9 s away, 3 s is not near enough
     ASSERT_TRUE(docs.LoadJPKSign(Time(9, 12), 5, 0, TFMRecordType::Invoice, sign));
@@ -183,6 +186,17 @@ TEST_F(FMPMPairingTest, AgreeingMemoriesPassBothCommands)
               QStringLiteral("Nie wykryto niezgodności danych zapisów raportów dobowych\r\nw pamięci chronionej oraz "
                              "w pamięci fiskalnej.\r\nIlość sprawdzonych zapisów raportów dobowych: 6."));
     EXPECT_EQ(Chosen.size(), 2);
+}
+
+TEST_F(FMPMPairingTest, AReceiptListedFirstPairsWithTheFirstRecord)
+{
+    std::vector<TEntry> entries = Device();
+    entries.erase(entries.begin()); // no fiscal report: the list starts with a receipt
+    Open(entries);
+    FMPMPairing::CheckSigns(*PM);
+    EXPECT_EQ(Services.Dialogs->Texts("Info"),
+              QStringList{QStringLiteral("Nie wykryto niezgodności podpisów w danych dokumentów i fiskalnych.\r\n"
+                                         "Ilość sprawdzonych podpisów: 18.")});
 }
 
 TEST_F(FMPMPairingTest, OneDifferentSignMarksItsDocumentAndItsRecord)
