@@ -7,8 +7,10 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/gui/Translation.h"
+#include "viewers/FMPMPairing.h"
 #include "viewers/PMDocumentChains.h"
 #include "viewers/PMViewerCheckHost.h"
+#include "viewers/gui/FiscalMemoryViewer.h"
 #include "viewers/gui/MDIChildrenSelector.h"
 
 #include <QAction>
@@ -135,6 +137,15 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
             return children;
         },
         this);
+    // The pairing commands of the protected-memory viewers choose among the
+    // open fiscal-memory viewers.
+    FMPMPairing::SetViewerChooser([](const QString& Caption, const QString& Info) -> TFiscalMemoryViewerModel* {
+        QWidget* chosen = nullptr;
+        if (!SelectMDIChild(Caption, Info, TViewerKind::FiscalMemory, chosen))
+            return nullptr;
+        auto* viewer = dynamic_cast<TFiscalMemoryViewer*>(chosen);
+        return viewer ? &viewer->Model() : nullptr;
+    });
     RegisterLanguageWindow(this);
     FormCreate();
 }
@@ -454,6 +465,7 @@ void TMainForm::FormCreate()
     FModel->Step([this] {
         const QString member = EReceiptChainMember(FModel->Storage());
         RegisterPMDocumentCheckCommands([member] { return member; });
+        FMPMPairing::RegisterCommands();
     });
     // 5. The stored language.
     FModel->Step([this] {
@@ -528,6 +540,7 @@ void TMainForm::FormDestroy()
         MainForm = nullptr;
         AppServices::SetConfigStringProvider(nullptr);
         AppServices::SetMDIChildrenSource(nullptr, nullptr);
+        FMPMPairing::SetViewerChooser(nullptr);
     }
 }
 
