@@ -16,21 +16,19 @@
 #include <QFile>
 #include <QUrl>
 
-#define UNIT "FiscalMemory.SaleReport"
-TUnitText rstrFMSaleReportType{UNIT, "Typ"};
-TUnitText rstrFMSaleReportDateAndTime{UNIT, "Data i czas"};
-TUnitText rstrFMSaleReportSign{UNIT, "Podpis cyfrowy"};
-TUnitText rstrFMSaleReportTotalValue{UNIT, "Łączna wartość brutto"};
-TUnitText rstrFMSaleReportSummary{UNIT, "Podsumowanie:"};
-TUnitText rstrFMSaleReportReceiptsCount{UNIT, "Ilość paragonów"};
-TUnitText rstrFMSaleReportReceiptsValue{UNIT, "Wartość paragonów"};
-TUnitText rstrFMSaleReportCancelledReceiptsCount{UNIT, "Ilość anulowanych paragonów"};
-TUnitText rstrFMSaleReportCancelledReceiptsValue{UNIT, "Wartość anulowanych paragonów"};
-TUnitText rstrFMSaleReportInvoicesCount{UNIT, "Ilość faktur"};
-TUnitText rstrFMSaleReportInvoicesValue{UNIT, "Wartość faktur"};
-TUnitText rstrFMSaleReportCancelledInvoicesCount{UNIT, "Ilość anulowanych faktur"};
-TUnitText rstrFMSaleReportCancelledInvoicesValue{UNIT, "Wartość anulowanych faktur"};
-#undef UNIT
+TUnitText rstrFMSaleReportType{"FiscalMemory.SaleReport", "Typ"};
+TUnitText rstrFMSaleReportDateAndTime{"FiscalMemory.SaleReport", "Data i czas"};
+TUnitText rstrFMSaleReportSign{"FiscalMemory.SaleReport", "Podpis cyfrowy"};
+TUnitText rstrFMSaleReportTotalValue{"FiscalMemory.SaleReport", "Łączna wartość brutto"};
+TUnitText rstrFMSaleReportSummary{"FiscalMemory.SaleReport", "Podsumowanie:"};
+TUnitText rstrFMSaleReportReceiptsCount{"FiscalMemory.SaleReport", "Ilość paragonów"};
+TUnitText rstrFMSaleReportReceiptsValue{"FiscalMemory.SaleReport", "Wartość paragonów"};
+TUnitText rstrFMSaleReportCancelledReceiptsCount{"FiscalMemory.SaleReport", "Ilość anulowanych paragonów"};
+TUnitText rstrFMSaleReportCancelledReceiptsValue{"FiscalMemory.SaleReport", "Wartość anulowanych paragonów"};
+TUnitText rstrFMSaleReportInvoicesCount{"FiscalMemory.SaleReport", "Ilość faktur"};
+TUnitText rstrFMSaleReportInvoicesValue{"FiscalMemory.SaleReport", "Wartość faktur"};
+TUnitText rstrFMSaleReportCancelledInvoicesCount{"FiscalMemory.SaleReport", "Ilość anulowanych faktur"};
+TUnitText rstrFMSaleReportCancelledInvoicesValue{"FiscalMemory.SaleReport", "Wartość anulowanych faktur"};
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "viewers/PeriodicalReportCollection.h"
 #include "viewers/PeriodicalReportParameters.h"
 
-#define UNIT "FiscalMemory.Viewer"
 TUnitText rstrSoftwareECRCannotPrintPeriodicalReport{
-    UNIT, "Kasa mająca postać oprogramowania nie drukuje raportu okresowego.\r\nTaka funkcjonalność dostępna jest "
-          "jedynie w drukarce fiskalnej."};
+    "FiscalMemory.PeriodicalReport.Commands",
+    "Kasa mająca postać oprogramowania nie drukuje raportu okresowego.\r\nTaka funkcjonalność dostępna jest "
+    "jedynie w drukarce fiskalnej."};
 TUnitText rstrPeriodicalReportNeedsPrinterProtocol{
-    UNIT, "Raport okresowy nie zostanie wydrukowany: urządzenie nie komunikuje się protokołem drukarki fiskalnej."};
-#undef UNIT
+    "FiscalMemory.PeriodicalReport.Commands",
+    "Raport okresowy nie zostanie wydrukowany: urządzenie nie komunikuje się protokołem drukarki fiskalnej."};
 
 bool GeneratePeriodicalReport(const TFM& FM, const TDeviceInfo& DeviceInfo,
                               const TPeriodicalReportParameters& Parameters, TPrintoutLines& Lines,
