@@ -1,5 +1,7 @@
 #include "app/CommandLineConfig.h"
 
+#include "app/CommandLineRead.h"
+
 QString ConfigStringFromArguments(const QStringList& arguments, const QString& stored)
 {
     static const QLatin1String prefix("ConfigString=");
@@ -13,11 +15,5 @@ QString ConfigStringFromArguments(const QStringList& arguments, const QString& s
 
 bool IsUnattendedRead(const QStringList& arguments)
 {
-    bool unattended = false;
-    for (const QString& a : arguments)
-        if (a.startsWith(QLatin1String("UpdateReadPM"))) {
-            const qsizetype eq = a.indexOf(QLatin1Char('='));
-            unattended = eq >= 0 && a.mid(eq + 1) == QLatin1String("1");
-        }
-    return unattended;
+    return ScanCommandLine(arguments).Unattended;
 }

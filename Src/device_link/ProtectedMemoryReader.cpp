@@ -137,6 +137,8 @@ TProtectedMemoryReader::~TProtectedMemoryReader()
         WaitForAllTasks();
     } catch (...) {
     }
+    PM = nullptr;
+    FOwnedPM.reset();
 }
 
 bool TProtectedMemoryReader::IsDocumentMode() const
@@ -457,13 +459,15 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
     JPKBuffer = Data;
     JPKBase64 = Base64;
     if (FDeviceInfo && FDeviceInfo->NumerUnikatowy() == TDeviceInfo::UnknownText) {
-        // The first document names the device: a parser without a store
-        // completes the device information and empties its folder.
+        // The first document names the device. Its earlier documents are
+        // replaced, but only when the whole read is complete: the documents
+        // go to a fresh folder (CommitReplacement).
         TPMParser parser(nullptr, FDeviceInfo, QString(), false);
         QByteArray jws, jpk;
         TPMParser::SplitDataBuffer(Data, jws, jpk);
-        parser.CompleteDeviceInfoFrom(jpk);
-        StorageFolder = parser.StorageFolder();
+        parser.CompleteDeviceInfoFrom(jpk, false);
+        FReplacement = std::make_unique<TFolderReplacement>(parser.StorageFolder(), false);
+        StorageFolder = FReplacement->Folder();
         if (!PM) {
             FOwnedPM = std::make_unique<TPM>(PMInfo().SaveDataInSeparateFiles() ? TPMStorageType::SeparateFiles
                                                                                  : TPMStorageType::IndexAndData,
@@ -471,6 +475,13 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
             PM = FOwnedPM.get();
         }
     }
+}
+
+void TProtectedMemoryReader::CommitReplacement()
+{
+    if (FReplacement)
+        FReplacement->Commit();
+    FReplacement.reset();
 }
 
 void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)

@@ -41,6 +41,7 @@
 #include <memory>
 #include <vector>
 
+class TFolderReplacement;
 class TPM;
 class TProtectedMemoryReaderParameters;
 
@@ -131,8 +132,13 @@ protected:
     void AddJPKCount(int32_t Count) { FJPKCount += Count; }
     void ResetJPKCount() { FJPKCount = 0; }
 
+    // Puts the folder that StoreJPK began for a device named by its first
+    // document in the place of that device's protected-memory folder.
+    void CommitReplacement();
+
     TPM* PM = nullptr;            // the store in use
     std::unique_ptr<TPM> FOwnedPM; // the store the reader made
+    std::unique_ptr<TFolderReplacement> FReplacement;
 
 private:
     bool IsDocumentMode() const;

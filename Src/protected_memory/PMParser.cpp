@@ -265,14 +265,14 @@ void TPMParser::StoreJPK(const QByteArray& DataBuffer, const QByteArray& DataBas
         FJPKBase64 = DataBase64;
 }
 
-void TPMParser::CompleteDeviceInfoFrom(const QByteArray& JPK)
+void TPMParser::CompleteDeviceInfoFrom(const QByteArray& JPK, bool EmptyTheFolder)
 {
     if (!FDeviceInfo)
         return;
     const QByteArray kept = FJPKBuffer;
     FJPKBuffer = JPK;
     try {
-        CompleteDeviceInfo();
+        CompleteDeviceInfo(EmptyTheFolder);
     } catch (...) {
         FJPKBuffer = kept;
         throw;
@@ -280,7 +280,7 @@ void TPMParser::CompleteDeviceInfoFrom(const QByteArray& JPK)
     FJPKBuffer = kept;
 }
 
-void TPMParser::CompleteDeviceInfo()
+void TPMParser::CompleteDeviceInfo(bool EmptyTheFolder)
 {
     QByteArray value;
     PMFindJPKMember(FJPKBuffer, MemberNrUnik, '"', value);
@@ -298,7 +298,8 @@ void TPMParser::CompleteDeviceInfo()
     const QString root = GetConfigStorageFolderName(FDeviceInfo->ConfigString());
     if (!IsStrictlyInside(FStorageFolder, root))
         throw EPMStorageFolderUnknown(Format(rstrPMFolderOutsideStorage, FStorageFolder));
-    EmptyFolder(FStorageFolder);
+    if (EmptyTheFolder)
+        EmptyFolder(FStorageFolder);
     FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(false));
 }
 

@@ -149,9 +149,9 @@ public:
 
     // Completes a device whose unique number is still "???" from a JPK text,
     // as StoreJPK does for the first document: unique number, software cash
-    // register type, line width, its protected-memory folder (created and
-    // emptied) and "Device.Info".
-    void CompleteDeviceInfoFrom(const QByteArray& JPK);
+    // register type, line width, its protected-memory folder (created, and
+    // emptied when EmptyTheFolder) and "Device.Info".
+    void CompleteDeviceInfoFrom(const QByteArray& JPK, bool EmptyTheFolder = true);
 
     int32_t JPKCount() const { return FJPKCount; }
     const TPMParserSkips& Skipped() const { return FSkipped; }
@@ -188,7 +188,7 @@ protected:
     TPMParserSkips FSkipped;
 
 private:
-    void CompleteDeviceInfo();
+    void CompleteDeviceInfo(bool EmptyTheFolder = true);
 };
 
 class TPMStreamModeParser : public TPMParser {

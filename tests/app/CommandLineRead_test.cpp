@@ -114,15 +114,15 @@ TEST_F(UnattendedReadTest, SuccessStoresTheNextNumberAndExitsZero)
 TEST_F(UnattendedReadTest, FailureKeepsTheNumberLogsAndExitsNonZero)
 {
     Host.Storage.SetStoredValue("ScheduleFromDailyReportNumber", 30);
-    Readers.DuringRead = [] { throw EProtectedMemoryReaderExecuteFailed("Błąd urządzenia nr 17"); };
+    Readers.DuringRead = [] { throw EProtectedMemoryReaderExecuteFailed("device error 17"); };
     TDeviceReadCommands commands(Host, Host, Readers);
     testing::internal::CaptureStderr();
     const int rc = RunUnattendedRead(ScanCommandLine({"UpdateReadPM=1"}), "", commands, Host.Storage);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(rc, 0);
     EXPECT_EQ(Host.Storage.GetStoredValue("ScheduleFromDailyReportNumber").toInt(), 30);
-    EXPECT_NE(err.find("Błąd urządzenia nr 17"), std::string::npos);
-    EXPECT_TRUE(Log().contains("Unattended protected memory read failed: Błąd urządzenia nr 17"));
+    EXPECT_NE(err.find("device error 17"), std::string::npos);
+    EXPECT_TRUE(Log().contains("Unattended protected memory read failed: device error 17"));
     EXPECT_EQ(Host.ChannelStandIn.Closes, 1);
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
 }

@@ -15,6 +15,7 @@
 #include "support/FMStoreContents.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
+#include "support/UserFoldersScope.h"
 #include "support/TestDeviceFiscalMemory.h"
 #include "support/TestDeviceInfo.h"
 #include "support/TestDeviceProtectedMemory.h"
@@ -92,11 +93,6 @@ protected:
     void SetUp() override
     {
         App();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            FSaved.push_back({v, qgetenv(v)});
-        qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
-        qputenv("XDG_DATA_HOME", P("data").toUtf8());
-        CreateTranslator();
         int k = 0;
         for (const int id : KindsServedAlike())
             for (int r = 0; r < 2; ++r, ++k)
@@ -137,12 +133,6 @@ protected:
         TMainForm::SetCommandLineProcessor(nullptr);
         TMainForm::SetReadFromFileHandler(nullptr);
         AppServices::SetLogger(nullptr);
-        FreeTranslator();
-        for (const auto& [name, value] : FSaved)
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
     }
     QList<TStoredRecord> Stored() const
     {
@@ -174,7 +164,7 @@ protected:
         return s.value("MainForm/ScheduleFromDailyReportNumber", -1).toInt();
     }
 
-    std::vector<std::pair<const char*, QByteArray>> FSaved;
+    TUserFoldersScope Folders{Tmp.path()};
     std::shared_ptr<TTestDevice> Device = std::make_shared<TTestDevice>();
     TTestPrinterInfo Info;
     TTestDeviceFiscalMemory FM;

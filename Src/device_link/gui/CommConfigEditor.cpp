@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +42,9 @@ TUnitText rstrConnectionSerialPort{Unit, "Port szeregowy"};
 TUnitText rstrSearchingNetwork{Unit, "Wyszukiwanie urządzeń w sieci..."};
 
 namespace {
+
+// How long the neighbour table is given to fill after an echo sweep.
+constexpr unsigned long NeighbourTableWait = 250;
 
 QLineEdit* Edit(QWidget* parent, const char* name)
 {
@@ -349,7 +353,9 @@ void TCommConfigEditor::DetectDeviceOnNetworkClick()
     const QString subnet = LocalSubnetText(subnets);
     if (subnet.endsWith(QLatin1String("%d"))) {
         const std::unique_ptr<IEchoSender> sender = EchoSenderFactory();
-        PingSweep(subnet, subnets, rstrSearchingNetwork, *sender);
+        // The neighbours' hardware addresses arrive shortly after the requests.
+        if (PingSweep(subnet, subnets, rstrSearchingNetwork, *sender).Sent > 0)
+            QThread::msleep(NeighbourTableWait);
     }
     // Only unicast addresses of the computer's own subnets are contacted.
     parameters.IPAddresses = SearchableAddresses(ReadArpTable(ArpTableFile), subnets);

@@ -1,0 +1,229 @@
+#include "device_link/ProtectedMemoryFileReader.h"
+
+#include "common/Conversions.h"
+#include "common/Format.h"
+#include "common/Logger.h"
+#include "common/ProgressInfo.h"
+#include "device_link/AnswerFields.h"
+#include "device_link/FolderReplacement.h"
+#include "device_model/DeviceInfo.h"
+#include "protected_memory/PM.h"
+#include "protected_memory/PMInfo.h"
+#include "protected_memory/PMParser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <new>
+
+namespace {
+const char* const Unit = "FiscalPrinter.ProtectedMemory.FileReader";
+} // namespace
+
+TUnitText rstrProtectedMemoryFileNotExists{Unit, "Nie znaleziono pliku \"%s\"."};
+TUnitText rstrUnknownDataType{Unit, "Plik \"%s\" zawiera nieznany typ danych (%d) w linii nr %d."};
+TUnitText rstrDumpDecompressionError{
+    Unit, "Dane odebrane z urządzenia są uszkodzone.\r\n  Dokument: %s\r\n  JPKID: %s\r\n  Wyjątek: %s\r\n  Komunikat: %s"};
+TUnitText rstrInvalidNumberInLine{Unit, "Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."};
+TUnitText rstrOpenVirtualECRFileTitle{Unit, "Otwieranie pliku z danymi kasy wirtualnej"};
+TUnitText rstrVirtualECRBackupFileType{Unit, "Kopia danych (%s)"};
+TUnitText rstrVirtualECRDumpFileType{Unit, "Zrzut danych (%s)"};
+
+namespace {
+
+enum class TPart { JPK, Printout, Metadata };
+
+// The kind of a dump line's type code.
+int32_t DumpKind(int32_t Code)
+{
+    switch (Code) {
+    case 1: return 2;
+    case 2: return 32;
+    case 3: return 64;
+    case 9:
+    case 10: return 4;
+    case 13: return 8;
+    case 16: return 128;
+    case 17: return 1;
+    case 28: return 256;
+    case 29: return 1024;
+    case 31: return 16;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+TProtectedMemoryFileReader::TProtectedMemoryFileReader(TDeviceInfo* ADeviceInfo, const QString& AFileName,
+                                                       bool ARaiseOnError)
+    : TProtectedMemoryReader(nullptr, ADeviceInfo, nullptr, QString(), false), FileName(AFileName),
+      RaiseOnError(ARaiseOnError)
+{
+    FileType = QFileInfo(AFileName).suffix().compare(QLatin1String("SDFDump"), Qt::CaseInsensitive) == 0
+                   ? TProtectedMemoryFileType::SDFDumpFile
+                   : TProtectedMemoryFileType::SDFBackupFile;
+}
+
+TProtectedMemoryFileReader::~TProtectedMemoryFileReader() = default;
+
+bool TProtectedMemoryFileReader::Execute()
+{
+    if (!QFileInfo(FileName).isFile())
+        throw EProtectedMemoryFileNotExists(Format(rstrProtectedMemoryFileNotExists, FileName));
+    if (!FDeviceInfo)
+        throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
+    WriteLog(Format(QStringLiteral("TProtectedMemoryFileReader.Execute sterted. FileName: %s"), FileName));
+
+    // A device already named keeps its documents; new ones are added.
+    if (TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy())) {
+        StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
+        const bool separate = PMInfo().SaveDataInSeparateFiles();
+        FOwnedPM = std::make_unique<TPM>(separate ? TPMStorageType::SeparateFiles : TPMStorageType::IndexAndData,
+                                         StorageFolder);
+        if (!separate)
+            FOwnedPM->LoadIndex();
+        PM = FOwnedPM.get();
+    }
+    struct TRelease {
+        TPM*& Store;
+        std::unique_ptr<TPM>& Owned;
+        ~TRelease()
+        {
+            Store = nullptr;
+            Owned.reset();
+        }
+    } release{PM, FOwnedPM};
+
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EPMFileError(Format(rstrPMFileOpenError, FileName, file.errorString()));
+    LastJPKId = -1;
+    LastDocumentType = -1;
+    CopyPrintoutFound = false;
+    ResetJPKCount();
+    int64_t lineNumber = 0;
+    int64_t position = 0;
+    const auto readLine = [&] {
+        // A line is never longer than the file it lies in.
+        QByteArray line = file.readLine();
+        position += line.size();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        ++lineNumber;
+        return line;
+    };
+    QByteArray line;
+    if (!file.atEnd()) {
+        line = readLine();
+        if (FileType == TProtectedMemoryFileType::SDFDumpFile && !file.atEnd())
+            line = readLine(); // the header line is not data
+        TakeLine(line, lineNumber, file.atEnd());
+    }
+    {
+        TProgressInfoGuard guard;
+        ShowProgressInfoReadingFromDisk();
+        if (TProgressInfo* progress = ProgressInfoForm())
+            progress->SetMax(file.size());
+        while (!file.atEnd()) {
+            line = readLine();
+            if (TProgressInfo* progress = ProgressInfoForm())
+                progress->SetPosition(position);
+            TakeLine(line, lineNumber, file.atEnd());
+        }
+    }
+    file.close();
+    PM = nullptr;
+    FOwnedPM.reset();
+    CommitReplacement();
+    WriteLog(Format(QStringLiteral("TProtectedMemoryFileReader.Execute finished. StorageFolder: %s"), StorageFolder));
+    return true;
+}
+
+void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNumber, bool AtEnd)
+{
+    DataBuffer.clear();
+    const bool dump = FileType == TProtectedMemoryFileType::SDFDumpFile;
+    const QList<QByteArray> fields = Line.split(dump ? '|' : ' ');
+    const auto field = [&](int Number) { return fields.value(Number - 1); };
+    const auto number = [&](int Number, bool Wide) {
+        int64_t v = 0;
+        int32_t v32 = 0;
+        const QByteArray text = field(Number);
+        const bool ok = Wide ? TAnswerFields::TryInteger64(text, v) : TAnswerFields::TryInteger(text, v32);
+        if (!ok)
+            throw EConvertError(Format(rstrInvalidNumberInLine, Number, LineNumber, FileName, QString::fromLatin1(text.left(64))));
+        return Wide ? v : int64_t(v32);
+    };
+    int32_t kind = 0;
+    QByteArray jpkIdText, text;
+    if (dump) {
+        jpkIdText = field(2);
+        kind = DumpKind(int32_t(number(3, false)));
+        for (const int n : {4, 5, 7, 8, 10})
+            number(n, false);
+        number(6, true);
+        text = fields.size() >= 11 ? fields.mid(10).join('|') : QByteArray();
+    } else {
+        jpkIdText = field(3);
+        // An empty kind is how the backup writes the JPK of a document of no
+        // known kind.
+        kind = field(4).isEmpty() && fields.size() >= 5 ? UnknownKindJPK : int32_t(number(4, false));
+        if (kind == 512 && CopyPrintoutFound)
+            kind = 1024;
+        text = fields.size() >= 5 ? fields.mid(4).join(' ') : QByteArray();
+    }
+    if (!text.isEmpty()) {
+        try {
+            DataBuffer = TConverter::ZDecompress(PMBase64URLDecode(text), true, RaiseOnError, false,
+                                                 PMMaxInflatedPartSize);
+        } catch (const std::bad_alloc&) {
+            throw ECorruptedDataReceived(rstrCorruptedDataReceived.Text());
+        } catch (const EZLibError& e) {
+            if (!dump)
+                throw;
+            throw EDecompressionError(Format(rstrDumpDecompressionError, PMInfo().GetNameByIntType(kind),
+                                             QString::fromLatin1(jpkIdText), QString::fromLatin1(e.ClassName()), e.Message()));
+        }
+    }
+    DataBase64.clear();
+
+    int64_t id = 0;
+    if (!TAnswerFields::TryInteger64(jpkIdText, id)) {
+        // A line without a JPK id: the document collected so far is complete.
+        SaveBuffers(LastJPKId, LastDocumentType, false);
+        LastJPKId = std::numeric_limits<int64_t>::max();
+        return;
+    }
+    if (id != LastJPKId) {
+        SaveBuffers(LastJPKId, LastDocumentType, false);
+        LastJPKId = id;
+        LastDocumentType = kind == UnknownKindJPK ? 0 : kind;
+        if (!dump)
+            CopyPrintoutFound = false;
+    }
+    TPart part = TPart::JPK;
+    if (kind == 0 || kind == 1024)
+        part = TPart::Metadata;
+    else if (kind == 96 || kind == 256 || kind == 512)
+        part = TPart::Printout;
+    else if (!dump && kind != UnknownKindJPK && !PMInfo().GetByIntType(kind))
+        throw EUnknownDataType(Format(rstrUnknownDataType, FileName, kind, LineNumber));
+    switch (part) {
+    case TPart::Metadata:
+        if (!DataBuffer.isEmpty())
+            StoreMetadata(DataBuffer, DataBase64);
+        break;
+    case TPart::Printout:
+        if (!DataBuffer.isEmpty())
+            StorePrintout(DataBuffer, DataBase64);
+        if (!dump && kind == 256)
+            CopyPrintoutFound = true;
+        break;
+    case TPart::JPK:
+        StoreJPK(DataBuffer, DataBase64);
+        AddJPKCount(1);
+        break;
+    }
+    if (AtEnd)
+        SaveBuffers(LastJPKId, LastDocumentType, false);
+}

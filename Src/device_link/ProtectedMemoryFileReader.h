@@ -1,0 +1,50 @@
+#pragma once
+// Reads the protected-memory data of a software cash register from a file
+// into the store of the cash register that its first JPK document names:
+//
+//   backup (".SDF", and any other extension): lines "0 <number> <JPK id>
+//     <kind> <data>" separated by one blank, as the store's SDF backup writes
+//     them; kinds 1..128 the JPK part of that type, an empty kind the JPK part
+//     of a document of no known kind, 96, 256 and 512 printout records (a 512
+//     after a 256 of the same document: metadata), 0 and 1024 metadata;
+//   dump (".SDFDump"): a header line, then lines of eleven fields separated by
+//     "|", field 2 the JPK id, field 3 a type code, field 11 the data.
+//
+// The data field is the Base64URL text of a zlib stream. Lines of one JPK id
+// make one document, stored when the next id or the end of the file comes.
+// A device named by the first document gets its earlier documents replaced
+// only when the whole file was read.
+
+#include "device_link/ProtectedMemoryReader.h"
+
+ORM_DECLARE_EXCEPTION(EProtectedMemoryFileNotExists, Exception);
+ORM_DECLARE_EXCEPTION(EUnknownDataType, Exception);
+
+// Texts of unit "FiscalPrinter.ProtectedMemory.FileReader".
+extern TUnitText rstrProtectedMemoryFileNotExists;    // %s file
+extern TUnitText rstrUnknownDataType;                 // %s file, %d kind, %d line
+extern TUnitText rstrDumpDecompressionError;          // %s kind, %s JPK id, %s class, %s message
+extern TUnitText rstrInvalidNumberInLine;             // %d field, %d line, %s file, %s text
+extern TUnitText rstrOpenVirtualECRFileTitle;         // "Otwieranie pliku z danymi kasy wirtualnej"
+extern TUnitText rstrVirtualECRBackupFileType;        // "Kopia danych (%s)"
+extern TUnitText rstrVirtualECRDumpFileType;          // "Zrzut danych (%s)"
+
+enum class TProtectedMemoryFileType { SDFDumpFile, SDFBackupFile };
+
+class TProtectedMemoryFileReader : public TProtectedMemoryReader {
+public:
+    TProtectedMemoryFileReader(TDeviceInfo* ADeviceInfo, const QString& AFileName, bool ARaiseOnError);
+    ~TProtectedMemoryFileReader() override;
+
+    bool Execute() override;
+    TDeviceInfo* GetDeviceInfo() const { return FDeviceInfo; }
+
+    TProtectedMemoryFileType FileType = TProtectedMemoryFileType::SDFBackupFile;
+    QString FileName;
+    bool RaiseOnError = true;
+
+private:
+    void TakeLine(const QByteArray& Line, int64_t LineNumber, bool AtEnd);
+    // The JPK part of a document of no known kind (an empty kind field).
+    static constexpr int32_t UnknownKindJPK = -2;
+};
