@@ -2,6 +2,7 @@
 
 #include "common/Common.h"
 #include "device_link/InternalStorageProtectedMemoryReader.h"
+#include "device_link/ProtectedMemoryFileReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 
@@ -20,9 +21,16 @@ int64_t TDeviceLinkStoredDataReaders::ReadProtectedMemoryCard(const QString& car
     return reader.JPKCount();
 }
 
-int64_t TDeviceLinkStoredDataReaders::ReadVirtualECRFile(const QString&, bool, TDeviceInfo&)
+int64_t TDeviceLinkStoredDataReaders::ReadVirtualECRFile(const QString& fileName, bool raiseOnError,
+                                                         TDeviceInfo& deviceInfo)
 {
-    throw ENotImplementedYet();
+    TProtectedMemoryFileReader reader(&deviceInfo, fileName, raiseOnError);
+    if (!reader.Execute())
+        throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
+    // The information taken from the file.
+    if (reader.GetDeviceInfo() != &deviceInfo)
+        deviceInfo.Assign(*reader.GetDeviceInfo());
+    return reader.JPKCount();
 }
 
 namespace {

@@ -2,8 +2,7 @@
 // The readers the opening commands use for data that is neither a stored
 // folder nor a chip dump: the protected memory of a card folder and a software
 // cash register's backup or dump file. The device link's readers are in force
-// unless a test installs its own; the software cash register file raises
-// ENotImplementedYet until its reader exists.
+// unless a test installs its own.
 
 #include <QString>
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "viewers/gui/ViewerHost.h"
 #include "common/Translator.h"
 #include "support/TempFolderTest.h"
+#include "support/UserFoldersScope.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,7 @@ protected:
     void SetUp() override
     {
         App();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            FSaved.push_back({v, qgetenv(v)});
-        qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
-        qputenv("XDG_DATA_HOME", P("data").toUtf8());
-        CreateTranslator();
+        Folders = std::make_unique<TUserFoldersScope>(Tmp.path());
         InstallDataOpening();
         TViewerAccess access;
         access.OpenFiscalMemoryViewer = [](const QString& folder) {
@@ -105,12 +102,7 @@ protected:
     {
         Form.reset();
         SetViewerAccess({});
-        FreeTranslator();
-        for (const auto& [name, value] : FSaved)
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
+        Folders.reset();
     }
     static void Settle()
     {
@@ -127,9 +119,9 @@ protected:
         return r;
     }
 
+    std::unique_ptr<TUserFoldersScope> Folders;
     std::unique_ptr<TMainForm> Form;
     QString Device;
-    std::vector<std::pair<const char*, QByteArray>> FSaved;
 };
 
 TEST_F(DataOpeningHooksTest, GenericOpenShowsBothViewersAndTheCommandsFollow)

@@ -276,8 +276,10 @@ TEST_F(DataOpeningTest, SoftwareRegisterFileOpening)
     EXPECT_TRUE(Host.Calls.isEmpty());
     EXPECT_EQ(Services.Dialogs->Texts("Warning").size(), 1);
 
+    // The device link's reader: a missing file is its error.
     SetStoredDataReaders(nullptr);
-    EXPECT_THROW(Opening.OpenVirtualECRDataFile(P("files/z.SDF"), true), ENotImplementedYet);
+    EXPECT_THROW(Opening.OpenVirtualECRDataFile(P("files/missing.SDF"), true), Exception);
+    EXPECT_TRUE(Host.Calls.isEmpty());
 }
 
 // ---------------------------------------------------------------- chip dumps
