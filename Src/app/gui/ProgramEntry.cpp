@@ -10,6 +10,10 @@
 #include "app/gui/MainForm.h"
 #include "app/gui/ProducerReportHooks.h"
 #include "app/gui/UpdateCheckHooks.h"
+#include "app/gui/ViewerOpener.h"
+#include "rendering/Fonts.h"
+#include "viewers/DeviceDocumentReprint.h"
+#include "viewers/ViewerDeviceChannel.h"
 #include "common/Exception.h"
 #include "common/LocalTimeZone.h"
 #include "common/Logger.h"
@@ -73,6 +77,13 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
             QMessageBox::critical(nullptr, QStringLiteral("Błąd"), e.Message());
         return 1;
     }
+    // The device fonts the viewers draw printouts with.
+    LoadFonts();
+    // The read commands open what they stored in the viewers.
+    AppServices::SetViewerOpener(std::make_shared<TViewerOpener>());
+    // The protected-memory viewer reprints documents through the main
+    // window's channel.
+    AppServices::SetDocumentReprintFactory([] { return std::make_unique<TDeviceDocumentReprint>(); });
     int rc = 0;
     // The update check lives from before the main window to after it.
     TApplicationUpdater updater;
@@ -84,6 +95,12 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
         TMainForm w(QApplication::arguments().mid(1));
         // The viewers' values kept among the main window's.
         AppServices::SetMainWindowSettings(&w.FormStorage());
+        // The viewers' device commands use the main window's channel and the
+        // configuration string in force.
+        AppServices::SetViewerDeviceChannelProvider([&w] {
+            IDeviceChannel* channel = w.Model().Communication();
+            return TViewerDeviceChannel{channel ? channel->Communication() : nullptr, [&w] { return w.ConfigString(); }};
+        });
         // The unattended read ends the program inside the creation.
         if (w.Terminated()) {
             rc = w.ExitCode();
@@ -95,8 +112,12 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
         }
     }
     AppServices::SetMainWindowSettings(nullptr);
+    AppServices::SetViewerDeviceChannelProvider(nullptr);
     SetApplicationUpdater(nullptr);
     AppServices::SetLogger(nullptr);
+    AppServices::SetViewerOpener(nullptr);
+    AppServices::SetDocumentReprintFactory(nullptr);
+    FreeFonts();
     FreeTranslator();
     return rc;
 }

@@ -12,6 +12,7 @@
 // The width of the list panel is kept in the viewer's own settings group
 // ("FiscalMemoryViewer", value "RecordListPanel.Width").
 
+#include "viewers/DeviceViewer.h"
 #include "viewers/FiscalMemoryViewerModel.h"
 
 #include <QWidget>
@@ -29,9 +30,13 @@ class QToolBar;
 class TFMRecordListView;
 class TPrintoutPictureView;
 
-class TFiscalMemoryViewer : public QWidget {
+class TFiscalMemoryViewer : public QWidget, public IDeviceViewer {
     Q_OBJECT
 public:
+    // IDeviceViewer
+    TViewerKind ViewerKind() const override { return TViewerKind::FiscalMemory; }
+    QString ViewerUniqueNumber() const override { return FModel->DeviceInfo().NumerUnikatowy(); }
+
     static constexpr int RecordListPanelWidth = 285;
     static constexpr int RecordListPanelMinWidth = 46;
 

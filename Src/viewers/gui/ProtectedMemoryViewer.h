@@ -8,6 +8,7 @@
 // and "ActionVerifyMultipleDocuments" run the registered commands of those
 // names.
 
+#include "viewers/DeviceViewer.h"
 #include "viewers/ProtectedMemoryViewerModel.h"
 
 #include <QWidget>
@@ -24,9 +25,13 @@ class QTabWidget;
 class QToolButton;
 class TPrintoutPictureView;
 
-class TProtectedMemoryViewer : public QWidget {
+class TProtectedMemoryViewer : public QWidget, public IDeviceViewer {
     Q_OBJECT
 public:
+    // IDeviceViewer
+    TViewerKind ViewerKind() const override { return TViewerKind::ProtectedMemory; }
+    QString ViewerUniqueNumber() const override { return FModel->DeviceInfo().NumerUnikatowy(); }
+
     // The stores must outlive the window.
     TProtectedMemoryViewer(ISettingsStore& ViewerStore, ISettingsStore& MainStore, QWidget* parent = nullptr);
     // The viewer's own stored values in its group of the settings file, the
