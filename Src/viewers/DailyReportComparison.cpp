@@ -169,8 +169,7 @@ bool Compare(const TDailyReportDataRecord& pm, const TDailyReportDataRecord& fm,
         return false;
     const TDateTime pd = FMDateTimeToDateTime(pm.Date);
     const TDateTime fd = FMDateTimeToDateTime(fm.Date);
-    // Whole seconds between the two, as a clock shows them.
-    if (std::llround(std::fabs(pd - fd) * 86400000.0) / 1000 >= 3) {
+    if (SecondsBetween(pd, fd) >= 3) {
         const QString pattern = QString::fromLatin1(FMDateTimePattern);
         c.Log(QStringLiteral("PMDailyReport.Date = %1 <> FMDailyReport.Date = %2")
                   .arg(FormatFMDateTime(pm.Date, {}, pattern), FormatFMDateTime(fm.Date, {}, pattern)));
@@ -184,6 +183,11 @@ bool Compare(const TDailyReportDataRecord& pm, const TDailyReportDataRecord& fm,
 }
 
 } // namespace
+
+int64_t SecondsBetween(TDateTime a, TDateTime b)
+{
+    return std::llround(std::fabs(a - b) * 86400000.0) / 1000;
+}
 
 bool DailyReportsAreTheSame(const TDailyReportDataRecord& PM, const TDailyReportDataRecord& FM, bool TicketMachine3,
                             const TLogLine& Log)

@@ -10,6 +10,9 @@
 
 using TLogLine = std::function<void(const QString&)>;
 
+// Whole seconds between two date-times, as a clock counts them.
+int64_t SecondsBetween(TDateTime a, TDateTime b);
+
 // True when every compared field agrees; otherwise exactly two lines go to
 // Log: the differing field with both values, then "Found in daily report
 // number N". TicketMachine3: the device counts abroad tickets apart from

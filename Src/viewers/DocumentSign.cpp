@@ -18,8 +18,9 @@ int HexDigit(char c)
     return -1;
 }
 
-// Two digits a byte; decoding stops at the first pair that is not hexadecimal.
-QByteArray HexToBytes(QByteArrayView hex)
+} // namespace
+
+QByteArray SignBytesOfHex(QByteArrayView hex)
 {
     QByteArray bytes;
     bytes.reserve(hex.size() / 2);
@@ -33,8 +34,6 @@ QByteArray HexToBytes(QByteArrayView hex)
     return bytes;
 }
 
-} // namespace
-
 QByteArray DocumentSignFromParts(TPMDocumentType Type, const QByteArray& JPKFirstLine, const QByteArray& JWS)
 {
     static const QByteArray marker = QByteArrayLiteral("\"RSA\":\"");
@@ -42,7 +41,7 @@ QByteArray DocumentSignFromParts(TPMDocumentType Type, const QByteArray& JPKFirs
     if (at >= 0) {
         const qsizetype start = at + marker.size();
         const qsizetype end = JPKFirstLine.indexOf('"', start);
-        const QByteArray sign = HexToBytes(JPKFirstLine.mid(start, (end < 0 ? JPKFirstLine.size() : end) - start));
+        const QByteArray sign = SignBytesOfHex(JPKFirstLine.mid(start, (end < 0 ? JPKFirstLine.size() : end) - start));
         if (!sign.isEmpty())
             return sign;
     }

@@ -19,6 +19,10 @@ class TPM;
 QByteArray DocumentSignFromParts(TPMDocumentType Type, const QByteArray& JPKFirstLine, const QByteArray& JWS);
 QByteArray LoadDocumentSign(const TPM& PM, int64_t Position);
 
+// Two hexadecimal digits a byte; decoding stops at the first pair that is
+// not hexadecimal.
+QByteArray SignBytesOfHex(QByteArrayView Hex);
+
 // The FM sign is not empty and the PM sign begins with all its bytes.
 bool SignsAreTheSame(const QByteArray& FMSign, const QByteArray& PMSign);
 

@@ -60,29 +60,29 @@ FMPMPairing::TViewerChooser& Chooser()
     return chooser;
 }
 
+// The progress of a command after each list position: the sub text with the
+// position and the maximum, the bar at the number compared so far.
+std::function<void(int64_t, const TPairingCounts&)> Progress(const TUnitText& progressText)
+{
+    return [&progressText](int64_t p, const TPairingCounts& c) {
+        if (TProgressInfo* progress = ProgressInfoForm()) {
+            progress->SetSubText(Format(progressText, p, progress->Max()));
+            progress->SetPosition(c.Compared);
+        }
+    };
+}
+
 // The list callbacks of the two viewers, with the progress of the command.
 TPairingList DocumentList(TProtectedMemoryViewerModel& viewer, const TUnitText& progressText)
 {
     return {[&viewer](int64_t p) { viewer.SetDocumentChecked(p, true); },
-            [&viewer](int64_t p) { return viewer.GetDocumentChecked(p); },
-            [&progressText](int64_t p, const TPairingCounts& c) {
-                if (TProgressInfo* progress = ProgressInfoForm()) {
-                    progress->SetSubText(Format(progressText, p, progress->Max()));
-                    progress->SetPosition(c.Compared);
-                }
-            }};
+            [&viewer](int64_t p) { return viewer.GetDocumentChecked(p); }, Progress(progressText)};
 }
 
 TPairingList RecordList(TFiscalMemoryViewerModel& viewer, const TUnitText& progressText)
 {
     return {[&viewer](int64_t p) { viewer.SetRecordChecked(p, true); },
-            [&viewer](int64_t p) { return viewer.GetRecordChecked(p); },
-            [&progressText](int64_t p, const TPairingCounts& c) {
-                if (TProgressInfo* progress = ProgressInfoForm()) {
-                    progress->SetSubText(Format(progressText, p, progress->Max()));
-                    progress->SetPosition(c.Compared);
-                }
-            }};
+            [&viewer](int64_t p) { return viewer.GetRecordChecked(p); }, Progress(progressText)};
 }
 
 // A fiscal-memory viewer of the user's choice; one of another device only

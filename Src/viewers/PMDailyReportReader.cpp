@@ -6,7 +6,10 @@
 #include "common/Logger.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMInfo.h"
+#include "viewers/DocumentSign.h"
 #include "viewers/ISO8601DateTime.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -195,14 +198,8 @@ void ReadRapDob(const TJSONValue& rap, TDailyReportDataRecord& d)
     std::memset(d.Sign, 0, sizeof d.Sign);
     if (const TJSONValue* sign = Member(rap, "podpis"); sign && sign->IsObject()) {
         if (const TJSONValue* rsa = Member(*sign, "RSA"); rsa && rsa->IsString()) {
-            const QByteArray hex = rsa->Utf8();
-            for (qsizetype i = 0; i + 1 < hex.size() && i / 2 < static_cast<qsizetype>(sizeof d.Sign); i += 2) {
-                bool ok = false;
-                const int b = hex.mid(i, 2).toInt(&ok, 16);
-                if (!ok)
-                    break;
-                d.Sign[i / 2] = static_cast<uint8_t>(b);
-            }
+            const QByteArray bytes = SignBytesOfHex(rsa->Utf8());
+            std::memcpy(d.Sign, bytes.constData(), std::min(sizeof d.Sign, static_cast<size_t>(bytes.size())));
         }
     }
 }

@@ -47,11 +47,6 @@ int64_t NthFrom(const std::vector<int64_t>& positions, int64_t from, int64_t k)
 
 } // namespace
 
-int64_t SecondsBetween(TDateTime a, TDateTime b)
-{
-    return std::llround(std::fabs(a - b) * MillisecondsPerDay) / 1000;
-}
-
 // ---- TPairingDocuments ---------------------------------------------------------
 
 TPairingDocuments::TPairingDocuments(const TPM& PM) : FPM(PM)

@@ -10,6 +10,7 @@
 #include "device_model/FMRecordCatalogue.h"
 #include "device_model/records/DailyReportRecords.h"
 #include "protected_memory/PMInfo.h"
+#include "viewers/DailyReportComparison.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,9 +31,6 @@ struct TReportKey {
     int32_t Offset = -1;
     bool operator==(const TReportKey&) const = default;
 };
-
-// Whole seconds between two date-times, as a clock counts them.
-int64_t SecondsBetween(TDateTime a, TDateTime b);
 
 class TPairingDocuments {
 public:

@@ -38,13 +38,13 @@ const QString Unique = QStringLiteral("ABC1234567890");
 // "DI:<number>" gives a "Device.Info" of that unique number.
 const char* const MakeZipsScript = R"(
 import sys, zipfile, json
-for path, specs in json.loads(sys.argv[1]):
+for path, entries in json.loads(sys.argv[1]):
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-        for spec in specs:
-            if spec.startswith('DI:'):
-                z.writestr('Device.Info', '[DeviceInfo]\r\nNumerUnikatowy=' + spec[3:] + '\r\n')
+        for entry in entries:
+            if entry.startswith('DI:'):
+                z.writestr('Device.Info', '[DeviceInfo]\r\nNumerUnikatowy=' + entry[3:] + '\r\n')
                 continue
-            name, _, content = spec.partition('=')
+            name, _, content = entry.partition('=')
             if name.startswith('@'):
                 i = zipfile.ZipInfo(name[1:])
                 i.create_system = 3
@@ -117,10 +117,10 @@ TEST_F(ReceivedDataTest, HostileArchivesAreRefusedAndEarlierDataStays)
         {"DI:" + Unique, "FMData/new.rec=new", "FMData\\..\\..\\x=escaped"},
         {"DI:" + Unique, "FMData/new.rec=new", "@FMData/link=/etc"},
     };
-    std::vector<std::pair<QString, QStringList>> specs;
+    std::vector<std::pair<QString, QStringList>> zipList;
     for (const QStringList& entries : hostile)
-        specs.emplace_back(QString("hostile%1.zip").arg(specs.size()), entries);
-    const QStringList zips = MakeZips(specs);
+        zipList.emplace_back(QString("hostile%1.zip").arg(zipList.size()), entries);
+    const QStringList zips = MakeZips(zipList);
     for (const QString& zip : zips) {
         SCOPED_TRACE(zip.toStdString());
         TDataOpening opening(Host, Storage);
@@ -154,10 +154,10 @@ TEST_F(ReceivedDataTest, WindowsSeparatorsPlaceEntriesInTheirFolders)
 TEST_F(ReceivedDataTest, TheZipNameChoosesNothing)
 {
     const QStringList names{"...zip", "..zip", "U (1).zip", "OTHER.zip"};
-    std::vector<std::pair<QString, QStringList>> specs;
+    std::vector<std::pair<QString, QStringList>> zipList;
     for (const QString& name : names)
-        specs.emplace_back(name, QStringList{"DI:" + Unique, "FMData/FM.IDX=", "FMData/FM.BIN=", "PMData/1.JPK=" + name});
-    const QStringList zips = MakeZips(specs);
+        zipList.emplace_back(name, QStringList{"DI:" + Unique, "FMData/FM.IDX=", "FMData/FM.BIN=", "PMData/1.JPK=" + name});
+    const QStringList zips = MakeZips(zipList);
     for (qsizetype k = 0; k < names.size(); ++k) {
         const QString& name = names[k];
         const QString& zip = zips[k];
@@ -195,10 +195,10 @@ TEST_F(ReceivedDataTest, WithoutAUsableDeviceInfoNothingStoredIsTouched)
         {{"Device.Info=[DeviceInfo]\r\nNumerUnikatowy=A\r\nDataFiskalizacji=no date", "FMData/FM.IDX="},
          "EInvalidDateTimeText"},
     };
-    std::vector<std::pair<QString, QStringList>> specs;
+    std::vector<std::pair<QString, QStringList>> zipList;
     for (const auto& c : cases)
-        specs.emplace_back(QString("%1-%2.zip").arg(Unique).arg(specs.size()), c.entries);
-    const QStringList zips = MakeZips(specs);
+        zipList.emplace_back(QString("%1-%2.zip").arg(Unique).arg(zipList.size()), c.entries);
+    const QStringList zips = MakeZips(zipList);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries.first().toStdString());
