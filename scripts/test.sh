@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 orm_install_deps
 jobs=$(nproc)
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORM_SANITIZE=ON -DORM_TESTS=ON -DORM_BENCHMARKS=ON -DORM_DICTTOOL=ON
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORM_SANITIZE=ON -DORM_TESTS=ON -DORM_BENCHMARKS=ON -DORM_DICTTOOL=ON -DORM_SHARED_LIBS=ON
 cmake --build build-tests -j "$jobs"
 cd build-tests
 ctest --output-on-failure -j "$jobs"

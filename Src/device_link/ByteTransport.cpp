@@ -34,6 +34,7 @@ TByteTransport::TByteTransport(int Descriptor, TCommunicationKind Kind, QString 
         fcntl(FDescriptor, F_SETFD, FD_CLOEXEC);
         struct stat st{};
         FIsSocket = fstat(FDescriptor, &st) == 0 && S_ISSOCK(st.st_mode);
+        FIsTerminal = ::isatty(FDescriptor) == 1;
     }
 }
 
@@ -77,7 +78,7 @@ void TByteTransport::WriteAll(const QByteArray& Data)
     }
 }
 
-bool TByteTransport::ReadAvailable(QByteArray& Data)
+bool TByteTransport::ReadAvailable(QByteArray& Data, bool HangUpReported)
 {
     char chunk[4096];
     for (;;) {
@@ -90,8 +91,10 @@ bool TByteTransport::ReadAvailable(QByteArray& Data)
                 return true;
             continue;
         }
+        // With VMIN and VTIME 0 a terminal's read gives 0 when its queue is
+        // empty (after a full chunk, say); a socket's 0 is the peer's end.
         if (n == 0)
-            return false; // the peer hung up
+            return FIsTerminal && !HangUpReported;
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)

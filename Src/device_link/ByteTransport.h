@@ -32,8 +32,10 @@ public:
     // more; raises ETransportError on a failure or when the time is up.
     void WriteAll(const QByteArray& Data);
     // Appends what has arrived to Data without waiting; false when the peer
-    // has hung up. Raises ETransportError on a failure.
-    bool ReadAvailable(QByteArray& Data);
+    // has hung up. A terminal in raw mode answers "nothing" and "hung up"
+    // alike, so for terminals only HangUpReported (poll's POLLHUP/POLLERR)
+    // tells them apart. Raises ETransportError on a failure.
+    bool ReadAvailable(QByteArray& Data, bool HangUpReported);
     // Discards what waits in the line's queues (serial ports).
     virtual void Purge() {}
     void Close();
@@ -47,6 +49,7 @@ private:
     QString FName;
     int FWriteTimeout = 1000;
     bool FIsSocket = false;
+    bool FIsTerminal = false;
 };
 
 // The system's text for an errno value.

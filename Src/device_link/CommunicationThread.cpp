@@ -96,7 +96,7 @@ void TCommunicationThread::Execute()
             }
             if (reading && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
                 QByteArray chunk;
-                const bool open = FTransport.ReadAvailable(chunk);
+                const bool open = FTransport.ReadAvailable(chunk, fds[0].revents & (POLLHUP | POLLERR));
                 if (!chunk.isEmpty()) {
                     FReadBuffer.Append(chunk);
                     if (FOnDataReceived)

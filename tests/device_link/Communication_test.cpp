@@ -23,6 +23,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <termios.h>
@@ -179,6 +180,50 @@ TEST(Communication, SerialLineSettingsReadBackFromTheTerminal)
                                    .arg(pts)));
     EXPECT_TRUE(lines.contains(QString::fromUtf8("Otwieranie portu szeregowego %1...").arg(pts)));
     EXPECT_TRUE(lines.contains(QString::fromUtf8("Port szeregowy %1 został zamknięty").arg(pts)));
+}
+
+// A raw terminal's read answers 0 both when its queue is empty and when the
+// other end has gone. The queue can empty between poll and read (a purge
+// from the reading thread's caller): that must not look like a hang-up.
+TEST(Communication, EmptiedTerminalQueueIsNoHangUp)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(slave, &tio), 0);
+    cfmakeraw(&tio);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &tio), 0);
+    TByteTransport line(slave, TCommunicationKind::ckCOMPort, QStringLiteral("pts"));
+    const auto sendAndWait = [&](const QByteArray& bytes) {
+        ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size());
+        pollfd p{slave, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    };
+
+    sendAndWait("lost");
+    ASSERT_EQ(tcflush(slave, TCIFLUSH), 0);
+    QByteArray got;
+    EXPECT_TRUE(line.ReadAvailable(got, false));
+    EXPECT_TRUE(got.isEmpty());
+
+    sendAndWait("kept");
+    for (const auto start = Clock::now(); got.size() < 4 && MsSince(start) < 5000;)
+        ASSERT_TRUE(line.ReadAvailable(got, false));
+    EXPECT_EQ(got, "kept");
+
+    ::close(master);
+    pollfd p{slave, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    ASSERT_TRUE(p.revents & (POLLHUP | POLLERR));
+    got.clear();
+    EXPECT_FALSE(line.ReadAvailable(got, true));
+    EXPECT_TRUE(got.isEmpty());
 }
 
 TEST(Communication, StatusExchangeOverThePseudoTerminalAtLineSpeed)
