@@ -289,8 +289,9 @@ TEST_F(ApplicationUpdaterTest, UnusableAnswersGiveNoMessage)
         Updater.Execute(true);
         Settle();
         EXPECT_TRUE(Services.Dialogs->Calls.empty());
-        if (c.status != 200)
+        if (c.status != 200) {
             EXPECT_FALSE(QFileInfo::exists(Updater.Directory + "Quorvel3Version.txt"));
+        }
     }
     // No server at all.
     quint16 port = 0;

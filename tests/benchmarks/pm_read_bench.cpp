@@ -127,8 +127,10 @@ void BM_StoreDocuments(benchmark::State& state)
         QTemporaryDir tmp;
         TPM store(TPMStorageType::IndexAndData, tmp.path());
         int64_t id = 0;
-        for (const TParts& p : parts)
-            store.Append(++id, 45352.0 + id / 86400.0, 2, p.JPK, QByteArray(), p.PRN, p.MTD, false);
+        for (const TParts& p : parts) {
+            ++id;
+            store.Append(id, 45352.0 + id / 86400.0, 2, p.JPK, QByteArray(), p.PRN, p.MTD, false);
+        }
         store.SortAndSaveIndex();
     }
 }

@@ -143,8 +143,9 @@ TEST_F(ConfigStringTest, SerialSettingsFallBack)
     };
     for (auto [n, rate] : speeds) {
         EXPECT_EQ(GetConfigSpeed(QStringLiteral("Speed=%1;").arg(n)), rate) << n;
-        if (n != 12345 && n != 0)
+        if (n != 12345 && n != 0) {
             EXPECT_EQ(BaudRateValue(rate), n);
+        }
     }
     EXPECT_EQ(GetConfigDataBits(QStringLiteral("DataBits=5;")), TDataBits::dbFive);
     EXPECT_EQ(GetConfigDataBits(QStringLiteral("DataBits=6;")), TDataBits::dbSix);
@@ -283,10 +284,12 @@ TEST_F(ConfigStringTest, BuildersRefuseValuesThatWouldChangeAnotherValue)
                 EXPECT_EQ(GetConfigPort(s), 5002);
             else
                 EXPECT_EQ(GetConfigSpeed(s), TBaudRate::br9600);
-            if (f.field != LogFolder)
+            if (f.field != LogFolder) {
                 EXPECT_EQ(GetConfigLogFolderName(s), QStringLiteral("/l/"));
-            if (f.field != StorageFolder)
+            }
+            if (f.field != StorageFolder) {
                 EXPECT_EQ(GetConfigStorageFolderName(s), QStringLiteral("/s/"));
+            }
         }
     }
 }

@@ -126,8 +126,9 @@ TEST(ConversionsDateTime, StrToDateTimeErrorsNameTheFormat)
             TConverter::StrToDateTime(c.Text);
             ADD_FAILURE() << "no exception for " << c.Text.toStdString();
         } catch (const EInvalidDateTimeText& e) {
-            if (!c.Message.isEmpty())
+            if (!c.Message.isEmpty()) {
                 EXPECT_EQ(e.Message(), c.Message);
+            }
             EXPECT_STREQ(e.ClassName(), "EInvalidDateTimeText");
         }
     }

@@ -38,7 +38,7 @@ TEST(JsonStrings, RunsLettersAndEscapesInAnyOrder)
         EXPECT_EQ(o->Keys()[0], c.utf8);
     }
     // Invalid UTF-8 or a control character after an escape or a letter.
-    for (const QByteArray bad : {QByteArray("\"\\n\xC3\x28\""), QByteArray("\"ą\xE2\x82\""),
+    for (const QByteArray& bad : {QByteArray("\"\\n\xC3\x28\""), QByteArray("\"ą\xE2\x82\""),
                                  QByteArray("\"\\u0105\x01\""), QByteArray("\"ą\\"), QByteArray("\"\\n")})
         EXPECT_FALSE(ParseJSON(bad)) << bad.toStdString();
 }

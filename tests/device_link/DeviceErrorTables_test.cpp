@@ -45,8 +45,9 @@ void ExpectTable(const std::array<TDeviceErrorRow, N>& table, const char* unit)
         EXPECT_EQ(table[i].Code, expected[i].code) << unit << " row " << i + 1;
         EXPECT_EQ(table[i].Message->Polish(), expected[i].message) << unit << " code " << table[i].Code;
         EXPECT_STREQ(table[i].Message->Unit(), unit);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(table[i - 1].Code, table[i].Code) << unit << " row " << i + 1;
+        }
     }
 }
 

@@ -280,8 +280,9 @@ TEST(FiscalPrinterDetector, CashRegisterKeptWhenTheUserSaysNo)
     EXPECT_TRUE(questions.value(0).startsWith("Wykryto kasę fiskalną podłączoną do portu szeregowego " + reg.Path + "."));
     // The protocol is never switched without the user's Yes; No is the default.
     for (const auto& call : services.Dialogs->Calls)
-        if (call.what == "Confirm")
+        if (call.what == "Confirm") {
             EXPECT_FALSE(call.trueDefault);
+        }
     EXPECT_TRUE(reg.Received().contains(CashRegisterRequestForTest('0')));
     EXPECT_FALSE(reg.Received().contains(CashRegisterRequestForTest('1')));
 }

@@ -65,8 +65,9 @@ TEST(FiscalPrinterProtocolSwitch, Cases)
         QStringList calls;
         for (const auto& call : services.Dialogs->Calls) {
             calls << call.what + ": " + call.text;
-            if (call.what == "Confirm")
+            if (call.what == "Confirm") {
                 EXPECT_FALSE(call.trueDefault);
+            }
         }
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(link.Device->Requests(), c.sent);

@@ -30,8 +30,9 @@ TEST(IOBuffer, FrameExtraction)
     for (const auto& c : cases) {
         TIOBuffer b;
         for (const QByteArray& a : c.appends) {
-            if (&a != &c.appends.back())
+            if (&a != &c.appends.back()) {
                 EXPECT_EQ(b.Extract(), "");
+            }
             b.Append(a);
         }
         int64_t taken = 0;

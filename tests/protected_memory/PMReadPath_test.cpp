@@ -115,8 +115,9 @@ TEST(PMReadPath, StreamBufferToVerifiedDocuments)
                                                ? v.CheckPMData(pm, i)
                                                : v.CheckPMFile(pm.StorageFolderName() + pm.GetFileName(i));
             EXPECT_EQ(o.Result, expected) << o.Text().toStdString();
-            if (expected == R::jvrVerificationSuccess)
+            if (expected == R::jvrVerificationSuccess) {
                 EXPECT_EQ(o.CertificateFile.left(4), id == 101 || id >= 105 ? QStringLiteral("2020") : QStringLiteral("2022"));
+            }
         }
 
         // Sale documents above 2^31 hundredths, then checked again.

@@ -138,10 +138,12 @@ TEST(FontSheets, BlockElementsOfSet2AreGradedBars)
             const int rows = black / c.w;
             EXPECT_EQ(sheet.CountBlack(QRect(cell.x(), cell.y(), c.w, rows)), black); // from the top
             EXPECT_GE(rows, previous);
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_EQ(rows, 1);
-            if (i == 27)
+            }
+            if (i == 27) {
                 EXPECT_EQ(rows, c.h);
+            }
             previous = rows;
         }
         previous = 0;
@@ -150,8 +152,9 @@ TEST(FontSheets, BlockElementsOfSet2AreGradedBars)
             const int rows = sheet.CountBlack(cell) / c.w;
             EXPECT_EQ(sheet.CountBlack(QRect(cell.x(), cell.bottom() - rows + 1, c.w, rows)), rows * c.w);
             EXPECT_GE(rows, previous);
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_EQ(rows, 1);
+            }
             EXPECT_LT(rows, c.h);
             previous = rows;
         }

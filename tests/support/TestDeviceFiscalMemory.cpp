@@ -47,7 +47,7 @@ void TTestDeviceFiscalMemory::Install(TTestDevice& Device)
     const auto stream = [this](bool headers) {
         return [this, headers](const QByteArray& p) { return Stream(p, headers); };
     };
-    for (const QByteArray prefix : {QByteArray("0"), QByteArray("1"), QByteArray("0;8"), QByteArray("1;8")}) {
+    for (const QByteArray& prefix : {QByteArray("0"), QByteArray("1"), QByteArray("0;8"), QByteArray("1;8")}) {
         Device.AddHandler(prefix + "@FMH", stream(true));
         Device.AddHandler(prefix + "@FMF", stream(false));
     }

@@ -131,16 +131,18 @@ TEST_F(DevicePrintingTest, CommandTextsAndFramesWithPythonChecksums)
     for (const auto& r : reports) {
         const QByteArray text = TFiscalPrinterFiscalMemoryPeriodicalReportPrinter::CommandText(r.parameters);
         EXPECT_EQ(text, r.text);
-        if (r.checksum)
+        if (r.checksum) {
             EXPECT_EQ(sums[i], QString::fromLatin1(r.checksum)) << r.text.toStdString();
+        }
         EXPECT_EQ(TFiscalPrinterDataReader::BuildPacket(text, 3), ESC_P + r.text + sums[i].toLatin1() + ESC_BS);
         ++i;
     }
     for (const auto& r : reprints) {
         const QByteArray text = TFiscalPrinterProtectedMemoryDocumentPrinter::CommandText(r.id, r.nonFiscal);
         EXPECT_EQ(text, r.text);
-        if (r.checksum)
+        if (r.checksum) {
             EXPECT_EQ(sums[i], QString::fromLatin1(r.checksum)) << r.text.toStdString();
+        }
         EXPECT_EQ(TFiscalPrinterDataReader::BuildPacket(text, 3), ESC_P + r.text + sums[i].toLatin1() + ESC_BS);
         ++i;
     }

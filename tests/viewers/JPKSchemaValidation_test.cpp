@@ -250,11 +250,13 @@ TEST_P(Validation, ExitCodesGiveVerdictsMarksAndLogLines)
             EXPECT_EQ(jpkFile, Storage + u'/' + Host->PM.GetFileName(0));
             EXPECT_TRUE(QFileInfo::exists(jpkFile)); // kept
         }
-        if (c.Code == 1)
+        if (c.Code == 1) {
             EXPECT_TRUE(added.contains(TJPKSchemaValidation::CommandLineText(validator, schema, jpkFile)));
+        }
     }
-    if (GetParam() == TPMStorageType::IndexAndData)
+    if (GetParam() == TPMStorageType::IndexAndData) {
         EXPECT_TRUE(DocumentFilesInStorage().isEmpty());
+    }
 }
 
 TEST_P(Validation, TheValidatorIsKilledAfterItsTimeLimit)
@@ -346,8 +348,9 @@ TEST_P(Validation, MissingValidatorOrSchemaEndTheValidation)
         EXPECT_EQ(e.Message(), Format(QStringLiteral("Nie znaleziono pliku schemy JPK %s."),
                                       ValidatorFolder + QStringLiteral("/schema_jpk_kasa_v3-0.json")));
     }
-    if (GetParam() == TPMStorageType::IndexAndData)
+    if (GetParam() == TPMStorageType::IndexAndData) {
         EXPECT_TRUE(DocumentFilesInStorage().isEmpty());
+    }
 
     // A validator found only in the validator folder is not run.
     QFile::rename(ProgramFolder + QStringLiteral("/pendrix"), ValidatorFolder + QStringLiteral("/pendrix"));

@@ -350,15 +350,7 @@ bool TFiscalMemoryViewer::event(QEvent* e)
 
 TFiscalMemoryViewer* ShowFiscalMemoryViewer(const TDeviceInfo& ADeviceInfo)
 {
-    auto* viewer = new TFiscalMemoryViewer;
-    try {
-        viewer->SetDeviceInfo(ADeviceInfo);
-    } catch (...) {
-        delete viewer;
-        throw;
-    }
-    AddViewerWindow(viewer);
-    return viewer;
+    return ShowViewerWindow<TFiscalMemoryViewer>(ADeviceInfo);
 }
 
 TFiscalMemoryViewer* OpenFiscalMemoryViewer(const QString& AFolder)

@@ -41,15 +41,7 @@ const QStringList VerifyCommands = {QStringLiteral("ActionVerify"), QStringLiter
 
 TProtectedMemoryViewer* ShowProtectedMemoryViewer(const TDeviceInfo& ADeviceInfo)
 {
-    auto* viewer = new TProtectedMemoryViewer;
-    try {
-        viewer->SetDeviceInfo(ADeviceInfo);
-    } catch (...) {
-        delete viewer;
-        throw;
-    }
-    AddViewerWindow(viewer);
-    return viewer;
+    return ShowViewerWindow<TProtectedMemoryViewer>(ADeviceInfo);
 }
 
 TProtectedMemoryViewer* OpenProtectedMemoryViewer(const QString& AFolder)

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -26,6 +27,17 @@ TViewerHost SetViewerHost(TViewerHost host);
 } // namespace AppServices
 
 void AddViewerWindow(QWidget* viewer);
+// Makes a viewer of the device and hands it to the host; a device the viewer
+// refuses leaves no window behind.
+template <class TViewer, class TInfo>
+TViewer* ShowViewerWindow(const TInfo& deviceInfo)
+{
+    auto viewer = std::make_unique<TViewer>();
+    viewer->SetDeviceInfo(deviceInfo);
+    TViewer* shown = viewer.release();
+    AddViewerWindow(shown);
+    return shown;
+}
 // Runs a viewer's command: the other viewer windows beside `viewer` are
 // disabled meanwhile; a failure goes to the host's error display.
 void RunViewerCommand(QWidget* viewer, const std::function<void()>& command);
