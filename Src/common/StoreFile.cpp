@@ -5,6 +5,9 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,4 +162,24 @@ bool TStoreFile::ReadRange(int64_t Offset, int64_t Size, QByteArray& Out) const
         return false;
     Out = FStream->read(Size);
     return Out.size() == Size;
+}
+
+bool TStoreFile::ReadFittingRangeAt(int64_t Offset, int64_t Size, QByteArray& Out) const
+{
+    const int fd = FStream ? FStream->handle() : -1;
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !StoreRangeFits(Offset, Size, st.st_size))
+        return false;
+    Out.resize(Size);
+    for (int64_t done = 0; done < Size;) {
+        const ssize_t n = ::pread(fd, Out.data() + done, size_t(Size - done), off_t(Offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Out.clear();
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }

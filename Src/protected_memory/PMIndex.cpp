@@ -165,10 +165,11 @@ QByteArray TPMData::Loaded(int64_t Offset, int64_t Size) const
     // A part a record does not have is no bytes at any offset.
     if (Size == 0)
         return QByteArray();
-    // Offsets and sizes come from the index file: check them against the
-    // data file before anything is allocated.
+    // Offsets and sizes come from the index file: they are checked against
+    // the data file before anything is allocated. Several threads may load
+    // parts at once (the reads are positional).
     QByteArray b;
-    if (!StoreRangeFits(Offset, Size, FFile.Size()) || !FFile.ReadRange(Offset, Size, b))
+    if (!FFile.ReadFittingRangeAt(Offset, Size, b))
         throw EPMDataReadError(rstrPMDataReadError.Text());
     return b;
 }

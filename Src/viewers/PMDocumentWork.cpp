@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,6 @@ QByteArray TPMDocumentWork::Part(TPMDataType Part, int64_t DocumentIndex) const
 {
     QByteArray bytes;
     if (FPM.StorageType() != TPMStorageType::SeparateFiles) {
-        std::lock_guard<std::mutex> lock(FLock);
         FPM.LoadBytes(Part, DocumentIndex, bytes);
         return bytes;
     }
@@ -65,7 +65,7 @@ TPMDocumentWork::TOutcome TPMDocumentWork::Run(int64_t Count, const TWork& Work,
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable changed;
-    int running = threads;
+    std::atomic<int> running{threads};
 
     auto worker = [&](int self) {
         for (;;) {

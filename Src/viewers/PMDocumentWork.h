@@ -4,17 +4,14 @@
 // calling thread in list order, as a walk one document after another would.
 //
 // The work of a position must not touch the viewer; it reads the documents'
-// parts through Part, which serialises the reads of an index-and-data store's
-// data file (they share one file position) and lets the files of a
-// separate-files store be read at once. The store is not changed while the
-// work runs.
+// parts through Part, on every thread at once (an index-and-data store's data
+// file is read by position). The store is not changed while the work runs.
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 
 class TPM;
 enum class TPMDataType;
@@ -28,8 +25,7 @@ public:
     // The bytes of one part of a listed document as stored (the store's own
     // reads: a missing part is empty; for a separate-files store the JPK and
     // metadata files are read whole, the printout file as the store reads
-    // it). Only the read of an index-and-data store's data file is
-    // serialised; the index itself is only read while the work runs.
+    // it). The index is only read while the work runs.
     QByteArray Part(TPMDataType Part, int64_t DocumentIndex) const;
 
     struct TOutcome {
@@ -57,5 +53,4 @@ public:
 
 private:
     const TPM& FPM;
-    mutable std::mutex FLock;
 };

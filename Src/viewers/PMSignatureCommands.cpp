@@ -126,8 +126,6 @@ TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
                 return v.Online->VerifyPMFile(file);
             return v.Virtual->VerifyPMFile(file);
         }
-        // Only the reads of the data file take turns; the signature is
-        // checked on every core.
         const QByteArray jpk = Work.Part(TPMDataType::JPK, i);
         const bool online = IsOnlineJPKVersion(GetJPKVersion(CodePages::Win1250ToText(PMFirstLine(jpk))));
         const TPMDocumentType kind = pm.GetDocumentType(i);

@@ -624,6 +624,26 @@ TEST(PMStoreConcurrency, SixThreadsStoreEveryDocumentExactlyOnce)
     }
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 1000000 + int64_t(Threads) * perThread - 1);
+
+    // Every thread loads parts at once, interleaved over the whole data file.
+    std::atomic<int64_t> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < Threads; ++t)
+        readers.emplace_back([&, t] {
+            QByteArray jpk;
+            for (int64_t i = t; i < n; i += Threads) {
+                try {
+                    pm.LoadBytes(TPMDataType::JPK, i, jpk);
+                    if (jpk != StressJpk(pm.GetJPKId(i)))
+                        ++wrong;
+                } catch (...) {
+                    ++wrong;
+                }
+            }
+        });
+    for (auto& th : readers)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PMStoreConcurrency, SeparateFilesAndSDFLinesFromSeveralThreads)

@@ -12,20 +12,33 @@ bool Pop(std::deque<T>& q, T& out)
 }
 } // namespace
 
+namespace {
+TRecordingDialogService::TCall Call(const QString& what, const QString& caption, const QString& text,
+                                    bool trueDefault = false)
+{
+    TRecordingDialogService::TCall c;
+    c.what = what;
+    c.caption = caption;
+    c.text = text;
+    c.trueDefault = trueDefault;
+    return c;
+}
+} // namespace
+
 void TRecordingDialogService::ShowMessage(TMessageKind kind, const QString& caption, const QString& text)
 {
     static const char* const names[] = {"Info", "Warning", "Error"};
-    Calls.push_back({QString::fromLatin1(names[static_cast<int>(kind)]), caption, text});
+    Calls.push_back(Call(QString::fromLatin1(names[static_cast<int>(kind)]), caption, text));
 }
 
 void TRecordingDialogService::ShowRTFInfo(const QString& caption, const QString& rtfInfo)
 {
-    Calls.push_back({QStringLiteral("RTF"), caption, rtfInfo});
+    Calls.push_back(Call(QStringLiteral("RTF"), caption, rtfInfo));
 }
 
 bool TRecordingDialogService::Confirmed(const QString& caption, const QString& confirmation, bool trueDefault)
 {
-    Calls.push_back({QStringLiteral("Confirm"), caption, confirmation, trueDefault});
+    Calls.push_back(Call(QStringLiteral("Confirm"), caption, confirmation, trueDefault));
     bool a = false;
     Pop(ConfirmAnswers, a);
     return a;
@@ -34,21 +47,21 @@ bool TRecordingDialogService::Confirmed(const QString& caption, const QString& c
 bool TRecordingDialogService::InputText(const QString& caption, const QString& prompt, QString& text, int, int,
                                         int)
 {
-    Calls.push_back({QStringLiteral("InputText"), caption, prompt});
+    Calls.push_back(Call(QStringLiteral("InputText"), caption, prompt));
     return Pop(TextAnswers, text);
 }
 
 bool TRecordingDialogService::InputValue(const QString& caption, const QString& prompt, int& value, int, int,
                                          int, int)
 {
-    Calls.push_back({QStringLiteral("InputValue"), caption, prompt});
+    Calls.push_back(Call(QStringLiteral("InputValue"), caption, prompt));
     return Pop(ValueAnswers, value);
 }
 
 int TRecordingDialogService::SelectIndex(const QString& caption, const QString& prompt, const QStringList&,
                                          int, int, int, int)
 {
-    Calls.push_back({QStringLiteral("Select"), caption, prompt});
+    Calls.push_back(Call(QStringLiteral("Select"), caption, prompt));
     int i = -1;
     Pop(SelectAnswers, i);
     return i;
@@ -56,19 +69,19 @@ int TRecordingDialogService::SelectIndex(const QString& caption, const QString& 
 
 bool TRecordingDialogService::GetSaveFileName(const QString& dialogTitle, QString& fileName)
 {
-    Calls.push_back({QStringLiteral("Save"), dialogTitle, fileName});
+    Calls.push_back(Call(QStringLiteral("Save"), dialogTitle, fileName));
     return Pop(FileAnswers, fileName);
 }
 
 bool TRecordingDialogService::GetFolderName(const QString& dialogTitle, QString& folderName)
 {
-    Calls.push_back({QStringLiteral("Folder"), dialogTitle, folderName});
+    Calls.push_back(Call(QStringLiteral("Folder"), dialogTitle, folderName));
     return Pop(FileAnswers, folderName);
 }
 
 bool TRecordingDialogService::GetOpenName(TOpenDialogOptions& options, QString& name)
 {
-    TCall c{QStringLiteral("Open"), options.Title, options.Folder};
+    TCall c = Call(QStringLiteral("Open"), options.Title, options.Folder);
     c.open = options;
     Calls.push_back(c);
     if (!Pop(FileAnswers, name))
