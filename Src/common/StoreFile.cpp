@@ -158,14 +158,6 @@ bool TStoreFile::Append(const QByteArray& Bytes, int64_t& Offset, QString& Detai
 
 bool TStoreFile::ReadRange(int64_t Offset, int64_t Size, QByteArray& Out) const
 {
-    if (!FStream->seek(Offset))
-        return false;
-    Out = FStream->read(Size);
-    return Out.size() == Size;
-}
-
-bool TStoreFile::ReadFittingRangeAt(int64_t Offset, int64_t Size, QByteArray& Out) const
-{
     const int fd = FStream ? FStream->handle() : -1;
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !StoreRangeFits(Offset, Size, st.st_size))

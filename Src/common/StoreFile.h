@@ -113,15 +113,12 @@ public:
     // empty array writes nothing. A failed write cuts the file back to Offset
     // and returns false with the system message in Detail.
     bool Append(const QByteArray& Bytes, int64_t& Offset, QString& Detail);
-    // Exactly Size bytes from Offset into Out; false when the seek fails or
-    // fewer bytes are read. The range is the caller's to check first.
-    bool ReadRange(int64_t Offset, int64_t Size, QByteArray& Out) const;
     // Exactly Size bytes from Offset into Out, the range first checked
     // against the file's size on disk (StoreRangeFits). Reads by position
     // and leaves the file's own position alone, so several threads may read
     // at once while nothing writes (appends are flushed, so they are seen).
     // False when the range does not fit or fewer bytes are read.
-    bool ReadFittingRangeAt(int64_t Offset, int64_t Size, QByteArray& Out) const;
+    bool ReadRange(int64_t Offset, int64_t Size, QByteArray& Out) const;
 
 private:
     void OpenAtEnd(const QString& FileName);

@@ -169,7 +169,7 @@ QByteArray TPMData::Loaded(int64_t Offset, int64_t Size) const
     // the data file before anything is allocated. Several threads may load
     // parts at once (the reads are positional).
     QByteArray b;
-    if (!FFile.ReadFittingRangeAt(Offset, Size, b))
+    if (!FFile.ReadRange(Offset, Size, b))
         throw EPMDataReadError(rstrPMDataReadError.Text());
     return b;
 }

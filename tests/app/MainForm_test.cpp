@@ -10,8 +10,11 @@
 #include "common/ProgressInfo.h"
 #include "common/Translator.h"
 #include "support/TempFolderTest.h"
+#include "support/UserFoldersScope.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -70,11 +73,7 @@ protected:
     void SetUp() override
     {
         App();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            FSaved.push_back({v, qgetenv(v)});
-        qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
-        qputenv("XDG_DATA_HOME", P("data").toUtf8());
-        CreateTranslator();
+        Folders.emplace(Tmp.path());
     }
     void TearDown() override
     {
@@ -82,12 +81,7 @@ protected:
         TMainForm::SetSilentUpdateCheck(nullptr);
         AppServices::SetDeviceChannelFactory(nullptr);
         AppServices::SetLogger(nullptr);
-        FreeTranslator();
-        for (const auto& [name, value] : FSaved)
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
+        Folders.reset();
     }
 
     TMainForm& Create(const QString& config = "CreateLog=0;CheckUpdates=0;")
@@ -125,7 +119,7 @@ protected:
     }
 
     std::unique_ptr<TMainForm> Form;
-    std::vector<std::pair<const char*, QByteArray>> FSaved;
+    std::optional<TUserFoldersScope> Folders;
 };
 
 TEST_F(MainFormTest, FirstStartWithoutSettings)

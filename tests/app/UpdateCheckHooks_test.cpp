@@ -11,8 +11,11 @@
 #include "common/Logger.h"
 #include "common/Translator.h"
 #include "support/TempFolderTest.h"
+#include "support/UserFoldersScope.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -34,11 +37,7 @@ class UpdateCheckHooksTest : public TTempFolderTest {
 protected:
     void SetUp() override
     {
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            FSaved.push_back({v, qgetenv(v)});
-        qputenv("XDG_CONFIG_HOME", P("config").toUtf8());
-        qputenv("XDG_DATA_HOME", P("data").toUtf8());
-        CreateTranslator();
+        Folders.emplace(Tmp.path());
         SetApplicationUpdater(&Updater);
         Server.Responses["/q/Quorvel3Version.txt"] = {200, "[Quorvel]\r\nVersion=1.0.0.0\r\n", false};
     }
@@ -49,12 +48,7 @@ protected:
         TMainForm::SetSilentUpdateCheck(nullptr);
         TMainFormModel::SetDefaultHandler(TMainCommand::CheckUpdates, nullptr);
         AppServices::SetLogger(nullptr);
-        FreeTranslator();
-        for (const auto& [name, value] : FSaved)
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
+        Folders.reset();
     }
 
     TMainForm& Create(const QStringList& arguments, bool checkUpdates)
@@ -77,7 +71,7 @@ protected:
     TLoopbackHttpServer Server;
     TApplicationUpdater Updater;
     std::unique_ptr<TMainForm> Form;
-    std::vector<std::pair<const char*, QByteArray>> FSaved;
+    std::optional<TUserFoldersScope> Folders;
 };
 
 } // namespace

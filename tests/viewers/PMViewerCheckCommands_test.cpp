@@ -11,7 +11,7 @@
 #include "viewers/PMViewerServices.h"
 #include "viewers/ProtectedMemoryViewerModel.h"
 
-#include "support/DataFolderScope.h"
+#include "support/PMViewerTest.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
@@ -41,25 +41,13 @@ const TPMViewerCheckCommand* Command(const QString& name)
 
 } // namespace
 
-class PMViewerCheckCommands : public TTempFolderTest {
+class PMViewerCheckCommands : public TPMViewerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestApp();
-        LoadFonts();
-    }
-    static void TearDownTestSuite() { FreeFonts(); }
-
     void SetUp() override
     {
-        const QString config = QStringLiteral("StorageFolderName=%1;").arg(P("root"));
-        AppServices::SetConfigStringProvider([config] { return config; });
-        Device = std::make_unique<TDeviceInfo>(config);
-        Device->SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-        Device->SetIloscZnakowWLiniiMax(54);
+        TPMViewerTest::SetUp();
         RegisterPMDocumentCheckCommands();
     }
-    void TearDown() override { AppServices::SetConfigStringProvider(nullptr); }
 
     void AddDocuments(const std::vector<int64_t>& ids)
     {
@@ -76,10 +64,6 @@ protected:
         return model;
     }
 
-    TDataFolderScope DataFolder;
-    std::unique_ptr<TDeviceInfo> Device;
-    TMemorySettingsStore ViewerStore;
-    TMemorySettingsStore MainStore;
     TRecordingServicesScope Services;
 };
 

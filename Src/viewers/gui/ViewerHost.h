@@ -13,6 +13,7 @@
 #include <memory>
 
 class QWidget;
+class TDeviceInfo;
 
 struct TViewerHost {
     // Shows the new viewer window (owned by the host from then on).
@@ -29,8 +30,8 @@ TViewerHost SetViewerHost(TViewerHost host);
 void AddViewerWindow(QWidget* viewer);
 // Makes a viewer of the device and hands it to the host; a device the viewer
 // refuses leaves no window behind.
-template <class TViewer, class TInfo>
-TViewer* ShowViewerWindow(const TInfo& deviceInfo)
+template <class TViewer>
+TViewer* ShowViewerWindow(const TDeviceInfo& deviceInfo)
 {
     auto viewer = std::make_unique<TViewer>();
     viewer->SetDeviceInfo(deviceInfo);
