@@ -180,6 +180,20 @@ void ShowProgressInfo(int imageIndex, const QString& mainText, const QString& su
         v->ShowProgress(imageIndex, mainText, subText);
 }
 
+void ProgressInfoRange(int64_t count)
+{
+    if (TProgressInfo* p = ProgressInfoForm()) {
+        p->SetMin(0);
+        p->SetMax(count);
+    }
+}
+
+void ProgressInfoStep(int64_t position)
+{
+    if (TProgressInfo* p = ProgressInfoForm())
+        p->SetPosition(position);
+}
+
 void HideProgressInfo()
 {
     // Taken out of the global first, so a failing destructor never leaves a

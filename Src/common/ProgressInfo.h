@@ -111,6 +111,12 @@ void ShowProgressInfo(int imageIndex, const QString& mainText, const QString& su
 // Frees the window (nothing happens when there is none).
 void HideProgressInfo();
 
+// For loops that also run without a window: the shown window's range
+// becomes 0..count, and each step sets its position (where Esc is checked).
+// Nothing happens while no window is shown.
+void ProgressInfoRange(int64_t count);
+void ProgressInfoStep(int64_t position);
+
 // Hides the progress window when it leaves scope (the final step).
 class TProgressInfoGuard {
 public:

@@ -2,7 +2,12 @@
 // A small headless 1-bit raster: every pixel is black or white. Printouts,
 // font sheets, stripes, bar codes and pictures are drawn on it; the GUI and the
 // image output convert it to a QImage (Format_Mono, palette index 0 black,
-// index 1 white).
+// index 1 white), a display only the rows it shows.
+//
+// Pixels are kept as bits, 8 to a byte, in rows of whole 32-bit words (a
+// printout of millions of rows stays an eighth of a byte a pixel); bit 7 of a
+// row's first byte is its first pixel, a set bit is black, the bits past the
+// width are always clear.
 //
 // All drawing clips to the bitmap: pixels outside it are never read or written
 // (reading outside gives white). New pixels are white.
@@ -28,6 +33,9 @@ public:
     int Height() const { return FHeight; }
     bool IsEmpty() const { return FWidth <= 0 || FHeight <= 0; }
     QRect Rect() const { return QRect(0, 0, FWidth, FHeight); }
+    // Bytes of one row, and of all pixels (the bitmap's 1-bit size).
+    int BytesPerRow() const { return FStride; }
+    int64_t ByteSize() const { return static_cast<int64_t>(FBits.size()); }
 
     // True for a black pixel; outside the bitmap: false (white).
     bool Pixel(int x, int y) const;
@@ -66,6 +74,9 @@ public:
 
     // Format_Mono, color table {black, white}: index 0 is black.
     QImage ToImage() const;
+    // The same for the rows [top, top + count) only (clipped to the bitmap;
+    // a null image when none is left).
+    QImage ToImage(int top, int count) const;
     // Any image: a pixel is black when its gray level is below 128 (fully
     // transparent pixels are white).
     static TMonoBitmap FromImage(const QImage& image);
@@ -74,7 +85,14 @@ public:
     bool operator!=(const TMonoBitmap& other) const { return !(*this == other); }
 
 private:
+    uint8_t* Row(int y) { return FBits.data() + static_cast<size_t>(y) * FStride; }
+    const uint8_t* Row(int y) const { return FBits.data() + static_cast<size_t>(y) * FStride; }
+    // Copies w x h pixels of `source` at (sx, sy) to (x, y); both rectangles
+    // lie inside their bitmaps and `source` is not this bitmap.
+    void CopyBits(int x, int y, const TMonoBitmap& source, int sx, int sy, int w, int h, TRasterOp op);
+
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint8_t> FPixels; // one byte a pixel, 1 = black, row by row
+    int FStride = 0;            // bytes a row, a multiple of 4
+    std::vector<uint8_t> FBits; // rows top-down
 };

@@ -214,12 +214,15 @@ void TFiscalMemoryViewerModel::DrawPrintoutLines(const TPrintoutLines& Lines)
 
 void TFiscalMemoryViewerModel::ShowGeneratedPrintout(const TPrintoutLines& Lines)
 {
+    // Drawn first: a drawing stopped with Esc leaves the view as it was.
+    TMonoBitmap picture = ::DrawPrintoutLines(Lines, TPictureProgress::Lines);
     FItemIndex = -1;
     FPrintoutLines = Lines;
     FDataTabVisible = false;
     FPrintoutTabVisible = true;
     FPrintoutTabCaption = rstrFMViewerPeriodicalReport;
-    DrawPrintoutLines(FPrintoutLines);
+    FPicture.SetBitmap(std::move(picture));
+    emit StateChanged();
 }
 
 void TFiscalMemoryViewerModel::SetCheckAll(bool Value)

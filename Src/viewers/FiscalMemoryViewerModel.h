@@ -106,7 +106,8 @@ public:
     // The picture of printout lines becomes the shown picture.
     void DrawPrintoutLines(const TPrintoutLines& Lines);
     // A generated report's lines shown with no list item selected: the data
-    // page hidden, the picture page captioned "Raport okresowy".
+    // page hidden, the picture page captioned "Raport okresowy". The picture
+    // is drawn before anything changes: stopped with Esc, the view stays.
     void ShowGeneratedPrintout(const TPrintoutLines& Lines);
 
     void SetCheckAll(bool Value);

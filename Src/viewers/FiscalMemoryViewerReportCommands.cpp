@@ -14,9 +14,9 @@ void InstallFiscalMemoryViewerReportCommands()
             Viewer.Parameters.Reset();
             Viewer.RefreshRecordList();
         };
-        if (PeriodicalReportGenerateCommand(Viewer.PeriodicalReportParameters, Left, Top, *Viewer.Store(),
-                                            Viewer.DeviceInfo(), listEverything, lines))
-            Viewer.ShowGeneratedPrintout(lines);
+        PeriodicalReportGenerateCommand(
+            Viewer.PeriodicalReportParameters, Left, Top, *Viewer.Store(), Viewer.DeviceInfo(), listEverything, lines,
+            {}, [&Viewer](const TPrintoutLines& Lines) { Viewer.ShowGeneratedPrintout(Lines); });
     };
     TFiscalMemoryViewerCommands::PeriodicalReportPrint = [](TFiscalMemoryViewerModel& Viewer, int Left, int Top) {
         PeriodicalReportPrintCommand(Viewer.DeviceInfo(), Viewer.PeriodicalReportParameters, Left, Top,

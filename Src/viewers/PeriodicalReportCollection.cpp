@@ -1,5 +1,6 @@
 #include "viewers/PeriodicalReportCollection.h"
 
+#include "common/ProgressInfo.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/records/CurrencyChangeRecords.h"
 #include "device_model/records/DailyReportRecords.h"
@@ -52,7 +53,9 @@ void TPeriodicalReportCollection::Collect(const TFM& FM)
     FNewLayoutDailyReports = false;
     if (FM.StorageType() == TFMStorageType::IndexAndData) {
         const int64_t count = FM.GetFilteredIndexCount();
+        ProgressInfoRange(count);
         for (int64_t i = 0; i < count; ++i) {
+            ProgressInfoStep(i);
             if (!IsPeriodicalReportRecordType(FM.GetRecordType(i)))
                 continue;
             Add(*FM.LoadObject(i));
@@ -61,7 +64,10 @@ void TPeriodicalReportCollection::Collect(const TFM& FM)
         // Name order is record order: the names begin with the 8-digit record
         // number, and the pruning before the range needs record order.
         const QStringList files = QDir(FM.StorageFolderName()).entryList(QDir::Files, QDir::Name);
+        ProgressInfoRange(files.size());
+        int64_t position = 0;
         for (const QString& name : files) {
+            ProgressInfoStep(position++);
             if (!IsPeriodicalReportRecordType(FMInfo().GetTypeByFileName(name)))
                 continue;
             auto record = TFiscalMemoryObject::Create(-1, -1, {});

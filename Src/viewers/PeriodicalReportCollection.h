@@ -30,7 +30,7 @@ public:
     // Empties the collection and collects from the store: an index-and-data
     // store through its filtered positions, a separate-files store through
     // every file of its folder in name order (record order). Load failures
-    // pass on.
+    // pass on. A shown progress window follows the records (Esc stops).
     void Collect(const TFM& FM);
 
     static bool IsPeriodicalReportRecordType(TFMRecordType Kind);

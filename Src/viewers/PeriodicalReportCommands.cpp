@@ -23,31 +23,36 @@ TUnitText rstrPeriodicalReportNeedsPrinterProtocol{
 
 bool GeneratePeriodicalReport(const TFM& FM, const TDeviceInfo& DeviceInfo,
                               const TPeriodicalReportParameters& Parameters, TPrintoutLines& Lines,
-                              const TPrintoutClock& Clock)
+                              const TPrintoutClock& Clock, const TPrintoutLinesShow& Show)
 {
+    ShowProgressInfoPeriodicalReport();
+    const TProgressInfoGuard hide;
     TPeriodicalReportCollection collection(Parameters);
     collection.Collect(FM);
     if (collection.DailyCount() < 1) {
+        HideProgressInfo();
         TDialog::ShowWarning(Parameters.NoDailyReportsInRangeMessage());
         return false;
     }
-    ShowProgressInfoPeriodicalReport();
-    const TProgressInfoGuard hide;
     Lines.clear();
     BuildPeriodicalReportPrintout(DeviceInfo, collection.Records(), Parameters, collection.NewLayoutDailyReports(),
                                   Lines, Clock);
-    return !Lines.isEmpty();
+    if (Lines.isEmpty())
+        return false;
+    if (Show)
+        Show(Lines);
+    return true;
 }
 
 bool PeriodicalReportGenerateCommand(TPeriodicalReportParameters& Parameters, int Left, int Top, const TFM& FM,
                                      const TDeviceInfo& DeviceInfo, const std::function<void()>& RefreshAllRecords,
-                                     TPrintoutLines& Lines, const TPrintoutClock& Clock)
+                                     TPrintoutLines& Lines, const TPrintoutClock& Clock, const TPrintoutLinesShow& Show)
 {
     if (!Parameters.Edit(Left, Top))
         return false;
     if (RefreshAllRecords)
         RefreshAllRecords();
-    return GeneratePeriodicalReport(FM, DeviceInfo, Parameters, Lines, Clock);
+    return GeneratePeriodicalReport(FM, DeviceInfo, Parameters, Lines, Clock, Show);
 }
 
 void PrintPeriodicalReportOnPrinter(const TViewerDeviceChannel& Channel, TDeviceInfo& DeviceInfo,

@@ -32,20 +32,27 @@ class TPeriodicalReportParameters;
 extern TUnitText rstrSoftwareECRCannotPrintPeriodicalReport; // a software cash register
 extern TUnitText rstrPeriodicalReportNeedsPrinterProtocol;   // a device on another protocol
 
+// What the viewer does with the built lines (it draws and shows them).
+using TPrintoutLinesShow = std::function<void(const TPrintoutLines& Lines)>;
+
 // The records of the store (as the caller lists them) in the parameters'
 // range: false after the warning when no daily report is in the range;
-// otherwise the lines are built under the progress window and the answer is
-// whether there is at least one.
+// otherwise the lines are built and the answer is whether there is at least
+// one; Show, when given, gets them. The progress window "Generowanie raportu
+// okresowego..." is shown from the first record read to the end of Show, its
+// bar following each step; Esc, once confirmed, stops the work with
+// EOperationCancelledByUser before Show has changed anything.
 bool GeneratePeriodicalReport(const TFM& FM, const TDeviceInfo& DeviceInfo,
                               const TPeriodicalReportParameters& Parameters, TPrintoutLines& Lines,
-                              const TPrintoutClock& Clock = {});
+                              const TPrintoutClock& Clock = {}, const TPrintoutLinesShow& Show = {});
 
 // "Wygeneruj raport okresowy...": the parameters edited at (Left, Top)
 // (Cancel: false), then RefreshAllRecords (the viewer lists every record)
 // and GeneratePeriodicalReport.
 bool PeriodicalReportGenerateCommand(TPeriodicalReportParameters& Parameters, int Left, int Top, const TFM& FM,
                                      const TDeviceInfo& DeviceInfo, const std::function<void()>& RefreshAllRecords,
-                                     TPrintoutLines& Lines, const TPrintoutClock& Clock = {});
+                                     TPrintoutLines& Lines, const TPrintoutClock& Clock = {},
+                                     const TPrintoutLinesShow& Show = {});
 
 // The printing once the range is confirmed: the channel opened when closed
 // (and closed again only then); a device not speaking the printer protocol

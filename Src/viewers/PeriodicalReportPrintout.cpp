@@ -1,6 +1,7 @@
 #include "viewers/PeriodicalReportPrintout.h"
 
 #include "common/Conversions.h"
+#include "common/ProgressInfo.h"
 #include "device_model/records/CurrencyChangeRecords.h"
 #include "device_model/records/DailyReportRecords.h"
 #include "device_model/DeviceInfo.h"
@@ -82,7 +83,9 @@ void AddRecordSections(TPrintoutLines& Lines, int w, const TDeviceInfo& DeviceIn
     bool firstChange = true;
     bool currencyChanged = false;
     const size_t count = Records.size();
+    ProgressInfoRange(static_cast<int64_t>(count));
     for (size_t i = 0; i < count; ++i) {
+        ProgressInfoStep(static_cast<int64_t>(i));
         const TFiscalMemoryObject* record = Records[i];
         const bool lastRecord = i + 1 == count;
         if (const auto* change = dynamic_cast<const TTaxRatesChange*>(record)) {

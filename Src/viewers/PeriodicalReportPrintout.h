@@ -34,7 +34,8 @@ enum : uint8_t {
 // tax-rate and currency changes, fiscal-mode starts, technical inspections;
 // other records print nothing), not owned and not changed; at least one daily
 // report. NewLayoutDailyReports: a daily report of ID 8, 9 or 10 was met.
-// Clock: the current local date and time (NowDateTime when empty).
+// Clock: the current local date and time (NowDateTime when empty). A shown
+// progress window follows the records (Esc stops).
 void BuildPeriodicalReportPrintout(const TDeviceInfo& DeviceInfo,
                                    const std::vector<const TFiscalMemoryObject*>& Records,
                                    const TPeriodicalReportParameters& Parameters, bool NewLayoutDailyReports,

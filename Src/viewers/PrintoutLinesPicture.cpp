@@ -1,19 +1,20 @@
 #include "viewers/PrintoutLinesPicture.h"
 
 #include "common/CodePages.h"
+#include "common/ProgressInfo.h"
 #include "rendering/Fonts.h"
 
 #include <algorithm>
 #include <climits>
 
-TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines)
+TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines, TPictureProgress Progress)
 {
     return DrawPrintoutLines(
-        Lines, [](TPrintoutAttributes attrs) { return SelectFontSheet(attrs, 0); }, UnderlineBitmap());
+        Lines, [](TPrintoutAttributes attrs) { return SelectFontSheet(attrs, 0); }, UnderlineBitmap(), Progress);
 }
 
 TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines, const TPrintoutSheetSelector& SelectSheet,
-                              const TMonoBitmap* Underline)
+                              const TMonoBitmap* Underline, TPictureProgress Progress)
 {
     int64_t height = 0;
     for (const TPrintoutLine& line : Lines) {
@@ -24,8 +25,14 @@ TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines, const TPrintoutSheetS
     }
     TMonoBitmap picture(PrintoutPictureWidth, static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
 
+    const bool followed = Progress == TPictureProgress::Lines;
+    if (followed)
+        ProgressInfoRange(Lines.size());
     int y = 0;
+    int64_t drawn = 0;
     for (const TPrintoutLine& line : Lines) {
+        if (followed)
+            ProgressInfoStep(drawn++);
         if (line.Attrs & paHidden)
             continue;
         if (line.Attrs & paUnderline) {

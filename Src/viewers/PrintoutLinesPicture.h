@@ -11,6 +11,10 @@
 // is not drawn). Glyphs are copied from their sheet cells, scaled to the
 // drawn size for the line's attributes, inverted for paInverse; a glyph past
 // the right edge is cut off.
+//
+// With TPictureProgress::Lines a shown progress window follows the lines, so
+// a long picture can be stopped with Esc (EOperationCancelledByUser); a
+// picture drawn inside another loop leaves that loop's bar alone.
 
 #include "rendering/MonoBitmap.h"
 #include "viewers/PrintoutLines.h"
@@ -24,6 +28,8 @@ inline constexpr int PrintoutPictureWidth = 384;
 // give null.
 using TPrintoutSheetSelector = std::function<const TMonoBitmap*(TPrintoutAttributes attrs)>;
 
-TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines);
+enum class TPictureProgress { None, Lines };
+
+TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines, TPictureProgress Progress = TPictureProgress::None);
 TMonoBitmap DrawPrintoutLines(const TPrintoutLines& Lines, const TPrintoutSheetSelector& SelectSheet,
-                              const TMonoBitmap* Underline);
+                              const TMonoBitmap* Underline, TPictureProgress Progress = TPictureProgress::None);

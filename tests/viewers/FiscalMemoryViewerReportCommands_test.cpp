@@ -16,6 +16,7 @@
 #include "viewers/FiscalMemorySaleReportParameters.h"
 #include "viewers/FiscalMemoryViewerModel.h"
 #include "viewers/PeriodicalReportParameters.h"
+#include "viewers/PrintoutLinesPicture.h"
 
 #include <QDir>
 
@@ -113,6 +114,27 @@ TEST_F(ViewerReportCommandsTest, GenerateShowsTheReportInThePicture)
     // The range stays for the next report.
     EXPECT_EQ(Model->PeriodicalReportParameters.ToReportNumber, 3);
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
+}
+
+TEST_F(ViewerReportCommandsTest, AReportStoppedWhileDrawnLeavesTheShownOne)
+{
+    Open();
+    Model->PeriodicalReportGenerate(10, 20);
+    const TPrintoutLines shownLines = Model->PrintoutLines();
+    const TMonoBitmap shownPicture = Model->Picture().Bitmap();
+    ASSERT_FALSE(shownPicture.IsEmpty());
+    ASSERT_EQ(shownPicture, DrawPrintoutLines(shownLines));
+
+    TPrintoutLines longer = shownLines;
+    longer += shownLines;
+    ShowProgressInfoPeriodicalReport();
+    Services.Progress->CancelRequests = {false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_THROW(Model->ShowGeneratedPrintout(longer), EOperationCancelledByUser);
+    HideProgressInfo();
+    EXPECT_EQ(Model->PrintoutLines(), shownLines);
+    EXPECT_EQ(Model->Picture().Bitmap(), shownPicture);
+    EXPECT_EQ(Model->PrintoutTabCaption(), QStringLiteral("Raport okresowy"));
 }
 
 TEST_F(ViewerReportCommandsTest, PrintOnACashRegisterIsRefusedBeforeTheEditor)

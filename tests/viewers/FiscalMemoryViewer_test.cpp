@@ -10,6 +10,7 @@
 #include "support/FMStoreBuilder.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
+#include "viewers/gui/PrintoutPictureView.h"
 #include "viewers/gui/ViewerHost.h"
 
 #include <QAction>
@@ -96,7 +97,10 @@ TEST_F(FiscalMemoryViewerTest, ShowsTheListAndTheSelectedRecord)
     EXPECT_EQ(v->Model().ItemIndex(), 1);
     EXPECT_TRUE(tabs->isTabVisible(1));
     EXPECT_EQ(tabs->tabText(1), QString("Wizualizacja"));
-    EXPECT_EQ(ChildNamed<QLabel>(*v, "PrintoutImage")->width(), 384);
+    auto* printout = ChildNamed<TPrintoutPictureView>(*v, "PrintoutScrollBox");
+    ASSERT_TRUE(printout);
+    EXPECT_EQ(printout->PictureSize(), QSize(384, v->Model().Picture().Bitmap().Height()));
+    EXPECT_EQ(printout->Bitmap(), &v->Model().Picture().Bitmap());
     auto* menu = ChildNamed<QMenu>(*v, "PopupMenuPrintout");
     QStringList items;
     for (QAction* a : menu->actions())

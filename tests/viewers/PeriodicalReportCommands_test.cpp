@@ -14,6 +14,7 @@
 #include "device_model/records/IdentityRecords.h"
 #include "device_model/records/ServiceRecords.h"
 #include "device_model/records/SettingsRecords.h"
+#include "rendering/Fonts.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FMStoreBuilder.h"
@@ -25,6 +26,7 @@
 #include "viewers/PeriodicalReportCollection.h"
 #include "viewers/PeriodicalReportCommands.h"
 #include "viewers/PeriodicalReportParameters.h"
+#include "viewers/PrintoutLinesPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,57 @@ TEST_P(StoreTest, GenerateBuildsTheLinesOrWarns)
     EXPECT_FALSE(GeneratePeriodicalReport(*fm, Device, march, lines));
     EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Warning")),
               QStringList{QString::fromUtf8("Nie znaleziono raportów dobowych wykonanych w marcu 2023.")});
+}
+
+TEST_P(StoreTest, EscStopsTheReportFromItsFirstRecordOn)
+{
+    LoadFonts();
+    const auto fm = Store(Memory());
+    const TPrintoutLine marker{0, QStringLiteral("shown before")};
+    int shown = 0;
+    // The viewer draws the lines under the same window.
+    const auto draw = [&shown](const TPrintoutLines& Lines) {
+        DrawPrintoutLines(Lines, TPictureProgress::Lines);
+        ++shown;
+    };
+    // The polls of the Esc key in a whole report, to press it at the very end.
+    TPrintoutLines lines;
+    ASSERT_TRUE(GeneratePeriodicalReport(*fm, Device, Numbers(1, 9999), lines, {}, draw));
+    const int polls = Services.Progress->CancelPolls;
+    ASSERT_GT(polls, static_cast<int>(Memory().size() + lines.size()) - 2)
+        << "every record read and every line drawn is a chance to stop";
+    struct TCase {
+        const char* Name;
+        int Poll;     // the poll at which Esc is down (1: the window's first)
+        bool Confirm; // the answer to "really stop?"
+    };
+    for (const TCase c : {TCase{"reading the records", 2, true}, TCase{"drawing the last line", polls, true},
+                          TCase{"not confirmed", 2, false}}) {
+        Services.Progress->CancelPolls = 0;
+        Services.Progress->MainTexts.clear();
+        Services.Progress->CancelRequests.assign(static_cast<size_t>(c.Poll - 1), false);
+        Services.Progress->CancelRequests.push_back(true);
+        Services.Dialogs->ConfirmAnswers = {c.Confirm};
+        Services.Dialogs->Calls.clear();
+        shown = 0;
+        lines = {marker};
+        bool stopped = false;
+        try {
+            GeneratePeriodicalReport(*fm, Device, Numbers(1, 9999), lines, {}, draw);
+        } catch (const EOperationCancelledByUser&) {
+            stopped = true;
+        }
+        EXPECT_EQ(stopped, c.Confirm) << c.Name;
+        EXPECT_EQ(shown, c.Confirm ? 0 : 1) << c.Name << ": nothing shown once stopped";
+        EXPECT_EQ(Services.Progress->MainTexts.value(0), QStringLiteral("Generowanie raportu okresowego...")) << c.Name;
+        EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Confirm")),
+                  QStringList{QString::fromUtf8("Czy rzeczywiście przerwać realizowaną operację?")})
+            << c.Name;
+        EXPECT_EQ(ProgressInfoForm(), nullptr) << c.Name;
+        if (c.Poll == 2 && c.Confirm) {
+            EXPECT_EQ(lines, TPrintoutLines{marker}) << "stopped while the records were read, before any line";
+        }
+    }
 }
 
 TEST_P(StoreTest, GenerateCommandEditsThenRefreshes)

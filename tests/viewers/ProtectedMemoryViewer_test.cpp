@@ -1,4 +1,5 @@
 #include "viewers/gui/ProtectedMemoryViewer.h"
+#include "viewers/gui/PrintoutPictureView.h"
 #include "viewers/gui/QtViewerPrinter.h"
 
 #include "common/FileOps.h"
@@ -64,8 +65,10 @@ TEST_F(ProtectedMemoryViewerTest, ShowsTheModel)
     EXPECT_TRUE(pages->isTabVisible(1));
     EXPECT_FALSE(pages->isTabVisible(2));
     EXPECT_EQ(pages->tabText(1), "Wizualizacja wydruku");
-    auto* image = ChildNamed<QLabel>(viewer, "PrintoutImage");
-    EXPECT_EQ(image->pixmap().width(), 384);
+    auto* printout = ChildNamed<TPrintoutPictureView>(viewer, "PrintoutScrollBox");
+    ASSERT_TRUE(printout);
+    EXPECT_EQ(printout->PictureSize().width(), 384);
+    EXPECT_EQ(printout->Bitmap(), &viewer.Model().Picture().Bitmap());
 
     // A click on a document shows it.
     const QRect r = list->visualRect(list->model()->index(2, 0));

@@ -252,7 +252,7 @@ void TFiscalMemoryViewer::Mirror()
     FPageControl->setTabVisible(printoutTab, FModel->PrintoutTabVisible());
     if (FModel->PrintoutTabVisible())
         FPageControl->setTabText(printoutTab, FModel->PrintoutTabCaption());
-    FPrintout->SetBitmap(FModel->Picture().Bitmap());
+    FPrintout->SetBitmap(&FModel->Picture().Bitmap());
     FMirroring = false;
 }
 

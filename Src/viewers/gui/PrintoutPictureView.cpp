@@ -1,36 +1,70 @@
 #include "viewers/gui/PrintoutPictureView.h"
 
-#include <QLabel>
+#include <QContextMenuEvent>
 #include <QMenu>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
-TPrintoutPictureView::TPrintoutPictureView(QWidget* parent)
-    : QScrollArea(parent), FImage(new QLabel), FMenu(new QMenu(this))
+TPrintoutPictureView::TPrintoutPictureView(QWidget* parent) : QAbstractScrollArea(parent), FMenu(new QMenu(this))
 {
     setObjectName(QStringLiteral("PrintoutScrollBox"));
-    FImage->setObjectName(QStringLiteral("PrintoutImage"));
+    viewport()->setObjectName(QStringLiteral("PrintoutImage"));
     FMenu->setObjectName(QStringLiteral("PopupMenuPrintout"));
-    FImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FImage->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FImage, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { FMenu->popup(FImage->mapToGlobal(at)); });
-    setWidget(FImage);
-    setWidgetResizable(false);
-    setBackgroundRole(QPalette::Dark);
+    viewport()->setBackgroundRole(QPalette::Dark);
     verticalScrollBar()->setSingleStep(ScrollStep);
 }
 
-void TPrintoutPictureView::SetBitmap(const TMonoBitmap& bitmap)
+void TPrintoutPictureView::SetBitmap(const TMonoBitmap* bitmap)
 {
-    if (bitmap.IsEmpty()) {
-        FImage->clear();
-        FImage->resize(0, 0);
+    FBitmap = bitmap && !bitmap->IsEmpty() ? bitmap : nullptr;
+    FPictureSize = FBitmap ? QSize(FBitmap->Width(), FBitmap->Height()) : QSize(0, 0);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TPrintoutPictureView::UpdateScrollBars()
+{
+    const QSize area = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, FPictureSize.width() - area.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, FPictureSize.height() - area.height()));
+    verticalScrollBar()->setPageStep(std::max(1, area.height()));
+}
+
+void TPrintoutPictureView::paintEvent(QPaintEvent* event)
+{
+    if (!FBitmap)
         return;
-    }
-    FImage->setPixmap(QPixmap::fromImage(bitmap.ToImage()));
-    FImage->resize(bitmap.Width(), bitmap.Height());
+    // The picture's place in the visible area, limited to the rows the
+    // bitmap has now.
+    const QPoint origin(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QRect picture(origin, QSize(std::min(FPictureSize.width(), FBitmap->Width()),
+                                      std::min(FPictureSize.height(), FBitmap->Height())));
+    const QRect shown = event->rect().intersected(picture);
+    if (shown.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.drawImage(QPoint(origin.x(), shown.top()), FBitmap->ToImage(shown.top() - origin.y(), shown.height()));
+}
+
+void TPrintoutPictureView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The visible area passes its menu requests on to the scroll box.
+    FMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void TPrintoutPictureView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TPrintoutPictureView::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    viewport()->update();
 }
 
 void TPrintoutPictureView::wheelEvent(QWheelEvent* event)

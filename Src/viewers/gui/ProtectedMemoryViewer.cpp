@@ -246,6 +246,7 @@ TProtectedMemoryViewer::~TProtectedMemoryViewer()
         // The settings file cannot be written: nothing more to do here.
     }
     FList->setModel(nullptr);
+    FPrintoutBox->SetBitmap(nullptr);
 }
 
 void TProtectedMemoryViewer::StoreValues()
@@ -343,7 +344,7 @@ void TProtectedMemoryViewer::ShowModel()
     const bool printout = FModel->PrintoutVisible();
     FPages->setTabVisible(FPages->indexOf(FPrintoutTab), printout);
     if (printout)
-        FPrintoutBox->SetBitmap(FModel->Picture().Bitmap());
+        FPrintoutBox->SetBitmap(&FModel->Picture().Bitmap());
     FPages->setTabVisible(FPages->indexOf(FMetaDataTab), FModel->MetaDataVisible());
     if (FModel->MetaDataVisible())
         FMetaData->setPlainText(FModel->MetaDataText());

@@ -1,0 +1,143 @@
+// A periodical report over a ten-year device (3 650 daily reports) in the
+// fiscal-memory viewer as the user meets it: the range confirmed, every
+// record listed, the records collected, the printout built and drawn under
+// the progress window, the window painted. It prints the time until the
+// report is shown against the goal of 5 s, and the growth of the program's
+// peak memory against twice the picture's 1-bit size, beside the time of
+// drawing the same lines alone (the reference measured in the same run).
+//
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORM_TESTS=OFF -DORM_BENCHMARKS=ON
+//   cmake --build build-rel --target periodical_report_bench && build-rel/tests/periodical_report_bench
+
+#include "common/SettingsStore.h"
+#include "common/gui/CommonGui.h"
+#include "device_model/DeviceInfo.h"
+#include "device_model/FMRecordStore.h"
+#include "rendering/Fonts.h"
+#include "support/FMRecordBuilder.h"
+#include "support/FMRecordBuilderMore.h"
+#include "support/FMStoreBuilder.h"
+#include "support/ProcessMemory.h"
+#include "viewers/FiscalMemoryViewerReportCommands.h"
+#include "viewers/PeriodicalReportParameters.h"
+#include "viewers/PrintoutLinesPicture.h"
+#include "viewers/gui/FiscalMemoryViewer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace FMRecordBuilder;
+
+namespace {
+
+constexpr int DailyReportCount = 3650;
+constexpr double TimeGoalSeconds = 5.0;
+const QString UniqueNumber = QStringLiteral("BEN12345678");
+
+// Ten years of a device: fiscal mode started, tax rates set, one daily
+// report a day with sales in four rates, the rates changed twice.
+void WriteTenYears(const QString& folder)
+{
+    TFM writer(TFMStorageType::IndexAndData, folder);
+    int32_t number = 1;
+    writer.Append(number++, FMStoreBuilder::DateTime(2016, 1, 1, 8), 17, true, true, false, MinimalRecord(17), false);
+    const auto rates = [&](int year) {
+        writer.Append(number++, FMStoreBuilder::DateTime(year, 1, 1, 9), 4, true, true, false,
+                      TaxRatesChange(FMDate(year, 1, 1, 9), {2300, 800, 500, 0, 9899, 9999, 9999}, {}), false);
+    };
+    rates(2016);
+    const QDate first(2016, 1, 1);
+    for (int day = 0; day < DailyReportCount; ++day) {
+        const QDate d = first.addDays(day);
+        if (day == 1200 || day == 2400)
+            rates(d.year());
+        TDailyReportFields f;
+        f.No = static_cast<uint16_t>(day + 1);
+        f.Date = FMDate(d.year(), d.month(), d.day(), 23, 0);
+        f.ReceiptSaleArray = {123000u + day, 45600, 7890, 1200, 300, 0, 0};
+        f.TaxArray = {23000, 3378, 376, 0, 0, 0, 0};
+        f.NetsArray = {100000, 42222, 7514, 1200, 300, 0, 0};
+        f.ReceiptSale = 177990u + day;
+        f.Tax = 26754;
+        f.Netto = 151236;
+        f.ReceiptCount = 57;
+        f.PrintoutCount = 60;
+        f.LastReceiptNo = static_cast<uint32_t>(57 * (day + 1));
+        writer.Append(number++, FMStoreBuilder::DateTime(d.year(), d.month(), d.day(), 23), 10, true, true, false,
+                      DailyReport(10, f), false);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString config = "StorageFolderName=" + dir.path() + ";CreateLog=0;";
+    AppServices::SetConfigStringProvider([config] { return config; });
+    CommonGui::InstallQtServices();
+    LoadFonts();
+    InstallFiscalMemoryViewerReportCommands();
+    AppServices::SetPeriodicalReportParametersEditor([](TPeriodicalReportParameters& p, int, int) {
+        p.UseReportNumber = true;
+        p.FromReportNumber = 1;
+        p.ToReportNumber = 9999;
+        return true;
+    });
+
+    TDeviceInfo info(config);
+    info.SetNumerUnikatowy(UniqueNumber);
+    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
+    WriteTenYears(info.GetFiscalMemoryStorageFolder(true));
+
+    TFiscalMemoryViewer viewer(std::make_unique<TMemorySettingsStore>());
+    viewer.resize(1028, 557);
+    viewer.SetDeviceInfo(info);
+    viewer.show();
+    QApplication::processEvents();
+
+    const bool peakKnown = ProcessMemory::ResetPeak();
+    const int64_t before = ProcessMemory::StatusKilobytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    viewer.ActionPeriodicalReportGenerateExecute();
+    QApplication::processEvents();
+    viewer.repaint();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const int64_t peak = ProcessMemory::StatusKilobytes("VmHWM:");
+
+    const TMonoBitmap& picture = viewer.Model().Picture().Bitmap();
+    const TPrintoutLines& lines = viewer.Model().PrintoutLines();
+    if (picture.IsEmpty() || viewer.Model().PrintoutTabCaption() != QStringLiteral("Raport okresowy")) {
+        std::printf("the report was not shown\n");
+        return 1;
+    }
+    // The reference: drawing the same lines alone, without a window.
+    timer.restart();
+    const TMonoBitmap again = DrawPrintoutLines(lines);
+    const double drawSeconds = timer.nsecsElapsed() / 1e9;
+
+    const double pictureMB = static_cast<double>(picture.ByteSize()) / (1024.0 * 1024.0);
+    std::printf("%d daily reports: %lld lines, picture %d x %d pixels, %.1f MB as bits%s\n", DailyReportCount,
+                static_cast<long long>(lines.size()), picture.Width(), picture.Height(), pictureMB,
+                again == picture ? "" : " (a second drawing differs!)");
+    std::printf("report shown in %.2f s (goal %.2f s, ratio %.2f): %s; drawing alone %.2f s (ratio %.2f)\n", seconds,
+                TimeGoalSeconds, seconds / TimeGoalSeconds,
+                seconds <= TimeGoalSeconds ? "within the goal" : "above the goal", drawSeconds,
+                drawSeconds > 0 ? seconds / drawSeconds : 0.0);
+    if (!peakKnown || before < 0 || peak < 0) {
+        std::printf("peak memory: not measurable here (/proc/self/clear_refs)\n");
+        return 0;
+    }
+    const double grownMB = static_cast<double>(peak - before) / 1024.0;
+    std::printf("peak memory %.1f MB before, %.1f MB at the peak: grew by %.1f MB (goal %.1f MB = 2 x the picture, "
+                "ratio %.2f): %s\n",
+                before / 1024.0, peak / 1024.0, grownMB, 2 * pictureMB, grownMB / (2 * pictureMB),
+                grownMB <= 2 * pictureMB ? "within the goal" : "above the goal");
+    return 0;
+}
