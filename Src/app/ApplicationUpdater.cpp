@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 #include <openssl/evp.h>
 
 TUnitText rstrApplicationIsUpToDate{"AutoUpdate", "Wersja aplikacji Quorvel %d.%d.%d.%d jest aktualna."};
@@ -138,7 +137,7 @@ void TApplicationUpdater::OnSetupDownload(const QString& fileName)
     }
     const QString folder = QFileInfo(fileName).absolutePath();
     TDialog::ShowInfo(Format(rstrSetupDownloaded, QDir::toNativeSeparators(fileName)));
-    AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(folder));
+    OpenOnDesktop(folder);
 }
 
 bool TApplicationUpdater::ParseVersion(const QString& text, TVersion& version)

@@ -1,5 +1,11 @@
 #include "common/DesktopServices.h"
 
+#include "common/Dialog.h"
+#include "common/Format.h"
+#include "common/UnitText.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <mutex>
@@ -35,6 +41,11 @@ int TProcessServices::RunProgram(const QString& program, const QStringList& argu
 
 namespace {
 
+TUnitText rstrDesktopCannotOpenFile{"Common.Desktop",
+                                    "Nie udało się otworzyć pliku \"%s\".\r\nPlik znajduje się w folderze:\r\n%s"};
+TUnitText rstrDesktopCannotOpenFolder{
+    "Common.Desktop", "Nie udało się otworzyć folderu \"%s\".\r\nFolder znajduje się w folderze:\r\n%s"};
+
 std::mutex& Lock()
 {
     static std::mutex m;
@@ -48,6 +59,17 @@ std::shared_ptr<IDesktopServices>& Slot()
 }
 
 } // namespace
+
+bool OpenOnDesktop(const QString& path)
+{
+    if (AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(path)))
+        return true;
+    const QFileInfo info(QDir::cleanPath(path));
+    const bool folder = info.isDir();
+    TDialog::ShowWarning(Format(folder ? rstrDesktopCannotOpenFolder : rstrDesktopCannotOpenFile, info.fileName(),
+                                QDir::toNativeSeparators(info.absolutePath())));
+    return false;
+}
 
 namespace AppServices {
 

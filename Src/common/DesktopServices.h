@@ -31,6 +31,12 @@ public:
     int RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) override;
 };
 
+// Opens a file or folder that the program made or ships (a report, the
+// manual, the log, a data folder) with the desktop's default program. When
+// the desktop refuses, a warning box names the file (or folder) and the
+// folder it is in; the answer is whether the desktop took it.
+bool OpenOnDesktop(const QString& path);
+
 namespace AppServices {
 // The desktop services of the process; TProcessServices until another is
 // installed. Returns the previous one.

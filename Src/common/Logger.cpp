@@ -92,7 +92,7 @@ void TLogger::OpenForAppend()
 
 void TLogger::Show()
 {
-    AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(FFileName));
+    OpenOnDesktop(FFileName);
 }
 
 void TLogger::Send()

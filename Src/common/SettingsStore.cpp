@@ -21,11 +21,11 @@ bool ReadStoredBool(const ISettingsStore& store, const QString& name, bool first
     return v.toBool();
 }
 
-double ReadStoredDateTime(const ISettingsStore& store, const QString& name)
+double ReadStoredDateTime(const ISettingsStore& store, const QString& name, double firstRun)
 {
     bool ok = false;
-    const double v = store.ReadValue(name, 0.0).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    const double v = store.ReadValue(name, firstRun).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : firstRun;
 }
 
 TIniSettingsStore::TIniSettingsStore(const QString& iniFileName, const QString& section)

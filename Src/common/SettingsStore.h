@@ -54,8 +54,9 @@ private:
 // Booleans also read the texts "true" (any case) and "1".
 int64_t ReadStoredInt(const ISettingsStore& store, const QString& name, int64_t firstRun);
 bool ReadStoredBool(const ISettingsStore& store, const QString& name, bool firstRun = false);
-// A finite number of days (a date-time); 0 when never stored or unreadable.
-double ReadStoredDateTime(const ISettingsStore& store, const QString& name);
+// A finite number of days (a date-time); `firstRun` when never stored or
+// unreadable.
+double ReadStoredDateTime(const ISettingsStore& store, const QString& name, double firstRun = 0.0);
 
 namespace AppServices {
 

@@ -14,7 +14,6 @@
 #include "viewers/SaleReport.h"
 
 #include <QFile>
-#include <QUrl>
 
 TUnitText rstrFMSaleReportType{"FiscalMemory.SaleReport", "Typ"};
 TUnitText rstrFMSaleReportDateAndTime{"FiscalMemory.SaleReport", "Data i czas"};
@@ -93,8 +92,8 @@ void TFiscalMemorySaleReport::Run(int64_t Count, const std::function<void(int64_
         if (!file.flush())
             throw EFileOperationError(Format(rstrCannotWriteFile, fileName));
     }
-    // A report that cannot be opened stays written; nothing is reported.
-    AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(fileName));
+    // A report the desktop cannot open stays written; a box says where.
+    OpenOnDesktop(fileName);
 }
 
 void TFiscalMemorySaleReport::WriteLine(QFile& File, const QString& Line)

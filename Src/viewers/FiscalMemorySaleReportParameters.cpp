@@ -66,12 +66,15 @@ void TFiscalMemorySaleReportParameters::Store(ISettingsStore& S) const
 
 void TFiscalMemorySaleReportParameters::Restore(const ISettingsStore& S)
 {
+    // Dates never stored start where the list filter starts: 2016-01-01 and
+    // tomorrow 00:00.
+    const TFiscalMemorySaleReportParameters firstRun;
     RecordTypes = static_cast<uint64_t>(
         ReadStoredInt(S, K("FMSaleReportRecordTypes"), static_cast<int64_t>(StoredRecordTypesDefault)));
     UseFromDateAndTime = ReadStoredBool(S, K("FMSaleReportUseFromDateAndTime"));
-    FromDateAndTime = ReadStoredDateTime(S, K("FMSaleReportFromDateAndTime"));
+    FromDateAndTime = ReadStoredDateTime(S, K("FMSaleReportFromDateAndTime"), firstRun.FromDateAndTime);
     UseToDateAndTime = ReadStoredBool(S, K("FMSaleReportUseToDateAndTime"));
-    ToDateAndTime = ReadStoredDateTime(S, K("FMSaleReportToDateAndTime"));
+    ToDateAndTime = ReadStoredDateTime(S, K("FMSaleReportToDateAndTime"), firstRun.ToDateAndTime);
     FromTotalAmount = ReadStoredInt(S, K("FMSaleReportFromTotalAmount"), 0);
     ToTotalAmount = ReadStoredInt(S, K("FMSaleReportToTotalAmount"), 0);
     AddSummary = ReadStoredBool(S, K("FMSaleReportAddSummary"));

@@ -58,7 +58,8 @@ public:
     bool RecordTypeIsInRange(TFMRecordType RecordType) const;
 
     // The eight stored values; Restore replaces every field (values never
-    // stored read as 30 for the kinds, else 0 and off).
+    // stored read as 30 for the kinds, the dates as after Reset, else 0 and
+    // off).
     void Store(ISettingsStore& Storage) const;
     void Restore(const ISettingsStore& Storage);
 

@@ -14,8 +14,6 @@
 #include "viewers/ViewerPrinter.h"
 #include "viewers/WrappedText.h"
 
-#include <QUrl>
-
 namespace {
 
 bool IsDailyReportId(int32_t id)
@@ -377,7 +375,7 @@ void TFiscalMemoryViewerModel::OpenDataFolder()
     // The storage folder itself: for a software cash register the caption is
     // no path.
     if (!FStorageFolder.isEmpty())
-        AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(FStorageFolder));
+        OpenOnDesktop(FStorageFolder);
 }
 
 void TFiscalMemoryViewerModel::LanguageChanged()

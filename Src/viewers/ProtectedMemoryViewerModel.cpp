@@ -532,12 +532,13 @@ void TProtectedMemoryViewerModel::SaleReport(bool Aggregated, int Left, int Top)
     if (!FPM)
         return;
     TBusyScope busy(*this);
-    ShowAllDocuments();
-    SetAllChecked(false);
     TProtectedMemorySaleReportParameters parameters(Aggregated);
     parameters.Restore(FViewerStore);
+    // A cancelled editor leaves the list, its filter and its marks as they were.
     if (!parameters.Edit(Left, Top))
         return;
+    ShowAllDocuments();
+    SetAllChecked(false);
     try {
         FParameters.Store(FViewerStore);
         TProgressInfoGuard progress;

@@ -140,6 +140,7 @@ public:
     void Print(TPMDocumentPrintMode Mode, const QString& PDFDirectory);
     void PrintOnFiscalDevice(bool AsNonFiscal);
     // The sale (Aggregated false) or goods report; the editor at (Left, Top).
+    // Cancel leaves the list as it was; OK lists the report's documents.
     void SaleReport(bool Aggregated, int Left, int Top);
     // The export into a folder chosen with the folder dialog.
     void ExportData();

@@ -13,8 +13,6 @@
 #include "viewers/SaleReportSource.h"
 #include "viewers/SalesDocumentJSON.h"
 
-#include <QUrl>
-
 TUnitText rstrSaleReportTitle{"ProtectedMemory.SaleReport", "Raport sprzedaży"};
 TUnitText rstrArticlesReportTitle{"ProtectedMemory.SaleReport", "Raport towarów"};
 TUnitText rstrSaleReportNoData{"ProtectedMemory.SaleReport", "Nie znaleziono danych spełniających podane kryteria."};
@@ -91,6 +89,6 @@ void TSaleReport::Prepare(const ISaleReportSource& PM, TSalesDocumentContents Co
         return;
     }
     FSalesDocuments.SaveAsCSV(fileName, Contents);
-    // A report that cannot be opened stays written; nothing is reported.
-    AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(fileName));
+    // A report the desktop cannot open stays written; a box says where.
+    OpenOnDesktop(fileName);
 }

@@ -229,6 +229,38 @@ TEST_F(FMRecordsSettingsTest, ReliefRateTexts)
     EXPECT_EQ(empty->ToString(), DateLine + "  Numer: 3\r\n");
 }
 
+// A record keeps the ID it was stored under, but its fields come from the
+// layout its data reads as: an ID-59 table without items is 12 bytes of the
+// layout 24, and 168 bytes under ID 24 are three items of the layout 59.
+TEST_F(FMRecordsSettingsTest, ReliefRateFieldsFollowTheLayoutOfTheData)
+{
+    const QList<TRateItem> three{{"A", 1, 1, 100}, {"B", 2, 1, 200}, {"C", 3, 2, 0x80000000u | 300}};
+    const struct {
+        TFMRecordType Kind;
+        QByteArray Data;
+        int Id;
+        int Items;
+    } cases[] = {
+        {TFMRecordType::ReductionRateItems59, ReductionRateItems24(Date, 9, {}), 59, 0},
+        {TFMRecordType::ReductionRateItems24, ReductionRateItems24(Date, 9, {}), 24, 0},
+        {TFMRecordType::ReductionRateItems24, ReductionRateItems59(Date, 9, three), 24, 3},
+        {TFMRecordType::ReductionRateItems59, ReductionRateItems59(Date, 9, three), 59, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ID " << c.Id << ", " << c.Data.size() << " bytes");
+        auto record = GetFMObject(c.Kind, 1, c.Data, true, false, false);
+        EXPECT_EQ(record->Id(), c.Id);
+        const QString text = record->ToString();
+        EXPECT_TRUE(text.contains(DateLine + "  Numer: 9\r\n")) << text.toStdString();
+        EXPECT_EQ(text.count("  Element "), c.Items);
+        if (c.Items == 3)
+            EXPECT_TRUE(text.endsWith(U("    Wartość stawki:  3.00zł\r\n"))) << text.toStdString();
+        auto& rates = static_cast<TReductionRateItems&>(*record);
+        EXPECT_EQ(rates.Data().No, 9);
+        EXPECT_EQ(rates.Data().ItemsCount, c.Items);
+    }
+}
+
 TEST_F(FMRecordsSettingsTest, ReliefGroupsAndSettlement)
 {
     auto g = TReductionGroupItems::Create(1, ReductionGroupItems(Date, 2, {{QByteArray(43, 'G'), 9}}));

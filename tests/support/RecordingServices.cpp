@@ -153,7 +153,7 @@ bool TRecordingProgressView::TakeCancelRequest()
 bool TRecordingDesktopServices::OpenUrl(const QUrl& url)
 {
     OpenedUrls.push_back(url);
-    return true;
+    return OpenAnswer;
 }
 
 QString TRecordingDesktopServices::FindProgram(const QString& name)

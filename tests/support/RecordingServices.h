@@ -95,6 +95,7 @@ public:
     };
     std::vector<TRun> Runs;
     bool HasMailProgram = false; // FindProgram("xdg-email") answers a path
+    bool OpenAnswer = true;      // what OpenUrl answers (false: the desktop refused)
     int ExitCode = 0;
 
     bool OpenUrl(const QUrl& url) override;

@@ -10,6 +10,7 @@
 #include "viewers/FiscalMemorySaleReportParameters.h"
 #include "viewers/FiscalMemorySaleReportParametersEditorState.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 using TestDates::DT;
@@ -106,9 +107,15 @@ TEST_F(FMSaleReportParameters, StoredValuesAndTheirFirstRunDefaults)
     p.Restore(store);
     EXPECT_EQ(p.RecordTypes, 30u);
     EXPECT_FALSE(p.UseFromDateAndTime);
-    EXPECT_EQ(p.FromDateAndTime, 0);
     EXPECT_FALSE(p.UseToDateAndTime);
-    EXPECT_EQ(p.ToDateAndTime, 0);
+    // The dates start where the viewer's list filter starts: 2016-01-01 and
+    // tomorrow 00:00, never the zero date.
+    const TFiscalMemoryViewerParameters filter;
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    EXPECT_EQ(p.FromDateAndTime, DT(2016, 1, 1));
+    EXPECT_EQ(p.ToDateAndTime, DT(tomorrow.year(), tomorrow.month(), tomorrow.day()));
+    EXPECT_EQ(p.FromDateAndTime, filter.FromDateAndTime);
+    EXPECT_EQ(p.ToDateAndTime, filter.ToDateAndTime);
     EXPECT_EQ(p.FromTotalAmount, 0);
     EXPECT_EQ(p.ToTotalAmount, 0);
     EXPECT_FALSE(p.AddSummary);
@@ -116,6 +123,12 @@ TEST_F(FMSaleReportParameters, StoredValuesAndTheirFirstRunDefaults)
     S s;
     s.SetParameters(p);
     EXPECT_EQ(s.GetCheckedRecordTypes(), 0u);
+    EXPECT_EQ(s.FromDateAndTime, DT(2016, 1, 1));
+    EXPECT_EQ(s.ToDateAndTime, p.ToDateAndTime);
+    // A stored value that does not read as a date-time counts as never stored.
+    store.WriteValue("FMSaleReportFromDateAndTime", "abc");
+    p.Restore(store);
+    EXPECT_EQ(p.FromDateAndTime, DT(2016, 1, 1));
 
     P q;
     q.RecordTypes = Bit(TFMRecordType::Invoice) | (uint64_t(1) << 55);

@@ -347,7 +347,11 @@ TEST_F(ProtectedMemoryViewerModelTest, SaleReportFiltersTheListAndKeepsItsParame
 {
     AddDocuments({{5, ReceiptBit, 11, true}, {6, 32, 12, true}, {7, ReceiptBit, 13, true}});
     auto model = Open();
-    model->SetAllChecked(true);
+    // The user's own filter (receipts only), one document marked.
+    model->Parameters().Documents = ReceiptBit;
+    model->FilterChanged();
+    ASSERT_EQ(model->DocumentCount(), 2);
+    model->SetDocumentChecked(1, true);
     std::vector<std::pair<int, int>> editedAt;
     const auto old = AppServices::SetSaleReportParametersEditor(
         [&editedAt](TProtectedMemorySaleReportParameters& p, bool, int left, int top) {
@@ -358,11 +362,15 @@ TEST_F(ProtectedMemoryViewerModelTest, SaleReportFiltersTheListAndKeepsItsParame
         });
     const QString oldReports = PMInfo().SaleReportsFolder();
     PMInfo().SetSaleReportsFolder(P("reports"));
-    // Cancelled: all documents listed, none marked, nothing stored.
+    // Cancelled: the list keeps the user's filter and mark; nothing stored.
     model->SaleReport(false, 10, 20);
-    EXPECT_EQ(model->DocumentCount(), 3);
-    EXPECT_EQ(model->CheckedCount(), 0);
+    EXPECT_EQ(model->DocumentCount(), 2);
+    EXPECT_EQ(model->Store()->GetJPKId(0), 5);
+    EXPECT_EQ(model->Parameters().Documents, ReceiptBit);
+    EXPECT_EQ(model->CheckedCount(), 1);
+    EXPECT_TRUE(model->GetDocumentChecked(1));
     EXPECT_FALSE(ViewerStore.Contains("PMSaleReportFromPrintoutId"));
+    EXPECT_FALSE(ViewerStore.Contains("PMViewerDocuments"));
     // Confirmed: the report's selection (printout number 13) stays as the
     // list; the viewer's filter, reset before, and the report parameters are
     // stored. The report's file dialog is answered Cancel: no file.

@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -185,8 +184,7 @@ void TMainForm::CreateCommands()
         FModel->SetHandler(TMainCommand::CloseAll, [this] { FMdiArea->closeAllSubWindows(); });
     if (!TMainFormModel::HasDefaultHandler(TMainCommand::Manual))
         FModel->SetHandler(TMainCommand::Manual, [] {
-            AppServices::DesktopServices()->OpenUrl(
-                QUrl::fromLocalFile(GetUserDataFolder(false) + QStringLiteral("Instrukcja programu Quorvel.pdf")));
+            OpenOnDesktop(GetUserDataFolder(false) + QStringLiteral("Instrukcja programu Quorvel.pdf"));
         });
 }
 

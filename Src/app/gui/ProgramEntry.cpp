@@ -23,6 +23,7 @@
 #include "rendering/gui/SavePrintoutDialog.h"
 #include "viewers/PMViewerServices.h"
 #include "viewers/gui/FiscalMemoryReportServices.h"
+#include "viewers/gui/ProtectedMemorySaleReportParametersEditor.h"
 #include "viewers/gui/QtViewerPrinter.h"
 #include "viewers/gui/ViewerHost.h"
 
@@ -52,7 +53,9 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
     InstallDeviceReadCommands();
     AppServices::SetSavePrintoutDialog(std::make_shared<TQtSavePrintoutDialog>());
     ViewersGui::InstallQtServices();
+    // The report editors of both viewers.
     ViewersGui::InstallFiscalMemoryReportServices();
+    InstallSaleReportParametersEditor();
     // Viewers are child windows of the main window; their commands run in its
     // guard, so failures reach the central error display.
     AppServices::SetViewerHost({[](QWidget* viewer) {

@@ -90,7 +90,8 @@ TFMRecordType TReductionRateItems::GetDataRecordType(const TBytes& data)
 void TReductionRateItems::SetBinaryData(const TBytes& value)
 {
     TFiscalMemoryObject::SetBinaryData(value);
-    switch (GetDataRecordType(value)) {
+    const TFMRecordType layout = GetDataRecordType(value);
+    switch (layout) {
     case TFMRecordType::ReductionRateItems24:
         Data24 = TReductionRateItems24Record{};
         std::memcpy(&Data24, value.constData(), static_cast<size_t>(value.size()));
@@ -102,6 +103,7 @@ void TReductionRateItems::SetBinaryData(const TBytes& value)
     default:
         RaiseSize({Size24, Size59});
     }
+    FLayout = layout;
     ClearData();
     FillData();
 }
@@ -126,9 +128,9 @@ void TReductionRateItems::FillData()
             FData.Items[i].RateValue = src.Items[i].RateValue; // 16 bits widened with zeros on ID 24
         }
     };
-    if (FId == 24)
+    if (FLayout == TFMRecordType::ReductionRateItems24)
         fill(Data24);
-    else if (FId == 59)
+    else if (FLayout == TFMRecordType::ReductionRateItems59)
         fill(Data59);
 }
 

@@ -104,6 +104,9 @@ protected:
     void ClearData();
     void FillData();
 
+    // The layout the data was read as; the fields come from it whatever the
+    // record's ID (an ID-59 table without items reads as layout 24).
+    TFMRecordType FLayout = TFMRecordType::Unknown;
     alignas(8) TReductionRateItems24Record Data24{};
     alignas(8) TReductionRateItems59Record Data59{};
     alignas(8) TReductionRateItemsRecord FData{};

@@ -1,6 +1,8 @@
 #include "viewers/gui/FiscalMemoryReportServices.h"
 
+#include "viewers/FiscalMemoryViewerModel.h"
 #include "viewers/FiscalMemoryViewerReportCommands.h"
+#include "viewers/gui/ProducerReport.h"
 #include "viewers/gui/FiscalMemorySaleReportParametersEditor.h"
 #include "viewers/gui/PeriodicalReportParametersEditor.h"
 
@@ -9,4 +11,7 @@ void ViewersGui::InstallFiscalMemoryReportServices()
     InstallPeriodicalReportParametersEditor();
     InstallFiscalMemorySaleReportParametersEditor();
     InstallFiscalMemoryViewerReportCommands();
+    TFiscalMemoryViewerCommands::GenerateProducerReport = [](TDeviceInfo& DeviceInfo, TFM& FM) {
+        GenerateProducerReport(&DeviceInfo, &FM);
+    };
 }

@@ -28,7 +28,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include <map>
 
@@ -118,10 +117,8 @@ void TProtectedMemoryViewer::Build()
                               [&m] { m.Printer().SavePrintoutToFile(m.PrintoutTitle()); });
     QAction* copy = AddAction("ActionCopyPrintoutToClipboard", QStringLiteral("Kopiuj"),
                               [&m] { QApplication::clipboard()->setImage(m.PrintoutBitmap().ToImage()); });
-    QAction* openFolder = AddAction("ActionOpenDataFolder", QStringLiteral("Folder z danymi"), [&m] {
-        if (auto services = AppServices::DesktopServices())
-            services->OpenUrl(QUrl::fromLocalFile(m.Caption()));
-    });
+    QAction* openFolder =
+        AddAction("ActionOpenDataFolder", QStringLiteral("Folder z danymi"), [&m] { OpenOnDesktop(m.Caption()); });
     QAction* exportData = AddAction("ActionExportData", QStringLiteral("Eksport danych..."), [&m] { m.ExportData(); });
     for (QAction* hidden : {checkData, openFolder, exportData})
         hidden->setVisible(false);

@@ -1,10 +1,18 @@
 #include "viewers/gui/QtViewerPrinter.h"
 
+#include "common/Dialog.h"
+#include "common/UnitText.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+namespace {
+TUnitText rstrNoPrinterInstalled{"Viewers.Printer", "Nie znaleziono żadnej drukarki. Zainstaluj drukarkę albo "
+                                                    "wydrukuj dokumenty do plików PDF."};
+} // namespace
 
 TQtViewerPrinter::TQtViewerPrinter(const QString& pdfFileName)
     : FPdfFileName(pdfFileName),
@@ -19,8 +27,12 @@ bool TQtViewerPrinter::Setup()
         return true;
     }
     FSurface.SetupPrinter(false, QString());
-    if (QPrinterInfo::availablePrinters().isEmpty())
+    // Without a printer the print dialog could only be cancelled: say why
+    // nothing prints.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        TDialog::ShowWarning(rstrNoPrinterInstalled);
         return false;
+    }
     QPrintDialog dialog(&FSurface.Printer(), QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     return dialog.exec() == QDialog::Accepted;
