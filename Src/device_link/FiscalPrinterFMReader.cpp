@@ -35,6 +35,10 @@ TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"
 TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd."};
 TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
 TUnitText rstrLogData{Unit, "  Dane: "};
+TUnitText rstrStreamBrokenOff{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b z %d b."};
+TUnitText rstrUnknownRecordID{Unit,
+                              "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
+                              "o nieznanym identyfikatorze %d."};
 
 const QByteArray CR("\r");
 constexpr int PhasePause = 100;
@@ -216,7 +220,15 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
     }
 }
 
-bool TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
+void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
+{
+    // The device says why when it knows: its error for the last command.
+    CheckLastCommand(false);
+    throw EDeviceReadIncomplete(Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode) + QLatin1Char(' ') +
+                                StoreFateText(true));
+}
+
+void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
 {
     const TUnitText& text = First == TPacketType::Headers ? rstrReadingHeaders : rstrReadingRecords;
     int restarts = 0;
@@ -245,8 +257,11 @@ bool TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next
             Progress(Format(text, ReadInStreamMode, SizeInStreamMode),
                      Format(rstrReadBytes, FCommunication->ReadBytesCount()), ReadInStreamMode);
         } while (ResponseType == TPacketType::Data);
-        if (!restart)
-            return ResponseType == TPacketType::EndOfData;
+        if (!restart) {
+            if (ResponseType != TPacketType::EndOfData)
+                RaiseStreamBrokenOff();
+            return;
+        }
         if (++restarts > MaxRetries)
             std::rethrow_exception(FLastFault);
         Drain();
@@ -261,11 +276,9 @@ bool TFiscalPrinterFMReader::ReadStream()
         TFiscalMemory*& Image;
         ~TReset() { Image = nullptr; }
     } reset{FiscalMemory};
-    if (!ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders))
-        return false;
+    ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders);
     std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
-    if (!ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords))
-        return false;
+    ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords);
     std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
     const QString bin = StorageFolder + TDeviceInfo::GetFiscalMemoryBinaryDumpStorageName() + QLatin1Char('/');
     QDir().mkpath(bin);
@@ -321,6 +334,8 @@ void TFiscalPrinterFMReader::ProcessRecordResponse(const QByteArray& Response)
 {
     const TRecordAnswer a = ParseRecordAnswer(Response);
     const TFMRecordType kind = TakeRecordAnswer(a);
+    if (ResponseType == TPacketType::Unknown && FStoppedAt.isEmpty())
+        FStoppedAt = Format(rstrUnknownRecordID, a.Number, a.ID);
     if (kind == TFMRecordType::Unknown || !FM)
         return;
     const bool skip = !ClearPreviousData;
@@ -431,6 +446,7 @@ bool TFiscalPrinterFMReader::Execute()
     RecordNumber = 0;
     SizeInStreamMode = TFiscalMemory::ImageSize;
     ReadInStreamMode = 0;
+    FStoppedAt.clear();
 
     StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
     FDeviceInfo->SaveTo(StorageFolder);
@@ -471,8 +487,13 @@ bool TFiscalPrinterFMReader::Execute()
     }
     FM = nullptr;
     store.reset();
-    if (result)
+    // A walk that ended early at a record of no known kind: a read that adds
+    // keeps what it read, a read that replaces keeps the earlier store.
+    const bool stopped = !FStoppedAt.isEmpty();
+    if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
+    if (stopped)
+        throw EDeviceReadIncomplete(FStoppedAt + QLatin1Char(' ') + StoreFateText(ClearPreviousData));
     return result;
 }
 

@@ -95,8 +95,10 @@ private:
     // BeforeDecoding sees the status before the portion is inflated.
     void ProcessStreamResponse(const QByteArray& Response, const std::function<void(int32_t)>& BeforeDecoding = {});
     void ProcessRecordResponse(const QByteArray& Response);
-    // A stream phase; true when it ended with EndOfData.
-    bool ReadStreamPhase(TPacketType First, TPacketType Next);
+    // A stream phase; one that ends with anything but EndOfData raises the
+    // device's error, or EDeviceReadIncomplete when it names none.
+    void ReadStreamPhase(TPacketType First, TPacketType Next);
+    [[noreturn]] void RaiseStreamBrokenOff();
     bool ReadStream();
     // The record ranges (one per ID); OnAnswer takes each accepted answer.
     bool ReadRecords(const std::function<void(const QByteArray&)>& OnAnswer,
@@ -112,4 +114,6 @@ private:
     // A range asked again after a fault by numbers starts here (0: FromNumber).
     int32_t FResumeNumber = 0;
     std::exception_ptr FLastFault;
+    // Where a record read stopped at a record of no known kind (empty: it did not).
+    QString FStoppedAt;
 };

@@ -237,13 +237,69 @@ TEST_F(FMReaderFailure, DeviceErrorAtTheRangeRequest)
     ExpectUnchanged();
 }
 
-TEST_F(FMReaderFailure, StatusNineEndsTheReadWithoutSaving)
+TEST_F(FMReaderFailure, StatusNineNamesTheDevicesErrorAndSavesNothing)
 {
-    FM.Status9AtPortion = FM.PortionsSent() + 1;
-    TFiscalPrinterFMReader reader(&Link.Channel, &Info);
-    EXPECT_FALSE(reader.Execute());
-    EXPECT_FALSE(Link.Device->Requests().contains("0@FMF"));
-    ExpectUnchanged();
+    // The device's own error from the printers' table, or where it broke off
+    // when it names none.
+    const struct {
+        int32_t code;
+        QString message;
+    } cases[] = {
+        {23, QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\"")},
+        {0, QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 1024 b z ") +
+                QString::number(FM.ImageBytes().size()) +
+                QString::fromUtf8(" b. Dane zapisane wcześniej pozostały bez zmian.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int64_t requestsBefore = Link.Device->Requests().size();
+        FM.Status9AtPortion = FM.PortionsSent() + 1;
+        FM.Status9ErrorCode = c.code;
+        TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(QString::fromLatin1(e.ClassName()),
+                      c.code ? QStringLiteral("EFiscalPrinterError") : QStringLiteral("EDeviceReadIncomplete"));
+        }
+        EXPECT_FALSE(Link.Device->Requests().mid(requestsBefore).contains("0@FMF"));
+        ExpectUnchanged();
+    }
+}
+
+TEST_F(FMReaderFailure, ARecordOfNoKnownKindEndsTheReadAndIsTold)
+{
+    // A record of the device has an ID the catalogue does not know; two
+    // known records follow it.
+    const int known = KindsServedAlike()[0];
+    FM.Add(999, "0102");
+    FM.Add(known, FMRecordBuilder::MinimalRecord(known));
+    FM.Add(known, FMRecordBuilder::MinimalRecord(known));
+    const int unknownNumber = FM.Records()[FM.Records().size() - 3].Number;
+    Info.SetLiczbaRekordow(FM.Records().last().Number);
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear);
+        TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+        reader.ClearPreviousData = clear;
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const EDeviceReadIncomplete& e) {
+            EXPECT_EQ(e.Message(),
+                      QString::fromUtf8("Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %1 "
+                                        "o nieznanym identyfikatorze 999. ")
+                              .arg(unknownNumber) +
+                          QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                                                  : "Dane odczytane do tego miejsca zostały zapisane."));
+        }
+        if (clear) {
+            ExpectUnchanged();
+        } else {
+            EXPECT_EQ(Stored(), Expected([&](const auto& r) { return r.Number < unknownNumber; }));
+        }
+    }
 }
 
 TEST_F(FMReaderFailure, HangUpAtRandomPoints)
@@ -335,7 +391,8 @@ TEST_F(FMReader, SkippedUnknownAndHiddenAnswers)
     });
     Info.SetLiczbaRekordow(4);
     TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(4));
-    ASSERT_TRUE(reader.Execute());
+    reader.ClearPreviousData = false; // what was read before the unknown ID stays
+    EXPECT_THROW(reader.Execute(), EDeviceReadIncomplete);
     const QList<TStored> stored = Stored();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].Number, 1);
