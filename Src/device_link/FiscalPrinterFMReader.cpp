@@ -16,6 +16,8 @@
 #include "device_model/records/FiscalMemoryObject.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -203,6 +205,7 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
         ReadInStreamMode += data.size();
         if (FiscalMemory)
             FiscalMemory->SetData(offset, data);
+        WriteImageFilePart(offset, data);
     };
     if (BeforeDecoding)
         BeforeDecoding(status);
@@ -268,21 +271,50 @@ void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next
     }
 }
 
+void TFiscalPrinterFMReader::WriteImageFilePart(int64_t Offset, const QByteArray& Data)
+{
+    if (!FImageFile)
+        return;
+    // The part within the file's size, as the image keeps it.
+    const int64_t from = std::max<int64_t>(Offset, 0);
+    const int64_t to = std::min<int64_t>(Offset + Data.size(), FImageFileSize);
+    if (from >= to)
+        return;
+    const QByteArray part = Data.mid(from - Offset, to - from);
+    if (!FImageFile->seek(from) || FImageFile->write(part) != part.size())
+        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+}
+
 bool TFiscalPrinterFMReader::ReadStream()
 {
     TFiscalMemory image(FDeviceInfo->GetFiscalMemoryType());
     FiscalMemory = &image;
+    // "FM.bin" is written as the portions come, so that the store is complete
+    // soon after the last one: each portion at its offset; what no portion
+    // brings stays zero, as in the image, through the file's length.
+    const QString bin = StorageFolder + TDeviceInfo::GetFiscalMemoryBinaryDumpStorageName() + QLatin1Char('/');
+    QDir().mkpath(bin);
+    QFile file(bin + QStringLiteral("FM.bin"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+    FImageFile = &file;
+    FImageFileSize = TFiscalMemory::UsedSize(image.Type());
     struct TReset {
-        TFiscalMemory*& Image;
-        ~TReset() { Image = nullptr; }
-    } reset{FiscalMemory};
+        TFiscalPrinterFMReader& Reader;
+        ~TReset()
+        {
+            Reader.FiscalMemory = nullptr;
+            Reader.FImageFile = nullptr;
+        }
+    } reset{*this};
     ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders);
     std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
     ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords);
-    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
-    const QString bin = StorageFolder + TDeviceInfo::GetFiscalMemoryBinaryDumpStorageName() + QLatin1Char('/');
-    QDir().mkpath(bin);
-    image.SaveAsBinaryFile(bin + QStringLiteral("FM.bin"));
+    // Nothing more goes to the device: no pause after the last phase.
+    if (!file.resize(FImageFileSize) || !file.flush())
+        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+    file.close();
+    FImageFile = nullptr;
     image.SaveAsRecords(*FM, CertificatesFolder, CertificatesSubFolder, !ClearPreviousData);
     return true;
 }

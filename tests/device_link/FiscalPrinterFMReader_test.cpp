@@ -64,6 +64,16 @@ protected:
 
     QString FMFolder() const { return Tmp.path() + "/" + Unique + "/FMData/"; }
 
+    // "FM.bin" holds the image as served and zeros up to the memory's size.
+    void ExpectImageFile() const
+    {
+        const QByteArray bin = TempFolder::ReadFile(FMFolder() + "Bin/FM.bin");
+        const QByteArray served = FM.ImageBytes();
+        ASSERT_EQ(bin.size(), TFiscalMemory::SmallImageSize);
+        EXPECT_EQ(bin.left(served.size()), served);
+        EXPECT_EQ(bin.mid(served.size()).count('\0'), bin.size() - served.size());
+    }
+
     QList<TStored> Stored() const { return StoredRecords(FMFolder()); }
 
     // Name and content digest of every file below the fiscal-memory folder.
@@ -98,9 +108,7 @@ TEST_F(FMReader, StreamModeStoresTheImageRecords)
     EXPECT_TRUE(requests.contains("0@FMF"));
     EXPECT_LT(requests.indexOf("1@FMH"), requests.indexOf("0@FMF"));
     // The image file holds the image, every byte as built.
-    const QByteArray bin = TempFolder::ReadFile(FMFolder() + "Bin/FM.bin");
-    ASSERT_EQ(bin.size(), TFiscalMemory::SmallImageSize);
-    EXPECT_EQ(bin.left(FM.ImageBytes().size()), FM.ImageBytes());
+    ExpectImageFile();
     EXPECT_TRUE(QFileInfo::exists(Tmp.path() + "/" + Unique + "/Device.Info"));
     EXPECT_EQ(reader.ReadInStreamMode, FM.ImageBytes().size());
     // Nothing of the working folder is left.
@@ -177,6 +185,8 @@ TEST_F(FMReader, FaultsOfTheLineDoNotChangeTheResult)
                    : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
         ASSERT_TRUE(reader->Execute());
         EXPECT_EQ(Stored(), Expected());
+        if (stream)
+            ExpectImageFile();
     }
 }
 
@@ -189,6 +199,7 @@ TEST_F(FMReader, BadAdlerRestartsThePhase)
     TFiscalPrinterFMReader reader(&Link.Channel, &Info);
     ASSERT_TRUE(reader.Execute());
     EXPECT_EQ(Stored(), Expected());
+    ExpectImageFile();
     EXPECT_EQ(Link.Device->Requests().count("0@FMH"), 2);
 }
 
@@ -201,6 +212,7 @@ TEST_F(FMReader, LastPortionOfANonFiscalDeviceIsNotInverted)
     TFiscalPrinterFMReader reader(&Link.Channel, &Info);
     ASSERT_TRUE(reader.Execute());
     EXPECT_EQ(Stored(), Expected());
+    ExpectImageFile();
 }
 
 // What a failed read must leave: the store of an earlier read, unchanged.
