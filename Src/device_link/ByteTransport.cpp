@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +26,17 @@ QString SystemErrorText(int Error)
     return QString::fromLocal8Bit(strerror_r(Error, buffer, sizeof buffer));
 }
 
+namespace {
+
+// Whether the descriptor is a TCP connection that now acknowledges at once.
+bool SetQuickAck(int Descriptor)
+{
+    int on = 1;
+    return setsockopt(Descriptor, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) == 0;
+}
+
+} // namespace
+
 TByteTransport::TByteTransport(int Descriptor, TCommunicationKind Kind, QString Name)
     : FDescriptor(Descriptor), FKind(Kind), FName(std::move(Name))
 {
@@ -35,6 +48,7 @@ TByteTransport::TByteTransport(int Descriptor, TCommunicationKind Kind, QString 
         struct stat st{};
         FIsSocket = fstat(FDescriptor, &st) == 0 && S_ISSOCK(st.st_mode);
         FIsTerminal = ::isatty(FDescriptor) == 1;
+        FQuickAck = FIsSocket && SetQuickAck(FDescriptor);
     }
 }
 
@@ -86,6 +100,11 @@ bool TByteTransport::ReadAvailable(QByteArray& Data, bool HangUpReported)
             return false;
         const ssize_t n = ::read(FDescriptor, chunk, sizeof chunk);
         if (n > 0) {
+            // A device that holds back the end of an answer until what it sent
+            // before is acknowledged (Nagle's rule) must not wait for a delayed
+            // acknowledgement: the system clears this flag now and then.
+            if (FQuickAck)
+                SetQuickAck(FDescriptor);
             Data.append(chunk, n);
             if (n < static_cast<ssize_t>(sizeof chunk))
                 return true;

@@ -50,6 +50,8 @@ private:
     int FWriteTimeout = 1000;
     bool FIsSocket = false;
     bool FIsTerminal = false;
+    // A TCP connection acknowledges what it receives at once (see ReadAvailable).
+    bool FQuickAck = false;
 };
 
 // The system's text for an errno value.

@@ -32,6 +32,9 @@ TUnitText rstrBytes{"FiscalPrinter.DataReader", " bajtów"};
 TUnitText rstrMaxRetransmissionsCountExceeded{"FiscalPrinter.DataReader",
                                               "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
 
+TUnitText rstrEarlierStoreKept{"FiscalPrinter.DataReader", "Dane zapisane wcześniej pozostały bez zmian."};
+TUnitText rstrReadPartKept{"FiscalPrinter.DataReader", "Dane odczytane do tego miejsca zostały zapisane."};
+
 const QByteArray& FrameStart = PacketFrame::Start;
 const QByteArray& FrameEnd = PacketFrame::End;
 using PacketFrame::DLE;
@@ -174,6 +177,11 @@ QByteArray TFiscalPrinterDataReader::AnswerPayload(const QByteArray& Answer)
     QByteArray text = Answer;
     StripFrame(text);
     return text.left(std::max<qsizetype>(text.size() - 2, 0));
+}
+
+QString StoreFateText(bool EarlierStoreKept)
+{
+    return (EarlierStoreKept ? rstrEarlierStoreKept : rstrReadPartKept).Text();
 }
 
 // ---- Exchange ------------------------------------------------------------

@@ -31,6 +31,14 @@ ORM_DECLARE_EXCEPTION(ENoDLEAnswer, Exception);
 ORM_DECLARE_EXCEPTION(ENoENQAnswer, Exception);
 ORM_DECLARE_EXCEPTION(ELastCommandError, Exception);
 ORM_DECLARE_EXCEPTION(EMaxRetransmissionsCountExceeded, Exception);
+// A read that ended before the data the device reported: the message says
+// where it stopped and what became of the store.
+ORM_DECLARE_EXCEPTION(EDeviceReadIncomplete, Exception);
+
+// The closing sentence of an incomplete read's message: the earlier store
+// kept as it was (a read that would have replaced it), or what was read kept
+// beside it (a read that adds).
+QString StoreFateText(bool EarlierStoreKept);
 
 // (minimum, maximum, position) of a long wait.
 using TCommandProgressEvent = std::function<void(int, int, int)>;

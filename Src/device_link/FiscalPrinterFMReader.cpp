@@ -16,6 +16,8 @@
 #include "device_model/records/FiscalMemoryObject.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -35,6 +37,10 @@ TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"
 TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd."};
 TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
 TUnitText rstrLogData{Unit, "  Dane: "};
+TUnitText rstrStreamBrokenOff{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b z %d b."};
+TUnitText rstrUnknownRecordID{Unit,
+                              "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
+                              "o nieznanym identyfikatorze %d."};
 
 const QByteArray CR("\r");
 constexpr int PhasePause = 100;
@@ -199,6 +205,7 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
         ReadInStreamMode += data.size();
         if (FiscalMemory)
             FiscalMemory->SetData(offset, data);
+        WriteImageFilePart(offset, data);
     };
     if (BeforeDecoding)
         BeforeDecoding(status);
@@ -216,7 +223,15 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
     }
 }
 
-bool TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
+void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
+{
+    // The device says why when it knows: its error for the last command.
+    CheckLastCommand(false);
+    throw EDeviceReadIncomplete(Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode) + QLatin1Char(' ') +
+                                StoreFateText(true));
+}
+
+void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
 {
     const TUnitText& text = First == TPacketType::Headers ? rstrReadingHeaders : rstrReadingRecords;
     int restarts = 0;
@@ -245,31 +260,61 @@ bool TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next
             Progress(Format(text, ReadInStreamMode, SizeInStreamMode),
                      Format(rstrReadBytes, FCommunication->ReadBytesCount()), ReadInStreamMode);
         } while (ResponseType == TPacketType::Data);
-        if (!restart)
-            return ResponseType == TPacketType::EndOfData;
+        if (!restart) {
+            if (ResponseType != TPacketType::EndOfData)
+                RaiseStreamBrokenOff();
+            return;
+        }
         if (++restarts > MaxRetries)
             std::rethrow_exception(FLastFault);
         Drain();
     }
 }
 
+void TFiscalPrinterFMReader::WriteImageFilePart(int64_t Offset, const QByteArray& Data)
+{
+    if (!FImageFile)
+        return;
+    // The part within the file's size, as the image keeps it.
+    const int64_t from = std::max<int64_t>(Offset, 0);
+    const int64_t to = std::min<int64_t>(Offset + Data.size(), FImageFileSize);
+    if (from >= to)
+        return;
+    const QByteArray part = Data.mid(from - Offset, to - from);
+    if (!FImageFile->seek(from) || FImageFile->write(part) != part.size())
+        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+}
+
 bool TFiscalPrinterFMReader::ReadStream()
 {
     TFiscalMemory image(FDeviceInfo->GetFiscalMemoryType());
     FiscalMemory = &image;
-    struct TReset {
-        TFiscalMemory*& Image;
-        ~TReset() { Image = nullptr; }
-    } reset{FiscalMemory};
-    if (!ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders))
-        return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
-    if (!ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords))
-        return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
+    // "FM.bin" is written as the portions come, so that the store is complete
+    // soon after the last one: each portion at its offset; what no portion
+    // brings stays zero, as in the image, through the file's length.
     const QString bin = StorageFolder + TDeviceInfo::GetFiscalMemoryBinaryDumpStorageName() + QLatin1Char('/');
     QDir().mkpath(bin);
-    image.SaveAsBinaryFile(bin + QStringLiteral("FM.bin"));
+    QFile file(bin + QStringLiteral("FM.bin"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+    FImageFile = &file;
+    FImageFileSize = TFiscalMemory::UsedSize(image.Type());
+    struct TReset {
+        TFiscalPrinterFMReader& Reader;
+        ~TReset()
+        {
+            Reader.FiscalMemory = nullptr;
+            Reader.FImageFile = nullptr;
+        }
+    } reset{*this};
+    ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders);
+    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
+    ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords);
+    // Nothing more goes to the device: no pause after the last phase.
+    if (!file.resize(FImageFileSize) || !file.flush())
+        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+    file.close();
+    FImageFile = nullptr;
     image.SaveAsRecords(*FM, CertificatesFolder, CertificatesSubFolder, !ClearPreviousData);
     return true;
 }
@@ -321,6 +366,8 @@ void TFiscalPrinterFMReader::ProcessRecordResponse(const QByteArray& Response)
 {
     const TRecordAnswer a = ParseRecordAnswer(Response);
     const TFMRecordType kind = TakeRecordAnswer(a);
+    if (ResponseType == TPacketType::Unknown && FStoppedAt.isEmpty())
+        FStoppedAt = Format(rstrUnknownRecordID, a.Number, a.ID);
     if (kind == TFMRecordType::Unknown || !FM)
         return;
     const bool skip = !ClearPreviousData;
@@ -431,6 +478,7 @@ bool TFiscalPrinterFMReader::Execute()
     RecordNumber = 0;
     SizeInStreamMode = TFiscalMemory::ImageSize;
     ReadInStreamMode = 0;
+    FStoppedAt.clear();
 
     StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
     FDeviceInfo->SaveTo(StorageFolder);
@@ -471,8 +519,13 @@ bool TFiscalPrinterFMReader::Execute()
     }
     FM = nullptr;
     store.reset();
-    if (result)
+    // A walk that ended early at a record of no known kind: a read that adds
+    // keeps what it read, a read that replaces keeps the earlier store.
+    const bool stopped = !FStoppedAt.isEmpty();
+    if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
+    if (stopped)
+        throw EDeviceReadIncomplete(FStoppedAt + QLatin1Char(' ') + StoreFateText(ClearPreviousData));
     return result;
 }
 

@@ -2,7 +2,8 @@
 // Reads the fiscal memory of a device of the printer protocol into the
 // record store of the device folder, in stream mode (the compressed chip
 // contents in portions, a header phase and a record phase, assembled into
-// the image, saved as "FM.bin" and walked into records) or in record mode
+// the image and written into "FM.bin" as they come, then the image walked
+// into records) or in record mode
 // (records by a range of numbers or dates, optionally once per record ID).
 // The same record exchange reads the cash-register application configuration.
 //
@@ -25,6 +26,7 @@
 #include <memory>
 
 class TDeviceApplicationConfig;
+class QFile;
 class TFiscalMemory;
 class TFiscalMemoryReaderParameters;
 class TFM;
@@ -95,9 +97,14 @@ private:
     // BeforeDecoding sees the status before the portion is inflated.
     void ProcessStreamResponse(const QByteArray& Response, const std::function<void(int32_t)>& BeforeDecoding = {});
     void ProcessRecordResponse(const QByteArray& Response);
-    // A stream phase; true when it ended with EndOfData.
-    bool ReadStreamPhase(TPacketType First, TPacketType Next);
+    // A stream phase; one that ends with anything but EndOfData raises the
+    // device's error, or EDeviceReadIncomplete when it names none.
+    void ReadStreamPhase(TPacketType First, TPacketType Next);
+    [[noreturn]] void RaiseStreamBrokenOff();
     bool ReadStream();
+    // Writes the bytes a portion brought into the image file at their offset
+    // (the part within the file's size).
+    void WriteImageFilePart(int64_t Offset, const QByteArray& Data);
     // The record ranges (one per ID); OnAnswer takes each accepted answer.
     bool ReadRecords(const std::function<void(const QByteArray&)>& OnAnswer,
                      const std::function<void()>& OnProgress);
@@ -109,7 +116,11 @@ private:
 
     TFM* FM = nullptr;
     TFiscalMemory* FiscalMemory = nullptr;
+    QFile* FImageFile = nullptr; // "FM.bin" while the stream is read
+    int64_t FImageFileSize = 0;
     // A range asked again after a fault by numbers starts here (0: FromNumber).
     int32_t FResumeNumber = 0;
     std::exception_ptr FLastFault;
+    // Where a record read stopped at a record of no known kind (empty: it did not).
+    QString FStoppedAt;
 };

@@ -54,8 +54,9 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     if (clear && Overlap(PMCardFolder, pmFolder))
         throw ECardFolderIsStorageFolder(Format(rstrCardFolderIsStorageFolder, PMCardFolder));
 
-    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    SaveDeviceInfo();
+    // "Device.Info" is written once the read is complete: a failed read
+    // leaves it as it was.
+    const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
     std::unique_ptr<TFolderReplacement> replacement;
     if (clear) {
         replacement = std::make_unique<TFolderReplacement>(pmFolder, false);
@@ -85,5 +86,6 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     ReleaseStore();
     if (replacement)
         replacement->Commit();
+    FDeviceInfo->SaveTo(deviceFolder);
     return true;
 }

@@ -7,7 +7,8 @@
 //
 // A read that deletes the earlier data fills a fresh folder and puts it in
 // place only when every file was read; a read that keeps them adds the
-// documents of each file as it is parsed.
+// documents of each file as it is parsed. "Device.Info" is written only after
+// a complete read.
 
 #include "device_link/ProtectedMemoryReader.h"
 

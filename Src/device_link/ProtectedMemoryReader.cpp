@@ -36,6 +36,11 @@ TUnitText rstrInvalidJPKId{Unit, "Odebrany JPKId dokumentu %s różni się od za
                                  "przerwana. Można spróbować ją ponownić."};
 TUnitText rstrDocumentRetransmissionsExceeded{
     Unit, "Nie powiodło się odebranie poprawnych danych dokumentu (%s, JPKID = %d). Ilość retransmisji: %d."};
+TUnitText rstrCertificateRetransmissionsExceeded{
+    Unit, "Nie powiodło się odebranie poprawnych danych certyfikatu nr %d. Ilość retransmisji: %d."};
+TUnitText rstrDocumentsEndedEarly{Unit, "Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
+                                        "dokumentu o JPKID %d (status %d), choć jako ostatni podało JPKID %d."};
+TUnitText rstrDailyReportBrokenOff{Unit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
 
 namespace {
 
@@ -154,6 +159,11 @@ bool TProtectedMemoryReader::IsDateTimeJSONRequest() const
            (Parameters->UseFromDateAndTime || Parameters->UseToDateAndTime);
 }
 
+bool TProtectedMemoryReader::ReplacesEarlierData() const
+{
+    return BackupFileName.isEmpty() && Parameters && Parameters->ClearPreviousData;
+}
+
 bool TProtectedMemoryReader::GetSkipDuplicates() const
 {
     return !(Parameters && Parameters->ClearPreviousData);
@@ -256,6 +266,15 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     }
     if (!EndOfFile)
         return;
+    if (status != 0 && status != 1) {
+        // The device gave up: it says why when it knows. A report it broke
+        // off is never parsed as if it were whole.
+        CheckLastCommand(false);
+        if (!DailyReportBuffer.isEmpty())
+            throw EDeviceReadIncomplete(
+                Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status) +
+                QLatin1Char(' ') + StoreFateText(ReplacesEarlierData()));
+    }
     if (!DailyReportBuffer.isEmpty()) {
         ParseDataInStreamMode();
         ++LastDailyReportNumber;
@@ -354,6 +373,13 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         if (!data.isEmpty())
             WriteLog(rstrLogData.Text() + Chars(data));
     }
+    // The device's end ("no document") before the last id it reported, in a
+    // read of every document by id, ends the read as the device says, but
+    // the read is incomplete.
+    if (status != 0 && status != 1 && status != 2 && !takeReceived && FDocumentsEndedEarly.isEmpty() && FDeviceInfo &&
+        LastJPKId <= FDeviceInfo->OstatniJPKID() &&
+        !(Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId))
+        FDocumentsEndedEarly = Format(rstrDocumentsEndedEarly, LastJPKId, status, FDeviceInfo->OstatniJPKID());
     int32_t effective = status;
     // A document beyond the upper bound (its time, or the id the device
     // passed on to) ends the read and is not taken.
@@ -763,7 +789,7 @@ void TProtectedMemoryReader::ReadDocuments()
     } while (!NoMoreData);
 }
 
-bool TProtectedMemoryReader::ReadCertificates()
+void TProtectedMemoryReader::ReadCertificates()
 {
     struct TTimeout {
         TCommunication* Channel;
@@ -773,32 +799,34 @@ bool TProtectedMemoryReader::ReadCertificates()
     FCommunication->SetTimeout(CertificateTimeout);
     RequestType = TRequestType::rtGetCertificates;
     CertificateIndex = 0;
-    int failures = 0;
     // Certificate numbers are 16-bit: the loop ends at the last of them too.
     while (CertificateIndex < 65535) {
         ++CertificateIndex;
-        try {
-            SendCommand(BuildRequest().first());
-            QByteArray answer;
-            ReadResponse(answer);
-            ProcessResponse(answer);
-            failures = 0;
-        } catch (const EOperationCancelledByUser&) {
-            throw;
-        } catch (const Exception&) {
-            if (++failures >= MaxCertificateFailures)
-                break;
+        // A lost or damaged answer is asked for again under the same number,
+        // as a document portion is; a certificate that never comes fails the read.
+        for (int attempts = 1;; ++attempts) {
             try {
-                Drain();
-            } catch (const Exception&) {
-                break; // the line is gone
+                SendCommand(BuildRequest().first());
+                QByteArray answer;
+                ReadResponse(answer);
+                ProcessResponse(answer);
+                break;
+            } catch (const EInvalidPacketFrame&) {
+                WriteLog(rstrLogInvalidFrame.Text());
+            } catch (const EInvalidPacketCRC&) {
+                WriteLog(rstrLogInvalidCRC.Text());
+            } catch (const ECanNotReadFromDevice&) {
+                AwaitLateAnswer();
             }
-            continue;
+            if (attempts >= MaxPartAttempts)
+                throw EMaxRetransmissionsCountExceeded(
+                    Format(rstrCertificateRetransmissionsExceeded, CertificateIndex, attempts));
+            WriteLog(Format(QStringLiteral("RetransmissionsCount: %d"), attempts));
+            Drain();
         }
         if (NoMoreData)
             break;
     }
-    return true;
 }
 
 bool TProtectedMemoryReader::Execute()
@@ -846,8 +874,12 @@ bool TProtectedMemoryReader::Execute()
         LastDateAndTime = Parameters->UseFromDateAndTime ? Parameters->FromDateAndTime : 0;
         RequestType = TRequestType::rtUnknown;
         ResetJPKCount();
+        FDocumentsEndedEarly.clear();
         ReadDocuments();
-        ReadCertificates();
+        // An incomplete read that would replace the earlier data keeps them:
+        // its certificates are not needed either.
+        if (FDocumentsEndedEarly.isEmpty() || !clear)
+            ReadCertificates();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -868,6 +900,8 @@ bool TProtectedMemoryReader::Execute()
     ReleaseStore();
     if (failure)
         std::rethrow_exception(failure);
+    if (!FDocumentsEndedEarly.isEmpty())
+        throw EDeviceReadIncomplete(FDocumentsEndedEarly + QLatin1Char(' ') + StoreFateText(clear));
     if (replacement)
         replacement->Commit();
     return true;

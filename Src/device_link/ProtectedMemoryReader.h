@@ -16,10 +16,16 @@
 // before exactly as it was. A read that keeps the earlier data adds every
 // complete document to the store as it comes, so what such a read leaves
 // after a failure holds every document completed before it, never a part of
-// one. Every wait on the device is bounded: a portion is asked for again at
-// most MaxAttempts times in all, the certificate loop ends after a few failed
-// exchanges in a row, a daily report the device does not hold is asked for a
-// few times only, and document mode stops at the device's last JPK id.
+// one. Every wait on the device is bounded: a portion or a certificate is
+// asked for again at most MaxPartAttempts times in all (then the read fails),
+// a daily report the device does not hold is asked for a few times only, and
+// document mode stops at the device's last JPK id.
+//
+// A read that ends before the data the device reported raises
+// EDeviceReadIncomplete after the closing steps: a document-mode read that
+// the device ends ("no document") before its last JPK id, or a stream-mode
+// report the device broke off (its own error is raised instead when it names
+// one). What such a read leaves is what a failed read leaves.
 //
 // In document mode a portion that fails its frame, checksum or Adler-32 check
 // restarts its part from the first portion (the device cannot repeat a single
@@ -64,13 +70,10 @@ public:
     static constexpr int AttemptsPerSize = 9;
     // Attempts of one part of a document in document mode, restarts included.
     static constexpr int MaxPartAttempts = 2 * AttemptsPerSize;
-    // Failed certificate exchanges in a row that end the certificate loop.
-    static constexpr int MaxCertificateFailures = 3;
     // Answers without data for a daily report below the device's count after
     // which the next report is asked for.
     static constexpr int MaxEmptyDailyReportAnswers = 3;
     static constexpr int CertificateRecordSize = 2072;
-    static constexpr int CertificateTimeout = 1000;
     // Late answers let go after a time-out, at most.
     static constexpr int MaxLateAnswers = 10;
 
@@ -114,6 +117,8 @@ public:
     bool ForceRetransmission = false;
     bool EndOfFile = false;
     bool NoMoreData = false;
+    // The channel's time-out while certificates are read (ms).
+    int32_t CertificateTimeout = 1000;
 
 protected:
     void StartProgress();
@@ -127,6 +132,8 @@ protected:
     void SaveBuffers(int64_t JPKId, int32_t DocumentType, bool InTask);
     void ParseDataInStreamMode();
     bool GetSkipDuplicates() const;
+    // Whether a complete read puts its data in the place of the earlier ones.
+    bool ReplacesEarlierData() const;
     // Waits for every pending task; the first task failure is raised after
     // all of them ended.
     void WaitForAllTasks();
@@ -163,7 +170,7 @@ private:
     // The Base64URL text of a whole received part for a backup line.
     QByteArray PartBase64() const;
     void ReadDocuments();
-    bool ReadCertificates();
+    void ReadCertificates();
     void Drain();
     // After an answer did not come in time: lets go of what still comes.
     void AwaitLateAnswer();
@@ -175,6 +182,8 @@ private:
     int32_t FPortionsOfPart = 0;   // portions received of the current part
     int32_t FEmptyReportAnswers = 0;
     int32_t FLastAnswerStatus = -1;
+    // Where a document-mode read ended before the device's last document.
+    QString FDocumentsEndedEarly;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

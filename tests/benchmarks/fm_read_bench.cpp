@@ -1,9 +1,11 @@
-// Reading a fiscal-memory image in stream mode from the test device on a
-// pseudo-terminal paced at 115 200 baud. Prints the rate of bytes on the
-// line during the read beside the line rate measured in the same run (one
-// long answer of the same device) and the nominal line rate; the goal is at
-// least 90 % of the line rate. The line time of the read ends when its last
-// portion has been taken; saving and walking the image are not part of it.
+// Reading a fiscal-memory image in stream mode from the test device paced at
+// 115 200 baud, on a pseudo-terminal and on loopback TCP. Prints, per
+// transport, the rate of bytes on the line beside the line rate measured in
+// the same run on the same transport (one long answer of the same device)
+// and the nominal line rate; the goal is at least 90 % of the line rate end
+// to end: from the first request until the store is complete ("FM.bin"
+// written and the image walked into records). The rate up to the last
+// portion taken is printed beside it.
 #include "common/ProgressInfo.h"
 #include "device_link/Communication.h"
 #include "device_link/FiscalPrinterDataReader.h"
@@ -25,17 +27,31 @@ namespace {
 
 constexpr int Baud = 115200;
 constexpr double LineRate = Baud / 10.0; // bytes per second, 10 bits a byte
-double ReferenceRate = 0;
-double ReadRate = 0;
-double ImageRate = 0;
-double RoundTrip = 0;
 
-QString Config(const QString& pts, const QString& storage)
+QString SerialConfig(const QString& pts, const QString& storage)
 {
     return QStringLiteral("PortName=%1;DataBits=8;Speed=115200;Parity=N;StopBits=1;FlowControl=N;"
                           "ReadTimeout=3000;WriteTimeout=1000;StorageFolderName=%2;")
         .arg(pts, storage);
 }
+
+QString TCPConfig(int port, const QString& storage)
+{
+    return QStringLiteral("PortName=TCP/IP;Host=127.0.0.1;Port=%1;ConnectionTimeout=1000;TCPIPTimeout=3000;"
+                          "StorageFolderName=%2;")
+        .arg(port)
+        .arg(storage);
+}
+
+struct TFigures {
+    double ReferenceRate = 0;
+    double EndToEndRate = 0;
+    double TransferRate = 0;
+    double ImageRate = 0;
+    double RoundTrip = 0;
+    double Tail = 0; // seconds from the last portion to the store complete
+};
+TFigures Figures[2]; // pseudo-terminal, TCP
 
 // A progress window that notes when the last portion of the read was shown:
 // the end of the line time (saving and walking the image come after it).
@@ -63,6 +79,8 @@ double Seconds(std::chrono::steady_clock::time_point start)
 
 void BM_StreamRead115200(benchmark::State& state)
 {
+    const bool tcp = state.range(0) != 0;
+    TFigures& f = Figures[tcp ? 1 : 0];
     AppServices::SetProgressViewFactory([] { return std::make_unique<TTimingProgressView>(); });
     QTemporaryDir tmp;
     auto device = std::make_shared<TTestDevice>();
@@ -86,7 +104,8 @@ void BM_StreamRead115200(benchmark::State& state)
 
     TTestDeviceServer server(device, Baud);
     TCommunication channel;
-    channel.SetConfigString(Config(server.ServeOnPseudoTerminal(), tmp.path()));
+    channel.SetConfigString(tcp ? TCPConfig(server.ServeOnLoopback(), tmp.path())
+                                : SerialConfig(server.ServeOnPseudoTerminal(), tmp.path()));
     channel.Open();
     TDeviceInfo info(channel.ConfigString());
     info.SetNumerUnikatowy("ABC1234567890");
@@ -101,26 +120,35 @@ void BM_StreamRead115200(benchmark::State& state)
         QByteArray answer;
         ref.SendCommand("REF");
         ref.ReadResponse(answer);
-        ReferenceRate = channel.ReadBytesCount() / Seconds(start);
+        f.ReferenceRate = channel.ReadBytesCount() / Seconds(start);
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < 20; ++i) {
             ref.SendCommand("PING");
             ref.ReadResponse(answer);
         }
-        RoundTrip = Seconds(start) / 20 * 1000;
+        f.RoundTrip = Seconds(start) / 20 * 1000;
 
         TFiscalPrinterFMReader reader(&channel, &info);
         start = std::chrono::steady_clock::now();
         if (!reader.Execute())
             state.SkipWithError("read failed");
-        const double s = std::chrono::duration<double>(LastPortionShown - start).count();
-        ReadRate = channel.ReadBytesCount() / s;
-        ImageRate = reader.ReadInStreamMode / s;
+        const double s = Seconds(start);
+        const double transfer = std::chrono::duration<double>(LastPortionShown - start).count();
+        f.EndToEndRate = channel.ReadBytesCount() / s;
+        f.TransferRate = channel.ReadBytesCount() / transfer;
+        f.ImageRate = reader.ReadInStreamMode / s;
+        f.Tail = s - transfer;
         state.SetIterationTime(s);
     }
     channel.Close();
 }
-BENCHMARK(BM_StreamRead115200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StreamRead115200)
+    ->ArgName("tcp")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -128,10 +156,19 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("line rate %.0f B/s nominal, %.0f B/s measured; fiscal-memory read %.0f B/s on the line "
-                "(%.1f %% of the measured line rate), %.0f B/s of image; a short exchange takes %.1f ms\n",
-                LineRate, ReferenceRate, ReadRate, ReferenceRate > 0 ? 100.0 * ReadRate / ReferenceRate : 0.0,
-                ImageRate, RoundTrip);
+    std::printf("line rate %.0f B/s nominal\n", LineRate);
+    const char* names[] = {"pseudo-terminal", "loopback TCP"};
+    for (int t = 0; t < 2; ++t) {
+        const TFigures& f = Figures[t];
+        if (f.ReferenceRate <= 0)
+            continue;
+        std::printf("%s: line rate %.0f B/s measured; fiscal-memory read end to end %.0f B/s on the line "
+                    "(%.1f %% of the measured line rate), up to the last portion %.0f B/s (%.1f %%), "
+                    "%.3f s from the last portion to the complete store; %.0f B/s of image; "
+                    "a short exchange takes %.1f ms\n",
+                    names[t], f.ReferenceRate, f.EndToEndRate, 100.0 * f.EndToEndRate / f.ReferenceRate,
+                    f.TransferRate, 100.0 * f.TransferRate / f.ReferenceRate, f.Tail, f.ImageRate, f.RoundTrip);
+    }
     benchmark::Shutdown();
     return 0;
 }

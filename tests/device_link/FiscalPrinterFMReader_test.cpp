@@ -64,6 +64,16 @@ protected:
 
     QString FMFolder() const { return Tmp.path() + "/" + Unique + "/FMData/"; }
 
+    // "FM.bin" holds the image as served and zeros up to the memory's size.
+    void ExpectImageFile() const
+    {
+        const QByteArray bin = TempFolder::ReadFile(FMFolder() + "Bin/FM.bin");
+        const QByteArray served = FM.ImageBytes();
+        ASSERT_EQ(bin.size(), TFiscalMemory::SmallImageSize);
+        EXPECT_EQ(bin.left(served.size()), served);
+        EXPECT_EQ(bin.mid(served.size()).count('\0'), bin.size() - served.size());
+    }
+
     QList<TStored> Stored() const { return StoredRecords(FMFolder()); }
 
     // Name and content digest of every file below the fiscal-memory folder.
@@ -98,9 +108,7 @@ TEST_F(FMReader, StreamModeStoresTheImageRecords)
     EXPECT_TRUE(requests.contains("0@FMF"));
     EXPECT_LT(requests.indexOf("1@FMH"), requests.indexOf("0@FMF"));
     // The image file holds the image, every byte as built.
-    const QByteArray bin = TempFolder::ReadFile(FMFolder() + "Bin/FM.bin");
-    ASSERT_EQ(bin.size(), TFiscalMemory::SmallImageSize);
-    EXPECT_EQ(bin.left(FM.ImageBytes().size()), FM.ImageBytes());
+    ExpectImageFile();
     EXPECT_TRUE(QFileInfo::exists(Tmp.path() + "/" + Unique + "/Device.Info"));
     EXPECT_EQ(reader.ReadInStreamMode, FM.ImageBytes().size());
     // Nothing of the working folder is left.
@@ -177,6 +185,8 @@ TEST_F(FMReader, FaultsOfTheLineDoNotChangeTheResult)
                    : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
         ASSERT_TRUE(reader->Execute());
         EXPECT_EQ(Stored(), Expected());
+        if (stream)
+            ExpectImageFile();
     }
 }
 
@@ -189,6 +199,7 @@ TEST_F(FMReader, BadAdlerRestartsThePhase)
     TFiscalPrinterFMReader reader(&Link.Channel, &Info);
     ASSERT_TRUE(reader.Execute());
     EXPECT_EQ(Stored(), Expected());
+    ExpectImageFile();
     EXPECT_EQ(Link.Device->Requests().count("0@FMH"), 2);
 }
 
@@ -201,6 +212,7 @@ TEST_F(FMReader, LastPortionOfANonFiscalDeviceIsNotInverted)
     TFiscalPrinterFMReader reader(&Link.Channel, &Info);
     ASSERT_TRUE(reader.Execute());
     EXPECT_EQ(Stored(), Expected());
+    ExpectImageFile();
 }
 
 // What a failed read must leave: the store of an earlier read, unchanged.
@@ -237,13 +249,69 @@ TEST_F(FMReaderFailure, DeviceErrorAtTheRangeRequest)
     ExpectUnchanged();
 }
 
-TEST_F(FMReaderFailure, StatusNineEndsTheReadWithoutSaving)
+TEST_F(FMReaderFailure, StatusNineNamesTheDevicesErrorAndSavesNothing)
 {
-    FM.Status9AtPortion = FM.PortionsSent() + 1;
-    TFiscalPrinterFMReader reader(&Link.Channel, &Info);
-    EXPECT_FALSE(reader.Execute());
-    EXPECT_FALSE(Link.Device->Requests().contains("0@FMF"));
-    ExpectUnchanged();
+    // The device's own error from the printers' table, or where it broke off
+    // when it names none.
+    const struct {
+        int32_t code;
+        QString message;
+    } cases[] = {
+        {23, QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\"")},
+        {0, QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 1024 b z ") +
+                QString::number(FM.ImageBytes().size()) +
+                QString::fromUtf8(" b. Dane zapisane wcześniej pozostały bez zmian.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int64_t requestsBefore = Link.Device->Requests().size();
+        FM.Status9AtPortion = FM.PortionsSent() + 1;
+        FM.Status9ErrorCode = c.code;
+        TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(QString::fromLatin1(e.ClassName()),
+                      c.code ? QStringLiteral("EFiscalPrinterError") : QStringLiteral("EDeviceReadIncomplete"));
+        }
+        EXPECT_FALSE(Link.Device->Requests().mid(requestsBefore).contains("0@FMF"));
+        ExpectUnchanged();
+    }
+}
+
+TEST_F(FMReaderFailure, ARecordOfNoKnownKindEndsTheReadAndIsTold)
+{
+    // A record of the device has an ID the catalogue does not know; two
+    // known records follow it.
+    const int known = KindsServedAlike()[0];
+    FM.Add(999, "0102");
+    FM.Add(known, FMRecordBuilder::MinimalRecord(known));
+    FM.Add(known, FMRecordBuilder::MinimalRecord(known));
+    const int unknownNumber = FM.Records()[FM.Records().size() - 3].Number;
+    Info.SetLiczbaRekordow(FM.Records().last().Number);
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear);
+        TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+        reader.ClearPreviousData = clear;
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const EDeviceReadIncomplete& e) {
+            EXPECT_EQ(e.Message(),
+                      QString::fromUtf8("Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %1 "
+                                        "o nieznanym identyfikatorze 999. ")
+                              .arg(unknownNumber) +
+                          QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                                                  : "Dane odczytane do tego miejsca zostały zapisane."));
+        }
+        if (clear) {
+            ExpectUnchanged();
+        } else {
+            EXPECT_EQ(Stored(), Expected([&](const auto& r) { return r.Number < unknownNumber; }));
+        }
+    }
 }
 
 TEST_F(FMReaderFailure, HangUpAtRandomPoints)
@@ -335,7 +403,8 @@ TEST_F(FMReader, SkippedUnknownAndHiddenAnswers)
     });
     Info.SetLiczbaRekordow(4);
     TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(4));
-    ASSERT_TRUE(reader.Execute());
+    reader.ClearPreviousData = false; // what was read before the unknown ID stays
+    EXPECT_THROW(reader.Execute(), EDeviceReadIncomplete);
     const QList<TStored> stored = Stored();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].Number, 1);

@@ -109,6 +109,13 @@ TEST_F(CardReader, ADamagedSecondFile)
     second[t] = 'x';
     TempFolder::WriteFile(Card + "/Data/doc/A/2.TXT", second);
     const QString pm = Tmp.path() + "/store/" + Unique + "/PMData/";
+    // The device information stored by an earlier read; the card's counts
+    // more reports now.
+    const QString deviceInfo = Tmp.path() + "/store/" + Unique + "/Device.Info";
+    Info.SetLiczbaRaportowDobowych(1);
+    Info.SaveTo(Info.GetDeviceStorageFolder(true));
+    const QByteArray earlierInfo = TempFolder::ReadFile(deviceInfo);
+    Info.SetLiczbaRaportowDobowych(2);
     for (const bool clear : {true, false}) {
         SCOPED_TRACE(clear);
         TProtectedMemoryReaderParameters p(&Info);
@@ -118,11 +125,13 @@ TEST_F(CardReader, ADamagedSecondFile)
         // Clearing: nothing replaced; keeping: the first file's documents.
         EXPECT_EQ(StoredDocuments(pm), clear ? QList<TStoredDocument>()
                                              : Expected(Device.Documents(), [](const TDoc& d) { return d.DailyReport == 1; }));
+        EXPECT_EQ(TempFolder::ReadFile(deviceInfo), earlierInfo);
     }
     // Skipping what is damaged: the rest of the second file is left out.
     TProtectedMemoryReaderParameters p(&Info);
     TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, true);
     EXPECT_TRUE(reader.Execute());
+    EXPECT_NE(TempFolder::ReadFile(deviceInfo), earlierInfo); // a complete read writes it
     const QList<TStoredDocument> stored = StoredDocuments(pm);
     EXPECT_GE(stored.size(), 10);
     EXPECT_LT(stored.size(), 20);

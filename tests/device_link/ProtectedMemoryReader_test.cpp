@@ -78,6 +78,7 @@ protected:
     bool Read(TProtectedMemoryReaderParameters& P, const QString& Backup = QString())
     {
         TProtectedMemoryReader reader(&Link.Channel, &Info, &P, Backup, false);
+        reader.CertificateTimeout = CertificateTimeout;
         const bool ok = reader.Execute();
         Count = reader.JPKCount();
         return ok;
@@ -93,6 +94,7 @@ protected:
     TTestDeviceProtectedMemory PM;
     TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + ";"};
     int32_t Count = 0;
+    int32_t CertificateTimeout = 200;
 };
 
 TEST_F(PMReader, StreamModeStoresEveryDocumentOfEveryReport)
@@ -268,17 +270,24 @@ TEST_F(PMReader, CertificatesAreWrittenAsFiles)
     EXPECT_FALSE(r.contains("0@PMK4/"));
 }
 
-TEST_F(PMReader, TheCertificateLoopEndsWhenTheDeviceFallsSilent)
+TEST_F(PMReader, ALostOrDamagedCertificateAnswerIsAskedForAgain)
 {
     PM.AddCertificate({1, QByteArray("one")});
-    Link.Device->AddHandler("0@PMK2/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
-    Link.Device->AddHandler("0@PMK3/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
-    Link.Device->AddHandler("0@PMK4/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    PM.AddCertificate({2, QByteArray("two")});
+    PM.AddCertificate({3, QByteArray("three")});
+    PM.LostCertificateAnswers = {2};
+    PM.DamagedCertificateAnswers = {3};
     auto p = Params(true);
     p.ToDailyReportNumber = 1;
     ASSERT_TRUE(Read(p));
-    EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/1.crt"), QByteArray("one"));
-    EXPECT_FALSE(Link.Device->Requests().contains("0@PMK5/"));
+    const QList<QByteArray> contents{"one", "two", "three"};
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/" + QString::number(n) + ".crt"), contents[n - 1]);
+    const QList<QByteArray> r = Link.Device->Requests();
+    EXPECT_EQ(r.count("0@PMK1/"), 1);
+    EXPECT_EQ(r.count("0@PMK2/"), 2);
+    EXPECT_EQ(r.count("0@PMK3/"), 2);
+    EXPECT_EQ(r.count("0@PMK4/"), 1); // the end
 }
 
 TEST_F(PMReader, TheLogNeverChangesTheRead)
@@ -405,6 +414,93 @@ TEST_P(PMReaderFailure, HangUpAtRandomPoints)
             Link.Device->SetFaults({});
             Link.Channel.Open();
         }
+}
+
+TEST_P(PMReaderFailure, ACertificateThatNeverComesFailsTheRead)
+{
+    const bool clear = GetParam();
+    PM.AddCertificate({1, QByteArray("one")});
+    PM.AddCertificate({2, QByteArray("two")});
+    Link.Device->AddHandler("0@PMK2/", [](const QByteArray&) { return TTestDevice::TAnswer::Done(); });
+    CertificateTimeout = 50;
+    auto p = Params(true);
+    p.ClearPreviousData = clear;
+    try {
+        Read(p);
+        ADD_FAILURE() << "no failure";
+    } catch (const EMaxRetransmissionsCountExceeded& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiodło się odebranie poprawnych danych certyfikatu nr 2. "
+                                                 "Ilość retransmisji: %1.")
+                                   .arg(TProtectedMemoryReader::MaxPartAttempts));
+    }
+    EXPECT_EQ(Link.Device->Requests().count("0@PMK2/"), TProtectedMemoryReader::MaxPartAttempts);
+    ExpectSound(clear);
+}
+
+TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteRead)
+{
+    const bool clear = GetParam();
+    // The device reports 200 as its last JPK id but answers "no document" for 60.
+    QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(200, Unique, 20);
+    docs.removeAt(59);
+    PM.SetDocuments(docs);
+    Info.SetOstatniJPKID(200);
+    PM.AddCertificate({1, QByteArray("one")});
+    auto p = Params(false);
+    p.ClearPreviousData = clear;
+    try {
+        Read(p);
+        ADD_FAILURE() << "no failure";
+    } catch (const EDeviceReadIncomplete& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
+                                                 "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ") +
+                                   QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                                                           : "Dane odczytane do tego miejsca zostały zapisane."));
+    }
+    EXPECT_FALSE(Link.Device->Requests().contains("0@PMI61/0/0/255/")); // the device's end holds
+    if (clear) {
+        ExpectSound(true);
+    } else {
+        EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.JPKId < 60; }));
+        EXPECT_TRUE(QFileInfo::exists(PMFolder() + "Certificates/1.crt"));
+    }
+}
+
+TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
+{
+    const bool clear = GetParam();
+    // The second portion of daily report 2 is answered with status 9; the
+    // device gives its error number for "#n", or none.
+    const struct {
+        int32_t code;
+        QString message;
+    } cases[] = {
+        {23, QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\"")},
+        {0, QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
+                    .arg(PM.StreamPortionSize) +
+                QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                                        : "Dane odczytane do tego miejsca zostały zapisane.")},
+    };
+    ASSERT_GT(PM.DailyReportData(2).size(), PM.StreamPortionSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int32_t code = c.code;
+        Link.Device->AddHandler("1@PMF2/", [code](const QByteArray&) {
+            return TTestDevice::TAnswer{true, "@PMR9/0//\r", code, false};
+        });
+        auto p = Params(true);
+        p.ClearPreviousData = clear;
+        try {
+            Read(p);
+            ADD_FAILURE() << "no failure";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        ExpectSound(clear);
+        if (!clear) {
+            EXPECT_EQ(Stored(), EarlierDocs); // report 2 broken off: none of its documents
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ClearingOrKeeping, PMReaderFailure, ::testing::Values(true, false),

@@ -76,12 +76,16 @@ TTestDevice::TAnswer TTestDeviceFiscalMemory::Stream(const QByteArray& Payload, 
     const bool badAdler = BadAdlerPortions.removeOne(index);
     const QByteArray zipped = badAdler ? PMStreamBuilder::ZlibWithBadAdler(bytes) : PMStreamBuilder::Zlib(bytes);
     QByteArray portion = zipped.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    TTestDevice::TAnswer answer;
     if (index == Status9AtPortion) {
         status = 9;
         portion.clear();
+        answer.ErrorCode = Status9ErrorCode;
     }
-    return TTestDevice::TAnswer::Data("@FMS" + QByteArray::number(status) + '/' + QByteArray::number(image.size()) +
-                                      '/' + QByteArray::number(offset) + '/' + portion + '\r');
+    answer.HasAnswer = true;
+    answer.Payload = "@FMS" + QByteArray::number(status) + '/' + QByteArray::number(image.size()) + '/' +
+                     QByteArray::number(offset) + '/' + portion + '\r';
+    return answer;
 }
 
 TTestDevice::TAnswer TTestDeviceFiscalMemory::Range(const QByteArray& Payload)

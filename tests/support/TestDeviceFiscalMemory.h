@@ -47,8 +47,10 @@ public:
     // The last portion of a phase is sent without inversion (non-fiscal mode).
     bool LastPortionPlain = false;
     // The portion with this index (counted over the whole read) is answered
-    // with status 9 (-1: never).
+    // with status 9 (-1: never), the device's error number for "#n" being
+    // Status9ErrorCode (0: the device names no error).
     int Status9AtPortion = -1;
+    int32_t Status9ErrorCode = 0;
     // These portions (counted as above) carry a wrong Adler-32 trailer once.
     QList<int> BadAdlerPortions;
 

@@ -245,7 +245,15 @@ TTestDevice::TAnswer TTestDeviceProtectedMemory::Certificate(const QByteArray& P
     const int c = Fields(Payload, "@PMK").value(0).toInt();
     if (c < 1 || c > FCertificates.size())
         return TTestDevice::TAnswer::Data("@PMC9/0//\r");
+    if (LostCertificateAnswers.removeOne(c))
+        return TTestDevice::TAnswer::Done();
     const QByteArray record = CertificateRecord(FCertificates[c - 1]);
-    return TTestDevice::TAnswer::Data("@PMC1/" + Number(FCertificates[c - 1].Data.size()) + "/2024-01-01/" +
-                                      PMStreamBuilder::Base64URL(record) + '\r');
+    const QByteArray payload = "@PMC1/" + Number(FCertificates[c - 1].Data.size()) + "/2024-01-01/" +
+                               PMStreamBuilder::Base64URL(record) + '\r';
+    if (DamagedCertificateAnswers.removeOne(c)) {
+        QByteArray damaged = payload;
+        damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+        return TTestDevice::TAnswer::RawData(damaged + TTestDevice::Checksum(payload));
+    }
+    return TTestDevice::TAnswer::Data(payload);
 }

@@ -69,6 +69,10 @@ public:
     // Document-mode portions (counted over the whole read) whose zlib stream
     // carries a wrong Adler-32, once each.
     QList<int> BadAdlerPortions;
+    // Certificate requests (by their number c) whose first answer is lost
+    // (not sent) or damaged (one character changed, the checksum kept).
+    QList<int> LostCertificateAnswers;
+    QList<int> DamagedCertificateAnswers;
     // Answers for daily reports it holds no data for: status 1 and no data.
 
     int DocumentPortionsSent() const;
