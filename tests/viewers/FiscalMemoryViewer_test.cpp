@@ -195,7 +195,12 @@ TEST_F(FiscalMemoryViewerTest, AtFirstStartTheListShowsEveryRecordKindWhole)
         }
     }
     EXPECT_GE(list->viewport()->width(), widest + checkBox) << longest.toStdString();
-    EXPECT_GE(ChildNamed<QWidget>(*v, "RecordListPanel")->width(), TFiscalMemoryViewer::RecordListPanelWidth);
+    // Measured in the list's own font: not much wider than that either.
+    const int panel = ChildNamed<QWidget>(*v, "RecordListPanel")->width();
+    EXPECT_GE(panel, TFiscalMemoryViewer::RecordListPanelWidth);
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    EXPECT_LE(panel, std::max(TFiscalMemoryViewer::RecordListPanelWidth, widest + checkBox + 2 * scrollBar + 20))
+        << "panel " << panel << ", line " << widest;
 }
 
 TEST_F(FiscalMemoryViewerTest, TheListPanelWidthIsKeptInTheViewersSettings)

@@ -5,7 +5,6 @@
 #include "common/Conversions.h"
 
 #include <QItemSelectionModel>
-#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>

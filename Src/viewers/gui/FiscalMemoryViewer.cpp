@@ -108,18 +108,19 @@ TFiscalMemoryViewer::TFiscalMemoryViewer(std::unique_ptr<ISettingsStore> Setting
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setChildrenCollapsible(false);
-    // At first start the list is wide enough for the longest record kind; a
-    // width the user chose wins after that.
-    const int width = ReadStoredPanelWidth(FModel->Settings(), RecordListPanelName,
-                                           std::max(RecordListPanelWidth, FRecordList->WidthForLongestKind()),
-                                           RecordListPanelMinWidth);
-    FSplitter->setSizes({width, std::max(1, 1028 - width)});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FToolBar);
     layout->addWidget(FSplitter, 1);
+    // At first start the list is wide enough for the longest record kind (in
+    // the window's font, now that the list is inside it); a width the user
+    // chose wins after that.
+    const int width = ReadStoredPanelWidth(FModel->Settings(), RecordListPanelName,
+                                           std::max(RecordListPanelWidth, FRecordList->WidthForLongestKind()),
+                                           RecordListPanelMinWidth);
+    FSplitter->setSizes({width, std::max(1, 1028 - width)});
 
     CreateActions();
 
