@@ -2,11 +2,17 @@
 
 #include "common/Conversions.h"
 #include "common/Format.h"
+#include "common/UnitText.h"
 
 #include <QDate>
 #include <qnamespace.h>
 #include <algorithm>
 #include <cmath>
+
+// The caption of the button that sets the current moment: today for a date,
+// now for a time.
+TUnitText rstrSetNowToday{"DateTimeSelector", "Dzisiaj"};
+TUnitText rstrSetNowNow{"DateTimeSelector", "Teraz"};
 
 namespace {
 
@@ -244,7 +250,7 @@ void TDateTimeFormModel::SetDataType(TDataType t)
 
 QString TDateTimeFormModel::SetNowCaption() const
 {
-    return FDataType == TDataType::dtDate ? QStringLiteral("Dzisiaj") : QStringLiteral("Teraz");
+    return FDataType == TDataType::dtDate ? rstrSetNowToday.Text() : rstrSetNowNow.Text();
 }
 
 bool TDateTimeFormModel::PageVisible(TDateTimePage p) const

@@ -110,8 +110,13 @@ QString TFMIndexItem::GetDescription() const
     const TFMRecordInfo* info = FMInfo().GetByID(FRec.RecordType);
     const QString name = info && info->RecordType() != TFMRecordType::Unknown ? info->Name()
                                                                                 : rstrFMRecordUnknownExt.Text();
-    return Format(QStringLiteral("%.8d %s %s"), FRec.RecordNumber,
-                  TConverter::DateTimeToStr(FRec.DateAndTime, true, false), name);
+    return Description(FRec.RecordNumber, FRec.DateAndTime, name);
+}
+
+QString TFMIndexItem::Description(int64_t RecordNumber, TDateTime DateAndTime, const QString& KindName)
+{
+    return Format(QStringLiteral("%.8d %s %s"), RecordNumber, TConverter::DateTimeToStr(DateAndTime, true, false),
+                  KindName);
 }
 
 QChar TFMIndexItem::StatusChar(bool CRCOK, bool Locked, bool Hidden)

@@ -127,6 +127,8 @@ public:
     // "00000123 2021-03-04 05:06:07,089 <kind name>"; an ID of no kind shows
     // "Nieznany typ rekordu".
     QString GetDescription() const;
+    // The description of a record of that number, time and kind name.
+    static QString Description(int64_t RecordNumber, TDateTime DateAndTime, const QString& KindName);
     // The record file name ("00000123  2021-03-04 05·06·07,089.001"), joined
     // to a non-empty Directory with one "/".
     QString GetFileName(const QString& Directory = QString()) const;

@@ -8,7 +8,12 @@
 #include "common/Folders.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
+#include "common/SettingsStore.h"
 #include "common/Translator.h"
+#include "viewers/gui/FiscalMemoryViewer.h"
+#include "viewers/gui/ProtectedMemoryViewer.h"
+#include "support/ShownTexts.h"
+#include "support/TestApp.h"
 #include "support/TempFolderTest.h"
 #include "support/UserFoldersScope.h"
 
@@ -18,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -229,36 +236,13 @@ TEST_F(MainFormTest, LanguageThereAndBackGivesTheSameTexts)
     EXPECT_EQ(texts(), polish);
 }
 
-// Every text a window shows through the properties the translation handles.
-QStringList ShownTexts(QObject* root)
-{
-    QStringList texts;
-    QList<QObject*> objects = root->findChildren<QObject*>();
-    objects.prepend(root);
-    for (QObject* o : objects) {
-        for (const char* p : {"text", "windowTitle", "title", "toolTip", "statusTip", "placeholderText"}) {
-            const QVariant v = o->property(p);
-            if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && !qobject_cast<QLineEdit*>(o))
-                texts << v.toString();
-        }
-        if (auto* tabs = qobject_cast<QTabBar*>(o))
-            for (int i = 0; i < tabs->count(); ++i)
-                texts << tabs->tabText(i);
-    }
-    return texts;
-}
-
 TEST_F(MainFormTest, InEnglishNoTextTheDictionaryTranslatesIsLeftPolish)
 {
     TMainForm& f = Create();
     Named("ActionSetEnglishLanguage")->trigger();
     QCoreApplication::processEvents();
     ASSERT_EQ(GetLanguage(), TLanguage::English);
-    const auto dict = Translator->Dictionary();
-    QStringList polish;
-    for (const QString& t : ShownTexts(&f))
-        if (dict->Lookup(t, true, true) != TDictionary::TrimControl(t))
-            polish << t;
+    const QStringList polish = PolishTextsShown(&f);
     EXPECT_TRUE(polish.isEmpty()) << polish.join(u'\n').toStdString();
 }
 
@@ -604,6 +588,125 @@ TEST_F(MainFormTest, StoredStyleIsAppliedAndAnUnknownOneIgnored)
     Form.reset();
     EXPECT_EQ(QSettings(GetIniFileName(), QSettings::IniFormat).value("MainForm/ActiveStyleName").toString(), "Windows");
     QApplication::setStyle(before);
+}
+
+// The two viewers as the program makes them, without data.
+std::pair<TFiscalMemoryViewer*, TProtectedMemoryViewer*> AddBothViewers(TMainForm& f)
+{
+    auto* fm = new TFiscalMemoryViewer(std::make_unique<TMemorySettingsStore>());
+    f.AddViewer(fm);
+    auto* pm = new TProtectedMemoryViewer();
+    f.AddViewer(pm);
+    QCoreApplication::processEvents();
+    return {fm, pm};
+}
+
+TEST_F(MainFormTest, ViewerWindowsOpenAtTheirSizeCascadedInsideTheArea)
+{
+    TMainForm& f = Create();
+    f.setGeometry(0, 0, 1500, 1000);
+    f.show();
+    QCoreApplication::processEvents();
+    auto* area = f.findChild<QMdiArea*>("MdiArea");
+    const QRect inside(QPoint(0, 0), area->viewport()->size());
+    ASSERT_GE(inside.width(), 1100);
+    ASSERT_GE(inside.height(), 650);
+    const auto [fm, pm] = AddBothViewers(f);
+    for (QWidget* v : {static_cast<QWidget*>(fm), static_cast<QWidget*>(pm)}) {
+        // The designed client size of the protected-memory viewer, the same
+        // for the fiscal-memory one.
+        EXPECT_EQ(v->size(), QSize(1028, 557)) << v->objectName().toStdString();
+        EXPECT_TRUE(inside.contains(v->parentWidget()->geometry())) << v->objectName().toStdString();
+    }
+    // Cascaded from the corner: the second one down and to the right.
+    const QPoint first = fm->parentWidget()->pos(), second = pm->parentWidget()->pos();
+    EXPECT_EQ(first, QPoint(0, 0));
+    EXPECT_GT(second.x(), 0);
+    EXPECT_EQ(second.x(), second.y());
+
+    // In a smaller main window a new viewer is fitted into the area.
+    f.resize(900, 600);
+    QCoreApplication::processEvents();
+    auto* third = new TFiscalMemoryViewer(std::make_unique<TMemorySettingsStore>());
+    f.AddViewer(third);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(third->parentWidget()->geometry(), QRect(QPoint(0, 0), area->viewport()->size()));
+}
+
+TEST_F(MainFormTest, ViewerToolButtonsShowPicturesInOneLook)
+{
+    TMainForm& f = Create();
+    f.setGeometry(0, 0, 1500, 1000);
+    f.show();
+    const auto [fm, pm] = AddBothViewers(f);
+    const auto check = [&](const char* when) {
+        int shown = 0;
+        for (QWidget* v : {static_cast<QWidget*>(fm), static_cast<QWidget*>(pm)}) {
+            QList<QImage> images;
+            for (QToolButton* b : ChildNamed<QToolBar>(*v, "ToolBar")->findChildren<QToolButton*>()) {
+                if (!b->isVisibleTo(v) || b->objectName().startsWith("qt_"))
+                    continue;
+                const std::string name = v->objectName().toStdString() + "/" + b->objectName().toStdString();
+                ++shown;
+                const QPixmap picture = b->icon().pixmap(48, 48);
+                EXPECT_EQ(picture.size(), QSize(48, 48)) << when << " " << name;
+                EXPECT_EQ(b->iconSize(), QSize(48, 48)) << name;
+                EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
+                // Flat until the pointer rests on it, as the main window's.
+                EXPECT_TRUE(b->autoRaise()) << name;
+                EXPECT_EQ(b->autoRaise(), f.ToolButton("ToolButtonRead")->autoRaise()) << name;
+                EXPECT_GE(b->width(), 109) << name;
+                EXPECT_GE(b->height(), 75) << name;
+                EXPECT_FALSE(b->text().trimmed().isEmpty()) << name;
+                images << picture.toImage();
+            }
+            // Each command shows a picture of its own.
+            for (qsizetype i = 0; i < images.size(); ++i)
+                for (qsizetype j = i + 1; j < images.size(); ++j)
+                    EXPECT_NE(images[i], images[j])
+                        << when << " " << v->objectName().toStdString() << " " << i << " " << j;
+        }
+        // Filter, periodical and sale report; filter, verify, print, sale
+        // and goods report.
+        EXPECT_EQ(shown, 8) << when;
+    };
+    check("in Polish");
+    // A new caption renews the button from its command: the picture stays.
+    Named("ActionSetEnglishLanguage")->trigger();
+    QCoreApplication::processEvents();
+    check("in English");
+    Named("ActionSetPolishLanguage")->trigger();
+}
+
+TEST_F(MainFormTest, AViewerButtonIsNotLeftHoveredAfterItsCommand)
+{
+    TMainForm& f = Create();
+    f.setGeometry(0, 0, 1500, 1000);
+    f.show();
+    const auto [fm, pm] = AddBothViewers(f);
+    const auto oldEditor = TFiscalMemoryViewer::FilterEditor;
+    TFiscalMemoryViewer::FilterEditor = [](TFiscalMemoryFilterParameters&, int, int) { return false; };
+    for (QToolButton* b :
+         {ChildNamed<QToolButton>(*fm, "FilterToolButton"), ChildNamed<QToolButton>(*pm, "PrintDocumentToolButton")}) {
+        // The pointer rested on the button when it was pressed.
+        b->setAttribute(Qt::WA_UnderMouse, true);
+        const QPoint away = b->mapToGlobal(QPoint(b->width() + 300, b->height() + 300));
+        QCursor::setPos(away);
+        if (QCursor::pos() != away)
+            GTEST_SKIP() << "the platform keeps no pointer position";
+        b->click();
+        EXPECT_FALSE(b->underMouse()) << b->objectName().toStdString();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        // With the pointer still on it the button stays hovered.
+        b->setAttribute(Qt::WA_UnderMouse, true);
+        QCursor::setPos(b->mapToGlobal(b->rect().center()));
+        b->click();
+        EXPECT_TRUE(b->underMouse()) << b->objectName().toStdString();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    TFiscalMemoryViewer::FilterEditor = oldEditor;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -454,6 +455,46 @@ TEST_F(TranslatorTest, SwitchToEnglishAndBackOnAnOffscreenForm)
     EXPECT_EQ(LanguageWindows().size(), 1);
     UnregisterLanguageWindow(&w);
     EXPECT_TRUE(LanguageWindows().isEmpty());
+}
+
+// Qt's own texts come from Qt's Polish catalogue (the file of Qt's
+// translations package, not ours): the standard Cancel button of a dialog
+// reads "Anuluj" exactly while the program is Polish.
+TEST_F(TranslatorTest, QtCatalogueFollowsTheLanguage)
+{
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
+    };
+    CreateTranslator(); // the carried dictionary
+    ApplyQtCatalogue(); // as the start-up does
+    ASSERT_TRUE(QtCatalogueInstalled()) << "Qt's translations package is missing";
+    EXPECT_EQ(cancelText(), QStringLiteral("Anuluj"));
+
+    const struct {
+        TLanguage Language;
+        bool RemoveDictionary;
+        bool Installed;
+        const char* Cancel;
+    } steps[] = {
+        {TLanguage::English, false, false, "Cancel"},
+        {TLanguage::English, false, false, "Cancel"}, // no change, still removed
+        {TLanguage::Polish, false, true, "Anuluj"},
+        {TLanguage::Polish, false, true, "Anuluj"}, // installed once, not twice
+        {TLanguage::English, false, false, "Cancel"},
+        // Without the dictionary the program falls back to Polish: Qt too.
+        {TLanguage::Polish, true, true, "Anuluj"},
+        {TLanguage::English, false, true, "Anuluj"},
+    };
+    for (const auto& s : steps) {
+        if (s.RemoveDictionary)
+            ASSERT_TRUE(QFile::remove(DictionaryFilePath()));
+        SetLanguage(s.Language);
+        SCOPED_TRACE(::testing::Message()
+                     << "to " << int(s.Language) << (s.RemoveDictionary ? " without dictionary" : ""));
+        EXPECT_EQ(QtCatalogueInstalled(), s.Installed);
+        EXPECT_EQ(cancelText(), QString::fromLatin1(s.Cancel));
+    }
 }
 
 } // namespace

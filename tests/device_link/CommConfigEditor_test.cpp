@@ -9,7 +9,10 @@
 #include "support/DataFolderScope.h"
 #include "support/RecordingEchoSender.h"
 #include "support/RecordingServices.h"
+#include "support/ShownTexts.h"
 #include "support/TestDeviceServer.h"
+#include "support/UserFoldersScope.h"
+#include "common/gui/Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -106,6 +110,30 @@ TEST_F(CommConfigEditorTest, StringsThroughTheControls)
                                "ReadTimeout=12x;"));
     EXPECT_FALSE(out.contains("IgnoreAdler32Error"));
     EXPECT_TRUE(out.contains("LogFolderName=" + GetLogsFolder(true) + ";"));
+}
+
+// In English the dialog shows no Polish text: its buttons, captions, labels
+// and connection types all follow the language, whatever blanks they carry.
+TEST_F(CommConfigEditorTest, InEnglishShowsNoPolishText)
+{
+    TUserFoldersScope folders(FDir.path());
+    // The carried dictionary, whatever an earlier run left in the user folder.
+    QFile::remove(DictionaryFilePath());
+    CreateTranslator();
+    SetLanguage(TLanguage::English);
+    ASSERT_EQ(GetLanguage(), TLanguage::English);
+    for (const char* config : {"PortName=TCP/IP;", "PortName=COM1;"}) {
+        TCommConfigEditor form(nullptr, [] { return QStringList{"COM1"}; });
+        form.SetConfigString(config);
+        EXPECT_EQ(form.Cancel->text(), "   Cancel");
+        const QStringList polish = PolishTextsShown(&form);
+        EXPECT_TRUE(polish.isEmpty()) << config << ":\n" << polish.join(u'\n').toStdString();
+        // Independently of the dictionary: no Polish letter anywhere.
+        static const QRegularExpression letters(QStringLiteral("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]"));
+        for (const QString& t : ShownTexts(&form))
+            EXPECT_FALSE(t.contains(letters)) << config << ": " << t.toStdString();
+    }
+    SetLanguage(TLanguage::Polish);
 }
 
 TEST_F(CommConfigEditorTest, EmptyStringAndShortTcpForm)

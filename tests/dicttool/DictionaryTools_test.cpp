@@ -148,6 +148,43 @@ TEST_F(DictionaryToolsTest, PrepareTranslatedWritesItsFilesWhenAStepFails)
         EXPECT_EQ(ReadFile(FWork.filePath(name)), QByteArray()) << name;
 }
 
+TEST_F(DictionaryToolsTest, FindInexactListsTextsTheProgramWouldLeavePolish)
+{
+    // The program looks texts up exactly; "prepare-translated" also matches
+    // them without their blanks, so only this pass catches "   Anuluj".
+    Work("DICT.TXT", "PLK: \"Anuluj   \"\r\nENU: \"Cancel   \"\r\n\r\n"
+                     "PLK: \"Zapisz\"\r\nENU: \"Save\"\r\n\r\n"
+                     "PLK: \"Linia<CRLF>druga\"\r\nENU: \"Line<CRLF>two\"\r\n\r\n"
+                     "PLK: \"    Format: \"\r\nENU: \"    Format: \"\r\n\r\n"
+                     "PLK: \"Stawka\"\r\nENU: \"Rate\"\r\n\r\n");
+    Work("IGNORED.TXT", " Stawka\r\n");
+    const struct {
+        const char* Text;
+        bool Inexact;
+    } cases[] = {
+        {"   Anuluj", true},         // known only as "Anuluj   "
+        {"Anuluj", true},            // without any blanks
+        {"Anuluj   ", false},        // exactly as written
+        {"Zapisz", false},           // exactly as written
+        {"Zapisz ", true},           // a trailing blank too many
+        {"Linia<CRLF>druga", false}, // escapes compared as written
+        {"    Format: ", false},     // an entry the same in both languages
+        {"Format:", false},          // the same in both languages: nothing to miss
+        {"Nowy", false},             // unknown: left to "prepare-translated"
+        {" Stawka", false},          // listed as kept in both languages
+    };
+    QByteArray texts;
+    QStringList expected;
+    for (const auto& c : cases) {
+        texts += QByteArray(c.Text) + "\r\n";
+        if (c.Inexact)
+            expected << QString::fromLatin1(c.Text);
+    }
+    Work("TEXTS.TXT", texts.constData());
+    EXPECT_EQ(FTools.FindInexactTexts("TEXTS.TXT", "DICT.TXT", "INEXACT.TXT"), expected.size());
+    EXPECT_EQ(Lines("INEXACT.TXT"), expected);
+}
+
 TEST_F(DictionaryToolsTest, RemoveUnusedKeepsTheFirstEntryOfEachUsedTextRaw)
 {
     Source("U.cpp", "TUnitText rstrA{\"U\", \"Linia\\r\\ndruga\"};\nTUnitText rstrB{\"U\", \"Zapisz\"};\n");

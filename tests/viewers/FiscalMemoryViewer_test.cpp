@@ -2,6 +2,7 @@
 
 #include "viewers/gui/FiscalMemoryViewer.h"
 
+#include "device_model/FMRecordCatalogue.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/gui/FMRecordListView.h"
 #include "rendering/Fonts.h"
@@ -23,6 +24,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
+#include <QFontMetrics>
 
 using namespace FMRecordBuilder;
 
@@ -170,6 +173,38 @@ TEST_F(FiscalMemoryViewerTest, TheFilterEditorsChoiceRefillsTheList)
     TFiscalMemoryViewer::FilterEditor = old;
     EXPECT_EQ(ChildNamed<QLabel>(*v, "RecordCountLabel")->text(), QString("Odfiltrowano 2 z 4 zapisów"));
     EXPECT_EQ(ChildNamed<TFMRecordListView>(*v, "RecordList")->model()->rowCount(), 2);
+}
+
+TEST_F(FiscalMemoryViewerTest, AtFirstStartTheListShowsEveryRecordKindWhole)
+{
+    Store(Info->GetFiscalMemoryStorageFolder(true), {1});
+    auto v = Make(); // nothing stored yet
+    v->resize(1028, 557);
+    QApplication::processEvents();
+    auto* list = ChildNamed<TFMRecordListView>(*v, "RecordList");
+    ASSERT_TRUE(list);
+    // Measured here with the font alone: a bold line of the longest kind with
+    // the widest record number and time, beside its check box.
+    QFont bold = list->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    QString longest;
+    int widest = 0;
+    for (int i = 0; i < FMInfo().Count(); ++i) {
+        const QString line = "99999999 2024-05-17 22:58:08,888 " + FMInfo().Item(i)->Name();
+        if (metrics.horizontalAdvance(line) > widest) {
+            widest = metrics.horizontalAdvance(line);
+            longest = line;
+        }
+    }
+    EXPECT_GE(list->viewport()->width(), widest + checkBox) << longest.toStdString();
+    // Measured in the list's own font: not much wider than that either.
+    const int panel = ChildNamed<QWidget>(*v, "RecordListPanel")->width();
+    EXPECT_GE(panel, TFiscalMemoryViewer::RecordListPanelWidth);
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    EXPECT_LE(panel, std::max(TFiscalMemoryViewer::RecordListPanelWidth, widest + checkBox + 2 * scrollBar + 20))
+        << "panel " << panel << ", line " << widest;
 }
 
 TEST_F(FiscalMemoryViewerTest, TheListPanelWidthIsKeptInTheViewersSettings)

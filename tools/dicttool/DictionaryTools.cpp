@@ -202,6 +202,32 @@ void TDictionaryTools::PrepareTranslated(const QString& untranslatedFile, const 
     writeAll();
 }
 
+int TDictionaryTools::FindInexactTexts(const QString& textsFile, const QString& dictionaryFile,
+                                       const QString& inexactFile)
+{
+    SetIgnoredFileName(QStringLiteral("IGNORED.TXT"));
+    const QString dictPath = WorkFile(dictionaryFile);
+    QFile f(dictPath);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDictionaryToolError(QStringLiteral("Cannot open %1: %2").arg(dictPath, f.errorString()));
+    // Escapes left as written: the texts are in the same notation.
+    const auto dict = TDictionary::Parse(f.readAll(), dictPath, false);
+    QSet<QString> keys;
+    for (const TDictionaryEntry& e : dict->Entries())
+        keys.insert(e.PLK);
+    QStringList inexact;
+    for (const QString& line : ReadLines(WorkFile(textsFile))) {
+        if (keys.contains(line) || IsIgnored(line))
+            continue;
+        // Known without its blanks, with another wording.
+        const QString trimmed = TDictionary::TrimControl(line);
+        if (TDictionary::TrimControl(dict->Lookup(line, true, true)) != trimmed)
+            inexact << line;
+    }
+    WriteLines(WorkFile(inexactFile), inexact);
+    return static_cast<int>(inexact.size());
+}
+
 void TDictionaryTools::RemoveUnusedTexts(const QString& dictionaryFile, const QString& clearedDictionaryFile) const
 {
     const QString dictPath = WorkFile(dictionaryFile);

@@ -39,6 +39,13 @@ public:
     void PrepareTranslated(const QString& untranslatedFile, const QString& translatedFile,
                            const QString& dictionaryFile);
     void RemoveUnusedTexts(const QString& dictionaryFile, const QString& clearedDictionaryFile) const;
+    // The running program looks a text up exactly, blanks included, while
+    // PrepareTranslated also matches it without its leading and trailing
+    // blanks. Writes to `inexactFile` the lines of `textsFile` that the
+    // dictionary translates only in another spacing (such as "   Anuluj"
+    // beside an entry "Anuluj   "): they stay Polish in English. Ignored
+    // lines are left out. Returns their count.
+    int FindInexactTexts(const QString& textsFile, const QString& dictionaryFile, const QString& inexactFile);
 
     // The texts ExtractStringsFromFiles writes, in order.
     QStringList CollectStrings() const;

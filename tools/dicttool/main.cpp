@@ -35,6 +35,9 @@ QString Usage()
         "                                     \"IGNORED.TXT\" are never to be translated\n"
         "  remove-unused DICT CLEARED         the entries of DICT whose Polish text the\n"
         "                                     sources still use\n"
+        "  find-inexact TEXTS DICT INEXACT    the lines of TEXTS that DICT translates only\n"
+        "                                     with other leading or trailing blanks (the\n"
+        "                                     program looks texts up exactly)\n"
         "Files are written in Windows-1250 with CR LF after every line.\n"
         "Unit sources: *.cpp and *.h; message texts are TUnitText declarations.\n"
         "Form definitions: *.cpp below a gui folder; the text literal is taken from:\n");
@@ -95,6 +98,8 @@ int main(int argc, char* argv[])
                 return Fail(why);
         } else if (command == QLatin1String("prepare-translated") && need(3)) {
             tools.PrepareTranslated(args[0], args[1], args[2]);
+        } else if (command == QLatin1String("find-inexact") && need(3)) {
+            tools.FindInexactTexts(args[0], args[1], args[2]);
         } else if (command == QLatin1String("remove-unused") && need(2)) {
             if (!QFileInfo(sources).isDir())
                 return Fail(QStringLiteral("no source folder %1").arg(sources));

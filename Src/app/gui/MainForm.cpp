@@ -1,6 +1,7 @@
 #include "app/gui/MainForm.h"
 
 #include "app/gui/AboutForm.h"
+#include "app/ViewerPlacement.h"
 #include "app/gui/ToolBarImages.h"
 #include "common/DesktopServices.h"
 #include "common/ConfigString.h"
@@ -209,11 +210,7 @@ QToolButton* TMainForm::AddToolButton(const char* name, int image)
 {
     auto* b = new QToolButton(FToolBar);
     b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setIconSize(QSize(ToolBarImageSize, ToolBarImageSize));
-    b->setMinimumSize(108, 72);
-    if (image >= 0)
-        b->setIcon(ToolBarImage(image));
+    SetUpToolBarButton(b, image >= 0 ? ToolBarImage(image) : QIcon(), QSize(108, 72));
     QAction* item = FToolBar->addWidget(b);
     item->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
     FToolBarItems[item->objectName()] = item;
@@ -224,10 +221,7 @@ QToolButton* TMainForm::AddToolButton(const char* name, int image)
 void TMainForm::CreateToolBar()
 {
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
-    FToolBar->setMovable(false);
-    FToolBar->setFloatable(false);
-    FToolBar->setIconSize(QSize(ToolBarImageSize, ToolBarImageSize));
-    FToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    SetUpToolBar(FToolBar);
     addToolBar(Qt::TopToolBarArea, FToolBar);
     const auto separator = [this](const char* name) {
         QAction* s = FToolBar->addSeparator();
@@ -568,9 +562,19 @@ void TMainForm::ViewerClosed()
 
 void TMainForm::AddViewer(QWidget* viewer)
 {
+    // The viewer comes at its designed size, the size of its window's inside.
+    const QSize client = viewer->size();
+    const int open = int(FMdiArea->subWindowList().size());
     QMdiSubWindow* w = FMdiArea->addSubWindow(viewer);
     w->setAttribute(Qt::WA_DeleteOnClose);
     connect(w, &QObject::destroyed, this, &TMainForm::ViewerClosed, Qt::QueuedConnection);
+    // The frame is what the child window adds to its widget (title bar and
+    // borders). Before the area is shown its size is not known yet: the window
+    // then keeps its whole size.
+    const QSize frame = w->sizeHint() - viewer->sizeHint();
+    const QSize area = FMdiArea->isVisible() ? FMdiArea->viewport()->size() : client + frame;
+    const int step = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    w->setGeometry(ViewerWindowGeometry(client, frame, area, open, step));
     w->show();
     FModel->EnableChildActions();
 }

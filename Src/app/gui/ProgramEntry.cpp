@@ -19,6 +19,7 @@
 #include "common/Logger.h"
 #include "common/Translator.h"
 #include "common/gui/CommonGui.h"
+#include "common/gui/Translation.h"
 #include "rendering/PrintoutOutput.h"
 #include "rendering/gui/SavePrintoutDialog.h"
 #include "viewers/PMViewerServices.h"
@@ -80,6 +81,8 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
             QMessageBox::critical(nullptr, QStringLiteral("Błąd"), e.Message());
         return 1;
     }
+    // Qt's own dialogs speak the start language.
+    ApplyQtCatalogue();
     // The device fonts the viewers draw printouts with.
     LoadFonts();
     // The read commands open what they stored in the viewers.

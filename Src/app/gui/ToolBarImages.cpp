@@ -88,12 +88,5 @@ QIcon ToolBarImage(int index)
     case ImageEnglishGray: return QIcon(Gray(EnglishFlag()));
     default: break;
     }
-    const QStyle::StandardPixmap sp = Standard(index);
-    if (sp == QStyle::SP_CustomBase)
-        return QIcon();
-    // Small standard pictures are scaled up to the tool bar's size.
-    QPixmap p = QApplication::style()->standardIcon(sp).pixmap(ToolBarImageSize, ToolBarImageSize);
-    if (!p.isNull() && p.width() < ToolBarImageSize)
-        p = p.scaled(ToolBarImageSize, ToolBarImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QIcon(p);
+    return StandardToolBarImage(Standard(index));
 }

@@ -4,9 +4,9 @@
 // Polish grey, English, English grey); the others are drawn from the style's
 // standard icons.
 
-#include <QIcon>
+#include "common/gui/ToolBarButtons.h"
 
-inline constexpr int ToolBarImageSize = 48;
+#include <QIcon>
 
 enum TToolBarImage : int {
     tiRead = 0,

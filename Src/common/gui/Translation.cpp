@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QTabBar>
 #include <QToolBox>
+#include <QTranslator>
 #include <QVariant>
 #include <QWidget>
 
@@ -219,7 +221,40 @@ void TranslateWindows()
     }
 }
 
+// Qt's Polish catalogue while it is installed; it belongs to the application
+// object, so it goes with it.
+QPointer<QTranslator>& QtCatalogue()
+{
+    static QPointer<QTranslator> catalogue;
+    return catalogue;
+}
+
 } // namespace
+
+void ApplyQtCatalogue()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QPointer<QTranslator>& catalogue = QtCatalogue();
+    const bool polish = GetLanguage() == TLanguage::Polish;
+    if (polish && !catalogue) {
+        auto* t = new QTranslator(app);
+        if (t->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(t))
+            catalogue = t;
+        else
+            delete t;
+    } else if (!polish && catalogue) {
+        QCoreApplication::removeTranslator(catalogue);
+        delete catalogue.data();
+    }
+}
+
+bool QtCatalogueInstalled()
+{
+    return !QtCatalogue().isNull();
+}
 
 void TranslateComponent(QObject* object)
 {
@@ -235,6 +270,7 @@ void SetLanguage(TLanguage language)
         return;
     if (Translator->SwitchLanguage(language, DictionaryFilePath()))
         TranslateWindows();
+    ApplyQtCatalogue();
 }
 
 void TranslateApplication()

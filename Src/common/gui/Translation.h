@@ -36,6 +36,16 @@ void TranslateComponent(QObject* object);
 // wording back).
 void SetLanguage(TLanguage language);
 
+// Qt's own texts (the buttons of message boxes and dialog button boxes, the
+// file, folder and print dialogs) follow the program's language: in Polish
+// Qt's Polish catalogue ("qtbase_pl" in Qt's translations folder) is
+// installed, in English it is removed. SetLanguage applies it after every
+// switch, the start-up once for the start language. Without the catalogue
+// (Qt's translations not installed) Qt's texts stay English.
+void ApplyQtCatalogue();
+// Whether Qt's Polish catalogue is installed now.
+bool QtCatalogueInstalled();
+
 // Translates the message texts and the registered windows into the current
 // language and posts the notification to each window (run by SetLanguage).
 void TranslateApplication();

@@ -34,6 +34,9 @@ public:
     // store has been told of), keeping the current position when it is still
     // in the list, and announces it again.
     void Refill();
+    // The width the list needs to show the description of every record kind
+    // (in the current language, bold, with its check box) without clipping.
+    int WidthForLongestKind() const;
 
 signals:
     void RecordSelected(int64_t position);

@@ -1,6 +1,7 @@
 #include "viewers/gui/FiscalMemoryViewer.h"
 
 #include "common/Translator.h"
+#include "common/gui/ToolBarButtons.h"
 #include "common/gui/Translation.h"
 #include "device_model/gui/FMRecordListView.h"
 #include "device_model/gui/FiscalMemoryFilterParametersEditor.h"
@@ -8,6 +9,7 @@
 #include "viewers/ViewerSettings.h"
 #include "viewers/gui/PrintoutPictureView.h"
 #include "viewers/gui/ViewerHost.h"
+#include "viewers/gui/ViewerToolBarImages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +23,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const char* const FormName = "FiscalMemoryViewer";
@@ -43,8 +47,7 @@ TFiscalMemoryViewer::TFiscalMemoryViewer(std::unique_ptr<ISettingsStore> Setting
 
     FToolBar = new QToolBar(this);
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
-    FToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    FToolBar->setIconSize(QSize(48, 48));
+    SetUpToolBar(FToolBar);
 
     FRecordListPanel = new QWidget;
     FRecordListPanel->setObjectName(RecordListPanelName);
@@ -105,15 +108,19 @@ TFiscalMemoryViewer::TFiscalMemoryViewer(std::unique_ptr<ISettingsStore> Setting
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setChildrenCollapsible(false);
-    const int width =
-        ReadStoredPanelWidth(FModel->Settings(), RecordListPanelName, RecordListPanelWidth, RecordListPanelMinWidth);
-    FSplitter->setSizes({width, std::max(1, 1028 - width)});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FToolBar);
     layout->addWidget(FSplitter, 1);
+    // At first start the list is wide enough for the longest record kind (in
+    // the window's font, now that the list is inside it); a width the user
+    // chose wins after that.
+    const int width = ReadStoredPanelWidth(FModel->Settings(), RecordListPanelName,
+                                           std::max(RecordListPanelWidth, FRecordList->WidthForLongestKind()),
+                                           RecordListPanelMinWidth);
+    FSplitter->setSizes({width, std::max(1, 1028 - width)});
 
     CreateActions();
 
@@ -177,27 +184,29 @@ void TFiscalMemoryViewer::CreateActions()
     QAction* save =
         AddAction("ActionSavePrintoutToFile", QStringLiteral("Zapisz..."), &V::ActionSavePrintoutToFileExecute);
 
-    const auto button = [this](QAction* action, const char* name) {
+    const auto button = [this](QAction* action, const char* name, TViewerImage image) {
         FToolBar->addAction(action);
-        if (QWidget* w = FToolBar->widgetForAction(action))
-            w->setObjectName(QString::fromLatin1(name));
+        if (auto* b = qobject_cast<QToolButton*>(FToolBar->widgetForAction(action))) {
+            b->setObjectName(QString::fromLatin1(name));
+            SetUpViewerToolButton(b, image);
+        }
     };
     const auto separator = [this](const char* name) {
         QAction* s = FToolBar->addSeparator();
         s->setObjectName(QString::fromLatin1(name));
         return s;
     };
-    button(filter, "FilterToolButton");
+    button(filter, "FilterToolButton", TViewerImage::Search);
     separator("Separator1");
-    button(report, "PeriodicalReportToolButton");
+    button(report, "PeriodicalReportToolButton", TViewerImage::Report);
     separator("Separator2");
-    button(sale, "SaleDocumentsToolButton");
+    button(sale, "SaleDocumentsToolButton", TViewerImage::SaleReport);
     QAction* separator3 = separator("Separator3");
-    button(dates, "CheckDatesToolButton");
+    button(dates, "CheckDatesToolButton", TViewerImage::CheckDates);
     QAction* separator4 = separator("Separator4");
-    button(completeness, "CheckCompletenessToolButton");
+    button(completeness, "CheckCompletenessToolButton", TViewerImage::Check);
     QAction* separator5 = separator("Separator5");
-    button(folder, "ToolButtonOpenDataFolder");
+    button(folder, "ToolButtonOpenDataFolder", TViewerImage::Open);
     separator("Separator6");
 
     FPeriodicalReportMenu = new QMenu(this);

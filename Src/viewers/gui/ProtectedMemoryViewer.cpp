@@ -3,6 +3,7 @@
 #include "common/DesktopServices.h"
 #include "common/SettingsStore.h"
 #include "common/Translator.h"
+#include "common/gui/ToolBarButtons.h"
 #include "common/gui/Translation.h"
 #include "protected_memory/gui/PMViewerParametersEditor.h"
 #include "viewers/StorageFolderCopy.h"
@@ -10,6 +11,7 @@
 #include "viewers/gui/JSONHighlighter.h"
 #include "viewers/gui/PrintoutPictureView.h"
 #include "viewers/gui/ViewerHost.h"
+#include "viewers/gui/ViewerToolBarImages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +86,7 @@ void TProtectedMemoryViewer::Build()
     layout->setSpacing(0);
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    SetUpToolBar(toolBar);
     layout->addWidget(toolBar);
 
     // ---- Commands.
@@ -139,26 +141,26 @@ void TProtectedMemoryViewer::Build()
         s->setObjectName(QStringLiteral("Separator%1").arg(n));
         return s;
     };
-    toolBar->addWidget(AddToolButton("FilterToolButton", filter));
+    toolBar->addWidget(AddToolButton("FilterToolButton", filter, TViewerImage::Search));
     separator(1);
-    toolBar->addWidget(AddToolButton("VerifyToolButton", verify));
+    toolBar->addWidget(AddToolButton("VerifyToolButton", verify, TViewerImage::Verify));
     separator(2)->setVisible(false);
-    toolBar->addWidget(AddToolButton("CheckDataToolButton", checkData))->setVisible(false);
+    toolBar->addWidget(AddToolButton("CheckDataToolButton", checkData, TViewerImage::CheckData))->setVisible(false);
     separator(3);
-    QToolButton* print = AddToolButton("PrintDocumentToolButton", nullptr);
+    QToolButton* print = AddToolButton("PrintDocumentToolButton", nullptr, TViewerImage::Print);
     print->setText(QStringLiteral("Wydrukuj"));
     print->setToolTip(QStringLiteral("Wydrukuj zaznaczone dokumenty na urządzeniu fiskalnym"));
     connect(print, &QToolButton::clicked, this,
             [this, printDocument] { printDocument->popup(BelowButton("PrintDocumentToolButton")); });
     toolBar->addWidget(print);
     separator(4);
-    toolBar->addWidget(AddToolButton("ReceiptsReportToolButton", saleReport));
+    toolBar->addWidget(AddToolButton("ReceiptsReportToolButton", saleReport, TViewerImage::SaleReport));
     separator(5);
-    toolBar->addWidget(AddToolButton("ArticlesReportToolButton", articlesReport));
+    toolBar->addWidget(AddToolButton("ArticlesReportToolButton", articlesReport, TViewerImage::ArticlesReport));
     separator(6);
-    toolBar->addWidget(AddToolButton("ToolButtonOpenDataFolder", openFolder))->setVisible(false);
+    toolBar->addWidget(AddToolButton("ToolButtonOpenDataFolder", openFolder, TViewerImage::Open))->setVisible(false);
     separator(7)->setVisible(false);
-    toolBar->addWidget(AddToolButton("ToolButtonExportData", exportData))->setVisible(false);
+    toolBar->addWidget(AddToolButton("ToolButtonExportData", exportData, TViewerImage::Export))->setVisible(false);
     separator(8)->setVisible(false);
 
     // ---- List and pages.
@@ -261,14 +263,13 @@ QAction* TProtectedMemoryViewer::AddAction(const char* Name, const QString& Capt
     return action;
 }
 
-QToolButton* TProtectedMemoryViewer::AddToolButton(const char* Name, QAction* ActionOfButton)
+QToolButton* TProtectedMemoryViewer::AddToolButton(const char* Name, QAction* ActionOfButton, TViewerImage Image)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(Name));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setMinimumSize(109, 75);
     if (ActionOfButton)
         button->setDefaultAction(ActionOfButton);
+    SetUpViewerToolButton(button, Image);
     return button;
 }
 

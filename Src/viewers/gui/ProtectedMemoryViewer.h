@@ -10,6 +10,7 @@
 
 #include "viewers/DeviceViewer.h"
 #include "viewers/ProtectedMemoryViewerModel.h"
+#include "viewers/gui/ViewerToolBarImages.h"
 
 #include <QWidget>
 #include <functional>
@@ -53,7 +54,7 @@ protected:
 
 private:
     QAction* AddAction(const char* Name, const QString& Caption, const std::function<void()>& Handler);
-    QToolButton* AddToolButton(const char* Name, QAction* Action);
+    QToolButton* AddToolButton(const char* Name, QAction* Action, TViewerImage Image);
     void BuildCheckDataMenu();
     void RunRegistered(const QString& Name);
     void ShowModel();
