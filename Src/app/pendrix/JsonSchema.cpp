@@ -195,12 +195,12 @@ private:
         return a;
     }
 
-    [[noreturn]] static void Wrong(const TAddress& a, const char* Keyword, const char* Want)
+    [[noreturn]] static void Wrong(const TAddress& a, std::string_view Keyword, const char* Want)
     {
-        throw ESchemaError(std::string("\"") + Keyword + "\" at " + Where(a) + " is no " + Want);
+        throw ESchemaError("\"" + std::string(Keyword) + "\" at " + Where(a) + " is no " + Want);
     }
 
-    static uint64_t Count(const element& v, const TAddress& a, const char* Keyword)
+    static uint64_t Count(const element& v, const TAddress& a, std::string_view Keyword)
     {
         uint64_t n = 0;
         if (!IsInteger(v) || v.get_uint64().get(n))
@@ -208,7 +208,7 @@ private:
         return n;
     }
 
-    static bool Flag(const element& v, const TAddress& a, const char* Keyword)
+    static bool Flag(const element& v, const TAddress& a, std::string_view Keyword)
     {
         bool b = false;
         if (v.get_bool().get(b))
@@ -311,22 +311,10 @@ private:
                 if (!IsNumber(v) || v.get_double().get(d))
                     Wrong(a, k == "minimum" ? "minimum" : "maximum", "number");
                 (k == "minimum" ? n.Minimum : n.Maximum) = d;
-            } else if (k == "exclusiveMinimum") {
-                n.ExclusiveMinimum = Flag(v, a, "exclusiveMinimum");
-            } else if (k == "exclusiveMaximum") {
-                n.ExclusiveMaximum = Flag(v, a, "exclusiveMaximum");
-            } else if (k == "minLength") {
-                n.MinLength = Count(v, a, "minLength");
-            } else if (k == "maxLength") {
-                n.MaxLength = Count(v, a, "maxLength");
-            } else if (k == "minItems") {
-                n.MinItems = Count(v, a, "minItems");
-            } else if (k == "maxItems") {
-                n.MaxItems = Count(v, a, "maxItems");
-            } else if (k == "minProperties") {
-                n.MinProperties = Count(v, a, "minProperties");
-            } else if (k == "maxProperties") {
-                n.MaxProperties = Count(v, a, "maxProperties");
+            } else if (auto flag = FlagKeyword(k)) {
+                n.*flag = Flag(v, a, k);
+            } else if (auto count = CountKeyword(k)) {
+                n.*count = Count(v, a, k);
             } else if (k == "pattern") {
                 std::string_view p;
                 if (v.get_string().get(p))
@@ -344,8 +332,6 @@ private:
                 }
             } else if (k == "additionalItems") {
                 n.AdditionalItems = Additional(v, a, "additionalItems");
-            } else if (k == "uniqueItems") {
-                n.UniqueItems = Flag(v, a, "uniqueItems");
             } else if (k == "required") {
                 n.Required = Names(v, a, "required");
             } else if (k == "properties" || k == "patternProperties") {
@@ -388,6 +374,27 @@ private:
             // other members are not keywords.
         }
         S.FNodes[size_t(Index)] = std::move(n);
+    }
+
+    // The keywords of a boolean and of a count; null for another name.
+    static bool TSchemaNode::*FlagKeyword(std::string_view k)
+    {
+        return k == "exclusiveMinimum"   ? &TSchemaNode::ExclusiveMinimum
+               : k == "exclusiveMaximum" ? &TSchemaNode::ExclusiveMaximum
+               : k == "uniqueItems"      ? &TSchemaNode::UniqueItems
+                                         : nullptr;
+    }
+    static std::optional<uint64_t> TSchemaNode::*CountKeyword(std::string_view k)
+    {
+        static const std::pair<std::string_view, std::optional<uint64_t> TSchemaNode::*> counts[] = {
+            {"minLength", &TSchemaNode::MinLength},         {"maxLength", &TSchemaNode::MaxLength},
+            {"minItems", &TSchemaNode::MinItems},           {"maxItems", &TSchemaNode::MaxItems},
+            {"minProperties", &TSchemaNode::MinProperties}, {"maxProperties", &TSchemaNode::MaxProperties},
+        };
+        for (const auto& [name, member] : counts)
+            if (k == name)
+                return member;
+        return nullptr;
     }
 
     static unsigned TypeBit(const element& v, const TAddress& a)
