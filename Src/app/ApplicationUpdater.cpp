@@ -73,16 +73,17 @@ void TApplicationUpdater::Execute(bool AShowInfoIfNoUpdates)
 {
     Reset();
     ShowInfoIfNoUpdates = AShowInfoIfNoUpdates;
-    StartCheckDownload(GetVersionFileURL(), &TApplicationUpdater::OnVersionFileDownload);
+    StartCheckDownload(GetVersionFileURL(), VersionFileSizeLimit, &TApplicationUpdater::OnVersionFileDownload);
 }
 
-void TApplicationUpdater::StartCheckDownload(const QString& url,
+void TApplicationUpdater::StartCheckDownload(const QString& url, qint64 SizeLimit,
                                              void (TApplicationUpdater::*onEnd)(const QString&))
 {
     const QString name = GetURLFileName(url);
     if (!IsSafePathComponent(name))
         return;
     TFileDownloader* d = Downloaders.Add(std::make_unique<TFileDownloader>());
+    d->SetSizeLimit(SizeLimit);
     const uint64_t check = FCheck;
     // The step runs from the event loop, outside the downloader's completion,
     // and only while its check is the current one.
@@ -125,7 +126,7 @@ void TApplicationUpdater::DownloadSetup()
         TDialog::ShowWarning(rstrSetupDigestMismatch);
         return;
     }
-    StartCheckDownload(GetSetupFileURL(), &TApplicationUpdater::OnSetupDownload);
+    StartCheckDownload(GetSetupFileURL(), SetupFileSizeLimit, &TApplicationUpdater::OnSetupDownload);
 }
 
 void TApplicationUpdater::OnSetupDownload(const QString& fileName)

@@ -64,6 +64,12 @@ public:
     // SHA-256 of a file's content; empty when it cannot be read.
     static QByteArray FileSHA256(const QString& fileName);
 
+    // The most bytes each download may have: the version file is a few
+    // hundred bytes, the setup archive some tens of megabytes. A download
+    // beyond its limit is stopped and deleted.
+    static constexpr qint64 VersionFileSizeLimit = 64 * 1024;
+    static constexpr qint64 SetupFileSizeLimit = qint64(512) << 20;
+
     static QString ServerAddress();
     static QString GetVersionFileURL();
     static QString GetSetupFileURL();
@@ -73,8 +79,9 @@ public:
     bool ShowInfoIfNoUpdates = false;
 
 private:
-    // A download of this check into Directory, named after its address.
-    void StartCheckDownload(const QString& url, void (TApplicationUpdater::*onEnd)(const QString&));
+    // A download of this check into Directory, named after its address, of
+    // at most SizeLimit bytes.
+    void StartCheckDownload(const QString& url, qint64 SizeLimit, void (TApplicationUpdater::*onEnd)(const QString&));
     void OnVersionFileDownload(const QString& fileName);
     void DownloadSetup();
     void OnSetupDownload(const QString& fileName);

@@ -38,6 +38,8 @@ void TFileDownloader::StartDownload(const QString& AURL, const QString& AFileNam
     FURL = AURL;
     FFileName = AFileName;
     FUnzipIfNeeded = AUnzipIfNeeded;
+    FReceived = 0;
+    FLimitReached = false;
 
     if (AURL.toLower().startsWith(QLatin1String("http"))) {
         auto stream = std::make_unique<QFile>(AFileName);
@@ -48,6 +50,8 @@ void TFileDownloader::StartDownload(const QString& AURL, const QString& AFileNam
         QNetworkRequest request{QUrl(AURL)};
         request.setTransferTimeout(FResponseTimeout);
         FAsyncResult = FClient->get(request);
+        FAsyncResult->setReadBufferSize(ReadBufferSize);
+        connect(FAsyncResult, &QNetworkReply::metaDataChanged, this, &TFileDownloader::CheckDeclaredSize);
         connect(FAsyncResult, &QNetworkReply::readyRead, this, &TFileDownloader::ReceiveData);
         // Queued: the completion runs from the event loop, never inside a
         // cancel, and is dropped when this downloader is gone by then.
@@ -60,6 +64,10 @@ void TFileDownloader::StartDownload(const QString& AURL, const QString& AFileNam
 
     const QFileInfo source(AURL);
     if (!AURL.isEmpty() && source.isFile()) {
+        if (FSizeLimit > 0 && source.size() > FSizeLimit) {
+            FLimitReached = true;
+            return;
+        }
         if (QFileInfo::exists(AFileName))
             QFile::remove(AFileName);
         if (QFile::copy(AURL, AFileName) && OnEndDownload)
@@ -78,10 +86,31 @@ void TFileDownloader::ReceiveData()
     if (!FAsyncResult || !FDownloadStream)
         return;
     const QByteArray data = FAsyncResult->readAll();
+    if (FSizeLimit > 0 && FReceived + data.size() > FSizeLimit) {
+        StopAtLimit();
+        return;
+    }
+    FReceived += data.size();
     if (!data.isEmpty() && FDownloadStream->write(data) != data.size())
         FWriteFailed = true;
     if (OnReceiveData)
         OnReceiveData(this);
+}
+
+void TFileDownloader::CheckDeclaredSize()
+{
+    if (!FAsyncResult || FSizeLimit <= 0)
+        return;
+    const QVariant length = FAsyncResult->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > FSizeLimit)
+        StopAtLimit();
+}
+
+void TFileDownloader::StopAtLimit()
+{
+    FLimitReached = true;
+    // The completion (queued) deletes the file.
+    FAsyncResult->abort();
 }
 
 void TFileDownloader::DownloadCompleted()
@@ -89,7 +118,8 @@ void TFileDownloader::DownloadCompleted()
     QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply || reply != FAsyncResult)
         return;
-    ReceiveData();
+    if (!FLimitReached)
+        ReceiveData();
     FAsyncResult = nullptr;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
@@ -100,7 +130,7 @@ void TFileDownloader::DownloadCompleted()
     reply->deleteLater();
     const bool flushed = FDownloadStream && FDownloadStream->flush();
     CloseDownloadStream();
-    if (!ok || !flushed || FWriteFailed) {
+    if (!ok || !flushed || FWriteFailed || FLimitReached) {
         // An error page, a part of a file or nothing at all is never left as
         // the downloaded file.
         QFile::remove(FFileName);

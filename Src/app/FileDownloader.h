@@ -8,6 +8,12 @@
 // as a download: any other status, a network or TLS error, a time-out or a
 // cancel deletes the target file and ends without OnEndDownload. A downloader
 // that is freed drops its running request; no event of it follows.
+//
+// A size limit bounds a download: a response that declares more bytes, or
+// that brings more, is stopped there and its file deleted (LimitReached()
+// tells it afterwards); a local file larger than the limit is not copied.
+// The response is written to the file as it arrives, with at most
+// ReadBufferSize bytes held in memory.
 
 #include <QObject>
 #include <QString>
@@ -49,6 +55,13 @@ public:
     // A download runs (its target file is open).
     bool IsProcessing() const { return FDownloadStream != nullptr; }
 
+    // The most bytes a download may have; 0: no limit.
+    qint64 SizeLimit() const { return FSizeLimit; }
+    void SetSizeLimit(qint64 bytes) { FSizeLimit = bytes; }
+    // The last download was stopped at the size limit.
+    bool LimitReached() const { return FLimitReached; }
+    static constexpr qint64 ReadBufferSize = 1 << 20;
+
     int ResponseTimeout() const { return FResponseTimeout; }
     void SetResponseTimeout(int ms) { FResponseTimeout = ms; }
 
@@ -58,6 +71,9 @@ public:
 
 private:
     void ReceiveData();
+    void CheckDeclaredSize();
+    // Stops the running request at the size limit.
+    void StopAtLimit();
     void DownloadCompleted();
     void UnzipDownloadedFile();
     void CloseDownloadStream();
@@ -69,6 +85,9 @@ private:
     std::unique_ptr<QFile> FDownloadStream;
     QNetworkReply* FAsyncResult = nullptr;
     bool FWriteFailed = false;
+    qint64 FSizeLimit = 0;
+    qint64 FReceived = 0;
+    bool FLimitReached = false;
     int FStatusCode = -1;
     QString FStatusText;
     int FResponseTimeout = DefaultResponseTimeout;

@@ -139,6 +139,7 @@ TIniFile TIniFile::FromBytes(const QByteArray& data, TIniEncoding encoding)
 void TIniFile::Parse(const QByteArray& data)
 {
     FLines.clear();
+    FSectionIndexValid = false;
     FModified = false;
     QString text;
     QByteArray utf8;
@@ -195,15 +196,23 @@ void TIniFile::AddLine(const QString& raw, const QByteArray& bytes)
         }
     }
     FLines.push_back(std::move(line));
+    FSectionIndexValid = false;
 }
 
 int TIniFile::FindSection(const QString& section) const
 {
-    const QString name = TrimBlanks(section);
-    for (size_t i = 0; i < FLines.size(); ++i)
-        if (FLines[i].Kind == TLineKind::Section && SameName(FLines[i].Name, name))
-            return int(i);
-    return -1;
+    if (!FSectionIndexValid) {
+        FSectionIndex.clear();
+        for (size_t i = 0; i < FLines.size(); ++i) {
+            if (FLines[i].Kind != TLineKind::Section)
+                continue;
+            const QString key = FLines[i].Name.toCaseFolded();
+            if (!FSectionIndex.contains(key))
+                FSectionIndex.insert(key, int(i));
+        }
+        FSectionIndexValid = true;
+    }
+    return FSectionIndex.value(TrimBlanks(section).toCaseFolded(), -1);
 }
 
 int TIniFile::SectionEnd(int sec) const
@@ -300,6 +309,23 @@ QString TIniFile::QuoteValue(const QString& value)
     if (blankAtEnd || quoted)
         return QLatin1Char('"') + v + QLatin1Char('"');
     return v;
+}
+
+QHash<QString, QString> TIniFile::ReadSectionValues(const QString& section) const
+{
+    QHash<QString, QString> out;
+    const int sec = FindSection(section);
+    if (sec < 0)
+        return out;
+    const int end = SectionEnd(sec);
+    for (int i = sec + 1; i < end; ++i) {
+        if (FLines[size_t(i)].Kind != TLineKind::Key)
+            continue;
+        const QString name = FLines[size_t(i)].Name.toCaseFolded();
+        if (!out.contains(name))
+            out.insert(name, UnquoteValue(FLines[size_t(i)].Value));
+    }
+    return out;
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
@@ -422,6 +448,7 @@ void TIniFile::WriteValue(const QString& section, const QString& key, const QStr
         header.Raw = QLatin1Char('[') + header.Name + QLatin1Char(']');
         FLines.push_back(std::move(header));
         FLines.push_back(std::move(line));
+        FSectionIndexValid = false;
         return;
     }
     const int k = FindKey(sec, key);
@@ -430,6 +457,7 @@ void TIniFile::WriteValue(const QString& section, const QString& key, const QStr
         return;
     }
     FLines.insert(FLines.begin() + InsertPosition(sec), std::move(line));
+    FSectionIndexValid = false;
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value)
@@ -456,6 +484,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
     if (k >= 0) {
         FLines.erase(FLines.begin() + k);
         FModified = true;
+        FSectionIndexValid = false;
     }
 }
 
@@ -478,6 +507,7 @@ void TIniFile::EraseSection(const QString& section)
     if (out != FLines.end()) {
         FLines.erase(out, FLines.end());
         FModified = true;
+        FSectionIndexValid = false;
     }
 }
 

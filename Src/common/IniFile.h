@@ -27,6 +27,7 @@
 #include "common/Exception.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -72,6 +73,11 @@ public:
     QStringList ReadSections() const;
     // Key names of a section in file order (each name once).
     QStringList ReadSection(const QString& section) const;
+
+    // The values of a section's keys as ReadString gives them, by key name
+    // case-folded (the first key of a name counts): one walk through the
+    // section for a reader of many keys.
+    QHash<QString, QString> ReadSectionValues(const QString& section) const;
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // Decimal, with an optional sign; "$" or "0x" introduce hexadecimal.
@@ -139,4 +145,9 @@ private:
     TIniEncoding FEncoding = TIniEncoding::Windows1250;
     std::vector<TLine> FLines;
     bool FModified = false;
+    // The header line of each section name (case-folded; the first of a name
+    // counts), made on the first look-up after a change of the lines, so a
+    // look-up does not walk the file.
+    mutable QHash<QString, int> FSectionIndex;
+    mutable bool FSectionIndexValid = false;
 };

@@ -235,8 +235,14 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
     int err = 0;
     TZipCloser z;
     z.za = zip_open(QFile::encodeName(zipFileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!z.za)
+    if (!z.za) {
+        // The library also says "no such file" of an archive whose directory
+        // points at data it cannot find (a size of 0xFFFFFFFF without its
+        // 64-bit value): a file that is there is a damaged archive.
+        if (err == ZIP_ER_NOENT && QFileInfo(zipFileName).isFile())
+            err = ZIP_ER_INCONS;
         throw EZipError(Format(rstrZipCannotOpen, zipFileName, OpenErrorText(err)));
+    }
     const zip_int64_t count = zip_get_num_entries(z.za, 0);
     ProgressInfoForm()->SetMax(count);
 

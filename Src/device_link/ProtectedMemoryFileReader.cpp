@@ -25,6 +25,7 @@ TUnitText rstrUnknownDataType{Unit, "Plik \"%s\" zawiera nieznany typ danych (%d
 TUnitText rstrDumpDecompressionError{
     Unit, "Dane odebrane z urządzenia są uszkodzone.\r\n  Dokument: %s\r\n  JPKID: %s\r\n  Wyjątek: %s\r\n  Komunikat: %s"};
 TUnitText rstrInvalidNumberInLine{Unit, "Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."};
+TUnitText rstrLineTooLong{Unit, "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
 TUnitText rstrOpenVirtualECRFileTitle{Unit, "Otwieranie pliku z danymi kasy wirtualnej"};
 TUnitText rstrVirtualECRBackupFileType{Unit, "Kopia danych (%s)"};
 TUnitText rstrVirtualECRDumpFileType{Unit, "Zrzut danych (%s)"};
@@ -91,12 +92,24 @@ bool TProtectedMemoryFileReader::Execute()
     int64_t lineNumber = 0;
     int64_t position = 0;
     const auto readLine = [&] {
-        // A line is never longer than the file it lies in.
-        QByteArray line = file.readLine();
+        // Read in pieces, so a line beyond the bound is refused once it has
+        // passed it, not after all of it is in memory.
+        QByteArray line;
+        char piece[65536];
+        ++lineNumber;
+        for (;;) {
+            const qint64 n = file.readLine(piece, sizeof piece);
+            if (n <= 0)
+                break;
+            line.append(piece, qsizetype(n));
+            if (line.endsWith('\n'))
+                break;
+            if (line.size() > MaxLineLength)
+                throw EPMFileError(Format(rstrLineTooLong, lineNumber, FileName, MaxLineLength));
+        }
         position += line.size();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        ++lineNumber;
         return line;
     };
     QByteArray line;
@@ -173,13 +186,12 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
     }
     DataBase64.clear();
 
+    // A JPK id that is no 64-bit number makes the line unreadable: its part
+    // would belong to no document.
     int64_t id = 0;
-    if (!TAnswerFields::TryInteger64(jpkIdText, id)) {
-        // A line without a JPK id: the document collected so far is complete.
-        SaveBuffers(LastJPKId, LastDocumentType, false);
-        LastJPKId = std::numeric_limits<int64_t>::max();
-        return;
-    }
+    if (!TAnswerFields::TryInteger64(jpkIdText, id))
+        throw EConvertError(Format(rstrInvalidNumberInLine, dump ? 2 : 3, LineNumber, FileName,
+                                   QString::fromLatin1(jpkIdText.left(64))));
     if (id != LastJPKId) {
         SaveBuffers(LastJPKId, LastDocumentType, false);
         LastJPKId = id;

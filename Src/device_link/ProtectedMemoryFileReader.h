@@ -16,6 +16,7 @@
 // only when the whole file was read.
 
 #include "device_link/ProtectedMemoryReader.h"
+#include "protected_memory/PMParser.h"
 
 ORM_DECLARE_EXCEPTION(EProtectedMemoryFileNotExists, Exception);
 ORM_DECLARE_EXCEPTION(EUnknownDataType, Exception);
@@ -25,6 +26,7 @@ extern TUnitText rstrProtectedMemoryFileNotExists;    // %s file
 extern TUnitText rstrUnknownDataType;                 // %s file, %d kind, %d line
 extern TUnitText rstrDumpDecompressionError;          // %s kind, %s JPK id, %s class, %s message
 extern TUnitText rstrInvalidNumberInLine;             // %d field, %d line, %s file, %s text
+extern TUnitText rstrLineTooLong;                     // %d line, %s file, %d bound
 extern TUnitText rstrOpenVirtualECRFileTitle;         // "Otwieranie pliku z danymi kasy wirtualnej"
 extern TUnitText rstrVirtualECRBackupFileType;        // "Kopia danych (%s)"
 extern TUnitText rstrVirtualECRDumpFileType;          // "Zrzut danych (%s)"
@@ -38,6 +40,13 @@ public:
 
     bool Execute() override;
     TDeviceInfo* GetDeviceInfo() const { return FDeviceInfo; }
+
+    // The longest line a document can give: the fields and the Base64URL
+    // text of a zlib stream of the largest part (an incompressible part
+    // grows by a little under 0.1 %). A longer line raises EPMFileError
+    // (rstrLineTooLong) once it has passed this bound.
+    static constexpr int64_t MaxLineLength =
+        4 * ((PMMaxInflatedPartSize + PMMaxInflatedPartSize / 1000 + 64) / 3 + 1) + 1024;
 
     TProtectedMemoryFileType FileType = TProtectedMemoryFileType::SDFBackupFile;
     QString FileName;

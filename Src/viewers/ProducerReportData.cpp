@@ -2,7 +2,9 @@
 
 #include "common/Conversions.h"
 #include "common/Folders.h"
+#include "common/Format.h"
 #include "common/IniFile.h"
+#include "common/Logger.h"
 #include "common/ShortDateFormat.h"
 
 #include <cmath>
@@ -30,6 +32,9 @@ const TProducerReportDefaults& ProducerReportDefaults()
     };
     return d;
 }
+
+TUnitText rstrCountBeyondEntries{"FiscalMemory.ProducerReport.Data",
+                                 "Plik %s: liczba %s=%d przekracza wpisy zapisane w pliku; odczytano %d."};
 
 TDateTime TodayDate()
 {
@@ -88,11 +93,49 @@ void WriteLines(TIniFile& ini, const QString& section, const QString& key, const
         WriteStr(ini, section, key + QString::number(i), lines[i]);
 }
 
+// The highest N of the names Prefix + N (N written as decimal, from 0) among
+// Names, all case-folded; -1 when there is none.
+int32_t HighestIndex(const QList<QString>& names, const QString& prefix)
+{
+    const QString folded = prefix.toCaseFolded();
+    int32_t highest = -1;
+    for (const QString& name : names) {
+        if (!name.startsWith(folded))
+            continue;
+        bool ok = false;
+        const QStringView digits = QStringView(name).mid(folded.size());
+        const int32_t n = digits.toInt(&ok);
+        if (ok && n > highest && digits == QString::number(n))
+            highest = n;
+    }
+    return highest;
+}
+
+// How many entries of a count to read. A count larger than the names that
+// could hold its entries (Room) cannot be the file's own: the entries
+// present are read, up to the highest index found, and the cut is logged.
+// Otherwise the count governs, and an entry missing within it has its
+// default.
+int32_t EntriesToRead(const TIniFile& ini, const QString& countKey, int32_t count, qsizetype room, int32_t highest)
+{
+    if (count <= room)
+        return count;
+    const int32_t read = std::min(count, highest + 1);
+    WriteLog(Format(rstrCountBeyondEntries, ini.FileName(), countKey, count, read));
+    return read;
+}
+
 void ReadLines(const TIniFile& ini, const QString& section, const QString& key, QStringList& lines)
 {
-    const int32_t count = ini.ReadInteger(section, key + QStringLiteral("Count"), int32_t(lines.size()));
-    for (int32_t i = 0; i < count; ++i)
-        lines << ReadStr(ini, section, key + QString::number(i), QString());
+    const QString countKey = key + QStringLiteral("Count");
+    const int32_t count = ini.ReadInteger(section, countKey, int32_t(lines.size()));
+    if (count <= 0)
+        return;
+    const QHash<QString, QString> values = ini.ReadSectionValues(section);
+    const int32_t read = EntriesToRead(ini, countKey, count, values.size(), HighestIndex(values.keys(), key));
+    const QString prefix = key.toCaseFolded();
+    for (int32_t i = 0; i < read; ++i)
+        lines << values.value(prefix + QString::number(i));
 }
 
 struct TStringKey {
@@ -245,7 +288,14 @@ void TVATDataList::Load(const TIniFile& ini)
 {
     Reset();
     const int32_t count = ini.ReadInteger(kVATData, QStringLiteral("Count"), 0);
-    for (int32_t i = 0; i < count; ++i)
+    if (count <= 0)
+        return;
+    QStringList sections = ini.ReadSections();
+    for (QString& name : sections)
+        name = name.toCaseFolded();
+    const int32_t read = EntriesToRead(ini, kVATData + QStringLiteral(".Count"), count, sections.size(),
+                                       HighestIndex(sections, kVATData));
+    for (int32_t i = 0; i < read; ++i)
         Add().Load(ini, i);
 }
 

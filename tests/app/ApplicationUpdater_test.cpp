@@ -306,6 +306,32 @@ TEST_F(ApplicationUpdaterTest, UnusableAnswersGiveNoMessage)
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
 }
 
+// A version file beyond its size limit (a few hundred bytes is its size) is
+// stopped and deleted, even when it names a newer version.
+TEST_F(ApplicationUpdaterTest, AnOversizedVersionFileIsStoppedAndDeleted)
+{
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared);
+        Server.Requests.clear();
+        const QByteArray version = "[Quorvel]\r\nVersion=9.9.9.9\r\n";
+        const QByteArray padding = QByteArray(";", 1) + QByteArray(200, 'p') + "\r\n";
+        QByteArray body = version;
+        while (body.size() <= TApplicationUpdater::VersionFileSizeLimit)
+            body += padding;
+        Server.Responses["/q/Quorvel3Version.txt"] = {200, body, false, !declared};
+        Updater.Execute(true);
+        Settle();
+        EXPECT_TRUE(Services.Dialogs->Calls.empty());
+        EXPECT_FALSE(QFileInfo::exists(Updater.Directory + "Quorvel3Version.txt"));
+        EXPECT_FALSE(ServerWasAsked("/q/Quorvel3Setup.zip"));
+    }
+    // The same version file within the limit offers the update.
+    Server.Responses["/q/Quorvel3Version.txt"] = {200, "[Quorvel]\r\nVersion=9.9.9.9\r\n", false};
+    Updater.Execute(true);
+    Settle();
+    EXPECT_FALSE(Services.Dialogs->Calls.empty());
+}
+
 TEST_F(ApplicationUpdaterTest, EachCheckStartsWithAnEmptyDownloadFolder)
 {
     TempFolder::WriteFile(GetDownloadedFolder(true) + "old/Quorvel3Setup.zip", "old");

@@ -156,6 +156,55 @@ TEST_F(FileDownloaderTest, CancelDuringSlowResponse)
     EXPECT_FALSE(QFileInfo::exists(P("slow")));
 }
 
+// A size limit stops a response that declares or brings more bytes: no file
+// is left and no end event comes; a response of exactly the limit is whole.
+TEST_F(FileDownloaderTest, ADownloadBeyondItsSizeLimitIsStoppedAndDeleted)
+{
+    const struct {
+        const char* Name;
+        qsizetype Size;
+        bool NoLength;
+        qint64 Limit;
+        bool Whole;
+    } cases[] = {
+        {"declared_at_the_limit", 100000, false, 100000, true},
+        {"declared_beyond_the_limit", 100001, false, 100000, false},
+        {"undeclared_at_the_limit", 100000, true, 100000, true},
+        {"undeclared_beyond_the_limit", 5'000'000, true, 1 << 20, false},
+        {"no_limit", 5'000'000, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoopbackHttpServer server;
+        QByteArray body(c.Size, 'v');
+        body[0] = '<';
+        server.Responses["/f"] = {200, body, false, c.NoLength};
+        TFileDownloader d;
+        d.SetSizeLimit(c.Limit);
+        TEvents ev;
+        ev.Attach(d);
+        d.StartDownload(server.Url("/f"), P("f"), false);
+        ASSERT_TRUE(WaitUntil([&] { return !d.IsProcessing(); }));
+        Spin(50);
+        EXPECT_EQ(ev.End, c.Whole ? 1 : 0);
+        EXPECT_EQ(d.LimitReached(), !c.Whole);
+        if (c.Whole)
+            EXPECT_EQ(TempFolder::ReadFile(P("f")), body);
+        else
+            EXPECT_FALSE(QFileInfo::exists(P("f")));
+    }
+    // A local file beyond the limit is not copied.
+    TempFolder::WriteFile(P("local.bin"), QByteArray(2000, 'l'));
+    TFileDownloader d;
+    d.SetSizeLimit(1999);
+    TEvents ev;
+    ev.Attach(d);
+    d.StartDownload(P("local.bin"), P("copy.bin"), false);
+    EXPECT_EQ(ev.End, 0);
+    EXPECT_TRUE(d.LimitReached());
+    EXPECT_FALSE(QFileInfo::exists(P("copy.bin")));
+}
+
 TEST_F(FileDownloaderTest, DownloaderFreedRightAfterCancelGetsNoCompletion)
 {
     TLoopbackHttpServer server;

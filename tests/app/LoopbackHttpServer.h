@@ -21,6 +21,7 @@ public:
         int Status = 200;
         QByteArray Body;
         bool Hang = false; // the request is read, no answer is ever sent
+        bool NoLength = false; // no Content-Length: the closed connection ends the body
     };
     std::map<QByteArray, TResponse> Responses; // by request path
     QList<QByteArray> Requests;                 // paths asked for, in order
@@ -63,12 +64,14 @@ private:
         FBuffers.erase(s);
         Requests.push_back(path);
         const auto it = Responses.find(path);
-        const TResponse r = it == Responses.end() ? TResponse{404, "<html>Not found</html>", false} : it->second;
+        const TResponse r = it == Responses.end() ? TResponse{404, "<html>Not found</html>", false, false} : it->second;
         if (r.Hang)
             return;
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(r.Status) + " Status\r\nContent-Type: "
-                            "application/octet-stream\r\nContent-Length: " +
-                            QByteArray::number(r.Body.size()) + "\r\nConnection: close\r\n\r\n";
+        QByteArray answer =
+            "HTTP/1.1 " + QByteArray::number(r.Status) + " Status\r\nContent-Type: application/octet-stream\r\n";
+        if (!r.NoLength)
+            answer += "Content-Length: " + QByteArray::number(r.Body.size()) + "\r\n";
+        answer += "Connection: close\r\n\r\n";
         if (r.Status != 204)
             answer += r.Body;
         s->write(answer);

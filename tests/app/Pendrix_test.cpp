@@ -1,9 +1,12 @@
 // The JPK schema validator program against python3-jsonschema's
 // Draft4Validator: a table of JPK files is checked against small test schemas
 // by both, and the exit code must be the verdict python gives (0 no error, 3
-// every error a missing required "wysyłka", else 2). Calls with a wrong number
-// of arguments give 1, unreadable files another code. The viewer's validation
-// runs it on the documents of a store.
+// every error a missing required "wysyłka", else 2); the table holds schemas
+// that check schemas through the draft-4 meta-schema and subschemas that
+// refer to each other by their ids. Calls with a wrong number of arguments
+// give 1, unreadable files another code. Hostile schemas and documents end
+// with the code and cause of their kind, in bounded time and memory. The
+// viewer's validation runs it on the documents of a store.
 #include "common/CodePages.h"
 #include "common/DesktopServices.h"
 #include "support/PMCheckHostStub.h"
@@ -15,9 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <deque>
+#include <string>
+#include <sys/resource.h>
 
 #ifndef ORM_PENDRIX
 #error "ORM_PENDRIX names the validator program"
@@ -34,6 +43,44 @@ int RunPendrix(const QStringList& args)
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return p.exitCode();
+}
+
+struct TRun {
+    int Code = -1;
+    QString Error; // standard error
+    qint64 Milliseconds = 0;
+};
+
+// Runs the validator to its end (at most Limit ms) as a process of its own.
+TRun RunPendrixFully(const QStringList& args, int Limit = 90000)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(ORM_PENDRIX));
+    p.setArguments(args);
+    QElapsedTimer clock;
+    clock.start();
+    p.start();
+    const bool finished = p.waitForFinished(Limit);
+    TRun r;
+    r.Milliseconds = clock.elapsed();
+    EXPECT_TRUE(finished) << "the validator ran past " << Limit << " ms";
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Error = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The largest resident memory of a child process so far, in bytes.
+qint64 LargestChildMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
 }
 
 // Shaped like a JPK of a cash register: a header with patterns, an enum and a
@@ -77,6 +124,43 @@ const char* ReceiptSchema = R"({
   "properties": {"paragon": {"type": "object", "required": ["nrDok"], "properties": {"nrDok": {"type": "integer"}}}}
 })";
 
+// A schema that checks schemas: the draft-4 meta-schema, which the validator
+// carries (nothing is fetched).
+const char* MetaSchemaRef = R"({"$ref":"http://json-schema.org/draft-04/schema#"})";
+
+// Two subschemas that refer to each other by their ids (a reference relative
+// to the id around it); "#/definitions/..." inside one is its own.
+const char* TreeById = R"({
+  "id": "http://quorvel.test/tree/root.json",
+  "definitions": {
+    "node": {"id": "http://quorvel.test/tree/node.json", "type": "object", "required": ["name"],
+             "properties": {"name": {"$ref": "#/definitions/text"}, "kids": {"type": "array", "items": {"$ref": "leaf.json"}}},
+             "definitions": {"text": {"type": "string", "minLength": 1}}},
+    "leaf": {"id": "http://quorvel.test/tree/leaf.json", "type": "object", "required": ["v"],
+             "properties": {"v": {"type": "integer"}, "sub": {"$ref": "node.json#"}}}
+  },
+  "properties": {"root": {"$ref": "http://quorvel.test/tree/node.json"}},
+  "required": ["root"]
+})";
+
+// Plain-name ids ("#name") found from a reference beside another id.
+const char* FragmentIds = R"({
+  "definitions": {"s": {"id": "#text", "type": "string"},
+                  "o": {"id": "http://quorvel.test/o.json", "type": "object",
+                        "properties": {"c": {"$ref": "http://quorvel.test/o.json#/definitions/t"}},
+                        "definitions": {"t": {"$ref": "#/definitions/u"}, "u": {"type": "string"}}}},
+  "properties": {"a": {"$ref": "#text"}, "b": {"$ref": "http://quorvel.test/o.json"}}
+})";
+
+// A field of a JPK with a class pattern over tens of thousands of characters.
+const char* LongField = R"({"properties":{"opis":{"type":"string","pattern":"^[A-Za-z ]*$"}}})";
+const char* LongJPK(const char* Tail)
+{
+    static std::deque<std::string> texts;
+    texts.push_back("{\"opis\":\"" + std::string(50000, 'a') + Tail + "\"}");
+    return texts.back().c_str();
+}
+
 struct TCase {
     const char* Name;
     const char* Schema;
@@ -101,13 +185,11 @@ std::vector<TCase> Cases()
         {"wrong_type", Schema, jpk("", R"(,"wysyłka":{"cel":1},"kwota":"100")")},
         {"wrong_type_in_header", Schema,
          R"({"naglowek":{"kodFormularza":"JPK_KASA","nrUnik":12345678901},"wysyłka":{"cel":1}})"},
-        {"pattern", Schema,
-         R"({"naglowek":{"kodFormularza":"JPK_KASA","nrUnik":"AB123456789"},"wysyłka":{"cel":1}})"},
+        {"pattern", Schema, R"({"naglowek":{"kodFormularza":"JPK_KASA","nrUnik":"AB123456789"},"wysyłka":{"cel":1}})"},
         {"enum", Schema, R"({"naglowek":{"kodFormularza":"JPK_VAT","nrUnik":"ABC12345678"},"wysyłka":{"cel":1}})"},
         {"missing_wysylka_alone", Schema, jpk("", R"(,"kwota":5)")},
         {"missing_wysylka_and_wrong_type", Schema, jpk("", R"(,"kwota":-5)")},
-        {"missing_wysylka_and_missing_field", Schema,
-         R"({"naglowek":{"kodFormularza":"JPK_KASA"}})"},
+        {"missing_wysylka_and_missing_field", Schema, R"({"naglowek":{"kodFormularza":"JPK_KASA"}})"},
         {"wysylka_present_but_wrong", Schema, jpk("", R"(,"wysyłka":{"cel":"x"})")},
         {"missing_wysylka_in_item_free_schema", ReceiptSchema, R"({"paragon":{"nrDok":"7"}})"},
         {"receipt_valid", ReceiptSchema, R"({"paragon":{"nrDok":7}})"},
@@ -129,6 +211,20 @@ std::vector<TCase> Cases()
         {"item_by_reference", Schema, jpk("", R"(,"wysyłka":{"cel":1},"pozycja":[{"nazwa":"Chleb","ilosc":1.5}])")},
         {"item_by_reference_wrong", Schema, jpk("", R"(,"wysyłka":{"cel":1},"pozycja":[{"nazwa":"","ilosc":-1}])")},
         {"not_json", Schema, "{\"naglowek\":"},
+        {"schema_checked_by_the_meta_schema", MetaSchemaRef,
+         R"({"type":"object","required":["a"],"properties":{"a":{"type":"string","maxLength":3}}})"},
+        {"meta_schema_unknown_type", MetaSchemaRef, R"({"type":"text"})"},
+        {"meta_schema_negative_length", MetaSchemaRef, R"({"properties":{"a":{"minLength":-1}}})"},
+        {"meta_schema_exclusive_without_minimum", MetaSchemaRef, R"({"exclusiveMinimum":true})"},
+        {"meta_schema_empty_required", MetaSchemaRef, R"({"required":[]})"},
+        {"tree_by_ids", TreeById, R"({"root":{"name":"a","kids":[{"v":1,"sub":{"name":"b","kids":[{"v":2}]}}]}})"},
+        {"tree_by_ids_inner_node_without_name", TreeById,
+         R"({"root":{"name":"a","kids":[{"v":1,"sub":{"kids":[]}}]}})"},
+        {"tree_by_ids_leaf_without_value", TreeById, R"({"root":{"name":"a","kids":[{"sub":{"name":"b"}}]}})"},
+        {"fragment_id_beside_reference", FragmentIds, R"({"a":"x","b":{"c":"y"}})"},
+        {"fragment_id_beside_reference_wrong", FragmentIds, R"({"a":"x","b":{"c":5}})"},
+        {"long_field_within_pattern", LongField, LongJPK("")},
+        {"long_field_outside_pattern", LongField, LongJPK("7")},
     };
 }
 
@@ -233,6 +329,117 @@ TEST(Pendrix, AWrongCallGivesOneAndAnUnreadableFileAnotherCode)
     TestFiles::WriteAll(broken, "{\"type\":");
     const int code = RunPendrix({broken, jpk});
     EXPECT_GT(code, 3);
+}
+
+// Hostile schemas and documents: each ends with its exit code and a message
+// that names its cause, never by a signal and well within the viewer's time
+// limit. A reference to a web address is refused without being fetched.
+TEST(Pendrix, HostileInputEndsWithTheCodeAndCauseOfItsKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray web = "http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/schema.json#";
+
+    const QByteArray deepSchema = QByteArray("{\"not\":").repeated(10000) + "{}" + QByteArray("}").repeated(10000);
+    const QByteArray deepDocument = QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+    // Within the limits: 1000 levels checked through a reference per level.
+    const QByteArray nested = QByteArray("[").repeated(1000) + QByteArray("]").repeated(1000);
+    const QByteArray longField = "{\"opis\":\"" + QByteArray(50000, 'a') + "\"}";
+    const QByteArray longFieldWrong = "{\"opis\":\"" + QByteArray(50000, 'a') + "1\"}";
+    const QByteArray longFieldSchema = R"({"properties":{"opis":{"type":"string","pattern":"^[A-Za-z ]*$"}}})";
+
+    struct TCase {
+        const char* Name;
+        QByteArray Schema, Document;
+        int Code;
+        const char* Cause; // in the message; empty for a verdict
+    };
+    const TCase cases[] = {
+        {"self_reference", R"({"$ref":"#"})", "{}", 5, "refers back to itself"},
+        {"two_step_cycle", R"({"definitions":{"a":{"$ref":"#/definitions/b"},"b":{"$ref":"#/definitions/a"}},
+                              "properties":{"x":{"$ref":"#/definitions/a"}}})",
+         "{}", 5, "refers back to itself"},
+        {"cycle_through_all_of",
+         R"({"definitions":{"a":{"allOf":[{"type":"object"},{"$ref":"#"}]}},"$ref":"#/definitions/a"})", "{}", 5,
+         "refers back to itself"},
+        {"cycle_through_dependencies", R"({"dependencies":{"a":{"not":{"$ref":"#"}}}})", "{}", 5,
+         "refers back to itself"},
+        {"reference_to_a_file", R"({"properties":{"a":{"$ref":"file:///etc/passwd"}}})", "{}", 5,
+         "leads outside the schema file"},
+        {"reference_to_a_web_address", R"({"properties":{"a":{"$ref":")" + web + R"("}}})", "{}", 5,
+         "leads outside the schema file"},
+        {"reference_to_no_place", R"({"$ref":"#/definitions/none"})", "{}", 5, "no schema of the file"},
+        {"reference_to_no_id", R"({"$ref":"#none"})", "{}", 5, "names no id"},
+        {"schema_nested_10000_deep", deepSchema, "{}", 5, "nests deeper than 256 levels"},
+        {"document_nested_100000_deep", "{}", deepDocument, 4, "nests deeper than 1024 levels"},
+        {"pattern_that_does_not_compile", R"({"properties":{"a":{"pattern":"(a"}}})", "{}", 5, "cannot be compiled"},
+        {"pattern_over_50000_characters", longFieldSchema, longField, 0, ""},
+        {"pattern_over_50000_characters_wrong", longFieldSchema, longFieldWrong, 2, ""},
+        {"pattern_backtracking_without_bound", R"({"properties":{"a":{"pattern":"^(a+)+$"}}})",
+         "{\"a\":\"" + QByteArray(35, 'a') + "!\"}", 6, "match limit"},
+        {"recursion_through_the_document_is_no_cycle", R"({"type":"array","items":{"$ref":"#"}})", nested, 0, ""},
+        {"recursion_through_the_document_wrong", R"({"type":"array","items":{"$ref":"#"}})",
+         QByteArray("[").repeated(999) + "5" + QByteArray("]").repeated(999), 2, ""},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString schema = dir.filePath(QStringLiteral("s%1.json").arg(n));
+        const QString jpk = dir.filePath(QStringLiteral("j%1.json").arg(n++));
+        TestFiles::WriteAll(schema, c.Schema);
+        TestFiles::WriteAll(jpk, c.Document);
+        const TRun r = RunPendrixFully({schema, jpk});
+        EXPECT_EQ(r.Code, c.Code) << r.Error.toStdString();
+        EXPECT_LT(r.Milliseconds, 50000);
+        if (*c.Cause)
+            EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Cause)))
+                << r.Error.toStdString();
+        else
+            EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    }
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_FALSE(server.waitForNewConnection(0));
+}
+
+// An id beside a reference is the base of that reference too (a reading of
+// draft 4 that python's validator does not share, hence no oracle here).
+TEST(Pendrix, AnIdIsTheBaseOfTheReferenceBesideIt)
+{
+    QTemporaryDir dir;
+    const QString schema = dir.filePath(QStringLiteral("s.json"));
+    TestFiles::WriteAll(schema, R"({"id":"http://quorvel.test/beside/root.json","$ref":"item.json",
+        "definitions":{"item":{"id":"http://quorvel.test/beside/item.json","type":"integer"}}})");
+    const QString good = dir.filePath(QStringLiteral("a.json")), bad = dir.filePath(QStringLiteral("b.json"));
+    TestFiles::WriteAll(good, "5");
+    TestFiles::WriteAll(bad, "\"5\"");
+    EXPECT_EQ(RunPendrixFully({schema, good}).Code, 0);
+    EXPECT_EQ(RunPendrixFully({schema, bad}).Code, 2);
+}
+
+// A document of 100 MB gets its verdict in bounded time, and the validator's
+// memory stays within a small multiple of the document.
+TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json"));
+    TestFiles::WriteAll(schema, R"({"type":"object","required":["naglowek"],"properties":{
+        "pozycja":{"type":"array","items":{"type":"string","maxLength":20000,"pattern":"^Pozycja [0-9]+ x+$"}}}})");
+    QByteArray text = R"({"naglowek":{"kodFormularza":"JPK_KASA"},"pozycja":[)";
+    const int items = 10000;
+    const QByteArray filler(10000, 'x');
+    for (int i = 0; i < items; ++i)
+        text += (i ? ",\"Pozycja " : "\"Pozycja ") + QByteArray::number(i) + ' ' + filler + '"';
+    text += "]}\r\n";
+    ASSERT_GT(text.size(), 100'000'000);
+    const QString jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(jpk, text);
+    const TRun r = RunPendrixFully({schema, jpk});
+    EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
+    EXPECT_LT(r.Milliseconds, 50000);
+    EXPECT_LT(LargestChildMemory(), 6 * text.size());
 }
 
 // The viewer's validation with the real validator: documents stored in

@@ -306,11 +306,16 @@ TEST_F(ZipTest, EntryWhoseContentDiffersFromItsDeclaredSizeIsADamagedArchive)
     const struct {
         const char* name;
         const char* method;
-        int declaredMinusContent;
+        qint64 declaredMinusContent;
     } cases[] = {
-        {"deflated-declares-more", "deflated", 100},   {"deflated-declares-one-more", "deflated", 1},
-        {"deflated-declares-less", "deflated", -100},  {"deflated-declares-one-less", "deflated", -1},
+        {"deflated-declares-more", "deflated", 100},
+        {"deflated-declares-one-more", "deflated", 1},
+        {"deflated-declares-less", "deflated", -100},
+        {"deflated-declares-one-less", "deflated", -1},
         {"stored-declares-less", "stored", -24},
+        // 0xFFFFFFFF (the mark of a size kept elsewhere) without that size.
+        {"deflated-declares-ffffffff", "deflated", 0xFFFFFFFFLL - 1024},
+        {"stored-declares-ffffffff", "stored", 0xFFFFFFFFLL - 1024},
     };
     QStringList specs;
     for (const auto& c : cases)
@@ -325,7 +330,11 @@ TEST_F(ZipTest, EntryWhoseContentDiffersFromItsDeclaredSizeIsADamagedArchive)
             UnzipFile(zip, target, 1 << 20);
             ADD_FAILURE() << "not refused";
         } catch (const EZipError& e) {
-            EXPECT_EQ(e.Message(), "Błąd odczytu pliku \"e.txt\" z archiwum " + zip + ": archiwum jest uszkodzone");
+            // A size the library cannot follow stops it at the opening.
+            if (c.declaredMinusContent > 0xFFFF)
+                EXPECT_EQ(e.Message(), "Nie można otworzyć archiwum " + zip + ": archiwum jest uszkodzone");
+            else
+                EXPECT_EQ(e.Message(), "Błąd odczytu pliku \"e.txt\" z archiwum " + zip + ": archiwum jest uszkodzone");
         }
         EXPECT_EQ(Tree(target), QStringList({"keep.txt"}));
     }

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <zlib.h>
+
 namespace {
 
 const QString Unique = QStringLiteral("QXB1234567890");
@@ -161,6 +164,79 @@ TEST_F(FileReader, DumpFiles)
     TDeviceInfo info = Fresh();
     TProtectedMemoryFileReader reader(&info, broken, true);
     EXPECT_THROW(reader.Execute(), EConvertError);
+}
+
+// A line whose JPK id is no 64-bit number cannot be read: an error names the
+// field, the line and the file, in a backup and in a dump alike.
+TEST_F(FileReader, AJPKIdThatIsNoNumberNamesItsLine)
+{
+    const QByteArray a = PMStreamBuilder::JPKText(1, "paragon", "2024-03-01T10:00:00Z", Unique);
+    const struct {
+        const char* Name;
+        const char* File;
+        QByteArray Text;
+        int Field, Line;
+        const char* Id;
+    } cases[] = {
+        {"backup_23_digits", "a.SDF",
+         "0 0001 00000001 0002 " + Text(a) + "\r\n0 0001 12345678901234567890123 0002 " + Text(a) + "\r\n", 3, 2,
+         "12345678901234567890123"},
+        {"backup_letters", "b.SDF", "0 0001 x7 0002 " + Text(a) + "\r\n", 3, 1, "x7"},
+        {"dump_23_digits", "c.SDFDump", "h\r\nx|12345678901234567890123|1|1|2|3|4|5|t|6|" + Text(a) + "\r\n", 2, 2,
+         "12345678901234567890123"},
+        {"dump_empty", "d.SDFDump", "h\r\n" + DumpLine(1, 1, a) + "x||1|1|2|3|4|5|t|6|" + Text(a) + "\r\n", 2, 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = P(c.File);
+        TempFolder::WriteFile(file, c.Text);
+        TDeviceInfo info = Fresh();
+        TProtectedMemoryFileReader reader(&info, file, true);
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "read";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(),
+                      Format(QStringLiteral("Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."), c.Field,
+                             c.Line, file, QString::fromLatin1(c.Id)));
+        }
+    }
+}
+
+// A line longer than any document can give is refused once it passes that
+// bound, without reading the rest of it.
+TEST_F(FileReader, ALineLongerThanAnyDocumentIsRefused)
+{
+    // The bound holds the largest part as zlib bounds its stream, in Base64.
+    const int64_t stream = int64_t(compressBound(uLong(PMMaxInflatedPartSize)));
+    EXPECT_GE(TProtectedMemoryFileReader::MaxLineLength, 4 * ((stream + 2) / 3) + 64);
+    EXPECT_LT(TProtectedMemoryFileReader::MaxLineLength, 2 * PMMaxInflatedPartSize);
+
+    const QByteArray a = PMStreamBuilder::JPKText(1, "paragon", "2024-03-01T10:00:00Z", Unique);
+    const QString sdf = P("long.SDF");
+    {
+        QFile f(sdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 0001 00000001 0002 " + Text(a) + "\r\n0 0001 00000002 0002 ");
+        const QByteArray block(1 << 20, 'A');
+        for (int64_t n = 0; n < TProtectedMemoryFileReader::MaxLineLength + 4 * (1 << 20); n += block.size())
+            f.write(block);
+        f.write("\r\n");
+    }
+    TDeviceInfo info = Fresh();
+    TProtectedMemoryFileReader reader(&info, sdf, true);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        reader.Execute();
+        ADD_FAILURE() << "read";
+    } catch (const EPMFileError& e) {
+        EXPECT_EQ(e.Message(),
+                  Format(QStringLiteral("Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być "
+                                        "linia dokumentu."),
+                         2, sdf, TProtectedMemoryFileReader::MaxLineLength));
+    }
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST_F(FileReader, DamagedDataInADumpNamesTheDocumentAndKeepsTheEarlierStore)

@@ -2,8 +2,10 @@
 // "*.dane" file written and read back (amounts of 64 bits, blanks and quotes,
 // old sections left behind, keys in any case, missing keys, a hand-written
 // Windows-1250 file, two short date formats) and "Serwisant.ini".
+#include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "common/IniFile.h"
+#include "common/Logger.h"
 #include "common/ShortDateFormat.h"
 #include "support/TestDates.h"
 #include "support/TempFolderTest.h"
@@ -11,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -232,6 +236,116 @@ TEST_F(ProducerReportDataTest, MissingKeysKeepTheDefaultsAndKeysMatchInAnyCase)
     EXPECT_EQ(d.VATData[0].VAT[1].Stawka, 9999);
     EXPECT_EQ(d.LacznaKwotaPTU, 0);
     EXPECT_EQ(d.DataProtokolu, std::floor(NowDateTime()));
+}
+
+// A count is bounded by what the file holds: a count larger than the keys of
+// its section (the periods: the sections of the file) reads the entries
+// present up to the highest index found and is logged; a count within that
+// room keeps the defaults of missing entries.
+TEST_F(ProducerReportDataTest, CountsBeyondTheFileReadTheEntriesPresent)
+{
+    struct TCase {
+        const char* Name;
+        QByteArray File;
+        int Periods;
+        QStringList Uwagi, Przeglady, PeriodUwagi; // PeriodUwagi: of the first period
+        const char* Logged;                        // the count key named in the log, or null
+    };
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    const TCase cases[] = {
+        {"periods_at_the_int32_limit", "[VATData]\r\nCount=2147483647\r\n", 0, {}, {}, {}, "VATData.Count"},
+        {"periods_beyond_with_a_gap",
+         "[VATData]\r\nCount=1000000\r\n[VATData0]\r\n[VATData2]\r\nUwagiCount=1\r\n",
+         3,
+         {},
+         {},
+         {},
+         "VATData.Count"},
+        {"periods_within_room_keep_defaults",
+         "[VATData]\r\nCount=3\r\n[VATData0]\r\n[VATData2]\r\n",
+         3,
+         {},
+         {},
+         {},
+         nullptr},
+        {"remarks_at_the_int32_limit",
+         "[Main]\r\nUwagiCount=2147483647\r\nUwagi0=a\r\nUwagi1=b\r\n",
+         0,
+         {a, b},
+         {},
+         {},
+         "UwagiCount"},
+        {"reviews_beyond",
+         "[Main]\r\nPrzegladyTechniczneCount=1000000\r\nprzegladytechniczne1=b\r\n",
+         0,
+         {},
+         {QString(), b},
+         {},
+         "PrzegladyTechniczneCount"},
+        {"period_remarks_beyond",
+         "[VATData]\r\nCount=1\r\n[VATData0]\r\nUwagiCount=2147483647\r\nUwagi0=a\r\n",
+         1,
+         {},
+         {},
+         {a},
+         "UwagiCount"},
+        {"index_written_otherwise_is_no_entry",
+         "[Main]\r\nUwagiCount=99\r\nUwagi01=a\r\nUwagi+1=b\r\n",
+         0,
+         {},
+         {},
+         {},
+         "UwagiCount"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir logs;
+        auto logger = std::make_shared<TLogger>(logs.path() + "/test.log");
+        AppServices::SetLogger(logger);
+        TempFolder::WriteFile(P("c.dane"), c.File);
+        QElapsedTimer clock;
+        clock.start();
+        TProducerReportData d;
+        d.Load(TIniFile(P("c.dane")), TProducerReportDataRange::All);
+        EXPECT_LT(clock.elapsed(), 2000);
+        AppServices::SetLogger(nullptr);
+        EXPECT_EQ(d.VATData.Count(), c.Periods);
+        EXPECT_EQ(d.Uwagi, c.Uwagi);
+        EXPECT_EQ(d.PrzegladyTechniczne, c.Przeglady);
+        if (d.VATData.Count() > 0)
+            EXPECT_EQ(d.VATData[0].Uwagi, c.PeriodUwagi);
+        for (int i = 0; i < d.VATData.Count(); ++i)
+            EXPECT_EQ(d.VATData[i].VAT[0].Stawka, 9999);
+        const QString log = CodePages::Win1250ToText(TempFolder::ReadFile(logger->FileName()));
+        if (c.Logged)
+            EXPECT_TRUE(log.contains(QStringLiteral("liczba %1=").arg(QLatin1String(c.Logged)))) << log.toStdString();
+        else
+            EXPECT_FALSE(log.contains(QStringLiteral("przekracza"))) << log.toStdString();
+    }
+}
+
+// Loading is linear in the file: many remark lines and many periods of a
+// large file are read within a bound that a walk through the file per key
+// would pass by far.
+TEST_F(ProducerReportDataTest, ALargeFileLoadsInLinearTime)
+{
+    const int lines = 100000, periods = 2000;
+    QByteArray file = "[Main]\r\nUwagiCount=" + QByteArray::number(lines) + "\r\n";
+    for (int i = 0; i < lines; ++i)
+        file += "Uwagi" + QByteArray::number(i) + "=\"uwaga " + QByteArray::number(i) + "\"\r\n";
+    file += "[VATData]\r\nCount=" + QByteArray::number(periods) + "\r\n";
+    for (int i = 0; i < periods; ++i)
+        file += "[VATData" + QByteArray::number(i) + "]\r\nOdRaportu=\"" + QByteArray::number(i) + "\"\r\n";
+    TempFolder::WriteFile(P("big.dane"), file);
+    QElapsedTimer clock;
+    clock.start();
+    TProducerReportData back;
+    back.Load(TIniFile(P("big.dane")), TProducerReportDataRange::All);
+    EXPECT_LT(clock.elapsed(), 30000);
+    ASSERT_EQ(back.Uwagi.size(), lines);
+    EXPECT_EQ(back.Uwagi.last(), QStringLiteral("uwaga %1").arg(lines - 1));
+    ASSERT_EQ(back.VATData.Count(), periods);
+    EXPECT_EQ(back.VATData[periods - 1].OdRaportu, QString::number(periods - 1));
 }
 
 TEST_F(ProducerReportDataTest, AHandWrittenWindows1250FileReads)

@@ -2,49 +2,47 @@
 //
 //     pendrix SCHEMA JPK
 //
-// Exit codes (the only answer; nothing is printed on success):
+// Exit codes (nothing is printed on a verdict; a failure prints its cause on
+// standard error, "pendrix: ..."):
 //   0  the JPK conforms to the schema
 //   2  it does not
 //   3  it does not, and the one departure is a missing required "wysyłka"
 //      member: the JPK conforms to the schema once "wysyłka" is taken out of
 //      every "required" list
 //   1  called wrongly (not exactly two arguments)
-//   4  a file cannot be read
-//   5  the schema is no JSON or no schema the validator takes
-//   6  any other failure of the validator
+//   4  a file cannot be read, is larger than its limit (the schema 16 MiB, the
+//      JPK 1 GiB), or the JPK nests deeper than 1024 levels
+//   5  the schema is no JSON or no schema the validator takes: nested deeper
+//      than 256 levels, a reference outside the schema file (never fetched;
+//      the draft-4 meta-schema is carried inside), to a place the schema does
+//      not have or in a cycle that no step into the document breaks, a
+//      pattern that does not compile, a keyword with a value of the wrong kind
+//   6  any other failure of the validator: a pattern that reaches a limit of
+//      the matching engine, subschemas nested into each other more than 20000
+//      deep while checking, a check of more than 50 seconds, no memory
 //
 // The JPK object is the JSON on the file's first line (the form in which the
-// program writes a document's JPK); the file is UTF-8 when it is valid UTF-8,
+// program writes a document's JPK); a file is UTF-8 when it is valid UTF-8,
 // else Windows-1250 (the code page documents are stored in). A first line that
-// is no JSON does not conform (2).
+// is no JSON (numbers beyond 64-bit integers or double range included) does
+// not conform (2).
 //
-// The verdicts are those of a plain draft-4 validator:
-//   - "format" is not checked (it is an annotation unless asked for);
-//   - strings are compared and matched by characters, not bytes: before the
-//     check every character beyond ASCII is given a one-byte stand-in, in the
-//     order of the characters, so that patterns, lengths and character ranges
-//     count characters (at most 64 different ones per run; beyond that they
-//     stay UTF-8);
-//   - integers up to 64 bits are integers; comparisons with "minimum",
-//     "maximum" and "enum" go through double precision, so two numbers beyond
-//     2^53 that differ only past that precision compare equal.
+// The verdicts are those of a plain draft-4 validator (SchemaValidator.h).
+
+#include "JsonSchema.h"
+#include "SchemaValidator.h"
 
 #include "common/CodePages.h"
-
-#include <nlohmann/json.hpp>
-#include <valijson/adapters/nlohmann_json_adapter.hpp>
-#include <valijson/schema.hpp>
-#include <valijson/schema_parser.hpp>
-#include <valijson/validator.hpp>
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <map>
-#include <set>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -52,296 +50,106 @@ namespace {
 enum ExitCode { Valid = 0, WrongCall = 1, NotValid = 2, OnlyWysylkaMissing = 3, FileError = 4, SchemaError = 5,
                 Failure = 6 };
 
-using json = nlohmann::json;
+constexpr qint64 MaxSchemaFile = qint64(16) << 20;
+constexpr qint64 MaxJPKFile = qint64(1) << 30;
+constexpr size_t MaxDocumentDepth = 1024;
+constexpr auto TimeLimit = std::chrono::seconds(50);
 
-bool ReadFile(const char* Name, QByteArray& Bytes)
+// A failure with its exit code and message.
+struct TFailure {
+    int Code;
+    std::string Message;
+};
+
+QByteArray ReadFile(const char* Name, qint64 Limit)
 {
     QFile f(QString::fromLocal8Bit(Name));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    Bytes = f.readAll();
-    return f.error() == QFileDevice::NoError;
-}
-
-bool IsUtf8(const QByteArray& Bytes)
-{
-    return QString::fromUtf8(Bytes).toUtf8() == Bytes;
+        throw TFailure{FileError, std::string("cannot open ") + Name + ": " + f.errorString().toStdString()};
+    if (f.size() > Limit)
+        throw TFailure{FileError, std::string(Name) + " is larger than " + std::to_string(Limit >> 20) + " MiB"};
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw TFailure{FileError, std::string("cannot read ") + Name + ": " + f.errorString().toStdString()};
+    if (bytes.size() > Limit)
+        throw TFailure{FileError, std::string(Name) + " is larger than " + std::to_string(Limit >> 20) + " MiB"};
+    return bytes;
 }
 
 // The text as UTF-8: kept when it is UTF-8, else read as Windows-1250.
-std::string AsUtf8(QByteArray Bytes)
+QByteArray AsUtf8(QByteArray Bytes)
 {
     if (Bytes.startsWith("\xEF\xBB\xBF"))
         Bytes.remove(0, 3);
-    if (!IsUtf8(Bytes))
+    if (!simdjson::validate_utf8(Bytes.constData(), size_t(Bytes.size())))
         Bytes = CodePages::Win1250ToText(Bytes).toUtf8();
-    return Bytes.toStdString();
+    return Bytes;
 }
 
-std::string FirstLine(const std::string& Text)
+int Run(const char* SchemaFile, const char* JPKFile)
 {
-    const size_t end = Text.find_first_of("\r\n");
-    return end == std::string::npos ? Text : Text.substr(0, end);
-}
+    const QByteArray schemaText = AsUtf8(ReadFile(SchemaFile, MaxSchemaFile));
+    QByteArray jpk = AsUtf8(ReadFile(JPKFile, MaxJPKFile));
+    size_t lineEnd = size_t(jpk.size());
+    for (char end : {'\r', '\n'})
+        if (const void* at = std::memchr(jpk.constData(), end, lineEnd))
+            lineEnd = size_t(static_cast<const char*>(at) - jpk.constData());
 
-// ---- One byte per character ---------------------------------------------------
-
-// Every code point of a UTF-8 text.
-std::u32string CodePoints(const std::string& s)
-{
-    const QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    std::u32string out;
-    for (char32_t c : q.toUcs4())
-        out.push_back(c);
-    return out;
-}
-
-void CollectNonAscii(const std::string& s, std::set<char32_t>& Found)
-{
-    for (char32_t c : CodePoints(s))
-        if (c > 0x7F)
-            Found.insert(c);
-}
-
-void CollectNonAscii(const json& v, std::set<char32_t>& Found)
-{
-    if (v.is_string()) {
-        CollectNonAscii(v.get_ref<const std::string&>(), Found);
-    } else if (v.is_object()) {
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            CollectNonAscii(it.key(), Found);
-            CollectNonAscii(it.value(), Found);
-        }
-    } else if (v.is_array()) {
-        for (const json& e : v)
-            CollectNonAscii(e, Found);
-    }
-}
-
-// The stand-ins are the bytes 0xC0..0xFF, which the validator's character
-// count takes as one character each; ascending code points get ascending
-// bytes, so a character range keeps its members.
-class TOneByteCharacters {
-public:
-    explicit TOneByteCharacters(const std::set<char32_t>& Characters)
-    {
-        if (Characters.size() > 64)
-            return;
-        unsigned char next = 0xC0;
-        for (char32_t c : Characters)
-            FMap[c] = char(next++);
-    }
-    std::string Map(const std::string& s) const
-    {
-        if (FMap.empty())
-            return s;
-        std::string out;
-        for (char32_t c : CodePoints(s)) {
-            if (c <= 0x7F) {
-                out.push_back(char(c));
-            } else {
-                auto it = FMap.find(c);
-                if (it != FMap.end())
-                    out.push_back(it->second);
-                else
-                    out += QString::fromUcs4(&c, 1).toUtf8().toStdString();
-            }
-        }
-        return out;
-    }
-    json Map(const json& v) const
-    {
-        if (v.is_string())
-            return Map(v.get_ref<const std::string&>());
-        if (v.is_object()) {
-            json out = json::object();
-            for (auto it = v.begin(); it != v.end(); ++it)
-                out[Map(it.key())] = Map(it.value());
-            return out;
-        }
-        if (v.is_array()) {
-            json out = json::array();
-            for (const json& e : v)
-                out.push_back(Map(e));
-            return out;
-        }
-        return v;
+    std::unique_ptr<TJsonSchema> schema;
+    try {
+        schema = std::make_unique<TJsonSchema>(std::string_view(schemaText.constData(), size_t(schemaText.size())));
+    } catch (const ESchemaError& e) {
+        throw TFailure{SchemaError, e.what()};
     }
 
-    // A pattern: as Map, and a range in brackets that runs from ASCII up to a
-    // stand-in split in two, since the matcher compares signed bytes.
-    std::string MapPattern(const std::string& s) const
-    {
-        const std::string m = Map(s);
-        std::string out;
-        bool inBrackets = false;
-        for (size_t i = 0; i < m.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(m[i]);
-            if (c == '\\' && i + 1 < m.size()) {
-                out.push_back(m[i]);
-                out.push_back(m[++i]);
-                continue;
-            }
-            if (!inBrackets) {
-                inBrackets = c == '[';
-                out.push_back(m[i]);
-                continue;
-            }
-            if (c == ']') {
-                inBrackets = false;
-                out.push_back(m[i]);
-                continue;
-            }
-            if (c < 0x80 && i + 2 < m.size() && m[i + 1] == '-' && static_cast<unsigned char>(m[i + 2]) >= 0xC0) {
-                out.push_back(m[i]);
-                out += "-\x7F\xC0-";
-                out.push_back(m[i + 2]);
-                i += 2;
-                continue;
-            }
-            out.push_back(m[i]);
-        }
-        return out;
+    simdjson::dom::parser parser;
+    if (parser.allocate(std::max<size_t>(lineEnd, 64), MaxDocumentDepth))
+        throw std::bad_alloc();
+    simdjson::dom::element document;
+    const auto error = parser.parse(jpk.constData(), lineEnd).get(document);
+    if (error == simdjson::DEPTH_ERROR)
+        throw TFailure{FileError,
+                       std::string(JPKFile) + " nests deeper than " + std::to_string(MaxDocumentDepth) + " levels"};
+    if (error)
+        return NotValid;
+    jpk = QByteArray(); // the parser holds everything it needs
+
+    const auto deadline = std::chrono::steady_clock::now() + TimeLimit;
+    const std::string wysylka = "wysy\xC5\x82ka";
+    try {
+        return OnValidatorStack([&] {
+            if (TSchemaValidator(*schema, std::string(), deadline).Conforms(document))
+                return Valid;
+            if (schema->Requires(wysylka) && TSchemaValidator(*schema, wysylka, deadline).Conforms(document))
+                return OnlyWysylkaMissing;
+            return NotValid;
+        });
+    } catch (const EValidationError& e) {
+        throw TFailure{Failure, e.what()};
     }
-    json MapSchema(const json& v) const
-    {
-        if (v.is_object()) {
-            json out = json::object();
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (it.key() == "pattern" && it.value().is_string())
-                    out[it.key()] = MapPattern(it.value().get_ref<const std::string&>());
-                else if (it.key() == "patternProperties" && it.value().is_object()) {
-                    json props = json::object();
-                    for (auto p = it.value().begin(); p != it.value().end(); ++p)
-                        props[MapPattern(p.key())] = MapSchema(p.value());
-                    out[it.key()] = props;
-                } else
-                    out[Map(it.key())] = MapSchema(it.value());
-            }
-            return out;
-        }
-        if (v.is_array()) {
-            json out = json::array();
-            for (const json& e : v)
-                out.push_back(MapSchema(e));
-            return out;
-        }
-        return Map(v);
-    }
-
-private:
-    std::map<char32_t, char> FMap;
-};
-
-// ---- Schema edits ----------------------------------------------------------------
-
-// Takes every "format" annotation out of every schema object (a member named
-// "format" whose value is a string; a property of that name has an object).
-void DropFormats(json& v)
-{
-    if (v.is_object()) {
-        auto f = v.find("format");
-        if (f != v.end() && f->is_string())
-            v.erase(f);
-        for (auto& [key, value] : v.items())
-            DropFormats(value);
-    } else if (v.is_array()) {
-        for (json& e : v)
-            DropFormats(e);
-    }
-}
-
-// Takes Name out of every "required" list; true when some list held it.
-bool DropRequired(json& v, const std::string& Name)
-{
-    bool dropped = false;
-    if (v.is_object()) {
-        auto r = v.find("required");
-        if (r != v.end() && r->is_array()) {
-            json kept = json::array();
-            for (const json& n : *r) {
-                if (n.is_string() && n.get_ref<const std::string&>() == Name)
-                    dropped = true;
-                else
-                    kept.push_back(n);
-            }
-            *r = kept;
-            if (kept.empty())
-                v.erase(r); // draft 4 wants at least one name in the list
-        }
-        for (auto& [key, value] : v.items())
-            dropped = DropRequired(value, Name) || dropped;
-    } else if (v.is_array()) {
-        for (json& e : v)
-            dropped = DropRequired(e, Name) || dropped;
-    }
-    return dropped;
-}
-
-bool Conforms(const json& Schema, const json& Instance)
-{
-    valijson::Schema schema;
-    valijson::SchemaParser parser(valijson::SchemaParser::kDraft4);
-    valijson::adapters::NlohmannJsonAdapter schemaAdapter(Schema);
-    parser.populateSchema(schemaAdapter, schema);
-    valijson::Validator validator;
-    valijson::adapters::NlohmannJsonAdapter target(Instance);
-    return validator.validate(schema, target, nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pendrix SCHEMA JPK\n");
         return WrongCall;
+    }
     try {
-        QByteArray schemaBytes, jpkBytes;
-        if (!ReadFile(argv[1], schemaBytes) || !ReadFile(argv[2], jpkBytes))
-            return FileError;
-
-        json schema;
-        try {
-            schema = json::parse(AsUtf8(schemaBytes));
-        } catch (const json::exception&) {
-            return SchemaError;
-        }
-        if (!schema.is_object())
-            return SchemaError;
-        json instance;
-        try {
-            instance = json::parse(FirstLine(AsUtf8(jpkBytes)));
-        } catch (const json::exception&) {
-            return NotValid;
-        }
-
-        DropFormats(schema);
-        std::set<char32_t> characters;
-        CollectNonAscii(schema, characters);
-        CollectNonAscii(instance, characters);
-        const std::string wysylka = "wysy\xC5\x82ka";
-        CollectNonAscii(wysylka, characters);
-        const TOneByteCharacters oneByte(characters);
-        json mappedSchema = oneByte.MapSchema(schema);
-        const json mappedInstance = oneByte.Map(instance);
-
-        bool conforms = false;
-        try {
-            conforms = Conforms(mappedSchema, mappedInstance);
-        } catch (const std::exception&) {
-            return SchemaError;
-        }
-        if (conforms)
-            return Valid;
-
-        json relaxed = mappedSchema;
-        if (!DropRequired(relaxed, oneByte.Map(wysylka)))
-            return NotValid;
-        return Conforms(relaxed, mappedInstance) ? OnlyWysylkaMissing : NotValid;
+        return Run(argv[1], argv[2]);
+    } catch (const TFailure& f) {
+        std::fprintf(stderr, "pendrix: %s\n", f.Message.c_str());
+        return f.Code;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "pendrix: out of memory\n");
+        return Failure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pendrix: %s\n", e.what());
         return Failure;
     } catch (...) {
+        std::fprintf(stderr, "pendrix: unknown failure\n");
         return Failure;
     }
 }

@@ -269,6 +269,34 @@ void PrintoutSeeds()
               text("C") + PrintoutRecord(0, 42, (3 << 5) | 10, "\xF7 1 ", L));
 }
 
+// ---- pendrix_fuzz: [mode] schema NUL document -------------------------------------
+
+void PendrixSeeds()
+{
+    const auto seed = [](const char* name, char mode, const QByteArray& schema, const QByteArray& document) {
+        Write("pendrix_fuzz", QString::fromLatin1(name), QByteArray(1, mode) + schema + '\0' + document);
+    };
+    const QByteArray jpk = PMStreamBuilder::JPKText(1, "paragon", "2023-05-04T12:30:45.123Z", "ABC1234567890");
+    seed("jpk", 2,
+         QString::fromUtf8(R"({"type":"object","required":["naglowek","wysyłka"],"properties":{
+        "naglowek":{"type":"object","properties":{"nrUnik":{"type":"string","pattern":"^[A-Z]{3}[0-9]{10}$"}}},
+        "pozycja":{"type":"array","minItems":1,"uniqueItems":true,"items":{"$ref":"#/definitions/p"}}},
+        "additionalProperties":{"type":["string","number","object","array","boolean","null"]},
+        "definitions":{"p":{"type":"object","properties":{"ilosc":{"type":"number","minimum":0,"multipleOf":0.001}}}}})")
+             .toUtf8(),
+         jpk);
+    seed("meta", 1, R"({"$ref":"http://json-schema.org/draft-04/schema#"})",
+         R"({"type":"object","properties":{"a":{"minLength":1,"enum":["x",1,null]}},"dependencies":{"a":["b"]}})");
+    seed("ids", 0, R"({"id":"http://q.test/r.json","definitions":{"n":{"id":"n.json","anyOf":[{"type":"null"},
+        {"type":"array","items":{"$ref":"#"}}]},"s":{"id":"#s","oneOf":[{"maxLength":2},{"pattern":"b"}]}},
+        "properties":{"n":{"$ref":"n.json"},"s":{"$ref":"#s"}},"patternProperties":{"^x":{"not":{"type":"integer"}}}})",
+         R"({"n":[[null],[]],"s":"ab","x1":1.5})");
+    seed(
+        "cycle", 0,
+        R"({"definitions":{"a":{"allOf":[{"$ref":"#/definitions/b"}]},"b":{"$ref":"#/definitions/a"}},"$ref":"#/definitions/a"})",
+        "{}");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,6 +312,7 @@ int main(int argc, char** argv)
     StreamSeeds();
     FrameSeeds();
     PrintoutSeeds();
+    PendrixSeeds();
     std::printf("%d seed files written under %s\n", Written, argv[1]);
     return 0;
 }
