@@ -42,9 +42,18 @@ TUnitText rstrVerifyMultipleDocuments{"Viewers.PMSignatureCommands", "Weryfikuj 
 
 using R = TJPKVerificationResult;
 
+namespace {
+constexpr char OnlineVersionPrefix[] = "v1-";
+}
+
 bool IsOnlineJPKVersion(const QString& Version)
 {
-    return Version.startsWith(QStringLiteral("v1-"));
+    return Version.startsWith(QLatin1String(OnlineVersionPrefix));
+}
+
+bool IsOnlineJPK(QByteArrayView JPKBytes)
+{
+    return JPKVersionBeginsWith(JPKBytes, OnlineVersionPrefix);
 }
 
 TJPKVerificationResult VerifyDocument(IPMCheckHost& Host, int64_t DocumentIndex)
@@ -126,42 +135,43 @@ TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
                 return v.Online->VerifyPMFile(file);
             return v.Virtual->VerifyPMFile(file);
         }
-        const QByteArray jpk = Work.Part(TPMDataType::JPK, i);
-        const bool online = IsOnlineJPKVersion(GetJPKVersion(CodePages::Win1250ToText(PMFirstLine(jpk))));
-        const TPMDocumentType kind = pm.GetDocumentType(i);
-        const QString name = pm.GetFileName(i);
-        QByteArray data, prn, mtd;
-        QString printoutError;
-        std::exception_ptr prnError;
+        // What the store's own verification of read parts does, and no more:
+        // no file name is made and no error text written unless needed.
+        TVerification::TStoredDocument d;
+        d.JPK = Work.Part(TPMDataType::JPK, i);
+        const bool online = IsOnlineJPK(PMFirstLineOf(d.JPK));
+        int64_t id = 0;
+        TDateTime when = 0;
+        pm.GetIndexItemParams(i, id, when, d.Kind);
+        d.SignTime = TVerification::SignTimeOfStoredDocument(id, when);
+        d.FileName = [&pm, i] { return pm.GetFileName(i); };
         if (!online) {
-            if (kind == TPMDocumentType::Receipt)
-                data = Work.Part(TPMDataType::JWS, i);
-        } else {
-            try {
-                prn = Work.Part(TPMDataType::PRN, i);
-            } catch (...) {
-                prnError = std::current_exception();
-            }
-            if (pm.MTDExists(i))
-                mtd = Work.Part(TPMDataType::MTD, i) + "\r\n";
-            printoutError = Format(rstrPrintoutReadErrorJPKId, pm.GetJPKId(i));
-        }
-        if (!online) {
-            if (kind == TPMDocumentType::Unknown || kind == TPMDocumentType::Event)
+            if (d.Kind == TPMDocumentType::Unknown || d.Kind == TPMDocumentType::Event)
                 return R::jvrSignatureNotFound;
-            return v.Virtual->Verify(name, kind, kind == TPMDocumentType::Receipt ? data : jpk);
+            if (d.Kind == TPMDocumentType::Receipt)
+                d.JWS = Work.Part(TPMDataType::JWS, i);
+            return v.Virtual->VerifyStored(d);
         }
-        if (jpk.isEmpty())
+        std::exception_ptr prnError;
+        try {
+            d.PRN = Work.Part(TPMDataType::PRN, i);
+        } catch (...) {
+            prnError = std::current_exception();
+        }
+        if (pm.MTDExists(i))
+            d.MTD = Work.Part(TPMDataType::MTD, i);
+        d.PrintoutErrorText = [id] { return Format(rstrPrintoutReadErrorJPKId, id); };
+        if (d.JPK.isEmpty())
             return R::jvrDataLoadError;
         if (prnError) {
             // The printout is needed only for a signed document.
             QByteArray part, signature;
-            v.Online->BuildJPKPart(PMFirstLine(jpk), false, part, signature);
+            v.Online->BuildJPKPart(PMFirstLine(d.JPK), false, part, signature);
             if (signature.isEmpty())
                 return R::jvrSignatureNotFound;
             std::rethrow_exception(prnError);
         }
-        return v.Online->Verify(name, kind, jpk, prn, mtd, printoutError);
+        return v.Online->VerifyStored(d);
     };
 }
 

@@ -22,6 +22,8 @@
 
 #include <openssl/evp.h>
 
+#include <cmath>
+
 using R = TJPKVerificationResult;
 
 namespace {
@@ -496,6 +498,53 @@ TEST_F(VerificationTest, KeyCacheChoosesAsTheDeviceCertificates)
         }
     }
     EXPECT_TRUE(cache.ChooseDataCertificate(Dir->filePath(QStringLiteral("missing")), Day(2021, 1, 1), false).isEmpty());
+}
+
+// The sign time is read from the document file name without the catalogue's
+// general parse, and for a stored document without making its name at all:
+// both must give the catalogue's value to the bit.
+TEST(VerificationSignTime, TheCataloguesDateOfTheFileName)
+{
+    auto catalogue = [](const QString& name) {
+        int64_t id = 0;
+        TDateTime when = 0;
+        TPMDocumentType kind = TPMDocumentType::Unknown;
+        PMInfo().ParsePMDocFileName(name, id, when, kind);
+        return when;
+    };
+    const QString names[] = {
+        QStringLiteral("00000001 2021-06-01 10·20·30.456.PAR"),
+        QStringLiteral("/folder/with/it/00000001 2021-06-01 23·59·59.999.FAK"),
+        QStringLiteral("00000001 2021-13-01 10·20·30.456.PAR"),  // no such month: the time alone
+        QStringLiteral("00000001 2021-06-01 25·20·30.456.PAR"),  // no such hour: the date alone
+        QStringLiteral("00000001 2021-06-0x 10·20·30.456.PAR"),  // a letter in the date
+        QStringLiteral("00000001 2021-06-01 10·20·30.45"),       // too short for the milliseconds
+        QStringLiteral("00000001 2021/06/01 10:20:30,456.PAR"),  // other separators are not read
+        QStringLiteral("00000001 ٢٠٢١-06-01 10·20·30.456.PAR"), // digits of another script
+        QStringLiteral("123456789 2021-06-01 10·20·30.456.PAR"), // a longer id shifts the fields
+        QStringLiteral("00000001.PAR"),
+        QString(),
+    };
+    for (const QString& name : names)
+        EXPECT_EQ(TVerification::SignTimeOfFileName(name), catalogue(name)) << name.toStdString();
+
+    TDateTime june = 0;
+    ASSERT_TRUE(TryEncodeDate(2021, 6, 1, june));
+    const TDateTime times[] = {june + 0.4301,
+                               june + 1 - 0.4e-9,  // rounds to midnight of the next day
+                               0,
+                               -700.25,            // before the day zero
+                               2958465.9999999,    // 9999-12-31, last millisecond
+                               2958466.5,          // year 10000
+                               -693594.5,          // year 1
+                               std::nan(""),
+                               1e300};
+    const int64_t ids[] = {0, 1, 99999999, 100000000, -1};
+    for (const int64_t id : ids)
+        for (const TDateTime when : times)
+            EXPECT_EQ(TVerification::SignTimeOfStoredDocument(id, when),
+                      catalogue(TPMInfo::MakePMDocFileName(id, when, 2)))
+                << id << " " << when;
 }
 
 TEST_F(VerificationTest, PublicKeyFromDer)
