@@ -416,6 +416,43 @@ void TPM::LoadBytes(TPMDataType DataType, int64_t IndexOfItem, QByteArray& Bytes
     Bytes = LoadPart(DataType, *FilteredItem(IndexOfItem));
 }
 
+bool TPM::TryLoadParts(int64_t IndexOfItem, TPMStoredParts& Parts) const
+{
+    RequireStorage(TPMStorageType::IndexAndData);
+    const TPMIndexItem item = *FilteredItem(IndexOfItem);
+    Parts.JPKId = item.JPKId();
+    Parts.DateAndTime = item.DateAndTime();
+    Parts.DocumentType = PMInfo().IntTypeToType(item.DocumentType());
+    const struct {
+        int64_t Offset;
+        int64_t Size;
+        QByteArray* Bytes;
+    } parts[] = {{item.JPKOffset(), item.JPKSize(), &Parts.JPK},
+                 {item.JWSOffset(), item.JWSSize(), &Parts.JWS},
+                 {item.PRNOffset(), item.PRNSize(), &Parts.PRN},
+                 {item.MTDOffset(), item.MTDSize(), &Parts.MTD}};
+    int64_t first = -1, end = -1;
+    for (const auto& p : parts) {
+        p.Bytes->clear();
+        if (p.Size == 0)
+            continue;
+        if (p.Size < 0 || p.Offset < 0 || (end >= 0 && p.Offset != end))
+            return false;
+        if (first < 0)
+            first = p.Offset;
+        end = p.Offset + p.Size;
+    }
+    if (first < 0)
+        return true;
+    QByteArray span;
+    if (!FData->TryLoaded(first, end - first, span))
+        return false;
+    for (const auto& p : parts)
+        if (p.Size > 0)
+            *p.Bytes = span.sliced(p.Offset - first, p.Size);
+    return true;
+}
+
 QByteArray TPM::LoadJPKBytes(int64_t IndexOfItem) const
 {
     if (FStorageType == TPMStorageType::SeparateFiles)

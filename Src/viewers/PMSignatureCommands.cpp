@@ -136,31 +136,41 @@ TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
             return v.Virtual->VerifyPMFile(file);
         }
         // What the store's own verification of read parts does, and no more:
-        // no file name is made and no error text written unless needed.
+        // the parts come in one read where they stand together, and no file
+        // name is made and no error text written unless needed.
+        TPMStoredParts parts;
+        const bool together = pm.TryLoadParts(i, parts);
+        if (!together) {
+            parts.JPK = Work.Part(TPMDataType::JPK, i);
+            pm.GetIndexItemParams(i, parts.JPKId, parts.DateAndTime, parts.DocumentType);
+        }
         TVerification::TStoredDocument d;
-        d.JPK = Work.Part(TPMDataType::JPK, i);
-        const bool online = IsOnlineJPK(PMFirstLineOf(d.JPK));
-        int64_t id = 0;
-        TDateTime when = 0;
-        pm.GetIndexItemParams(i, id, when, d.Kind);
-        d.SignTime = TVerification::SignTimeOfStoredDocument(id, when);
+        d.JPK = parts.JPK;
+        d.Kind = parts.DocumentType;
+        d.SignTime = TVerification::SignTimeOfStoredDocument(parts.JPKId, parts.DateAndTime);
         d.FileName = [&pm, i] { return pm.GetFileName(i); };
+        const bool online = IsOnlineJPK(PMFirstLineOf(d.JPK));
         if (!online) {
             if (d.Kind == TPMDocumentType::Unknown || d.Kind == TPMDocumentType::Event)
                 return R::jvrSignatureNotFound;
             if (d.Kind == TPMDocumentType::Receipt)
-                d.JWS = Work.Part(TPMDataType::JWS, i);
+                d.JWS = together ? parts.JWS : Work.Part(TPMDataType::JWS, i);
             return v.Virtual->VerifyStored(d);
         }
         std::exception_ptr prnError;
-        try {
-            d.PRN = Work.Part(TPMDataType::PRN, i);
-        } catch (...) {
-            prnError = std::current_exception();
+        if (together) {
+            d.PRN = parts.PRN;
+            d.MTD = parts.MTD;
+        } else {
+            try {
+                d.PRN = Work.Part(TPMDataType::PRN, i);
+            } catch (...) {
+                prnError = std::current_exception();
+            }
+            if (pm.MTDExists(i))
+                d.MTD = Work.Part(TPMDataType::MTD, i);
         }
-        if (pm.MTDExists(i))
-            d.MTD = Work.Part(TPMDataType::MTD, i);
-        d.PrintoutErrorText = [id] { return Format(rstrPrintoutReadErrorJPKId, id); };
+        d.PrintoutErrorText = [id = parts.JPKId] { return Format(rstrPrintoutReadErrorJPKId, id); };
         if (d.JPK.isEmpty())
             return R::jvrDataLoadError;
         if (prnError) {
