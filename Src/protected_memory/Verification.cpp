@@ -25,6 +25,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 TUnitText rstrVerificationCertificateNotFound{
     "ProtectedMemory.Verification",
     "Nie znaleziono certyfikatu danych urządzenia obowiązującego w dniu dokumentu."};
@@ -112,14 +116,38 @@ void HexPairsToBytes(const char* Hex, qsizetype Size, char* o)
 {
     // Checked once at the end: a signature is hundreds of digits.
     int bad = 0;
-    for (qsizetype i = 0; i + 1 < Size; i += 2) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen digits at a time: each digit's value, then the pairs joined.
+    const __m128i zero = _mm_set1_epi8('0' - 1), nine = _mm_set1_epi8('9' + 1);
+    const __m128i a = _mm_set1_epi8('a' - 1), f = _mm_set1_epi8('f' + 1), lower = _mm_set1_epi8(0x20);
+    const __m128i digitBase = _mm_set1_epi8('0'), letterBase = _mm_set1_epi8('a' - 10);
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (; i + 16 <= Size; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Hex + i));
+        const __m128i l = _mm_or_si128(c, lower);
+        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, zero), _mm_cmplt_epi8(c, nine));
+        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(l, a), _mm_cmplt_epi8(l, f));
+        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) {
+            bad = -1;
+            break;
+        }
+        const __m128i v = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(c, digitBase)),
+                                       _mm_and_si128(isLetter, _mm_sub_epi8(l, letterBase)));
+        // Little-endian lanes: the first digit of a pair is the low byte.
+        const __m128i pairs =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, lowBytes), 4), _mm_srli_epi16(v, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i / 2), _mm_packus_epi16(pairs, pairs));
+    }
+#endif
+    for (; bad >= 0 && i + 1 < Size; i += 2) {
         const int hi = HexDigit(Hex[i]), lo = HexDigit(Hex[i + 1]);
         bad |= hi | lo;
         o[i / 2] = static_cast<char>(hi << 4 | (lo & 15));
     }
     if (bad >= 0)
         return;
-    for (qsizetype i = 0; i + 1 < Size; i += 2) {
+    for (i = 0; i + 1 < Size; i += 2) {
         const int hi = HexDigit(Hex[i]), lo = HexDigit(Hex[i + 1]);
         if ((hi | lo) < 0) {
             // The exact rules (and the error text) of the common conversion.

@@ -500,6 +500,35 @@ TEST_F(VerificationTest, KeyCacheChoosesAsTheDeviceCertificates)
     EXPECT_TRUE(cache.ChooseDataCertificate(Dir->filePath(QStringLiteral("missing")), Day(2021, 1, 1), false).isEmpty());
 }
 
+// The signature's digits are read sixteen at a time; any case, any length
+// (an odd last digit ignored) must give the bytes an independent decoder
+// gives, and a character that is no digit, wherever it stands, the
+// conversion error.
+TEST(VerificationSignatureDigits, ReadAsAnIndependentDecoderReadsThem)
+{
+    TOnlineECRVerification v(nullptr, QStringLiteral("/nonexistent/"), 54);
+    const QByteArray digits = "0123456789abcdefABCDEF";
+    for (int length : {0, 1, 2, 15, 16, 17, 31, 32, 33, 48, 510, 512, 513}) {
+        QByteArray hex;
+        for (int i = 0; i < length; ++i)
+            hex += digits[(i * 7 + length) % digits.size()];
+        const QByteArray line = "{\"a\":1,\"podpis\":{\"RSA\":\"" + hex + "\"}}";
+        QByteArray part, signature;
+        v.BuildJPKPart(line, false, part, signature);
+        EXPECT_EQ(signature, QByteArray::fromHex(hex.left(length & ~1))) << length;
+        EXPECT_EQ(part, "{\"a\":1}\r\n") << length;
+        for (int at : {0, length / 2, length - 1}) {
+            if (at < 0 || at >= (length & ~1))
+                continue;
+            for (char bad : {'g', 'G', ' ', '\x80', '\xFF', '/', ':', '@', '`'}) {
+                QByteArray broken = line;
+                broken[24 + at] = bad;
+                EXPECT_ANY_THROW(v.BuildJPKPart(broken, false, part, signature)) << length << " " << at << " " << int(bad);
+            }
+        }
+    }
+}
+
 // The sign time is read from the document file name without the catalogue's
 // general parse, and for a stored document without making its name at all:
 // both must give the catalogue's value to the bit.
