@@ -148,6 +148,10 @@ public:
     // leave them, or do not fit it: LoadBytes reads them one by one then,
     // with its errors.
     bool TryLoadParts(int64_t IndexOfItem, TPMStoredParts& Parts) const;
+    // The same for Count listed documents from First, one after another in
+    // the list and in the data file: one look into the index and one read for
+    // them all. False when their parts do not stand one after another.
+    bool TryLoadPartsRun(int64_t First, int64_t Count, std::vector<TPMStoredParts>& Parts) const;
     // The JPK as text (Windows-1250 bytes), split into lines.
     void LoadJPK(int64_t IndexOfItem, QStringList& Strings) const;
     // The first line of the JPK parsed as a JSON object; raises

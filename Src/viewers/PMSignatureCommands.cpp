@@ -1,6 +1,5 @@
 #include "viewers/PMSignatureCommands.h"
 
-#include "common/CodePages.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "protected_memory/PM.h"
@@ -111,22 +110,34 @@ void VerifySingleDocument(IPMCheckHost& Host)
 
 TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
 {
-    struct TVerifiers {
+    // Each worker makes its verifiers on its own thread at its first
+    // document, so that what one worker writes per document shares no memory
+    // with another's; the slots stand a cache line apart.
+    struct alignas(64) TVerifiers {
         std::unique_ptr<TOnlineECRVerification> Online;
         std::unique_ptr<TVirtualECRVerification> Virtual;
     };
-    auto cache = std::make_shared<TCertificateKeyCache>();
-    auto verifiers = std::make_shared<std::vector<TVerifiers>>(size_t(std::max(Workers, 1)));
-    for (TVerifiers& v : *verifiers) {
-        v.Online = std::make_unique<TOnlineECRVerification>(Host.DeviceInfo(), Host.CertificatesFolder(),
-                                                            Host.LineCharCount());
-        v.Virtual = std::make_unique<TVirtualECRVerification>(Host.DeviceInfo(), Host.CertificatesFolder());
-        v.Online->SetKeyCache(cache);
-        v.Virtual->SetKeyCache(cache);
-    }
+    struct TRun {
+        std::shared_ptr<TCertificateKeyCache> Cache = std::make_shared<TCertificateKeyCache>();
+        TDeviceInfo* DeviceInfo;
+        QString Certificates;
+        int Lines;
+        std::vector<TVerifiers> Verifiers;
+    };
+    auto run = std::make_shared<TRun>();
+    run->DeviceInfo = Host.DeviceInfo();
+    run->Certificates = Host.CertificatesFolder();
+    run->Lines = Host.LineCharCount();
+    run->Verifiers.resize(size_t(std::max(Workers, 1)));
     const QString folder = Host.StorageFolder();
-    return [verifiers, folder](const TPMDocumentWork& Work, int64_t i, int Worker) -> R {
-        TVerifiers& v = (*verifiers)[size_t(Worker)];
+    return [run, folder](const TPMDocumentWork& Work, int64_t i, int Worker) -> R {
+        TVerifiers& v = run->Verifiers[size_t(Worker)];
+        if (!v.Online) {
+            v.Online = std::make_unique<TOnlineECRVerification>(run->DeviceInfo, run->Certificates, run->Lines);
+            v.Virtual = std::make_unique<TVirtualECRVerification>(run->DeviceInfo, run->Certificates);
+            v.Online->SetKeyCache(run->Cache);
+            v.Virtual->SetKeyCache(run->Cache);
+        }
         const TPM& pm = Work.Store();
         if (pm.StorageType() != TPMStorageType::IndexAndData) {
             // Document files are read by each thread itself.
@@ -139,7 +150,7 @@ TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
         // the parts come in one read where they stand together, and no file
         // name is made and no error text written unless needed.
         TPMStoredParts parts;
-        const bool together = pm.TryLoadParts(i, parts);
+        const bool together = Work.StoredParts(i, Worker, parts);
         if (!together) {
             parts.JPK = Work.Part(TPMDataType::JPK, i);
             pm.GetIndexItemParams(i, parts.JPKId, parts.DateAndTime, parts.DocumentType);

@@ -37,6 +37,20 @@ F Entry(int64_t id, int64_t jpk, int32_t jpkSize, int64_t jws, int32_t jwsSize, 
     return f;
 }
 
+// Each part as LoadBytes reads it alone.
+void ExpectAsReadPartByPart(const TPM& pm, int64_t position, const TPMStoredParts& parts)
+{
+    const std::pair<TPMDataType, const QByteArray*> each[] = {{TPMDataType::JPK, &parts.JPK},
+                                                              {TPMDataType::JWS, &parts.JWS},
+                                                              {TPMDataType::PRN, &parts.PRN},
+                                                              {TPMDataType::MTD, &parts.MTD}};
+    for (const auto& [type, bytes] : each) {
+        QByteArray one;
+        pm.LoadBytes(type, position, one);
+        EXPECT_EQ(*bytes, one) << position << " " << int(type);
+    }
+}
+
 } // namespace
 
 TEST(PMStoredParts, OneReadGivesWhatThePartByPartReadsGive)
@@ -85,14 +99,53 @@ TEST(PMStoredParts, OneReadGivesWhatThePartByPartReadsGive)
         EXPECT_EQ(parts.JPKId, c.Fields.JPKId);
         EXPECT_EQ(parts.DateAndTime, c.Fields.DateAndTime);
         EXPECT_EQ(parts.DocumentType, pm.GetDocumentType(i));
-        const std::pair<TPMDataType, const QByteArray*> each[] = {{TPMDataType::JPK, &parts.JPK},
-                                                                  {TPMDataType::JWS, &parts.JWS},
-                                                                  {TPMDataType::PRN, &parts.PRN},
-                                                                  {TPMDataType::MTD, &parts.MTD}};
-        for (const auto& [type, bytes] : each) {
-            QByteArray one;
-            pm.LoadBytes(type, i, one);
-            EXPECT_EQ(*bytes, one) << int(type);
+        ExpectAsReadPartByPart(pm, i, parts);
+    }
+}
+
+// Documents appended one after another are read as one run, the same bytes
+// as part by part; a run across documents whose parts do not follow one
+// another is refused.
+TEST(PMStoredParts, AppendedDocumentsAreReadAsOneRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TPM pm(TPMStorageType::IndexAndData, dir.path());
+    pm.LoadIndex();
+    for (int64_t id = 1; id <= 6; ++id)
+        pm.Append(id, 44348.5 + double(id), id % 3 ? 2 : 32, "JPK " + QByteArray::number(id),
+                  id % 2 ? QByteArray() : "JWS" + QByteArray::number(id), QByteArray(int(id) * 7, char('a' + id)),
+                  id == 4 ? QByteArray() : "MTD" + QByteArray::number(id), false);
+    TPMFilter::Filter(pm, TProtectedMemoryViewerParameters());
+    ASSERT_EQ(pm.GetFilteredIndexCount(), 6);
+    for (const auto& [first, count] : {std::pair<int64_t, int64_t>{0, 6}, {2, 3}, {5, 1}, {3, 0}}) {
+        std::vector<TPMStoredParts> run;
+        ASSERT_TRUE(pm.TryLoadPartsRun(first, count, run)) << first << " " << count;
+        ASSERT_EQ(int64_t(run.size()), count);
+        for (int64_t k = 0; k < count; ++k) {
+            const TPMStoredParts& p = run[size_t(k)];
+            EXPECT_EQ(p.JPKId, pm.GetJPKId(first + k));
+            EXPECT_EQ(p.DocumentType, pm.GetDocumentType(first + k));
+            ExpectAsReadPartByPart(pm, first + k, p);
         }
     }
+}
+
+TEST(PMStoredParts, ARunOfDocumentsApartIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray index;
+    index += PMIndexRecordBuilder::Build(Entry(1, 0, 11, -1, 0, -1, 0, -1, 0));
+    index += PMIndexRecordBuilder::Build(Entry(2, 13, 11, -1, 0, -1, 0, -1, 0)); // "WS" left between
+    TestFiles::WriteAll(dir.filePath(QStringLiteral("PM.IDX")), index);
+    TestFiles::WriteAll(dir.filePath(QStringLiteral("PM.BIN")), Data);
+    TPM pm(TPMStorageType::IndexAndData, dir.path());
+    pm.LoadIndex();
+    TPMFilter::Filter(pm, TProtectedMemoryViewerParameters());
+    ASSERT_EQ(pm.GetFilteredIndexCount(), 2);
+    std::vector<TPMStoredParts> run;
+    EXPECT_FALSE(pm.TryLoadPartsRun(0, 2, run));
+    EXPECT_TRUE(pm.TryLoadPartsRun(0, 1, run));
+    EXPECT_TRUE(pm.TryLoadPartsRun(1, 1, run));
 }
