@@ -416,6 +416,64 @@ void TPM::LoadBytes(TPMDataType DataType, int64_t IndexOfItem, QByteArray& Bytes
     Bytes = LoadPart(DataType, *FilteredItem(IndexOfItem));
 }
 
+bool TPM::TryLoadParts(int64_t IndexOfItem, TPMStoredParts& Parts) const
+{
+    std::vector<TPMStoredParts> one;
+    if (!TryLoadPartsRun(IndexOfItem, 1, one))
+        return false;
+    Parts = std::move(one.front());
+    return true;
+}
+
+bool TPM::TryLoadPartsRun(int64_t First, int64_t Count, std::vector<TPMStoredParts>& Parts) const
+{
+    RequireStorage(TPMStorageType::IndexAndData);
+    std::vector<TPMIndexItem> items;
+    items.reserve(size_t(std::max<int64_t>(Count, 0)));
+    {
+        const auto g = FIndex->LockList();
+        for (int64_t i = First; i < First + Count; ++i)
+            items.push_back(*FilteredItem(i));
+    }
+    Parts.assign(items.size(), TPMStoredParts());
+    struct TPlace {
+        int64_t Offset;
+        int64_t Size;
+        QByteArray* Bytes;
+    };
+    std::vector<TPlace> places;
+    places.reserve(items.size() * 4);
+    int64_t first = -1, end = -1;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const TPMIndexItem& item = items[k];
+        TPMStoredParts& p = Parts[k];
+        p.JPKId = item.JPKId();
+        p.DateAndTime = item.DateAndTime();
+        p.DocumentType = PMInfo().IntTypeToType(item.DocumentType());
+        for (const TPlace& place : {TPlace{item.JPKOffset(), item.JPKSize(), &p.JPK},
+                                    TPlace{item.JWSOffset(), item.JWSSize(), &p.JWS},
+                                    TPlace{item.PRNOffset(), item.PRNSize(), &p.PRN},
+                                    TPlace{item.MTDOffset(), item.MTDSize(), &p.MTD}}) {
+            if (place.Size == 0)
+                continue;
+            if (place.Size < 0 || place.Offset < 0 || (end >= 0 && place.Offset != end))
+                return false;
+            if (first < 0)
+                first = place.Offset;
+            end = place.Offset + place.Size;
+            places.push_back(place);
+        }
+    }
+    if (first < 0)
+        return true;
+    QByteArray span;
+    if (!FData->TryLoaded(first, end - first, span))
+        return false;
+    for (const TPlace& place : places)
+        *place.Bytes = span.sliced(place.Offset - first, place.Size);
+    return true;
+}
+
 QByteArray TPM::LoadJPKBytes(int64_t IndexOfItem) const
 {
     if (FStorageType == TPMStorageType::SeparateFiles)

@@ -40,6 +40,15 @@
 enum class TPMStorageType { SeparateFiles, IndexAndData, SDFBackupFile };
 enum class TPMDataType { JPK, JWS, PRN, MTD };
 
+// A stored document's index entry and parts (TPM::TryLoadParts); a part the
+// document does not have is empty.
+struct TPMStoredParts {
+    int64_t JPKId = 0;
+    TDateTime DateAndTime = 0;
+    TPMDocumentType DocumentType = TPMDocumentType::Unknown;
+    QByteArray JPK, JWS, PRN, MTD;
+};
+
 ORM_DECLARE_EXCEPTION(EInvalidStorageType, Exception);
 ORM_DECLARE_EXCEPTION(EPMBackupFileNotOpen, Exception);
 ORM_DECLARE_EXCEPTION(EPMBackupWriteError, Exception);
@@ -132,6 +141,17 @@ public:
                             TPMDocumentType& DocumentType) const;
     // IndexAndData only.
     void LoadBytes(TPMDataType DataType, int64_t IndexOfItem, QByteArray& Bytes) const;
+    // IndexAndData only: the index entry and every part of a listed document
+    // read at once, with one look into the index and one read of the data
+    // file (for a run over many documents on several threads). False when
+    // the parts do not stand one after another in the data file, as appends
+    // leave them, or do not fit it: LoadBytes reads them one by one then,
+    // with its errors.
+    bool TryLoadParts(int64_t IndexOfItem, TPMStoredParts& Parts) const;
+    // The same for Count listed documents from First, one after another in
+    // the list and in the data file: one look into the index and one read for
+    // them all. False when their parts do not stand one after another.
+    bool TryLoadPartsRun(int64_t First, int64_t Count, std::vector<TPMStoredParts>& Parts) const;
     // The JPK as text (Windows-1250 bytes), split into lines.
     void LoadJPK(int64_t IndexOfItem, QStringList& Strings) const;
     // The first line of the JPK parsed as a JSON object; raises

@@ -174,6 +174,11 @@ QByteArray TPMData::Loaded(int64_t Offset, int64_t Size) const
     return b;
 }
 
+bool TPMData::TryLoaded(int64_t Offset, int64_t Size, QByteArray& Bytes) const
+{
+    return FFile.IsOpen() && FFile.ReadRange(Offset, Size, Bytes);
+}
+
 void TPMData::BackupToFile(const QString& BackupFileName)
 {
     FFile.Backup(BackupFileName);

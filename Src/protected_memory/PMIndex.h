@@ -146,6 +146,9 @@ public:
     // when the range is negative or does not lie within the file (checked
     // before anything is allocated) or fewer bytes are read.
     QByteArray Loaded(int64_t Offset, int64_t Size) const;
+    // The same without raising: false when the range does not fit the file
+    // or cannot be read.
+    bool TryLoaded(int64_t Offset, int64_t Size, QByteArray& Bytes) const;
 
     void BackupToFile(const QString& BackupFileName);
     void ReleaseFile();

@@ -10,6 +10,7 @@
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 TUnitText rstrVerificationCertificateNotFound{
     "ProtectedMemory.Verification",
@@ -57,20 +63,36 @@ const EVP_MD* Sha256()
     return md.get();
 }
 
-// Reused: a context of the caller's (one thread), else a new one.
-QByteArray Sha256Of(std::initializer_list<const QByteArray*> Parts, EVP_MD_CTX* Reused = nullptr)
+void DigestUpdate(EVP_MD_CTX* Context, QByteArrayView Bytes)
+{
+    if (!Bytes.isEmpty() && EVP_DigestUpdate(Context, Bytes.data(), static_cast<size_t>(Bytes.size())) <= 0)
+        throw std::bad_alloc();
+}
+
+void DigestInit(EVP_MD_CTX* Context)
+{
+    if (!Context || EVP_DigestInit_ex(Context, Sha256(), nullptr) <= 0)
+        throw std::bad_alloc();
+}
+
+QByteArray DigestFinal(EVP_MD_CTX* Context)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    TEvpMdCtxPtr made(Reused ? nullptr : EVP_MD_CTX_new());
-    EVP_MD_CTX* ctx = Reused ? Reused : made.get();
-    bool ok = ctx && EVP_DigestInit_ex(ctx, Sha256(), nullptr) > 0;
-    for (const QByteArray* p : Parts)
-        ok = ok && EVP_DigestUpdate(ctx, p->constData(), static_cast<size_t>(p->size())) > 0;
-    ok = ok && EVP_DigestFinal_ex(ctx, out, &n) > 0;
-    if (!ok)
+    if (EVP_DigestFinal_ex(Context, out, &n) <= 0)
         throw std::bad_alloc();
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(n));
+}
+
+// Reused: a context of the caller's (one thread), else a new one.
+QByteArray Sha256Of(std::initializer_list<QByteArrayView> Parts, EVP_MD_CTX* Reused = nullptr)
+{
+    TEvpMdCtxPtr made(Reused ? nullptr : EVP_MD_CTX_new());
+    EVP_MD_CTX* ctx = Reused ? Reused : made.get();
+    DigestInit(ctx);
+    for (QByteArrayView p : Parts)
+        DigestUpdate(ctx, p);
+    return DigestFinal(ctx);
 }
 
 int HexDigit(char c)
@@ -87,13 +109,45 @@ int HexDigit(char c)
     return table[static_cast<uint8_t>(c)];
 }
 
-// Pairs of hexadecimal digits as bytes; an odd last character is ignored and
-// a pair that is no hexadecimal number raises the conversion error.
-QByteArray HexPairsToBytes(const char* Hex, qsizetype Size)
+// Pairs of hexadecimal digits as bytes into o (Size / 2 bytes); an odd last
+// character is ignored and a pair that is no hexadecimal number raises the
+// conversion error.
+void HexPairsToBytes(const char* Hex, qsizetype Size, char* o)
 {
-    QByteArray out(Size / 2, Qt::Uninitialized);
-    char* o = out.data();
-    for (qsizetype i = 0; i + 1 < Size; i += 2) {
+    // Checked once at the end: a signature is hundreds of digits.
+    int bad = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen digits at a time: each digit's value, then the pairs joined.
+    const __m128i zero = _mm_set1_epi8('0' - 1), nine = _mm_set1_epi8('9' + 1);
+    const __m128i a = _mm_set1_epi8('a' - 1), f = _mm_set1_epi8('f' + 1), lower = _mm_set1_epi8(0x20);
+    const __m128i digitBase = _mm_set1_epi8('0'), letterBase = _mm_set1_epi8('a' - 10);
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    for (; i + 16 <= Size; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Hex + i));
+        const __m128i l = _mm_or_si128(c, lower);
+        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, zero), _mm_cmplt_epi8(c, nine));
+        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(l, a), _mm_cmplt_epi8(l, f));
+        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) {
+            bad = -1;
+            break;
+        }
+        const __m128i v = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(c, digitBase)),
+                                       _mm_and_si128(isLetter, _mm_sub_epi8(l, letterBase)));
+        // Little-endian lanes: the first digit of a pair is the low byte.
+        const __m128i pairs =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, lowBytes), 4), _mm_srli_epi16(v, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i / 2), _mm_packus_epi16(pairs, pairs));
+    }
+#endif
+    for (; bad >= 0 && i + 1 < Size; i += 2) {
+        const int hi = HexDigit(Hex[i]), lo = HexDigit(Hex[i + 1]);
+        bad |= hi | lo;
+        o[i / 2] = static_cast<char>(hi << 4 | (lo & 15));
+    }
+    if (bad >= 0)
+        return;
+    for (i = 0; i + 1 < Size; i += 2) {
         const int hi = HexDigit(Hex[i]), lo = HexDigit(Hex[i + 1]);
         if ((hi | lo) < 0) {
             // The exact rules (and the error text) of the common conversion.
@@ -103,12 +157,13 @@ QByteArray HexPairsToBytes(const char* Hex, qsizetype Size)
         }
         o[i / 2] = static_cast<char>(hi << 4 | lo);
     }
-    return out;
 }
 
 QByteArray HexPairsToBytes(const QByteArray& Hex)
 {
-    return HexPairsToBytes(Hex.constData(), Hex.size());
+    QByteArray out(Hex.size() / 2, Qt::Uninitialized);
+    HexPairsToBytes(Hex.constData(), Hex.size(), out.data());
+    return out;
 }
 
 // A value read as text: a string's content, a number as written, the words
@@ -152,47 +207,42 @@ QByteArray ReadFile(const QString& FileName)
     return PMReadDocumentFile(FileName);
 }
 
-TDateTime SignTimeOf(const QString& DocumentFileName)
-{
-    int64_t id = 0;
-    TDateTime when = 0;
-    TPMDocumentType kind = TPMDocumentType::Unknown;
-    PMInfo().ParsePMDocFileName(DocumentFileName.mid(DocumentFileName.lastIndexOf(u'/') + 1), id, when, kind);
-    return when;
-}
-
 QString WithSlash(const QString& folder)
 {
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(Value,
-// false, false)), made without the general formatting (once per check).
-QString SignTimeText(TDateTime Value)
-{
-    TDateTimeParts p;
-    if (!TryDecodeDateTime(Value, p) || p.Year < 0 || p.Year > 9999)
-        return TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(Value, false, false));
-    QString s(19, Qt::Uninitialized);
-    QChar* d = s.data();
-    auto put = [&d](int v, int digits) {
-        for (int i = digits - 1; i >= 0; --i, v /= 10)
-            d[i] = QChar(u'0' + v % 10);
-        d += digits;
-    };
-    put(p.Year, 4);
-    *d++ = u'-';
-    put(p.Month, 2);
-    *d++ = u'-';
-    put(p.Day, 2);
-    *d++ = u' ';
-    put(p.Hour, 2);
-    *d++ = QChar(0x00B7);
-    put(p.Minute, 2);
-    *d++ = QChar(0x00B7);
-    put(p.Second, 2);
-    return s;
-}
+// The sign time as the certificate choice compares it: the file-name form of
+// TConverter::DateTimeToStr(Value, false, false), written into a buffer of
+// the caller's (once per check, so without the general formatting).
+struct TSignTimeText {
+    char16_t Buffer[19];
+    QString Other; // a date the fixed form cannot hold
+
+    explicit TSignTimeText(TDateTime Value)
+    {
+        TDateTimeParts p;
+        if (!TryDecodeDateTime(Value, p) || p.Year < 0 || p.Year > 9999) {
+            Other = TConverter::DateTimeStrToFileNameStr(TConverter::DateTimeToStr(Value, false, false));
+            return;
+        }
+        char16_t* d = Buffer;
+        auto put = [&d](int v, int digits, char16_t after) {
+            for (int i = digits - 1; i >= 0; --i, v /= 10)
+                d[i] = char16_t(u'0' + v % 10);
+            d += digits;
+            if (after)
+                *d++ = after;
+        };
+        put(p.Year, 4, u'-');
+        put(p.Month, 2, u'-');
+        put(p.Day, 2, u' ');
+        put(p.Hour, 2, u'\u00B7');
+        put(p.Minute, 2, u'\u00B7');
+        put(p.Second, 2, 0);
+    }
+    QStringView View() const { return Other.isNull() ? QStringView(Buffer, 19) : QStringView(Other); }
+};
 
 TEvpPkeyCtxPtr NewVerifyContext(EVP_PKEY* Key)
 {
@@ -221,12 +271,66 @@ auto Wrapped(Fn&& Action, Raise&& RaiseAs)
 
 } // namespace
 
+TDateTime TVerification::SignTimeOfFileName(QStringView DocumentFileName)
+{
+    const QStringView name = DocumentFileName.mid(DocumentFileName.lastIndexOf(u'/') + 1);
+    // Digits where the catalogue reads the date (characters 10-19) and the
+    // time (21-32) give the numbers it reads; anything else goes its way.
+    static constexpr int8_t Fields[][2] = {{9, 4}, {14, 2}, {17, 2}, {20, 2}, {23, 2}, {26, 2}, {29, 3}};
+    int v[7];
+    bool plain = name.size() >= 32;
+    for (int f = 0; plain && f < 7; ++f) {
+        v[f] = 0;
+        for (int i = Fields[f][0]; plain && i < Fields[f][0] + Fields[f][1]; ++i) {
+            const char16_t c = name[i].unicode();
+            plain = c >= u'0' && c <= u'9';
+            v[f] = v[f] * 10 + (c - u'0');
+        }
+    }
+    if (!plain) {
+        int64_t id = 0;
+        TDateTime when = 0;
+        TPMDocumentType kind = TPMDocumentType::Unknown;
+        PMInfo().ParsePMDocFileName(name.toString(), id, when, kind);
+        return when;
+    }
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(v[0], v[1], v[2], date))
+        date = 0;
+    if (!TryEncodeTime(v[3], v[4], v[5], v[6], time))
+        time = 0;
+    return date + time;
+}
+
+TDateTime TVerification::SignTimeOfStoredDocument(int64_t JPKId, TDateTime DateAndTime)
+{
+    // The file name of a stored document holds the id in eight digits and the
+    // decoded date and time: read back, they are those parts again.
+    TDateTimeParts p;
+    if (JPKId < 0 || JPKId > 99999999 || !TryDecodeDateTime(DateAndTime, p) || p.Year < 0 || p.Year > 9999)
+        return SignTimeOfFileName(TPMInfo::MakePMDocFileName(JPKId, DateAndTime, 0));
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(p.Year, p.Month, p.Day, date))
+        date = 0;
+    if (!TryEncodeTime(p.Hour, p.Minute, p.Second, p.Millisecond, time))
+        time = 0;
+    return date + time;
+}
+
+QByteArrayView PMFirstLineOf(QByteArrayView Text)
+{
+    const char* begin = Text.data();
+    size_t n = size_t(Text.size());
+    if (const void* cr = n ? std::memchr(begin, '\r', n) : nullptr)
+        n = size_t(static_cast<const char*>(cr) - begin);
+    if (const void* lf = n ? std::memchr(begin, '\n', n) : nullptr)
+        n = size_t(static_cast<const char*>(lf) - begin);
+    return Text.first(qsizetype(n));
+}
+
 QByteArray PMFirstLine(const QByteArray& Text)
 {
-    qsizetype n = 0;
-    while (n < Text.size() && Text[n] != '\r' && Text[n] != '\n')
-        ++n;
-    return Text.left(n);
+    return Text.left(PMFirstLineOf(Text).size());
 }
 
 QString VerificationResultText(TJPKVerificationResult Result)
@@ -284,7 +388,8 @@ TCertificateKeyCache::TCandidates TCertificateKeyCache::Candidates(const QString
 
 QString TCertificateKeyCache::Choose(const TCandidates& Candidates, TDateTime SignDateAndTime, bool NextCertificate)
 {
-    return ChooseCertificateFile(Candidates, SignTimeText(SignDateAndTime), NextCertificate);
+    const qsizetype i = ChooseCertificateIndex(Candidates, TSignTimeText(SignDateAndTime).View(), NextCertificate);
+    return i < 0 ? QString() : Candidates[size_t(i)].second;
 }
 
 QString TCertificateKeyCache::ChooseDataCertificate(const QString& Folder, TDateTime SignDateAndTime,
@@ -331,18 +436,19 @@ void TVerification::SetKeyCache(std::shared_ptr<TCertificateKeyCache> Cache)
     FCandidatesLoaded = false;
     FCandidates.clear();
     FKeyMemo.clear();
+    FLastCandidate = -1;
 }
 
-QByteArray TVerification::Sha256Parts(std::initializer_list<const QByteArray*> Parts)
+EVP_MD_CTX* TVerification::DigestContext()
 {
     if (!FDigest)
         FDigest.reset(EVP_MD_CTX_new());
-    return Sha256Of(Parts, FDigest.get());
+    return FDigest.get();
 }
 
 QByteArray TVerification::CalculateSHA256(const QByteArray& Data)
 {
-    return Sha256Of({&Data});
+    return Sha256Of({Data});
 }
 
 EVP_PKEY* TVerification::GetPublicKey(const QByteArray& Certificate)
@@ -366,7 +472,8 @@ EVP_PKEY* TVerification::GetPublicKey(const QByteArray& Certificate)
 bool TVerification::LoadCertificate(const QString& DocumentFileName, QByteArray& Certificate, bool NextCertificate)
 {
     std::unique_ptr<TDeviceCertificates> certs = TDeviceCertificates::Create();
-    if (!certs->LoadDataCertificateFromFolder(FCertificatesFolder, SignTimeOf(DocumentFileName), NextCertificate))
+    if (!certs->LoadDataCertificateFromFolder(FCertificatesFolder, SignTimeOfFileName(DocumentFileName),
+                                              NextCertificate))
         return false;
     Certificate = certs->DataCertificate();
     return true;
@@ -374,6 +481,13 @@ bool TVerification::LoadCertificate(const QString& DocumentFileName, QByteArray&
 
 TJPKVerificationResult TVerification::VerifyDigest(EVP_PKEY* Key, const QByteArray& Digest,
                                                    const QByteArray& Signature)
+{
+    return VerifyDigest(Key, reinterpret_cast<const unsigned char*>(Digest.constData()), size_t(Digest.size()),
+                        Signature.constData(), size_t(Signature.size()));
+}
+
+TJPKVerificationResult TVerification::VerifyDigest(EVP_PKEY* Key, const unsigned char* Digest, size_t DigestSize,
+                                                   const char* Signature, size_t SignatureSize)
 {
     if (!Key)
         return TJPKVerificationResult::jvrVerificationError;
@@ -401,66 +515,80 @@ TJPKVerificationResult TVerification::VerifyDigest(EVP_PKEY* Key, const QByteArr
     }
     if (!ctx)
         return TJPKVerificationResult::jvrVerificationError;
-    const int r = EVP_PKEY_verify(ctx, reinterpret_cast<const unsigned char*>(Signature.constData()),
-                                  static_cast<size_t>(Signature.size()),
-                                  reinterpret_cast<const unsigned char*>(Digest.constData()),
-                                  static_cast<size_t>(Digest.size()));
+    const int r =
+        EVP_PKEY_verify(ctx, reinterpret_cast<const unsigned char*>(Signature), SignatureSize, Digest, DigestSize);
     return r > 0 ? TJPKVerificationResult::jvrVerificationSuccess : TJPKVerificationResult::jvrVerificationError;
 }
 
-TJPKVerificationResult TVerification::Attempt(const QString& DocumentFileName, bool NextCertificate,
+TJPKVerificationResult TVerification::Attempt(TDateTime SignTime, bool NextCertificate,
                                               const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check)
 {
-    // Without a shared cache the folder is listed and the certificate read
-    // afresh for this check.
-    TCertificateKeyCache* cache = FCache.get();
-    std::unique_ptr<TCertificateKeyCache> own;
-    if (!cache) {
-        own = std::make_unique<TCertificateKeyCache>();
-        cache = own.get();
-    }
-    QString name;
-    if (own) {
-        name = cache->ChooseDataCertificate(FCertificatesFolder, SignTimeOf(DocumentFileName), NextCertificate);
-    } else {
-        if (!FCandidatesLoaded) {
-            FCandidates = cache->Candidates(FCertificatesFolder);
-            FCandidatesLoaded = true;
-        }
-        name = TCertificateKeyCache::Choose(FCandidates, SignTimeOf(DocumentFileName), NextCertificate);
-    }
-    FLastCertificateFile = name;
+    FLastCandidate = -1;
+    FLastCertificateFile.clear();
     FLastKeyBroken = false;
-    if (name.isEmpty())
-        return TJPKVerificationResult::jvrCertificateNotFound;
     EVP_PKEY* key = nullptr;
-    if (own) {
-        key = cache->Key(FCertificatesFolder, name);
-    } else if (auto it = FKeyMemo.find(name); it != FKeyMemo.end()) {
-        key = it->second;
-    } else {
-        key = cache->Key(FCertificatesFolder, name);
-        FKeyMemo.emplace(name, key);
+    if (!FCache) {
+        // Without a shared cache the folder is listed and the certificate
+        // read afresh for this check.
+        TCertificateKeyCache own;
+        FLastCertificateFile = own.ChooseDataCertificate(FCertificatesFolder, SignTime, NextCertificate);
+        if (FLastCertificateFile.isEmpty())
+            return TJPKVerificationResult::jvrCertificateNotFound;
+        key = own.Key(FCertificatesFolder, FLastCertificateFile);
+        if (!key) {
+            FLastKeyBroken = true;
+            return TJPKVerificationResult::jvrVerificationError;
+        }
+        return Check(key);
     }
-    if (!key) {
+    // With a shared cache: its listing and the keys asked for are kept here,
+    // by position in the listing, so that a check takes no lock and copies
+    // no text.
+    if (!FCandidatesLoaded) {
+        FCandidates = FCache->Candidates(FCertificatesFolder);
+        FKeyMemo.assign(FCandidates.size(), TKeyMemo());
+        FCandidatesLoaded = true;
+    }
+    const qsizetype chosen = ChooseCertificateIndex(FCandidates, TSignTimeText(SignTime).View(), NextCertificate);
+    if (chosen < 0)
+        return TJPKVerificationResult::jvrCertificateNotFound;
+    FLastCandidate = chosen;
+    TKeyMemo& memo = FKeyMemo[size_t(chosen)];
+    if (!memo.Asked) {
+        memo.Key = FCache->Key(FCertificatesFolder, FCandidates[size_t(chosen)].second);
+        memo.Asked = true;
+    }
+    if (!memo.Key) {
         FLastKeyBroken = true;
         return TJPKVerificationResult::jvrVerificationError;
     }
-    return Check(key);
+    return Check(memo.Key);
+}
+
+QString TVerification::LastCertificateFile() const
+{
+    return FLastCandidate >= 0 ? FCandidates[size_t(FLastCandidate)].second : FLastCertificateFile;
+}
+
+TJPKVerificationResult TVerification::VerifyWithCertificates(
+    TDateTime SignTime, const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check)
+{
+    const TJPKVerificationResult first = Attempt(SignTime, false, Check);
+    if (first != TJPKVerificationResult::jvrVerificationError)
+        return first;
+    return Attempt(SignTime, true, Check);
 }
 
 TJPKVerificationResult TVerification::VerifyWithCertificates(
     const QString& DocumentFileName, const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check)
 {
-    const TJPKVerificationResult first = Attempt(DocumentFileName, false, Check);
-    if (first != TJPKVerificationResult::jvrVerificationError)
-        return first;
-    return Attempt(DocumentFileName, true, Check);
+    return VerifyWithCertificates(SignTimeOfFileName(DocumentFileName), Check);
 }
 
 TVerificationOutcome TVerification::Check(const std::function<TJPKVerificationResult()>& Verify)
 {
     TVerificationOutcome out;
+    FLastCandidate = -1;
     FLastCertificateFile.clear();
     FLastKeyBroken = false;
     try {
@@ -473,9 +601,9 @@ TVerificationOutcome TVerification::Check(const std::function<TJPKVerificationRe
         out.Detail = QString::fromLocal8Bit(e.what());
     }
     if (out.Result != TJPKVerificationResult::jvrSignatureNotFound)
-        out.CertificateFile = FLastCertificateFile;
+        out.CertificateFile = LastCertificateFile();
     if (FLastKeyBroken && out.Result == TJPKVerificationResult::jvrVerificationError)
-        out.Detail = Format(rstrVerificationCertificateBroken, FLastCertificateFile);
+        out.Detail = Format(rstrVerificationCertificateBroken, out.CertificateFile);
     return out;
 }
 
@@ -503,193 +631,283 @@ TOnlineECRVerification::TOnlineECRVerification(TDeviceInfo* ADeviceInfo, const Q
 {
 }
 
-void TOnlineECRVerification::BuildJPKPart(const QByteArray& FirstLine, bool SecondPass, QByteArray& JPKPart,
-                                          QByteArray& Signature) const
+bool TOnlineECRVerification::CutJPKLine(QByteArrayView FirstLine, bool SecondPass, std::string& Line,
+                                        std::string& Signature) const
 {
-    JPKPart.clear();
+    Line.clear();
     Signature.clear();
-    const qsizetype open = FirstLine.indexOf(SignatureOpening);
+    // Skipping by the opening's length: it stands near the line's end.
+    static const QByteArrayMatcher opening(SignatureOpening);
+    const qsizetype open = opening.indexIn(FirstLine);
     if (open < 0)
-        return;
-    const qsizetype close = FirstLine.indexOf("\"}", open);
+        return false;
+    qsizetype close = FirstLine.indexOf('"', open);
+    while (close >= 0 && (close + 1 >= FirstLine.size() || FirstLine[close + 1] != '}'))
+        close = FirstLine.indexOf('"', close + 1);
     if (close < 0)
-        return;
+        return false;
     const qsizetype sigStart = open + SignatureOpening.size();
     qsizetype sigEnd = FirstLine.indexOf('"', sigStart);
     if (sigEnd < 0)
         sigEnd = FirstLine.size();
-    Signature = HexPairsToBytes(FirstLine.constData() + sigStart, sigEnd - sigStart);
+    Signature.resize(size_t((sigEnd - sigStart) / 2));
+    HexPairsToBytes(FirstLine.data() + sigStart, sigEnd - sigStart, Signature.data());
 
-    QByteArray line;
-    line.reserve(FirstLine.size() - (close + 2 - open) + 2);
-    line.append(FirstLine.constData(), open).append(FirstLine.constData() + close + 2, FirstLine.size() - close - 2);
+    Line.reserve(size_t(FirstLine.size() + 2));
+    Line.append(FirstLine.data(), size_t(open)).append(FirstLine.data() + close + 2, size_t(FirstLine.size() - close - 2));
     // The signature may stand once more in the line (as a value of its own):
     // that element is not signed either.
     if (Signature.size() >= 20) {
         // The first 40 characters of the signature in capital hexadecimal.
-        const QByteArray hex40 = Signature.left(20).toHex().toUpper();
-        const qsizetype p = line.indexOf(hex40);
+        static const char Digits[] = "0123456789ABCDEF";
+        char hex40[40];
+        for (int i = 0; i < 20; ++i) {
+            hex40[2 * i] = Digits[uint8_t(Signature[size_t(i)]) >> 4];
+            hex40[2 * i + 1] = Digits[uint8_t(Signature[size_t(i)]) & 15];
+        }
+        const QByteArrayView line(Line.data(), qsizetype(Line.size()));
+        const qsizetype p = QByteArrayMatcher(hex40, 40).indexIn(line);
         if (p >= 0) {
             if (SecondPass && FLineCharCount == 82) {
                 const qsizetype quote = line.lastIndexOf('"', p);
                 if (quote >= 0)
-                    line.remove(quote, 59);
+                    Line.erase(size_t(quote), 59);
             } else {
                 const qsizetype brace = line.lastIndexOf('{', p);
                 const qsizetype comma = brace >= 0 ? line.indexOf(',', brace) : -1;
                 if (brace >= 0 && comma > brace)
-                    line.remove(brace, comma - brace + 1);
+                    Line.erase(size_t(brace), size_t(comma - brace + 1));
             }
         }
     }
-    JPKPart = line + "\r\n";
+    Line += "\r\n";
+    return true;
 }
+
+void TOnlineECRVerification::BuildJPKPart(const QByteArray& FirstLine, bool SecondPass, QByteArray& JPKPart,
+                                          QByteArray& Signature) const
+{
+    std::string line, signature;
+    JPKPart.clear();
+    Signature.clear();
+    if (!CutJPKLine(FirstLine, SecondPass, line, signature))
+        return;
+    JPKPart = QByteArray(line.data(), qsizetype(line.size()));
+    Signature = QByteArray(signature.data(), qsizetype(signature.size()));
+}
+
+namespace {
+
+// Calls Run(offset, size) for every run of whole printout records that enter
+// the signed data (all but those of kinds 3 and 5, headers included); raises
+// EPrintoutFileReadError on a short or empty printout before any run.
+qsizetype PrintoutRecordSize(int32_t LineCharCount)
+{
+    return 6 + (LineCharCount > 0 ? LineCharCount : 0);
+}
+
+void RequireWholeRecords(QByteArrayView PRN, int32_t LineCharCount, const std::function<QString()>& ErrorText)
+{
+    if (PRN.isEmpty() || PRN.size() % PrintoutRecordSize(LineCharCount) != 0)
+        throw EPrintoutFileReadError(ErrorText ? ErrorText() : QString());
+}
+
+template <class Fn>
+void ForSignedPrintout(QByteArrayView PRN, int32_t LineCharCount, const std::function<QString()>& ErrorText,
+                       Fn&& Run)
+{
+    RequireWholeRecords(PRN, LineCharCount, ErrorText);
+    const qsizetype record = PrintoutRecordSize(LineCharCount);
+    qsizetype from = 0;
+    for (qsizetype pos = 0; pos < PRN.size(); pos += record) {
+        const uint8_t kind = static_cast<uint8_t>(PRN[pos + 5]);
+        if (kind == 3 || kind == 5) {
+            if (pos > from)
+                Run(from, pos - from);
+            from = pos + record;
+        }
+    }
+    if (PRN.size() > from)
+        Run(from, PRN.size() - from);
+}
+
+} // namespace
 
 QByteArray TOnlineECRVerification::BuildPrintoutPart(const QByteArray& PRN, const QString& ErrorText) const
 {
     QByteArray out;
     out.reserve(PRN.size());
-    const qsizetype body = FLineCharCount > 0 ? FLineCharCount : 0;
-    qsizetype pos = 0;
-    do {
-        if (PRN.size() - pos < 6 || PRN.size() - pos - 6 < body)
-            throw EPrintoutFileReadError(ErrorText);
-        const uint8_t kind = static_cast<uint8_t>(PRN[pos + 5]);
-        if (kind != 3 && kind != 5)
-            out.append(PRN.constData() + pos, 6 + body);
-        pos += 6 + body;
-    } while (pos < PRN.size());
+    ForSignedPrintout(PRN, FLineCharCount, [&ErrorText] { return ErrorText; },
+                      [&](qsizetype from, qsizetype size) { out.append(PRN.constData() + from, size); });
     return out;
 }
 
-namespace {
-
-// Everything one online check needs, read once and only when needed.
-struct TOnlineParts {
-    QByteArray FirstLine;
-    QByteArray JPKPart;
-    QByteArray Signature;
+// Everything one online check needs, read only when needed.
+struct TOnlineECRVerification::TSource {
+    QByteArrayView FirstLine;
     TPMDocumentType Kind = TPMDocumentType::Unknown;
+    TDateTime SignTime = 0;
     std::function<QByteArray()> LoadPRN;
-    std::function<QByteArray()> LoadMTD; // with its CR LF, or empty
-    QString PrintoutErrorText;
-    bool Loaded = false;
-    QByteArray PrintoutPart;
-    QByteArray MetadataPart;
+    std::function<QByteArray()> LoadMTD; // as stored; empty when there is none
+    bool MTDLineEnd = true;               // CR LF after a metadata part
+    std::function<QString()> PrintoutErrorText;
+    // Raises the read error of the JPK for a failure (class name, message).
+    std::function<void(const QString&, const QString&)> RaiseJPKError;
 };
 
-} // namespace
-
-using TDigestFn = std::function<QByteArray(std::initializer_list<const QByteArray*>)>;
-
-static TJPKVerificationResult OnlineCheck(TOnlineECRVerification& V, TOnlineParts& P, EVP_PKEY* Key,
-                                          const std::function<TJPKVerificationResult(EVP_PKEY*, const QByteArray&,
-                                                                                     const QByteArray&)>& Verify,
-                                          const TDigestFn& Sha256Of)
+TJPKVerificationResult TOnlineECRVerification::CheckSource(const TSource& Source)
 {
-    if (!P.Loaded) {
-        P.PrintoutPart = V.BuildPrintoutPart(P.LoadPRN(), P.PrintoutErrorText);
-        P.MetadataPart = P.LoadMTD();
-        P.Loaded = true;
-    }
-    TJPKVerificationResult r = Verify(Key, Sha256Of({&P.PrintoutPart, &P.JPKPart, &P.MetadataPart}), P.Signature);
-    if (r == TJPKVerificationResult::jvrVerificationError && P.Kind == TPMDocumentType::NonFiscalPrintout) {
-        QByteArray part, sig;
-        V.BuildJPKPart(P.FirstLine, true, part, sig);
-        r = Verify(Key, Sha256Of({&P.PrintoutPart, &part, &P.MetadataPart}), sig);
-    }
-    return r;
+    bool found = false;
+    Wrapped(
+        [&]() {
+            found = CutJPKLine(Source.FirstLine, false, FLine, FSignature);
+            return 0;
+        },
+        Source.RaiseJPKError);
+    if (!found || FSignature.empty())
+        return TJPKVerificationResult::jvrSignatureNotFound;
+    // The parts are read and the digests taken once, at the first attempt
+    // that has a key; a second attempt checks the same digests.
+    bool loaded = false;
+    QByteArray prn, mtd;
+    unsigned char digest[2][32];
+    bool digested[2] = {false, false};
+    std::string secondSignature;
+    auto digestOf = [&](int pass) {
+        if (!loaded) {
+            prn = Source.LoadPRN();
+            RequireWholeRecords(prn, FLineCharCount, Source.PrintoutErrorText);
+            mtd = Source.LoadMTD();
+            loaded = true;
+        }
+        if (!digested[pass]) {
+            std::string secondLine;
+            if (pass == 1)
+                CutJPKLine(Source.FirstLine, true, secondLine, secondSignature);
+            EVP_MD_CTX* ctx = DigestContext();
+            DigestInit(ctx);
+            ForSignedPrintout(prn, FLineCharCount, Source.PrintoutErrorText, [&](qsizetype from, qsizetype size) {
+                DigestUpdate(ctx, QByteArrayView(prn.constData() + from, size));
+            });
+            const std::string& line = pass == 1 ? secondLine : FLine;
+            DigestUpdate(ctx, QByteArrayView(line.data(), qsizetype(line.size())));
+            DigestUpdate(ctx, mtd);
+            if (!mtd.isEmpty() && Source.MTDLineEnd)
+                DigestUpdate(ctx, "\r\n");
+            unsigned int n = 0;
+            if (EVP_DigestFinal_ex(ctx, digest[pass], &n) <= 0 || n != 32)
+                throw std::bad_alloc();
+            digested[pass] = true;
+        }
+        return digest[pass];
+    };
+    return VerifyWithCertificates(Source.SignTime, [&](EVP_PKEY* key) {
+        TJPKVerificationResult r = VerifyDigest(key, digestOf(0), 32, FSignature.data(), FSignature.size());
+        if (r == TJPKVerificationResult::jvrVerificationError && Source.Kind == TPMDocumentType::NonFiscalPrintout) {
+            const unsigned char* second = digestOf(1);
+            r = VerifyDigest(key, second, 32, secondSignature.data(), secondSignature.size());
+        }
+        return r;
+    });
 }
 
 TJPKVerificationResult TOnlineECRVerification::Verify(const QString& DocumentFileName, TPMDocumentType Kind,
                                                       const QByteArray& JPK, const QByteArray& PRN,
                                                       const QByteArray& MTD, const QString& PrintoutErrorText)
 {
-    TOnlineParts p;
-    Wrapped(
-        [&]() {
-            p.FirstLine = PMFirstLine(JPK);
-            BuildJPKPart(p.FirstLine, false, p.JPKPart, p.Signature);
-            return 0;
-        },
-        [&](const QString& cls, const QString& msg) {
-            throw EJPKFileReadError(Format(rstrJPKReadErrorFile, DocumentFileName, cls, msg));
-        });
-    if (p.Signature.isEmpty())
-        return TJPKVerificationResult::jvrSignatureNotFound;
-    p.Kind = Kind;
-    p.LoadPRN = [&PRN]() { return PRN; };
-    p.LoadMTD = [&MTD]() { return MTD; };
-    p.PrintoutErrorText = PrintoutErrorText;
-    auto verify = [this](EVP_PKEY* k, const QByteArray& d, const QByteArray& s) { return VerifyDigest(k, d, s); };
-    auto digest = [this](std::initializer_list<const QByteArray*> parts) { return Sha256Parts(parts); };
-    return VerifyWithCertificates(DocumentFileName,
-                                  [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify, digest); });
+    TSource s;
+    s.FirstLine = PMFirstLineOf(JPK);
+    s.Kind = Kind;
+    s.SignTime = SignTimeOfFileName(DocumentFileName);
+    s.LoadPRN = [&PRN]() { return PRN; };
+    s.LoadMTD = [&MTD]() { return MTD; };
+    s.MTDLineEnd = false;
+    s.PrintoutErrorText = [&PrintoutErrorText]() { return PrintoutErrorText; };
+    s.RaiseJPKError = [&](const QString& cls, const QString& msg) {
+        throw EJPKFileReadError(Format(rstrJPKReadErrorFile, DocumentFileName, cls, msg));
+    };
+    return CheckSource(s);
+}
+
+TJPKVerificationResult TOnlineECRVerification::VerifyStored(const TStoredDocument& Document)
+{
+    TSource s;
+    s.FirstLine = PMFirstLineOf(Document.JPK);
+    s.Kind = Document.Kind;
+    s.SignTime = Document.SignTime;
+    s.LoadPRN = [&Document]() { return Document.PRN; };
+    s.LoadMTD = [&Document]() { return Document.MTD; };
+    s.PrintoutErrorText = Document.PrintoutErrorText;
+    s.RaiseJPKError = [&](const QString& cls, const QString& msg) {
+        throw EJPKFileReadError(
+                    Format(rstrJPKReadErrorFile, Document.FileName ? Document.FileName() : QString(), cls, msg));
+    };
+    return CheckSource(s);
 }
 
 TJPKVerificationResult TOnlineECRVerification::VerifyPMData(const TPM& PM, int64_t DocumentIndex)
 {
     if (PM.StorageType() == TPMStorageType::SeparateFiles)
         return VerifyPMFile(PM.StorageFolderName() + PM.GetFileName(DocumentIndex));
-    TOnlineParts p;
+    QByteArray jpk;
     Wrapped(
         [&]() {
-            QByteArray jpk;
             PM.LoadBytes(TPMDataType::JPK, DocumentIndex, jpk);
             if (jpk.isEmpty())
                 throw EJPKNoLines(rstrJPKNoLines.Text());
-            p.FirstLine = PMFirstLine(jpk);
-            BuildJPKPart(p.FirstLine, false, p.JPKPart, p.Signature);
             return 0;
         },
         [&](const QString& cls, const QString& msg) {
             throw EJPKFileReadError(Format(rstrJPKReadErrorIndex, DocumentIndex, cls, msg));
         });
-    if (p.Signature.isEmpty())
-        return TJPKVerificationResult::jvrSignatureNotFound;
-    p.Kind = PM.GetDocumentType(DocumentIndex);
-    p.LoadPRN = [&]() {
+    TSource s;
+    s.FirstLine = PMFirstLineOf(jpk);
+    s.Kind = PM.GetDocumentType(DocumentIndex);
+    int64_t id = 0;
+    TDateTime when = 0;
+    TPMDocumentType kind = TPMDocumentType::Unknown;
+    PM.GetIndexItemParams(DocumentIndex, id, when, kind);
+    s.SignTime = SignTimeOfStoredDocument(id, when);
+    s.LoadPRN = [&]() {
         QByteArray b;
         PM.LoadBytes(TPMDataType::PRN, DocumentIndex, b);
         return b;
     };
-    p.LoadMTD = [&]() {
+    s.LoadMTD = [&]() {
         QByteArray b;
-        if (PM.MTDExists(DocumentIndex)) {
+        if (PM.MTDExists(DocumentIndex))
             PM.LoadBytes(TPMDataType::MTD, DocumentIndex, b);
-            b += "\r\n";
-        }
         return b;
     };
-    p.PrintoutErrorText = Format(rstrPrintoutReadErrorJPKId, PM.GetJPKId(DocumentIndex));
-    auto verify = [this](EVP_PKEY* k, const QByteArray& d, const QByteArray& s) { return VerifyDigest(k, d, s); };
-    auto digest = [this](std::initializer_list<const QByteArray*> parts) { return Sha256Parts(parts); };
-    return VerifyWithCertificates(PM.GetFileName(DocumentIndex),
-                                  [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify, digest); });
+    s.PrintoutErrorText = [id]() { return Format(rstrPrintoutReadErrorJPKId, id); };
+    s.RaiseJPKError = [&](const QString& cls, const QString& msg) {
+        throw EJPKFileReadError(Format(rstrJPKReadErrorIndex, DocumentIndex, cls, msg));
+    };
+    return CheckSource(s);
 }
 
 TJPKVerificationResult TOnlineECRVerification::VerifyPMFile(const QString& FileName)
 {
-    TOnlineParts p;
+    QByteArray jpk;
+    auto raise = [&](const QString& cls, const QString& msg) {
+        throw EJPKFileReadError(Format(rstrJPKReadErrorFile, FileName, cls, msg));
+    };
     Wrapped(
         [&]() {
-            const QByteArray jpk = ReadFile(FileName);
+            jpk = ReadFile(FileName);
             if (jpk.isEmpty())
                 throw EJPKNoLines(rstrJPKNoLines.Text());
-            p.FirstLine = PMFirstLine(jpk);
-            BuildJPKPart(p.FirstLine, false, p.JPKPart, p.Signature);
             return 0;
         },
-        [&](const QString& cls, const QString& msg) {
-            throw EJPKFileReadError(Format(rstrJPKReadErrorFile, FileName, cls, msg));
-        });
-    if (p.Signature.isEmpty())
-        return TJPKVerificationResult::jvrSignatureNotFound;
+        raise);
     const QString name = QFileInfo(FileName).fileName();
-    p.Kind = PMInfo().GetTypeByFileName(name);
     const QString prnFile = TPMInfo::GetPrintoutFileName(FileName);
-    p.LoadPRN = [prnFile]() { return ReadFile(prnFile); };
-    p.LoadMTD = [&FileName]() {
+    TSource s;
+    s.FirstLine = PMFirstLineOf(jpk);
+    s.Kind = PMInfo().GetTypeByFileName(name);
+    s.SignTime = SignTimeOfFileName(name);
+    s.LoadPRN = [&prnFile]() { return ReadFile(prnFile); };
+    s.LoadMTD = [&FileName]() {
         const QString mtdFile = TPMInfo::GetMetaDataFileName(FileName);
         const QFileInfo info(mtdFile);
         if (!info.isFile() || info.size() == 0)
@@ -700,12 +918,11 @@ TJPKVerificationResult TOnlineECRVerification::VerifyPMFile(const QString& FileN
             b = f.read(info.size());
         if (b.size() < info.size())
             throw EMetaDataFileReadError(Format(rstrMetaDataReadErrorFile, mtdFile));
-        return b + "\r\n";
+        return b;
     };
-    p.PrintoutErrorText = Format(rstrPrintoutReadErrorFile, prnFile);
-    auto verify = [this](EVP_PKEY* k, const QByteArray& d, const QByteArray& s) { return VerifyDigest(k, d, s); };
-    auto digest = [this](std::initializer_list<const QByteArray*> parts) { return Sha256Parts(parts); };
-    return VerifyWithCertificates(name, [&](EVP_PKEY* key) { return OnlineCheck(*this, p, key, verify, digest); });
+    s.PrintoutErrorText = [&prnFile]() { return Format(rstrPrintoutReadErrorFile, prnFile); };
+    s.RaiseJPKError = raise;
+    return CheckSource(s);
 }
 
 // ---------------------------------------------------------------------------
@@ -719,8 +936,7 @@ void TVirtualECRVerification::LoadJWS(const QByteArray& JWS, QByteArray& Digest,
     const qsizetype second = first >= 0 ? JWS.indexOf('.', first + 1) : -1;
     if (second < 0)
         return;
-    const QByteArray signedPart = JWS.left(second);
-    Digest = Sha256Of({&signedPart});
+    Digest = Sha256Of({QByteArrayView(JWS).first(second)});
     Signature = TConverter::Base64BytesToBytes(TConverter::Base64URLToBase64(JWS.mid(second + 1)));
 }
 
@@ -793,7 +1009,7 @@ void TVirtualECRVerification::LoadJPK(const QByteArray& JPK, TPMDocumentType Kin
 {
     QByteArray hex;
     const QByteArray text = SignedValues(JPK, Kind, &hex);
-    Digest = Sha256Of({&text});
+    Digest = Sha256Of({text});
     Signature = HexPairsToBytes(hex);
 }
 
@@ -817,6 +1033,30 @@ TJPKVerificationResult TVirtualECRVerification::Verify(const QString& DocumentFi
     if (signature.isEmpty())
         return TJPKVerificationResult::jvrSignatureNotFound;
     return VerifyWithCertificates(DocumentFileName,
+                                  [&](EVP_PKEY* key) { return VerifyDigest(key, digest, signature); });
+}
+
+TJPKVerificationResult TVirtualECRVerification::VerifyStored(const TStoredDocument& Document)
+{
+    const TPMDocumentType kind = Document.Kind;
+    if (kind == TPMDocumentType::Unknown || kind == TPMDocumentType::Event)
+        return TJPKVerificationResult::jvrSignatureNotFound;
+    QByteArray digest, signature;
+    if (kind == TPMDocumentType::Receipt)
+        LoadJWS(Document.JWS, digest, signature);
+    else
+        Wrapped(
+            [&]() {
+                LoadJPK(Document.JPK, kind, digest, signature);
+                return 0;
+            },
+            [&](const QString& cls, const QString& msg) {
+                throw EJPKFileReadError(
+                    Format(rstrJPKReadErrorFile, Document.FileName ? Document.FileName() : QString(), cls, msg));
+            });
+    if (signature.isEmpty())
+        return TJPKVerificationResult::jvrSignatureNotFound;
+    return VerifyWithCertificates(Document.SignTime,
                                   [&](EVP_PKEY* key) { return VerifyDigest(key, digest, signature); });
 }
 

@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 class TDeviceInfo;
@@ -143,7 +144,25 @@ public:
     TVerificationOutcome CheckPMData(const TPM& PM, int64_t DocumentIndex);
     TVerificationOutcome CheckPMFile(const QString& FileName);
 
+    // One stored document whose parts the caller has read (a run over many
+    // documents): the sign time (SignTimeOfStoredDocument) and kind from its
+    // index entry, the parts as stored (a missing part empty), and the texts
+    // of its read errors, made only when one is raised.
+    struct TStoredDocument {
+        TDateTime SignTime = 0;
+        TPMDocumentType Kind = TPMDocumentType::Unknown;
+        QByteArray JPK, JWS, PRN, MTD;
+        std::function<QString()> FileName;          // the document file name
+        std::function<QString()> PrintoutErrorText; // of EPrintoutFileReadError
+    };
+
     static QByteArray CalculateSHA256(const QByteArray& Data);
+    // The date and time a document's file name holds (the time its
+    // certificate is chosen for), as the catalogue reads it.
+    static TDateTime SignTimeOfFileName(QStringView DocumentFileName);
+    // The same for a stored document of that JPK id and date-time, without
+    // making its file name.
+    static TDateTime SignTimeOfStoredDocument(int64_t JPKId, TDateTime DateAndTime);
     // The public key of a DER certificate (put into PEM form and read as
     // such); null when it cannot be had. The caller frees it (EVP_PKEY_free).
     static EVP_PKEY* GetPublicKey(const QByteArray& Certificate);
@@ -154,15 +173,19 @@ protected:
     // the next one. Check(digest-maker) is called per attempt with the key.
     TJPKVerificationResult VerifyWithCertificates(const QString& DocumentFileName,
                                                   const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check);
+    TJPKVerificationResult VerifyWithCertificates(TDateTime SignTime,
+                                                  const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check);
     // One certificate attempt; jvrCertificateNotFound when none.
-    TJPKVerificationResult Attempt(const QString& DocumentFileName, bool NextCertificate,
+    TJPKVerificationResult Attempt(TDateTime SignTime, bool NextCertificate,
                                    const std::function<TJPKVerificationResult(EVP_PKEY*)>& Check);
     // The certificate's bytes; false when none was chosen.
     bool LoadCertificate(const QString& DocumentFileName, QByteArray& Certificate, bool NextCertificate);
-    // SHA-256 of the parts one after another (a context kept by the verifier).
-    QByteArray Sha256Parts(std::initializer_list<const QByteArray*> Parts);
+    // A digest context kept by the verifier (one thread).
+    EVP_MD_CTX* DigestContext();
     // RSA PKCS#1 v1.5 with SHA-256 over a 32-byte digest.
     TJPKVerificationResult VerifyDigest(EVP_PKEY* Key, const QByteArray& Digest, const QByteArray& Signature);
+    TJPKVerificationResult VerifyDigest(EVP_PKEY* Key, const unsigned char* Digest, size_t DigestSize,
+                                        const char* Signature, size_t SignatureSize);
     // Runs one verification with every read error turned into jvrDataLoadError.
     TVerificationOutcome Check(const std::function<TJPKVerificationResult()>& Verify);
 
@@ -177,9 +200,17 @@ private:
     // already asked for, kept here so that a check takes no lock.
     bool FCandidatesLoaded = false;
     TCertificateKeyCache::TCandidates FCandidates;
-    std::map<QString, EVP_PKEY*> FKeyMemo;
+    struct TKeyMemo {
+        bool Asked = false;
+        EVP_PKEY* Key = nullptr;
+    };
+    std::vector<TKeyMemo> FKeyMemo; // by position in FCandidates
+    // The certificate of the last attempt: a position in FCandidates, or
+    // (without a shared cache) its file name.
+    qsizetype FLastCandidate = -1;
     QString FLastCertificateFile;
     bool FLastKeyBroken = false;
+    QString LastCertificateFile() const;
 };
 
 class TOnlineECRVerification : public TVerification {
@@ -200,6 +231,9 @@ public:
     TJPKVerificationResult Verify(const QString& DocumentFileName, TPMDocumentType Kind, const QByteArray& JPK,
                                   const QByteArray& PRN, const QByteArray& MTD, const QString& PrintoutErrorText);
 
+    // The same for a stored document read by the caller.
+    TJPKVerificationResult VerifyStored(const TStoredDocument& Document);
+
     // The JPK part of the signed data (first line, signature element and the
     // signature's copy cut out, CR LF appended) and the signature bytes; both
     // empty when the line carries no signature element.
@@ -209,7 +243,14 @@ public:
     QByteArray BuildPrintoutPart(const QByteArray& PRN, const QString& ErrorText) const;
 
 private:
+    struct TSource;
+    TJPKVerificationResult CheckSource(const TSource& Source);
+    // BuildJPKPart into buffers of the caller's; false without a signature
+    // element.
+    bool CutJPKLine(QByteArrayView FirstLine, bool SecondPass, std::string& Line, std::string& Signature) const;
+
     int32_t FLineCharCount;
+    std::string FLine, FSignature; // kept between checks: no allocation per check
 };
 
 class TVirtualECRVerification : public TVerification {
@@ -221,6 +262,8 @@ public:
 
     // Receipt: Data is the JWS. Other kinds: Data is the JPK text.
     TJPKVerificationResult Verify(const QString& DocumentFileName, TPMDocumentType Kind, const QByteArray& Data);
+    // The same for a stored document read by the caller (its JWS or JPK).
+    TJPKVerificationResult VerifyStored(const TStoredDocument& Document);
 
     // The digest and signature of a JWS (both empty without two points).
     static void LoadJWS(const QByteArray& JWS, QByteArray& Digest, QByteArray& Signature);
@@ -233,3 +276,4 @@ public:
 
 // The first line of a JPK text (up to CR or LF).
 QByteArray PMFirstLine(const QByteArray& Text);
+QByteArrayView PMFirstLineOf(QByteArrayView Text);

@@ -20,6 +20,20 @@ QString GetJPKVersion(const QString& JPKText)
     return JPKText.mid(start, quote - start);
 }
 
+bool JPKVersionBeginsWith(QByteArrayView JPKBytes, QByteArrayView Prefix)
+{
+    // Every byte is one character and only ASCII bytes are ASCII characters,
+    // so the marker, the quote and the prefix stand where the text has them.
+    static const QByteArray marker = VersionMarker.toLatin1();
+    const qsizetype at = JPKBytes.indexOf(marker);
+    if (at < 0)
+        return false;
+    const QByteArrayView rest = JPKBytes.sliced(at + marker.size());
+    // A prefix of two characters or more that is there makes the version long
+    // enough, when a quote ends it.
+    return rest.startsWith(Prefix) && rest.indexOf('"') >= Prefix.size();
+}
+
 QString GetDocumentJPKVersion(const TPM& PM, int64_t DocumentIndex)
 {
     QStringList lines;

@@ -34,13 +34,40 @@ QByteArray TPMDocumentWork::Part(TPMDataType Part, int64_t DocumentIndex) const
     return bytes;
 }
 
+namespace {
+constexpr int64_t Chunk = 32;
+}
+
+struct alignas(64) TPMDocumentWork::TChunk {
+    int64_t First = -1;
+    bool Together = false;
+    std::vector<TPMStoredParts> Parts;
+};
+
 TPMDocumentWork::TPMDocumentWork(const TPM& PM)
-    : FPM(PM)
+    : FPM(PM), FChunks(size_t(std::max(1u, std::thread::hardware_concurrency())))
 {
 }
 
-namespace {
-constexpr int64_t Chunk = 32;
+TPMDocumentWork::~TPMDocumentWork() = default;
+
+bool TPMDocumentWork::StoredParts(int64_t DocumentIndex, int Worker, TPMStoredParts& Parts) const
+{
+    if (Worker < 0 || size_t(Worker) >= FChunks.size())
+        return FPM.TryLoadParts(DocumentIndex, Parts);
+    std::unique_ptr<TChunk>& chunk = FChunks[size_t(Worker)];
+    if (!chunk)
+        chunk = std::make_unique<TChunk>();
+    const int64_t first = DocumentIndex - DocumentIndex % Chunk;
+    if (chunk->First != first) {
+        chunk->First = first;
+        chunk->Together = FPM.TryLoadPartsRun(
+            first, std::min(Chunk, FPM.GetFilteredIndexCount() - first), chunk->Parts);
+    }
+    if (!chunk->Together)
+        return FPM.TryLoadParts(DocumentIndex, Parts);
+    Parts = chunk->Parts[size_t(DocumentIndex - first)];
+    return true;
 }
 
 int TPMDocumentWork::WorkerCount(int64_t Count)

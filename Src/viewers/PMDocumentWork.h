@@ -12,13 +12,17 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TPM;
 enum class TPMDataType;
+struct TPMStoredParts;
 
 class TPMDocumentWork {
 public:
     explicit TPMDocumentWork(const TPM& PM);
+    ~TPMDocumentWork();
 
     const TPM& Store() const { return FPM; }
 
@@ -27,6 +31,12 @@ public:
     // metadata files are read whole, the printout file as the store reads
     // it). The index is only read while the work runs.
     QByteArray Part(TPMDataType Part, int64_t DocumentIndex) const;
+    // The index entry and parts of a listed document of an index-and-data
+    // store, read with the rest of its chunk of positions (one look into the
+    // index and one read of the data file for the chunk; TPM::TryLoadPartsRun).
+    // Worker: the caller's worker number in Run. False when they cannot be
+    // read together: Part reads them one by one then.
+    bool StoredParts(int64_t DocumentIndex, int Worker, TPMStoredParts& Parts) const;
 
     struct TOutcome {
         // The first position whose work raised; the count when none did.
@@ -53,4 +63,7 @@ public:
 
 private:
     const TPM& FPM;
+    struct TChunk;
+    // Per worker, written by that worker only.
+    mutable std::vector<std::unique_ptr<TChunk>> FChunks;
 };

@@ -1,6 +1,5 @@
 #include "viewers/PMSignatureCommands.h"
 
-#include "common/CodePages.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "protected_memory/PM.h"
@@ -42,9 +41,18 @@ TUnitText rstrVerifyMultipleDocuments{"Viewers.PMSignatureCommands", "Weryfikuj 
 
 using R = TJPKVerificationResult;
 
+namespace {
+constexpr char OnlineVersionPrefix[] = "v1-";
+}
+
 bool IsOnlineJPKVersion(const QString& Version)
 {
-    return Version.startsWith(QStringLiteral("v1-"));
+    return Version.startsWith(QLatin1String(OnlineVersionPrefix));
+}
+
+bool IsOnlineJPK(QByteArrayView JPKBytes)
+{
+    return JPKVersionBeginsWith(JPKBytes, OnlineVersionPrefix);
 }
 
 TJPKVerificationResult VerifyDocument(IPMCheckHost& Host, int64_t DocumentIndex)
@@ -102,22 +110,34 @@ void VerifySingleDocument(IPMCheckHost& Host)
 
 TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
 {
-    struct TVerifiers {
+    // Each worker makes its verifiers on its own thread at its first
+    // document, so that what one worker writes per document shares no memory
+    // with another's; the slots stand a cache line apart.
+    struct alignas(64) TVerifiers {
         std::unique_ptr<TOnlineECRVerification> Online;
         std::unique_ptr<TVirtualECRVerification> Virtual;
     };
-    auto cache = std::make_shared<TCertificateKeyCache>();
-    auto verifiers = std::make_shared<std::vector<TVerifiers>>(size_t(std::max(Workers, 1)));
-    for (TVerifiers& v : *verifiers) {
-        v.Online = std::make_unique<TOnlineECRVerification>(Host.DeviceInfo(), Host.CertificatesFolder(),
-                                                            Host.LineCharCount());
-        v.Virtual = std::make_unique<TVirtualECRVerification>(Host.DeviceInfo(), Host.CertificatesFolder());
-        v.Online->SetKeyCache(cache);
-        v.Virtual->SetKeyCache(cache);
-    }
+    struct TRun {
+        std::shared_ptr<TCertificateKeyCache> Cache = std::make_shared<TCertificateKeyCache>();
+        TDeviceInfo* DeviceInfo;
+        QString Certificates;
+        int Lines;
+        std::vector<TVerifiers> Verifiers;
+    };
+    auto run = std::make_shared<TRun>();
+    run->DeviceInfo = Host.DeviceInfo();
+    run->Certificates = Host.CertificatesFolder();
+    run->Lines = Host.LineCharCount();
+    run->Verifiers.resize(size_t(std::max(Workers, 1)));
     const QString folder = Host.StorageFolder();
-    return [verifiers, folder](const TPMDocumentWork& Work, int64_t i, int Worker) -> R {
-        TVerifiers& v = (*verifiers)[size_t(Worker)];
+    return [run, folder](const TPMDocumentWork& Work, int64_t i, int Worker) -> R {
+        TVerifiers& v = run->Verifiers[size_t(Worker)];
+        if (!v.Online) {
+            v.Online = std::make_unique<TOnlineECRVerification>(run->DeviceInfo, run->Certificates, run->Lines);
+            v.Virtual = std::make_unique<TVirtualECRVerification>(run->DeviceInfo, run->Certificates);
+            v.Online->SetKeyCache(run->Cache);
+            v.Virtual->SetKeyCache(run->Cache);
+        }
         const TPM& pm = Work.Store();
         if (pm.StorageType() != TPMStorageType::IndexAndData) {
             // Document files are read by each thread itself.
@@ -126,42 +146,53 @@ TConcurrentVerifier MakeConcurrentVerifier(IPMCheckHost& Host, int Workers)
                 return v.Online->VerifyPMFile(file);
             return v.Virtual->VerifyPMFile(file);
         }
-        const QByteArray jpk = Work.Part(TPMDataType::JPK, i);
-        const bool online = IsOnlineJPKVersion(GetJPKVersion(CodePages::Win1250ToText(PMFirstLine(jpk))));
-        const TPMDocumentType kind = pm.GetDocumentType(i);
-        const QString name = pm.GetFileName(i);
-        QByteArray data, prn, mtd;
-        QString printoutError;
-        std::exception_ptr prnError;
+        // What the store's own verification of read parts does, and no more:
+        // the parts come in one read where they stand together, and no file
+        // name is made and no error text written unless needed.
+        TPMStoredParts parts;
+        const bool together = Work.StoredParts(i, Worker, parts);
+        if (!together) {
+            parts.JPK = Work.Part(TPMDataType::JPK, i);
+            pm.GetIndexItemParams(i, parts.JPKId, parts.DateAndTime, parts.DocumentType);
+        }
+        TVerification::TStoredDocument d;
+        d.JPK = parts.JPK;
+        d.Kind = parts.DocumentType;
+        d.SignTime = TVerification::SignTimeOfStoredDocument(parts.JPKId, parts.DateAndTime);
+        d.FileName = [&pm, i] { return pm.GetFileName(i); };
+        const bool online = IsOnlineJPK(PMFirstLineOf(d.JPK));
         if (!online) {
-            if (kind == TPMDocumentType::Receipt)
-                data = Work.Part(TPMDataType::JWS, i);
+            if (d.Kind == TPMDocumentType::Unknown || d.Kind == TPMDocumentType::Event)
+                return R::jvrSignatureNotFound;
+            if (d.Kind == TPMDocumentType::Receipt)
+                d.JWS = together ? parts.JWS : Work.Part(TPMDataType::JWS, i);
+            return v.Virtual->VerifyStored(d);
+        }
+        std::exception_ptr prnError;
+        if (together) {
+            d.PRN = parts.PRN;
+            d.MTD = parts.MTD;
         } else {
             try {
-                prn = Work.Part(TPMDataType::PRN, i);
+                d.PRN = Work.Part(TPMDataType::PRN, i);
             } catch (...) {
                 prnError = std::current_exception();
             }
             if (pm.MTDExists(i))
-                mtd = Work.Part(TPMDataType::MTD, i) + "\r\n";
-            printoutError = Format(rstrPrintoutReadErrorJPKId, pm.GetJPKId(i));
+                d.MTD = Work.Part(TPMDataType::MTD, i);
         }
-        if (!online) {
-            if (kind == TPMDocumentType::Unknown || kind == TPMDocumentType::Event)
-                return R::jvrSignatureNotFound;
-            return v.Virtual->Verify(name, kind, kind == TPMDocumentType::Receipt ? data : jpk);
-        }
-        if (jpk.isEmpty())
+        d.PrintoutErrorText = [id = parts.JPKId] { return Format(rstrPrintoutReadErrorJPKId, id); };
+        if (d.JPK.isEmpty())
             return R::jvrDataLoadError;
         if (prnError) {
             // The printout is needed only for a signed document.
             QByteArray part, signature;
-            v.Online->BuildJPKPart(PMFirstLine(jpk), false, part, signature);
+            v.Online->BuildJPKPart(PMFirstLine(d.JPK), false, part, signature);
             if (signature.isEmpty())
                 return R::jvrSignatureNotFound;
             std::rethrow_exception(prnError);
         }
-        return v.Online->Verify(name, kind, jpk, prn, mtd, printoutError);
+        return v.Online->VerifyStored(d);
     };
 }
 

@@ -43,6 +43,9 @@ struct TVerificationCounts {
 
 // Whether a document of that version is verified as one of an online device.
 bool IsOnlineJPKVersion(const QString& Version);
+// The same for the version of a JPK's bytes (IsOnlineJPKVersion of
+// GetJPKVersion of their text).
+bool IsOnlineJPK(QByteArrayView JPKBytes);
 
 // The verification of the listed document at a position (store reads and
 // certificate errors raise).

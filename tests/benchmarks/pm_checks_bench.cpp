@@ -2,8 +2,10 @@
 // checks and its SHA-256 chain check over 100 000 documents of an
 // index-and-data store, each printed beside the store's own parallel
 // verification of the same documents (every core, one verifier per thread
-// sharing one key cache, the documents' parts already read). Goal: each
-// within 1.5 times the verification.
+// sharing one key cache, the documents' parts already read). Goal: the
+// verify-all command within 1.2 times the verification (it adds the reads of
+// the parts and the marks and counters in list order), the checks within 1.5
+// times.
 //
 // The documents are receipts of an online device (version "v1-1": verified as
 // online documents, and chained), signed in-process with a key made by the
@@ -249,12 +251,19 @@ int main(int argc, char** argv)
     const double reference = reporter.Times["BM_StoreVerification"];
     std::printf("%d documents, %u threads; the store's parallel verification: %.1f ms\n", DocumentCount,
                 std::max(1u, std::thread::hardware_concurrency()), reference);
-    for (const char* name : {"BM_VerifyAll", "BM_JPKIdUniqueness", "BM_TransactionIdUniqueness",
-                             "BM_JPKIdCompleteness", "BM_Chains"}) {
-        const double t = reporter.Times[name];
+    const struct {
+        const char* Name;
+        double Goal;
+    } ratios[] = {{"BM_VerifyAll", 1.2},
+                  {"BM_JPKIdUniqueness", 1.5},
+                  {"BM_TransactionIdUniqueness", 1.5},
+                  {"BM_JPKIdCompleteness", 1.5},
+                  {"BM_Chains", 1.5}};
+    for (const auto& r : ratios) {
+        const double t = reporter.Times[r.Name];
         if (t > 0 && reference > 0)
-            std::printf("%-28s %9.1f ms  ratio %5.2f  (within 1.5x: %s)\n", name, t, t / reference,
-                        t <= reference * 1.5 ? "yes" : "NO");
+            std::printf("%-28s %9.1f ms  ratio %5.2f  (within %.1fx: %s)\n", r.Name, t, t / reference, r.Goal,
+                        t <= reference * r.Goal ? "yes" : "NO");
     }
     std::fflush(stdout);
     benchmark::Shutdown();

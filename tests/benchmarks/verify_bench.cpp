@@ -1,7 +1,8 @@
 // Signature checks of 100 000 signed online documents (RSA-2048, SHA-256) on
-// one thread and on all cores, printed beside the single-core RSA-2048 verify
-// rate of "openssl speed -seconds 3 rsa2048" on the same machine. The goal is
-// at least 80 % of that rate per core.
+// one thread and on all cores, printed beside the RSA-2048 verify rates of
+// "openssl speed -seconds 3 rsa2048" (one core) and "openssl speed -seconds 3
+// -multi N rsa2048" (all N cores) measured in the same run. The goal is at
+// least 90 % of openssl's rate on one thread and on all cores.
 //
 // The documents are made in memory (JPK line, printout records, metadata) and
 // signed in-process with a key made by the openssl command line; each thread
@@ -23,7 +24,10 @@
 #include <openssl/pem.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,7 +45,8 @@ struct TSetup {
     QTemporaryDir Dir;
     QString Certs;
     std::vector<TDoc> Docs;
-    double OpenSSLVerifyPerSecond = 0;
+    double OpenSSLVerifyPerSecond = 0;      // one core
+    double OpenSSLMultiVerifyPerSecond = 0; // every core
     bool Ok = false;
 };
 
@@ -53,23 +58,34 @@ QByteArray Record(uint8_t kind, const QByteArray& text)
     return r + text.leftJustified(LineCharCount, ' ', true);
 }
 
-double OpenSSLSpeed()
+const int AllCores = int(std::max(1u, std::thread::hardware_concurrency()));
+
+// RSA-2048 verifications per second of "openssl speed", over Processes
+// processes at once ("-multi") when more than one.
+double OpenSSLSpeed(int Processes)
 {
+    QStringList args{QStringLiteral("speed"), QStringLiteral("-seconds"), QStringLiteral("3")};
+    if (Processes > 1)
+        args << QStringLiteral("-multi") << QString::number(Processes);
+    args << QStringLiteral("rsa2048");
     QByteArray out;
     QString err;
-    if (!OpenSSLTool::Run({QStringLiteral("speed"), QStringLiteral("-seconds"), QStringLiteral("3"),
-                           QStringLiteral("rsa2048")},
-                          &out, &err))
+    if (!OpenSSLTool::Run(args, &out, &err))
         return 0;
-    // "rsa 2048 bits 0.000561s 0.000016s   1782.5  61728.4": sign/s, verify/s last.
+    // "rsa 2048 bits 0.000561s 0.000016s   1782.5  61728.4": sign/s, verify/s
+    // last (with -multi, the sums over the processes).
+    double verify = 0;
     for (const QByteArray& line : out.split('\n')) {
         if (!line.startsWith("rsa 2048 bits"))
             continue;
         const QList<QByteArray> f = line.simplified().split(' ');
-        return f.isEmpty() ? 0 : f.last().toDouble();
+        verify = f.isEmpty() ? 0 : f.last().toDouble();
     }
-    return 0;
+    return verify;
 }
+
+// Documents per second of each thread count.
+std::map<int, double> DocumentsPerSecond;
 
 TSetup& Setup()
 {
@@ -134,7 +150,8 @@ TSetup& Setup()
             pool.emplace_back(sign);
         for (auto& t : pool)
             t.join();
-        s->OpenSSLVerifyPerSecond = OpenSSLSpeed();
+        s->OpenSSLVerifyPerSecond = OpenSSLSpeed(1);
+        s->OpenSSLMultiVerifyPerSecond = OpenSSLSpeed(AllCores);
         s->Ok = true;
         return s;
     }();
@@ -150,6 +167,7 @@ void BM_VerifyDocuments(benchmark::State& state)
     }
     const int threads = int(state.range(0));
     std::atomic<int64_t> failures{0};
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto cache = std::make_shared<TCertificateKeyCache>();
         std::atomic<int> next{0};
@@ -171,6 +189,9 @@ void BM_VerifyDocuments(benchmark::State& state)
         for (auto& t : pool)
             t.join();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (seconds > 0)
+        DocumentsPerSecond[threads] = double(DocumentCount) * double(state.iterations()) / seconds;
     state.SetItemsProcessed(int64_t(state.iterations()) * DocumentCount);
     state.counters["threads"] = threads;
     state.counters["failures"] = double(failures.load());
@@ -178,10 +199,9 @@ void BM_VerifyDocuments(benchmark::State& state)
                                                   benchmark::Counter::kIsRate);
     state.counters["docs/s/core"] = benchmark::Counter(double(DocumentCount) * double(state.iterations()) / threads,
                                                        benchmark::Counter::kIsRate);
-    state.counters["openssl_verify/s"] = s.OpenSSLVerifyPerSecond;
+    state.counters["openssl_verify/s"] = threads == 1 ? s.OpenSSLVerifyPerSecond : s.OpenSSLMultiVerifyPerSecond;
 }
 
-const int AllCores = int(std::max(1u, std::thread::hardware_concurrency()));
 BENCHMARK(BM_VerifyDocuments)->Arg(1)->Arg(2)->Arg(4)->Arg(AllCores)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -194,7 +214,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const TSetup& s = Setup();
-    std::printf("openssl speed -seconds 3 rsa2048: %.0f verify/s (one core); goal per core: %.0f documents/s\n",
-                s.OpenSSLVerifyPerSecond, 0.8 * s.OpenSSLVerifyPerSecond);
+    auto ratio = [](const char* what, double ours, double reference) {
+        if (ours > 0 && reference > 0)
+            std::printf("%-36s %9.0f documents/s  openssl %9.0f verify/s  ratio %.2f  (at least 0.90: %s)\n", what,
+                        ours, reference, ours / reference, ours >= 0.9 * reference ? "yes" : "NO");
+    };
+    ratio("1 thread / openssl speed rsa2048", DocumentsPerSecond[1], s.OpenSSLVerifyPerSecond);
+    const std::string all = std::to_string(AllCores) + " threads / openssl speed -multi " + std::to_string(AllCores);
+    ratio(all.c_str(), DocumentsPerSecond[AllCores], s.OpenSSLMultiVerifyPerSecond);
+    std::fflush(stdout);
     return 0;
 }

@@ -22,6 +22,8 @@
 
 #include <openssl/evp.h>
 
+#include <cmath>
+
 using R = TJPKVerificationResult;
 
 namespace {
@@ -496,6 +498,82 @@ TEST_F(VerificationTest, KeyCacheChoosesAsTheDeviceCertificates)
         }
     }
     EXPECT_TRUE(cache.ChooseDataCertificate(Dir->filePath(QStringLiteral("missing")), Day(2021, 1, 1), false).isEmpty());
+}
+
+// The signature's digits are read sixteen at a time; any case, any length
+// (an odd last digit ignored) must give the bytes an independent decoder
+// gives, and a character that is no digit, wherever it stands, the
+// conversion error.
+TEST(VerificationSignatureDigits, ReadAsAnIndependentDecoderReadsThem)
+{
+    TOnlineECRVerification v(nullptr, QStringLiteral("/nonexistent/"), 54);
+    const QByteArray digits = "0123456789abcdefABCDEF";
+    for (int length : {0, 1, 2, 15, 16, 17, 31, 32, 33, 48, 510, 512, 513}) {
+        QByteArray hex;
+        for (int i = 0; i < length; ++i)
+            hex += digits[(i * 7 + length) % digits.size()];
+        const QByteArray line = "{\"a\":1,\"podpis\":{\"RSA\":\"" + hex + "\"}}";
+        QByteArray part, signature;
+        v.BuildJPKPart(line, false, part, signature);
+        EXPECT_EQ(signature, QByteArray::fromHex(hex.left(length & ~1))) << length;
+        EXPECT_EQ(part, "{\"a\":1}\r\n") << length;
+        for (int at : {0, length / 2, length - 1}) {
+            if (at < 0 || at >= (length & ~1))
+                continue;
+            for (char bad : {'g', 'G', ' ', '\x80', '\xFF', '/', ':', '@', '`'}) {
+                QByteArray broken = line;
+                broken[24 + at] = bad;
+                EXPECT_ANY_THROW(v.BuildJPKPart(broken, false, part, signature)) << length << " " << at << " " << int(bad);
+            }
+        }
+    }
+}
+
+// The sign time is read from the document file name without the catalogue's
+// general parse, and for a stored document without making its name at all:
+// both must give the catalogue's value to the bit.
+TEST(VerificationSignTime, TheCataloguesDateOfTheFileName)
+{
+    auto catalogue = [](const QString& name) {
+        int64_t id = 0;
+        TDateTime when = 0;
+        TPMDocumentType kind = TPMDocumentType::Unknown;
+        PMInfo().ParsePMDocFileName(name, id, when, kind);
+        return when;
+    };
+    const QString names[] = {
+        QStringLiteral("00000001 2021-06-01 10·20·30.456.PAR"),
+        QStringLiteral("/folder/with/it/00000001 2021-06-01 23·59·59.999.FAK"),
+        QStringLiteral("00000001 2021-13-01 10·20·30.456.PAR"),  // no such month: the time alone
+        QStringLiteral("00000001 2021-06-01 25·20·30.456.PAR"),  // no such hour: the date alone
+        QStringLiteral("00000001 2021-06-0x 10·20·30.456.PAR"),  // a letter in the date
+        QStringLiteral("00000001 2021-06-01 10·20·30.45"),       // too short for the milliseconds
+        QStringLiteral("00000001 2021/06/01 10:20:30,456.PAR"),  // other separators are not read
+        QStringLiteral("00000001 ٢٠٢١-06-01 10·20·30.456.PAR"), // digits of another script
+        QStringLiteral("123456789 2021-06-01 10·20·30.456.PAR"), // a longer id shifts the fields
+        QStringLiteral("00000001.PAR"),
+        QString(),
+    };
+    for (const QString& name : names)
+        EXPECT_EQ(TVerification::SignTimeOfFileName(name), catalogue(name)) << name.toStdString();
+
+    TDateTime june = 0;
+    ASSERT_TRUE(TryEncodeDate(2021, 6, 1, june));
+    const TDateTime times[] = {june + 0.4301,
+                               june + 1 - 0.4e-9,  // rounds to midnight of the next day
+                               0,
+                               -700.25,            // before the day zero
+                               2958465.9999999,    // 9999-12-31, last millisecond
+                               2958466.5,          // year 10000
+                               -693594.5,          // year 1
+                               std::nan(""),
+                               1e300};
+    const int64_t ids[] = {0, 1, 99999999, 100000000, -1};
+    for (const int64_t id : ids)
+        for (const TDateTime when : times)
+            EXPECT_EQ(TVerification::SignTimeOfStoredDocument(id, when),
+                      catalogue(TPMInfo::MakePMDocFileName(id, when, 2)))
+                << id << " " << when;
 }
 
 TEST_F(VerificationTest, PublicKeyFromDer)

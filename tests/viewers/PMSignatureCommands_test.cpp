@@ -3,11 +3,13 @@
 // store kinds (a flipped printout byte fails), verify-all on every core giving
 // the counters and marks of a one-by-one walk, and verify-all with scripted
 // results: counters, marks and the exact summaries.
+#include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "support/OpenSSLTool.h"
 #include "support/PMCheckHostStub.h"
 #include "support/RecordingServices.h"
 #include "support/TestFiles.h"
+#include "viewers/JPKVersion.h"
 #include "viewers/PMDocumentWork.h"
 #include "viewers/PMSignatureCommands.h"
 
@@ -131,6 +133,30 @@ TEST(PMSignatureVersions, OnlyV1IsVerifiedAsAnOnlineDevice)
         EXPECT_FALSE(IsOnlineJPKVersion(QString::fromLatin1(other))) << other;
 }
 
+// Verify-all reads the version from the JPK's bytes; it must choose the
+// verifier the text of the version chooses.
+TEST(PMSignatureVersions, TheBytesChooseAsTheTextOfTheVersion)
+{
+    const QByteArray lines[] = {
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_v1-0\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_v1-\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_v1\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_V1-0\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_v2-0\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_PARAGON_v1-0\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_v1-0", // no closing quote
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_",
+        "{\"naglowek\":{\"wersja\": \"JPK_KASA_v1-0\"}}", // a blank breaks the marker
+        "{\"opis\":\"\xAF\xF3\xB3\xE6\x8C\",\"naglowek\":{\"wersja\":\"JPK_KASA_v1-\x9C\"}}",
+        "{\"a\":\"\\\"wersja\\\":\\\"JPK_KASA_v2-0\",\"naglowek\":{\"wersja\":\"JPK_KASA_v1-0\"}}",
+        "{\"naglowek\":{\"wersja\":\"JPK_KASA_v2-0\"},\"b\":{\"wersja\":\"JPK_KASA_v1-0\"}}",
+        "",
+    };
+    for (const QByteArray& line : lines)
+        EXPECT_EQ(IsOnlineJPK(line), IsOnlineJPKVersion(GetJPKVersion(CodePages::Win1250ToText(line))))
+            << line.toStdString();
+}
+
 TEST_P(SignatureCommands, SignedDocumentsVerifyAndAFlippedByteFails)
 {
     AddSigned(1, QStringLiteral("JPK_KASA_v1-0"));
@@ -156,6 +182,34 @@ TEST_P(SignatureCommands, SignedDocumentsVerifyAndAFlippedByteFails)
     EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Warning")), QStringList{WithErrors(5, 3, 0, 1, 1)});
     EXPECT_EQ(Host->Selections, (std::vector<int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(Host->OtherWindowsEnabled, (std::vector<bool>{false, true}));
+}
+
+// Verify-all reads the parts itself; a signed document whose printout is cut
+// short or missing is an error there (the single check raises the read
+// error), while one without a signature needs no printout.
+TEST_P(SignatureCommands, AShortPrintoutIsAnErrorOnlyForASignedDocument)
+{
+    AddSigned(1, QStringLiteral("JPK_KASA_v1-0"));
+    TSigned cut = SignedDocument(Key, 2, QStringLiteral("JPK_KASA_v1-0"));
+    cut.PRN.chop(1);
+    Host->Add(2, In2021(2), ReceiptBit, cut.JPK, {}, cut.PRN, cut.MTD);
+    const TSigned none = SignedDocument(Key, 3, QStringLiteral("JPK_KASA_v1-0"));
+    Host->Add(3, In2021(3), ReceiptBit, none.JPK, {}, {}, none.MTD);
+    const QByteArray unsigned_ = "{\"naglowek\":{\"wersja\":\"JPK_KASA_v1-0\"}}\r\n";
+    Host->Add(4, In2021(4), ReceiptBit, unsigned_, {}, cut.PRN, {});
+
+    EXPECT_EQ(VerifyDocument(*Host, 0), R::jvrVerificationSuccess);
+    EXPECT_THROW(VerifyDocument(*Host, 1), EPrintoutFileReadError);
+    EXPECT_ANY_THROW(VerifyDocument(*Host, 2));
+    EXPECT_EQ(VerifyDocument(*Host, 3), R::jvrSignatureNotFound);
+
+    const TVerificationCounts c = VerifyMultipleDocuments(*Host);
+    EXPECT_EQ(c.Documents, 4);
+    EXPECT_EQ(c.Positive, 1);
+    EXPECT_EQ(c.NotSubject, 1);
+    EXPECT_EQ(c.NotLoaded, 2);
+    EXPECT_EQ(Host->ListedIds(), (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Warning")), QStringList{WithErrors(4, 1, 0, 1, 0)});
 }
 
 TEST_P(SignatureCommands, TheSingleCommandShowsTheBoxOfItsResult)

@@ -96,14 +96,21 @@ TCertificateCandidates ListCertificateFiles(const QString& folder, const QString
 QString ChooseCertificateFile(const TCertificateCandidates& candidates, const QString& signTimeText,
                               bool nextCertificate)
 {
-    QString chosen;
-    for (const auto& [stem, name] : candidates) {
-        if (QString::compare(stem, signTimeText, Qt::CaseSensitive) <= 0) {
-            chosen = name;
+    const qsizetype i = ChooseCertificateIndex(candidates, signTimeText, nextCertificate);
+    return i < 0 ? QString() : candidates[size_t(i)].second;
+}
+
+qsizetype ChooseCertificateIndex(const TCertificateCandidates& candidates, QStringView signTimeText,
+                                 bool nextCertificate)
+{
+    qsizetype chosen = -1;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (QStringView(candidates[i].first).compare(signTimeText, Qt::CaseSensitive) <= 0) {
+            chosen = qsizetype(i);
             continue;
         }
-        if (chosen.isEmpty() || nextCertificate)
-            chosen = name;
+        if (chosen < 0 || nextCertificate)
+            chosen = qsizetype(i);
         break;
     }
     return chosen;

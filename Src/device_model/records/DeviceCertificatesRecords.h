@@ -24,6 +24,9 @@ TCertificateCandidates ListCertificateFiles(const QString& folder, const QString
 // after it; empty when there is none.
 QString ChooseCertificateFile(const TCertificateCandidates& candidates, const QString& signTimeText,
                               bool nextCertificate);
+// The same choice as a position in `candidates` (-1 when there is none).
+qsizetype ChooseCertificateIndex(const TCertificateCandidates& candidates, QStringView signTimeText,
+                                 bool nextCertificate);
 // The bytes of a certificate file; raises ECertificateFileError for a file
 // that cannot be read or is too big to be a certificate.
 TBytes ReadCertificateFile(const QString& path);
