@@ -486,14 +486,21 @@ private:
 
     static QByteArray View(const char* p, size_t n) { return QByteArray::fromRawData(p, static_cast<qsizetype>(n)); }
 
-    template <class V> bool Value(V& v, TJSONValue& out, int depth)
+    // A value inside an array or object; `close` is the bracket or brace
+    // that ends it.
+    bool Value(sj::value& v, TJSONValue& out, int depth, char close)
     {
         sj::json_type type;
         if (v.type().get(type))
             return false;
         if (type == sj::json_type::array || type == sj::json_type::object)
             return Container(v, type, out, depth);
-        return Scalar(type, v.raw_json_token(), out);
+        // A token runs to the next structural character, which must be a
+        // comma or the end of the container: simdjson does not read a value
+        // left unread, and so would pass over what stands after it.
+        const std::string_view token = v.raw_json_token();
+        const char* next = token.data() + token.size();
+        return next < FEnd && (*next == ',' || *next == close) && Scalar(type, token, out);
     }
 
     template <class V> bool Container(V& v, sj::json_type type, TJSONValue& out, int depth)
@@ -518,7 +525,7 @@ private:
                 if (element.get(e))
                     return false;
                 items.emplace_back();
-                if (!Value(e, items.back(), depth))
+                if (!Value(e, items.back(), depth, ']'))
                     return false;
             }
         } else {
@@ -536,7 +543,7 @@ private:
                 if (!Key(f.key().raw(), keys.back()))
                     return false;
                 items.emplace_back();
-                if (!Value(f.value(), items.back(), depth))
+                if (!Value(f.value(), items.back(), depth, '}'))
                     return false;
             }
             MoveInto(keys, out.FKeys);

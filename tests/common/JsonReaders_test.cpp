@@ -46,6 +46,13 @@ TEST(JsonReaders, SameVerdictValueAndErrorAsThePlainReader)
         {"{\"a\":{\"b\":[{\"c\":null}]}}", true},
         {"{\"\":\"\"}", true},
         {"{\"a\":1,\"a\":2}", true},
+        // a member inside an array, behind a string whose brackets simdjson
+        // does not count (the fuzz target found it accepted)
+        {R"({"a":[[[[0,"suma":"12,35]]]]][[[[[[[[[nfo":[[[[[[[[[[[:f790,"suma":"12,35]]]]]]]]]]]],"suma":"12,35]]]]]]]]]]]]]]]]})",
+         false, 60},
+        {R"([0,"s":"x"])", false},
+        {R"({"a":1:2})", false},
+        {R"([1:1])", false},
         // what follows the value
         {"[1]x", false},
         {"{}{}", false},
