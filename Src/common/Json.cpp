@@ -508,13 +508,10 @@ private:
         ++depth;
         if (depth > FMaxDepth)
             return false;
-        while (static_cast<int>(FState.ItemLists.size()) <= depth) {
-            FState.ItemLists.emplace_back();
-            FState.KeyLists.emplace_back();
-        }
-        // One list per level, as in the plain reader: siblings take turns.
-        std::vector<TJSONValue>& items = FState.ItemLists[static_cast<size_t>(depth)];
-        items.clear();
+        // Elements are built in place; most arrays and objects of a JPK hold
+        // a few, which the first allocation takes whole.
+        constexpr size_t firstCapacity = 8;
+        std::vector<TJSONValue>& items = out.FItems;
         if (type == sj::json_type::array) {
             out.FKind = TJSONValue::Kind::Array;
             sj::array a;
@@ -524,14 +521,15 @@ private:
                 sj::value e;
                 if (element.get(e))
                     return false;
+                if (items.empty())
+                    items.reserve(firstCapacity);
                 items.emplace_back();
                 if (!Value(e, items.back(), depth, ']'))
                     return false;
             }
         } else {
             out.FKind = TJSONValue::Kind::Object;
-            std::vector<QByteArray>& keys = FState.KeyLists[static_cast<size_t>(depth)];
-            keys.clear();
+            std::vector<QByteArray>& keys = out.FKeys;
             sj::object o;
             if (v.get_object().get(o))
                 return false;
@@ -539,6 +537,10 @@ private:
                 sj::field f;
                 if (std::move(member).get(f))
                     return false;
+                if (items.empty()) {
+                    items.reserve(firstCapacity);
+                    keys.reserve(firstCapacity);
+                }
                 keys.emplace_back();
                 if (!Key(f.key().raw(), keys.back()))
                     return false;
@@ -546,18 +548,8 @@ private:
                 if (!Value(f.value(), items.back(), depth, '}'))
                     return false;
             }
-            MoveInto(keys, out.FKeys);
         }
-        MoveInto(items, out.FItems);
         return true;
-    }
-
-    template <class T> static void MoveInto(std::vector<T>& from, std::vector<T>& to)
-    {
-        to.reserve(from.size());
-        for (T& v : from)
-            to.push_back(std::move(v));
-        from.clear();
     }
 
     // The end of the string whose text starts at `text` (after its opening

@@ -99,26 +99,13 @@ int64_t TotalBytes()
     return n;
 }
 
-void BM_OurParseJSON(benchmark::State& state)
+// Our document reader, or the plain one.
+template <std::unique_ptr<TJSONValue> (*Parse)(const QByteArray&, QString*, int)> void BM_Ours(benchmark::State& state)
 {
     const auto& docs = Documents();
     for (auto _ : state) {
         for (const QByteArray& d : docs) {
-            auto v = ParseJSON(d);
-            if (!v)
-                state.SkipWithError("parse failed");
-            benchmark::DoNotOptimize(v);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * TotalBytes());
-}
-
-void BM_OurPlainParseJSON(benchmark::State& state)
-{
-    const auto& docs = Documents();
-    for (auto _ : state) {
-        for (const QByteArray& d : docs) {
-            auto v = ParseJSONPlain(d);
+            auto v = Parse(d, nullptr, 256);
             if (!v)
                 state.SkipWithError("parse failed");
             benchmark::DoNotOptimize(v);
@@ -157,8 +144,8 @@ void BM_Nlohmann(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * TotalBytes());
 }
 
-BENCHMARK(BM_OurParseJSON)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_OurPlainParseJSON)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_TEMPLATE(BM_Ours, ParseJSON)->Name("BM_OurParseJSON")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_TEMPLATE(BM_Ours, ParseJSONPlain)->Name("BM_OurPlainParseJSON")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_SimdjsonDOM)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_TEMPLATE(BM_Nlohmann, nlohmann::json)->Name("BM_NlohmannJson")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_TEMPLATE(BM_Nlohmann, nlohmann::ordered_json)
