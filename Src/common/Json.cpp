@@ -422,11 +422,9 @@ namespace sj = simdjson::ondemand;
 class TJSONDocumentReader {
 public:
     // The per-thread state kept from document to document: the parser's
-    // buffers and the element lists of each nesting level.
+    // buffers.
     struct TState {
         sj::parser Parser;
-        std::deque<std::vector<TJSONValue>> ItemLists;
-        std::deque<std::vector<QByteArray>> KeyLists;
     };
 
     TJSONDocumentReader(TState& state, const QByteArray& padded, int maxDepth)
