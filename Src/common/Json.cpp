@@ -1,7 +1,11 @@
 #include "common/Json.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +33,42 @@ void AppendUtf8(QByteArray& out, uint32_t cp)
     }
 }
 
+// The end of the number that starts at p (RFC 8259 grammar), or null when
+// the text there is no number; then `stop` is where reading it failed.
+const unsigned char* NumberEnd(const unsigned char* p, const unsigned char* end, const unsigned char** stop)
+{
+    *stop = p;
+    if (p < end && *p == '-')
+        ++p;
+    if (p >= end)
+        return *stop = p, nullptr;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+    } else {
+        return *stop = p, nullptr;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        if (p >= end || !(*p >= '0' && *p <= '9'))
+            return *stop = p, nullptr;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p >= end || !(*p >= '0' && *p <= '9'))
+            return *stop = p, nullptr;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+    }
+    return p;
+}
+
 } // namespace
 
 class TJSONReader {
@@ -38,6 +78,8 @@ public:
           begin(p), FMaxDepth(maxDepth)
     {
     }
+    // Over the bytes from `from` to `to`, for one string.
+    TJSONReader(const unsigned char* from, const unsigned char* to) : p(from), end(to), begin(from), FMaxDepth(0) {}
 
     bool Parse(TJSONValue& out)
     {
@@ -49,6 +91,10 @@ public:
             return Fail("unexpected text after the value");
         return true;
     }
+
+    // One string from its opening quote at the start; true when it is valid
+    // and ends exactly at the end.
+    bool WholeString(QByteArray& out) { return String(out, nullptr) && p == end; }
 
     QString error;
 
@@ -142,34 +188,10 @@ private:
     bool Number(TJSONValue& out)
     {
         const unsigned char* s = p;
-        if (p < end && *p == '-')
-            ++p;
-        if (p >= end)
+        const unsigned char* e = NumberEnd(p, end, &p);
+        if (!e)
             return Fail("invalid number");
-        if (*p == '0') {
-            ++p;
-        } else if (*p >= '1' && *p <= '9') {
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-        } else {
-            return Fail("invalid number");
-        }
-        if (p < end && *p == '.') {
-            ++p;
-            if (p >= end || !(*p >= '0' && *p <= '9'))
-                return Fail("invalid number");
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-        }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p >= end || !(*p >= '0' && *p <= '9'))
-                return Fail("invalid number");
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-        }
+        p = e;
         out.FKind = TJSONValue::Kind::Number;
         out.FText = QByteArray(reinterpret_cast<const char*>(s), p - s);
         return true;
@@ -389,6 +411,231 @@ private:
     }
 };
 
+namespace sj = simdjson::ondemand;
+
+// The document reader: simdjson finds the structure (validating UTF-8 and
+// the nesting of brackets, braces and strings on the way), this class checks
+// every token against the same grammar as the plain reader and builds the
+// tree. Strings without escapes, keys without escapes and numbers are views
+// of the document's bytes; only a string with escapes is decoded into a copy,
+// by the plain reader's own decoding.
+class TJSONDocumentReader {
+public:
+    // The per-thread state kept from document to document: the parser's
+    // buffers.
+    struct TState {
+        sj::parser Parser;
+    };
+
+    TJSONDocumentReader(TState& state, const QByteArray& padded, int maxDepth)
+        : FState(state), FBegin(padded.constData()), FEnd(padded.constData() + padded.size()), FMaxDepth(maxDepth)
+    {
+    }
+
+    bool Parse(TJSONValue& out)
+    {
+        const size_t depthNeeded = static_cast<size_t>(FMaxDepth) + 2;
+        if (FState.Parser.max_depth() < depthNeeded &&
+            FState.Parser.allocate(std::max(FState.Parser.capacity(), static_cast<size_t>(FEnd - FBegin)), depthNeeded))
+            return false;
+        sj::document doc;
+        if (FState.Parser
+                .iterate(FBegin, static_cast<size_t>(FEnd - FBegin),
+                         static_cast<size_t>(FEnd - FBegin) + simdjson::SIMDJSON_PADDING)
+                .get(doc))
+            return false;
+        sj::json_type type;
+        if (doc.type().get(type))
+            return false;
+        if (type == sj::json_type::array || type == sj::json_type::object)
+            return Container(doc, type, out, 0) && AtEnd(doc);
+        // A value alone: its token runs to the end of the text, white space
+        // included, when nothing follows it.
+        std::string_view token;
+        if (doc.raw_json_token().get(token) || token.data() + token.size() != FEnd)
+            return false;
+        return Scalar(type, token, out);
+    }
+
+    // The tree takes the document's bytes: an array or object keeps them
+    // for the views below it, a value alone takes copies of its texts.
+    static void Keep(TJSONValue& v, const QByteArray& doc)
+    {
+        if (v.IsObject() || v.IsArray()) {
+            v.FRaw = doc;
+        } else {
+            v.FText = QByteArray(v.FText.constData(), v.FText.size());
+            v.FRaw = QByteArray(v.FRaw.constData(), v.FRaw.size());
+        }
+    }
+
+private:
+    TState& FState;
+    const char* FBegin;
+    const char* FEnd;
+    int FMaxDepth;
+
+    // Nothing but white space after the outermost array or object.
+    static bool AtEnd(sj::document& doc)
+    {
+        const char* rest;
+        return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+    }
+
+    static QByteArray View(const char* p, size_t n) { return QByteArray::fromRawData(p, static_cast<qsizetype>(n)); }
+
+    // A value inside an array or object; `close` is the bracket or brace
+    // that ends it.
+    bool Value(sj::value& v, TJSONValue& out, int depth, char close)
+    {
+        sj::json_type type;
+        if (v.type().get(type))
+            return false;
+        if (type == sj::json_type::array || type == sj::json_type::object)
+            return Container(v, type, out, depth);
+        // A token runs to the next structural character, which must be a
+        // comma or the end of the container: simdjson does not read a value
+        // left unread, and so would pass over what stands after it.
+        const std::string_view token = v.raw_json_token();
+        const char* next = token.data() + token.size();
+        return next < FEnd && (*next == ',' || *next == close) && Scalar(type, token, out);
+    }
+
+    template <class V> bool Container(V& v, sj::json_type type, TJSONValue& out, int depth)
+    {
+        ++depth;
+        if (depth > FMaxDepth)
+            return false;
+        // Elements are built in place; most arrays and objects of a JPK hold
+        // a few, which the first allocation takes whole.
+        constexpr size_t firstCapacity = 8;
+        std::vector<TJSONValue>& items = out.FItems;
+        if (type == sj::json_type::array) {
+            out.FKind = TJSONValue::Kind::Array;
+            sj::array a;
+            if (v.get_array().get(a))
+                return false;
+            for (auto element : a) {
+                sj::value e;
+                if (element.get(e))
+                    return false;
+                if (items.empty())
+                    items.reserve(firstCapacity);
+                items.emplace_back();
+                if (!Value(e, items.back(), depth, ']'))
+                    return false;
+            }
+        } else {
+            out.FKind = TJSONValue::Kind::Object;
+            std::vector<QByteArray>& keys = out.FKeys;
+            sj::object o;
+            if (v.get_object().get(o))
+                return false;
+            for (auto member : o) {
+                sj::field f;
+                if (std::move(member).get(f))
+                    return false;
+                if (items.empty()) {
+                    items.reserve(firstCapacity);
+                    keys.reserve(firstCapacity);
+                }
+                keys.emplace_back();
+                if (!Key(f.key().raw(), keys.back()))
+                    return false;
+                items.emplace_back();
+                if (!Value(f.value(), items.back(), depth, '}'))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The end of the string whose text starts at `text` (after its opening
+    // quote): its closing quote, or null at a control character or the end
+    // of the document. `escaped` tells whether a backslash was met.
+    const char* StringEnd(const char* text, bool& escaped) const
+    {
+        escaped = false;
+        for (const char* q = text; q < FEnd; ++q) {
+            const unsigned char c = static_cast<unsigned char>(*q);
+            if (c == '"')
+                return q;
+            if (c == '\\') {
+                escaped = true;
+                ++q;
+            } else if (c < 0x20) {
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    static bool Decode(const char* quote, const char* end, QByteArray& out)
+    {
+        TJSONReader r(reinterpret_cast<const unsigned char*>(quote), reinterpret_cast<const unsigned char*>(end));
+        return r.WholeString(out);
+    }
+
+    bool Key(const char* text, QByteArray& out) const
+    {
+        bool escaped;
+        const char* close = StringEnd(text, escaped);
+        if (!close)
+            return false;
+        if (escaped)
+            return Decode(text - 1, close + 1, out);
+        out = View(text, static_cast<size_t>(close - text));
+        return true;
+    }
+
+    bool Scalar(sj::json_type type, std::string_view token, TJSONValue& out) const
+    {
+        while (!token.empty() && IsWs(token.back()))
+            token.remove_suffix(1);
+        const char* b = token.data();
+        const char* e = b + token.size();
+        switch (type) {
+        case sj::json_type::number: {
+            const unsigned char* stop;
+            if (NumberEnd(reinterpret_cast<const unsigned char*>(b), reinterpret_cast<const unsigned char*>(e),
+                          &stop) != reinterpret_cast<const unsigned char*>(e))
+                return false;
+            out.FKind = TJSONValue::Kind::Number;
+            out.FText = View(b, token.size());
+            return true;
+        }
+        case sj::json_type::string: {
+            bool escaped;
+            const char* close = token.size() >= 2 ? StringEnd(b + 1, escaped) : nullptr;
+            if (close != e - 1)
+                return false;
+            if (escaped) {
+                if (!Decode(b, e, out.FText))
+                    return false;
+            } else {
+                out.FText = View(b + 1, token.size() - 2);
+            }
+            out.FKind = TJSONValue::Kind::String;
+            out.FRaw = View(b, token.size());
+            return true;
+        }
+        case sj::json_type::boolean:
+            if (token == "true")
+                out.FKind = TJSONValue::Kind::True;
+            else if (token == "false")
+                out.FKind = TJSONValue::Kind::False;
+            else
+                return false;
+            return true;
+        case sj::json_type::null:
+            out.FKind = TJSONValue::Kind::Null;
+            return token == "null";
+        default:
+            return false;
+        }
+    }
+};
+
 const TJSONValue* TJSONValue::Member(const QByteArray& keyUtf8) const
 {
     if (FKind != Kind::Object)
@@ -479,6 +726,12 @@ TJSONValue TJSONValue::MakeNumber(const QByteArray& text)
     return v;
 }
 
+const QByteArray& TJSONValue::RawJson() const
+{
+    static const QByteArray none;
+    return FKind == Kind::String ? FRaw : none;
+}
+
 QByteArray TJSONValue::ToJson() const
 {
     QByteArray out;
@@ -486,7 +739,7 @@ QByteArray TJSONValue::ToJson() const
     return out;
 }
 
-std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error, int maxDepth)
+std::unique_ptr<TJSONValue> ParseJSONPlain(const QByteArray& utf8, QString* error, int maxDepth)
 {
     auto v = std::make_unique<TJSONValue>();
     TJSONReader r(utf8, maxDepth);
@@ -495,5 +748,28 @@ std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error, in
             *error = r.error;
         return nullptr;
     }
+    return v;
+}
+
+std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error, int maxDepth)
+{
+    // simdjson reads up to SIMDJSON_PADDING bytes past the text; a text
+    // converted from a QString usually has that room already, others are
+    // copied once. The tree keeps these bytes, shared, not copied again.
+    QByteArray doc = utf8;
+    if (doc.capacity() - doc.size() < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
+        doc = QByteArray();
+        doc.reserve(utf8.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        doc.append(utf8);
+    }
+    thread_local TJSONDocumentReader::TState state;
+    auto v = std::make_unique<TJSONValue>();
+    const bool ok = maxDepth >= 0 && TJSONDocumentReader(state, doc, maxDepth).Parse(*v);
+    // The buffers of a very big text are not kept for the thread's life.
+    if (state.Parser.capacity() > size_t(64) << 20)
+        state = TJSONDocumentReader::TState();
+    if (!ok)
+        return ParseJSONPlain(utf8, error, maxDepth);
+    TJSONDocumentReader::Keep(*v, doc);
     return v;
 }

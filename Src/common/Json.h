@@ -3,6 +3,13 @@
 // duplicate keys are kept, numbers are kept as written, input must be strict
 // UTF-8, and nesting depth is limited. Strings, keys and numbers are held as
 // UTF-8 bytes; Text() gives them as QString.
+//
+// A parsed array or object owns the bytes of its document, and the strings,
+// keys and numbers below it that need no unescaping refer to those bytes
+// instead of holding copies (their QByteArrays are not '\0'-terminated).
+// They stay valid while the outermost value lives: keep the whole tree, not
+// a copied part of it, as long as its texts are used, and copy a text
+// (QByteArray(t.constData(), t.size()) or Text()) that must outlive it.
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +35,7 @@ public:
     const QByteArray& Utf8() const { return FText; }
     QString Text() const { return QString::fromUtf8(FText); }
     // The value's JSON source text for strings (quotes and escapes as written).
-    const QByteArray& RawJson() const { return FRaw; }
+    const QByteArray& RawJson() const;
 
     // Arrays: elements. Objects: member values, with Keys() parallel to them.
     const std::vector<TJSONValue>& Items() const { return FItems; }
@@ -54,8 +61,11 @@ public:
 
 private:
     friend class TJSONReader;
+    friend class TJSONDocumentReader;
     Kind FKind = Kind::Null;
     QByteArray FText;
+    // Strings: the source text. The outermost array or object of a parsed
+    // document: the document's bytes, which the texts below refer to.
     QByteArray FRaw;
     std::vector<QByteArray> FKeys;
     std::vector<TJSONValue> FItems;
@@ -63,6 +73,13 @@ private:
 
 // Parses one JSON value from UTF-8 text (leading and trailing white space
 // allowed, nothing else after the value). Returns null and sets `error` (in
-// English, for the log) when the text is not valid JSON.
+// English, for the log) when the text is not valid JSON. Structure is found
+// with simdjson; a text it refuses goes to the plain reader below, which
+// gives the verdict and the error text.
 std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error = nullptr,
                                       int maxDepth = 256);
+
+// The plain reader, one character at a time, every value a copy of its
+// text: ParseJSON's error texts come from it, and the tests and the fuzz
+// target hold ParseJSON's verdicts and values against it.
+std::unique_ptr<TJSONValue> ParseJSONPlain(const QByteArray& utf8, QString* error = nullptr, int maxDepth = 256);

@@ -20,8 +20,10 @@ TSharedTextsScope::~TSharedTextsScope()
 QString TSharedTextsScope::Get(const QByteArray& Utf8)
 {
     auto it = FTexts.constFind(Utf8);
+    // The key is copied: the text may be a view of a document that goes
+    // before this scope does.
     if (it == FTexts.cend())
-        it = FTexts.insert(Utf8, QString::fromUtf8(Utf8));
+        it = FTexts.insert(QByteArray(Utf8.constData(), Utf8.size()), QString::fromUtf8(Utf8));
     return *it;
 }
 

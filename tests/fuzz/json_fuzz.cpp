@@ -1,21 +1,36 @@
 // Feeds arbitrary bytes to the JSON reader and to the indented text form.
-// A text the reader accepts must come back unchanged through ToJson and a
-// second parse (member order, duplicates and numbers as written).
+// The reader must give the same verdict, value and error text as the plain
+// reader, and a text it accepts must come back unchanged through ToJson and
+// a second parse (member order, duplicates and numbers as written).
 
 #include "common/Exception.h"
 #include "common/Json.h"
 #include "protected_memory/JSONSearch.h"
+#include "support/JsonSameValue.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const int depth = size > 0 ? 1 + data[0] % 64 : 256;
-    if (auto v = ParseJSON(text, nullptr, depth)) {
+    QString error, plainError;
+    auto v = ParseJSON(text, &error, depth);
+    auto plain = ParseJSONPlain(text, &plainError, depth);
+    if (bool(v) != bool(plain) || error != plainError) {
+        std::fprintf(stderr, "verdicts differ: %s / %s\n", qPrintable(error), qPrintable(plainError));
+        std::abort();
+    }
+    if (v) {
+        const QString difference = JsonDifference(*v, *plain);
+        if (!difference.isEmpty()) {
+            std::fprintf(stderr, "values differ at %s\n", qPrintable(difference));
+            std::abort();
+        }
         const QByteArray compact = v->ToJson();
         auto again = ParseJSON(compact, nullptr, depth);
         if (!again || again->ToJson() != compact)
