@@ -25,9 +25,8 @@
 // which a document that cannot be read is jvrDataLoadError - never a success.
 //
 // Threads: a verifier is used by one thread. Verifiers on several threads may
-// share one TCertificateKeyCache; VerifyPMFile of different documents may then
-// run at once, VerifyPMData only where the store's reads are not shared (a
-// store reads through one file position).
+// share one TCertificateKeyCache; VerifyPMFile and VerifyPMData of different
+// documents may then run at once (a store reads its parts by position).
 
 #include "common/Types.h"
 #include "common/UnitText.h"
