@@ -41,7 +41,7 @@ bool ShowFileInExplorer(const QString& fileName)
     const QFileInfo fi(fileName);
     if (fileName.isEmpty() || !fi.exists())
         return false;
-    return AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(fi.absolutePath()));
+    return OpenOnDesktop(fi.absolutePath());
 }
 
 QUrl MailtoUrl(const QString& subject, const QString& body)
