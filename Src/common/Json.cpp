@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -71,17 +71,179 @@ const unsigned char* NumberEnd(const unsigned char* p, const unsigned char* end,
 
 } // namespace
 
+struct TJSONStore {
+    QByteArray Document;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+};
+
+// Builds a tree for either reader. The values and keys of the arrays and
+// objects being read are gathered on one stack each, as plain data, reused
+// from document to document on a thread; when an array or object ends, its
+// values and keys are made in one piece in the store's blocks. Values in
+// the blocks own nothing (their texts are views of the document or of the
+// blocks), so the tree goes with its blocks, without a destructor per value.
+class TJSONTreeBuilder {
+public:
+    using TCore = TJSONValue::TCore;
+    struct TMark {
+        size_t Values;
+        size_t Keys;
+    };
+
+    // `document` is kept by the tree; `firstBlock` is the expected size of
+    // its values and keys.
+    TJSONTreeBuilder(const QByteArray& document, size_t firstBlock)
+        : FStore(std::make_shared<TJSONStore>()), FScratch(Scratch()), FNextBlock(std::max<size_t>(firstBlock, 256))
+    {
+        FStore->Document = document;
+    }
+    ~TJSONTreeBuilder()
+    {
+        // A failed read leaves values on the stacks; a very big document
+        // does not keep its stacks for the thread's life.
+        FScratch.Values.clear();
+        FScratch.Keys.clear();
+        if (FScratch.Values.capacity() > (size_t(1) << 20))
+            FScratch.Values = {};
+        if (FScratch.Keys.capacity() > (size_t(1) << 20))
+            FScratch.Keys = {};
+    }
+    TJSONTreeBuilder(const TJSONTreeBuilder&) = delete;
+    TJSONTreeBuilder& operator=(const TJSONTreeBuilder&) = delete;
+
+    static void SetLiteral(TCore& v, TJSONValue::Kind kind) { v.Type = kind; }
+    static void SetNumber(TCore& v, const char* text, size_t n)
+    {
+        v.Type = TJSONValue::Kind::Number;
+        v.Text = text;
+        v.TextSize = n;
+    }
+    // `text` is a view of the document, or decoded bytes to be copied.
+    void SetString(TCore& v, const char* text, size_t n, bool copy, const char* raw, size_t rawSize)
+    {
+        v.Type = TJSONValue::Kind::String;
+        v.Text = copy ? Copy(text, n) : text;
+        v.TextSize = n;
+        v.Raw = raw;
+        v.RawSize = rawSize;
+    }
+
+    TMark Open() const { return {FScratch.Values.size(), FScratch.Keys.size()}; }
+    void PushKey(const char* text, size_t n, bool copy) { FScratch.Keys.push_back({copy ? Copy(text, n) : text, n}); }
+    void PushValue(const TCore& v) { FScratch.Values.push_back(v); }
+    // A new value at the top of the stack, valid until the next push.
+    TCore& NewValue() { return FScratch.Values.emplace_back(); }
+
+    void CloseArray(TCore& v, TMark mark)
+    {
+        v.Type = TJSONValue::Kind::Array;
+        v.Count = static_cast<uint32_t>(FScratch.Values.size() - mark.Values);
+        v.Items = MakeValues(mark.Values);
+    }
+    void CloseObject(TCore& v, TMark mark)
+    {
+        v.Type = TJSONValue::Kind::Object;
+        v.Count = static_cast<uint32_t>(FScratch.Values.size() - mark.Values);
+        v.Items = MakeValues(mark.Values);
+        v.Keys = MakeKeys(mark.Keys);
+    }
+
+    // An array or object cannot hold more values than this.
+    static constexpr size_t MaxCount = UINT32_MAX;
+    size_t CountSince(TMark mark) const { return FScratch.Values.size() - mark.Values; }
+
+    std::unique_ptr<TJSONValue> Finish(const TCore& root)
+    {
+        std::unique_ptr<TJSONValue> v(new TJSONValue(root));
+        v->FStore = std::move(FStore);
+        return v;
+    }
+
+private:
+    struct TKey {
+        const char* Text;
+        size_t Size;
+    };
+    struct TScratch {
+        std::vector<TCore> Values;
+        std::vector<TKey> Keys;
+    };
+    static TScratch& Scratch()
+    {
+        thread_local TScratch scratch;
+        return scratch;
+    }
+
+    std::shared_ptr<TJSONStore> FStore;
+    TScratch& FScratch;
+    char* FBlock = nullptr;
+    size_t FBlockSize = 0;
+    size_t FUsed = 0;
+    size_t FNextBlock;
+
+    void* Allocate(size_t bytes, size_t align)
+    {
+        size_t at = (FUsed + align - 1) & ~(align - 1);
+        if (!FBlock || at + bytes > FBlockSize) {
+            const size_t size = std::max(bytes, FNextBlock);
+            FStore->Blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            FBlock = FStore->Blocks.back().get();
+            FBlockSize = size;
+            FNextBlock = std::min(size * 2, size_t(16) << 20);
+            at = 0;
+        }
+        FUsed = at + bytes;
+        return FBlock + at;
+    }
+    const char* Copy(const char* text, size_t n)
+    {
+        if (n == 0)
+            return nullptr;
+        char* to = static_cast<char*>(Allocate(n, 1));
+        std::memcpy(to, text, n);
+        return to;
+    }
+    const TJSONValue* MakeValues(size_t mark)
+    {
+        std::vector<TCore>& from = FScratch.Values;
+        const size_t n = from.size() - mark;
+        if (n == 0)
+            return nullptr;
+        auto* to = static_cast<TJSONValue*>(Allocate(n * sizeof(TJSONValue), alignof(TJSONValue)));
+        for (size_t i = 0; i < n; ++i)
+            new (to + i) TJSONValue(from[mark + i]);
+        from.resize(mark);
+        return to;
+    }
+    const QByteArray* MakeKeys(size_t mark)
+    {
+        std::vector<TKey>& from = FScratch.Keys;
+        const size_t n = from.size() - mark;
+        if (n == 0)
+            return nullptr;
+        auto* to = static_cast<QByteArray*>(Allocate(n * sizeof(QByteArray), alignof(QByteArray)));
+        for (size_t i = 0; i < n; ++i)
+            new (to + i)
+                QByteArray(QByteArray::fromRawData(from[mark + i].Text, static_cast<qsizetype>(from[mark + i].Size)));
+        from.resize(mark);
+        return to;
+    }
+};
+
 class TJSONReader {
 public:
-    TJSONReader(const QByteArray& text, int maxDepth)
-        : p(reinterpret_cast<const unsigned char*>(text.constData())), end(p + text.size()),
-          begin(p), FMaxDepth(maxDepth)
+    TJSONReader(const QByteArray& text, int maxDepth, TJSONTreeBuilder* builder)
+        : p(reinterpret_cast<const unsigned char*>(text.constData())), end(p + text.size()), begin(p),
+          FMaxDepth(maxDepth), FBuilder(builder)
     {
     }
     // Over the bytes from `from` to `to`, for one string.
-    TJSONReader(const unsigned char* from, const unsigned char* to) : p(from), end(to), begin(from), FMaxDepth(0) {}
+    TJSONReader(const unsigned char* from, const unsigned char* to)
+        : p(from), end(to), begin(from), FMaxDepth(0), FBuilder(nullptr)
+    {
+    }
 
-    bool Parse(TJSONValue& out)
+    bool Parse(TJSONTreeBuilder::TCore& out)
     {
         SkipWs();
         if (!Value(out, 0))
@@ -92,9 +254,16 @@ public:
         return true;
     }
 
-    // One string from its opening quote at the start; true when it is valid
-    // and ends exactly at the end.
-    bool WholeString(QByteArray& out) { return String(out, nullptr) && p == end; }
+    // One string from its opening quote at the start, decoded into `out`;
+    // true when it is valid and ends exactly at the end.
+    bool WholeString(QByteArray& out)
+    {
+        TText t;
+        if (!String(t) || p != end)
+            return false;
+        out = t.Escaped ? t.Decoded : QByteArray(t.Text, static_cast<qsizetype>(t.Size));
+        return true;
+    }
 
     QString error;
 
@@ -103,39 +272,15 @@ private:
     const unsigned char* end;
     const unsigned char* begin;
     int FMaxDepth;
-    // Elements and keys of the arrays and objects being read, one list per
-    // nesting level, reused from value to value: a value gets its elements in
-    // one allocation of the right size instead of a growing vector. A deque
-    // keeps the lists of outer levels in place while deeper levels are added.
-    std::deque<std::vector<TJSONValue>> FItemLists;
-    std::deque<std::vector<QByteArray>> FKeyLists;
+    TJSONTreeBuilder* FBuilder;
 
-    std::vector<TJSONValue>& ItemList(int depth)
-    {
-        while (static_cast<int>(FItemLists.size()) <= depth)
-            FItemLists.emplace_back();
-        return FItemLists[static_cast<size_t>(depth)];
-    }
-    std::vector<QByteArray>& KeyList(int depth)
-    {
-        while (static_cast<int>(FKeyLists.size()) <= depth)
-            FKeyLists.emplace_back();
-        return FKeyLists[static_cast<size_t>(depth)];
-    }
-    static void MoveInto(std::vector<TJSONValue>& from, std::vector<TJSONValue>& to)
-    {
-        to.reserve(from.size());
-        for (TJSONValue& v : from)
-            to.push_back(std::move(v));
-        from.clear();
-    }
-    static void MoveInto(std::vector<QByteArray>& from, std::vector<QByteArray>& to)
-    {
-        to.reserve(from.size());
-        for (QByteArray& v : from)
-            to.push_back(std::move(v));
-        from.clear();
-    }
+    // A string read: a view of the document, or decoded when it has escapes.
+    struct TText {
+        const char* Text = nullptr;
+        size_t Size = 0;
+        bool Escaped = false;
+        QByteArray Decoded;
+    };
 
     bool Fail(const char* what)
     {
@@ -150,17 +295,17 @@ private:
             ++p;
     }
 
-    bool Literal(const char* word, TJSONValue& out, TJSONValue::Kind kind)
+    bool Literal(const char* word, TJSONTreeBuilder::TCore& out, TJSONValue::Kind kind)
     {
         const size_t n = std::strlen(word);
         if (static_cast<size_t>(end - p) < n || std::memcmp(p, word, n) != 0)
             return Fail("invalid literal");
         p += n;
-        out.FKind = kind;
+        TJSONTreeBuilder::SetLiteral(out, kind);
         return true;
     }
 
-    bool Value(TJSONValue& out, int depth)
+    bool Value(TJSONTreeBuilder::TCore& out, int depth)
     {
         if (p >= end)
             return Fail("unexpected end of text");
@@ -169,9 +314,19 @@ private:
             return Object(out, depth + 1);
         case '[':
             return Array(out, depth + 1);
-        case '"':
-            out.FKind = TJSONValue::Kind::String;
-            return String(out.FText, &out.FRaw);
+        case '"': {
+            const unsigned char* start = p;
+            TText t;
+            if (!String(t))
+                return false;
+            const char* raw = reinterpret_cast<const char*>(start);
+            if (t.Escaped)
+                FBuilder->SetString(out, t.Decoded.constData(), static_cast<size_t>(t.Decoded.size()), true, raw,
+                                    static_cast<size_t>(p - start));
+            else
+                FBuilder->SetString(out, t.Text, t.Size, false, raw, static_cast<size_t>(p - start));
+            return true;
+        }
         case 't':
             return Literal("true", out, TJSONValue::Kind::True);
         case 'f':
@@ -185,15 +340,14 @@ private:
         }
     }
 
-    bool Number(TJSONValue& out)
+    bool Number(TJSONTreeBuilder::TCore& out)
     {
         const unsigned char* s = p;
         const unsigned char* e = NumberEnd(p, end, &p);
         if (!e)
             return Fail("invalid number");
         p = e;
-        out.FKind = TJSONValue::Kind::Number;
-        out.FText = QByteArray(reinterpret_cast<const char*>(s), p - s);
+        TJSONTreeBuilder::SetNumber(out, reinterpret_cast<const char*>(s), static_cast<size_t>(p - s));
         return true;
     }
 
@@ -249,14 +403,14 @@ private:
         return len;
     }
 
-    // A string from its opening quote. Runs of characters without escapes are
-    // copied in one piece; a string without escapes is one allocation.
-    bool String(QByteArray& out, QByteArray* raw)
+    // A string from its opening quote. A string without escapes is a view
+    // of the document; with escapes, the runs between them are decoded in
+    // pieces.
+    bool String(TText& out)
     {
-        const unsigned char* start = p;
         ++p; // opening quote
         const unsigned char* run = p;
-        bool escaped = false;
+        QByteArray& decoded = out.Decoded;
         while (true) {
             while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
                 ++p;
@@ -275,25 +429,41 @@ private:
             if (c < 0x20)
                 return Fail("control character in string");
             // A backslash: the run so far, then the escaped character.
-            if (!escaped) {
-                out.clear();
-                out.reserve(static_cast<qsizetype>(end - run) < 64 ? static_cast<qsizetype>(end - run) : 64);
-                escaped = true;
+            if (!out.Escaped) {
+                out.Escaped = true;
+                out.Text = reinterpret_cast<const char*>(run);
+                decoded.reserve(static_cast<qsizetype>(end - run) < 64 ? static_cast<qsizetype>(end - run) : 64);
             }
-            out.append(reinterpret_cast<const char*>(run), p - run);
+            decoded.append(reinterpret_cast<const char*>(run), p - run);
             ++p;
             if (p >= end)
                 return Fail("invalid escape");
             const unsigned char e = *p++;
             switch (e) {
-            case '"': out.append('"'); break;
-            case '\\': out.append('\\'); break;
-            case '/': out.append('/'); break;
-            case 'b': out.append('\b'); break;
-            case 'f': out.append('\f'); break;
-            case 'n': out.append('\n'); break;
-            case 'r': out.append('\r'); break;
-            case 't': out.append('\t'); break;
+            case '"':
+                decoded.append('"');
+                break;
+            case '\\':
+                decoded.append('\\');
+                break;
+            case '/':
+                decoded.append('/');
+                break;
+            case 'b':
+                decoded.append('\b');
+                break;
+            case 'f':
+                decoded.append('\f');
+                break;
+            case 'n':
+                decoded.append('\n');
+                break;
+            case 'r':
+                decoded.append('\r');
+                break;
+            case 't':
+                decoded.append('\t');
+                break;
             case 'u': {
                 uint32_t v;
                 if (!Hex4(v))
@@ -311,7 +481,7 @@ private:
                 } else if (v >= 0xDC00 && v <= 0xDFFF) {
                     return Fail("lone surrogate");
                 }
-                AppendUtf8(out, v);
+                AppendUtf8(decoded, v);
                 break;
             }
             default:
@@ -319,34 +489,36 @@ private:
             }
             run = p;
         }
-        if (escaped)
-            out.append(reinterpret_cast<const char*>(run), p - run);
-        else
-            out = QByteArray(reinterpret_cast<const char*>(run), p - run);
+        if (out.Escaped) {
+            decoded.append(reinterpret_cast<const char*>(run), p - run);
+        } else {
+            out.Text = reinterpret_cast<const char*>(run);
+            out.Size = static_cast<size_t>(p - run);
+        }
         ++p; // closing quote
-        if (raw)
-            *raw = QByteArray(reinterpret_cast<const char*>(start), p - start);
         return true;
     }
 
-    bool Array(TJSONValue& out, int depth)
+    bool Array(TJSONTreeBuilder::TCore& out, int depth)
     {
         if (depth > FMaxDepth)
             return Fail("nesting too deep");
-        out.FKind = TJSONValue::Kind::Array;
+        const TJSONTreeBuilder::TMark mark = FBuilder->Open();
         ++p;
         SkipWs();
         if (p < end && *p == ']') {
             ++p;
+            FBuilder->CloseArray(out, mark);
             return true;
         }
-        std::vector<TJSONValue>& items = ItemList(depth);
-        items.clear();
         while (true) {
             SkipWs();
-            items.emplace_back();
-            if (!Value(items.back(), depth))
+            TJSONTreeBuilder::TCore v;
+            if (!Value(v, depth))
                 return false;
+            if (FBuilder->CountSince(mark) == TJSONTreeBuilder::MaxCount)
+                return Fail("too many values");
+            FBuilder->PushValue(v);
             SkipWs();
             if (p >= end)
                 return Fail("unterminated array");
@@ -356,43 +528,47 @@ private:
             }
             if (*p == ']') {
                 ++p;
-                MoveInto(items, out.FItems);
+                FBuilder->CloseArray(out, mark);
                 return true;
             }
             return Fail("expected ',' or ']'");
         }
     }
 
-    bool Object(TJSONValue& out, int depth)
+    bool Object(TJSONTreeBuilder::TCore& out, int depth)
     {
         if (depth > FMaxDepth)
             return Fail("nesting too deep");
-        out.FKind = TJSONValue::Kind::Object;
+        const TJSONTreeBuilder::TMark mark = FBuilder->Open();
         ++p;
         SkipWs();
         if (p < end && *p == '}') {
             ++p;
+            FBuilder->CloseObject(out, mark);
             return true;
         }
-        std::vector<TJSONValue>& items = ItemList(depth);
-        std::vector<QByteArray>& keys = KeyList(depth);
-        items.clear();
-        keys.clear();
         while (true) {
             SkipWs();
             if (p >= end || *p != '"')
                 return Fail("expected a key");
-            keys.emplace_back();
-            if (!String(keys.back(), nullptr))
+            TText key;
+            if (!String(key))
                 return false;
+            if (key.Escaped)
+                FBuilder->PushKey(key.Decoded.constData(), static_cast<size_t>(key.Decoded.size()), true);
+            else
+                FBuilder->PushKey(key.Text, key.Size, false);
             SkipWs();
             if (p >= end || *p != ':')
                 return Fail("expected ':'");
             ++p;
             SkipWs();
-            items.emplace_back();
-            if (!Value(items.back(), depth))
+            TJSONTreeBuilder::TCore v;
+            if (!Value(v, depth))
                 return false;
+            if (FBuilder->CountSince(mark) == TJSONTreeBuilder::MaxCount)
+                return Fail("too many values");
+            FBuilder->PushValue(v);
             SkipWs();
             if (p >= end)
                 return Fail("unterminated object");
@@ -402,8 +578,7 @@ private:
             }
             if (*p == '}') {
                 ++p;
-                MoveInto(keys, out.FKeys);
-                MoveInto(items, out.FItems);
+                FBuilder->CloseObject(out, mark);
                 return true;
             }
             return Fail("expected ',' or '}'");
@@ -411,238 +586,195 @@ private:
     }
 };
 
-namespace sj = simdjson::ondemand;
-
-// The document reader: simdjson finds the structure (validating UTF-8 and
-// the nesting of brackets, braces and strings on the way), this class checks
-// every token against the same grammar as the plain reader and builds the
-// tree. Strings without escapes, keys without escapes and numbers are views
-// of the document's bytes; only a string with escapes is decoded into a copy,
-// by the plain reader's own decoding.
+// The document reader. simdjson's first stage, at the best the processor
+// offers, validates the UTF-8 of the whole text, finds every string's end
+// and refuses control characters in strings; it leaves the position of every
+// structural character and of the start of every other value. This class
+// walks those positions, checks each token against the same grammar as the
+// plain reader and builds the tree. Strings and keys without escapes and
+// numbers are views of the document's bytes; only a string with escapes is
+// decoded, by the plain reader's own decoding.
 class TJSONDocumentReader {
 public:
-    // The per-thread state kept from document to document: the parser's
-    // buffers.
-    struct TState {
-        sj::parser Parser;
-    };
+    using TCore = TJSONTreeBuilder::TCore;
 
-    TJSONDocumentReader(TState& state, const QByteArray& padded, int maxDepth)
-        : FState(state), FBegin(padded.constData()), FEnd(padded.constData() + padded.size()), FMaxDepth(maxDepth)
+    TJSONDocumentReader(const char* text, size_t size, const uint32_t* positions, size_t count, int maxDepth,
+                        TJSONTreeBuilder& builder)
+        : FText(text), FSize(size), FPos(positions), FCount(count), FMaxDepth(maxDepth), FBuilder(builder)
     {
     }
 
-    bool Parse(TJSONValue& out)
-    {
-        const size_t depthNeeded = static_cast<size_t>(FMaxDepth) + 2;
-        if (FState.Parser.max_depth() < depthNeeded &&
-            FState.Parser.allocate(std::max(FState.Parser.capacity(), static_cast<size_t>(FEnd - FBegin)), depthNeeded))
-            return false;
-        sj::document doc;
-        if (FState.Parser
-                .iterate(FBegin, static_cast<size_t>(FEnd - FBegin),
-                         static_cast<size_t>(FEnd - FBegin) + simdjson::SIMDJSON_PADDING)
-                .get(doc))
-            return false;
-        sj::json_type type;
-        if (doc.type().get(type))
-            return false;
-        if (type == sj::json_type::array || type == sj::json_type::object)
-            return Container(doc, type, out, 0) && AtEnd(doc);
-        // A value alone: its token runs to the end of the text, white space
-        // included, when nothing follows it.
-        std::string_view token;
-        if (doc.raw_json_token().get(token) || token.data() + token.size() != FEnd)
-            return false;
-        return Scalar(type, token, out);
-    }
-
-    // The tree takes the document's bytes: an array or object keeps them
-    // for the views below it, a value alone takes copies of its texts.
-    static void Keep(TJSONValue& v, const QByteArray& doc)
-    {
-        if (v.IsObject() || v.IsArray()) {
-            v.FRaw = doc;
-        } else {
-            v.FText = QByteArray(v.FText.constData(), v.FText.size());
-            v.FRaw = QByteArray(v.FRaw.constData(), v.FRaw.size());
-        }
-    }
+    bool Parse(TCore& out) { return Value(out, 0) && FAt == FCount; }
 
 private:
-    TState& FState;
-    const char* FBegin;
-    const char* FEnd;
+    const char* FText;
+    size_t FSize;
+    const uint32_t* FPos;
+    size_t FCount;
     int FMaxDepth;
+    TJSONTreeBuilder& FBuilder;
+    size_t FAt = 0;
 
-    // Nothing but white space after the outermost array or object.
-    static bool AtEnd(sj::document& doc)
+    char At() const { return FText[FPos[FAt]]; }
+
+    // The token at the current position: from its first character to the
+    // next position, without the white space before it.
+    std::string_view Token() const
     {
-        const char* rest;
-        return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+        const char* b = FText + FPos[FAt];
+        const char* e = FText + (FAt + 1 < FCount ? FPos[FAt + 1] : FSize);
+        while (e > b && IsWs(e[-1]))
+            --e;
+        return {b, static_cast<size_t>(e - b)};
     }
 
-    static QByteArray View(const char* p, size_t n) { return QByteArray::fromRawData(p, static_cast<qsizetype>(n)); }
-
-    // A value inside an array or object; `close` is the bracket or brace
-    // that ends it.
-    bool Value(sj::value& v, TJSONValue& out, int depth, char close)
+    // Most strings of a document are short: a loop ends sooner than a call.
+    static bool HasBackslash(const char* text, size_t size)
     {
-        sj::json_type type;
-        if (v.type().get(type))
+        if (size > 32)
+            return std::memchr(text, '\\', size) != nullptr;
+        for (size_t i = 0; i < size; ++i)
+            if (text[i] == '\\')
+                return true;
+        return false;
+    }
+
+    // A string's token: its text as a view, or decoded when it has escapes.
+    bool StringToken(std::string_view token, const char*& text, size_t& size, bool& copy)
+    {
+        if (token.size() < 2 || token.back() != '"')
             return false;
-        if (type == sj::json_type::array || type == sj::json_type::object)
-            return Container(v, type, out, depth);
-        // A token runs to the next structural character, which must be a
-        // comma or the end of the container: simdjson does not read a value
-        // left unread, and so would pass over what stands after it.
-        const std::string_view token = v.raw_json_token();
-        const char* next = token.data() + token.size();
-        return next < FEnd && (*next == ',' || *next == close) && Scalar(type, token, out);
+        text = token.data() + 1;
+        size = token.size() - 2;
+        copy = HasBackslash(text, size);
+        return !copy || Decode(token, text, size);
     }
 
-    template <class V> bool Container(V& v, sj::json_type type, TJSONValue& out, int depth)
+    // Decoded strings are few; their text stays in FDecoded until the
+    // builder has copied it.
+    [[gnu::noinline]] bool Decode(std::string_view token, const char*& text, size_t& size)
     {
-        ++depth;
+        TJSONReader r(reinterpret_cast<const unsigned char*>(token.data()),
+                      reinterpret_cast<const unsigned char*>(token.data() + token.size()));
+        if (!r.WholeString(FDecoded))
+            return false;
+        text = FDecoded.constData();
+        size = static_cast<size_t>(FDecoded.size());
+        return true;
+    }
+    QByteArray FDecoded;
+
+    bool Value(TCore& out, int depth)
+    {
+        if (FAt >= FCount)
+            return false;
+        const std::string_view token = Token();
+        const char c = token.front();
+        if (c == '{' || c == '[')
+            return Container(out, c, depth + 1);
+        return Leaf(token, c, out);
+    }
+
+    // A string, number, true, false or null.
+    [[gnu::always_inline]] bool Leaf(std::string_view token, char c, TCore& out)
+    {
+        ++FAt;
+        if (c == '"') {
+            const char* text;
+            size_t size;
+            bool copy;
+            if (!StringToken(token, text, size, copy))
+                return false;
+            FBuilder.SetString(out, text, size, copy, token.data(), token.size());
+            return true;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            const auto* b = reinterpret_cast<const unsigned char*>(token.data());
+            const auto* e = b + token.size();
+            const unsigned char* stop;
+            if (NumberEnd(b, e, &stop) != e)
+                return false;
+            TJSONTreeBuilder::SetNumber(out, token.data(), token.size());
+            return true;
+        }
+        if (token == "true")
+            TJSONTreeBuilder::SetLiteral(out, TJSONValue::Kind::True);
+        else if (token == "false")
+            TJSONTreeBuilder::SetLiteral(out, TJSONValue::Kind::False);
+        else if (token == "null")
+            TJSONTreeBuilder::SetLiteral(out, TJSONValue::Kind::Null);
+        else
+            return false;
+        return true;
+    }
+
+    // An array or object from its opening bracket or brace. Values are made
+    // in place on the builder's stack; only an inner array or object is
+    // read aside, as its own values go on the stack while it is read.
+    [[gnu::noinline]] bool Container(TCore& out, char open, int depth)
+    {
         if (depth > FMaxDepth)
             return false;
-        // Elements are built in place; most arrays and objects of a JPK hold
-        // a few, which the first allocation takes whole.
-        constexpr size_t firstCapacity = 8;
-        std::vector<TJSONValue>& items = out.FItems;
-        if (type == sj::json_type::array) {
-            out.FKind = TJSONValue::Kind::Array;
-            sj::array a;
-            if (v.get_array().get(a))
-                return false;
-            for (auto element : a) {
-                sj::value e;
-                if (element.get(e))
-                    return false;
-                if (items.empty())
-                    items.reserve(firstCapacity);
-                items.emplace_back();
-                if (!Value(e, items.back(), depth, ']'))
-                    return false;
-            }
+        const bool object = open == '{';
+        const char close = object ? '}' : ']';
+        const TJSONTreeBuilder::TMark mark = FBuilder.Open();
+        size_t n = 0;
+        ++FAt;
+        if (FAt < FCount && At() == close) {
+            ++FAt;
         } else {
-            out.FKind = TJSONValue::Kind::Object;
-            std::vector<QByteArray>& keys = out.FKeys;
-            sj::object o;
-            if (v.get_object().get(o))
-                return false;
-            for (auto member : o) {
-                sj::field f;
-                if (std::move(member).get(f))
-                    return false;
-                if (items.empty()) {
-                    items.reserve(firstCapacity);
-                    keys.reserve(firstCapacity);
+            while (true) {
+                if (object) {
+                    if (FAt >= FCount || At() != '"')
+                        return false;
+                    const char* text;
+                    size_t size;
+                    bool copy;
+                    if (!StringToken(Token(), text, size, copy))
+                        return false;
+                    FBuilder.PushKey(text, size, copy);
+                    ++FAt;
+                    if (FAt >= FCount || At() != ':')
+                        return false;
+                    ++FAt;
                 }
-                keys.emplace_back();
-                if (!Key(f.key().raw(), keys.back()))
+                if (FAt >= FCount || ++n > TJSONTreeBuilder::MaxCount)
                     return false;
-                items.emplace_back();
-                if (!Value(f.value(), items.back(), depth, '}'))
+                const std::string_view token = Token();
+                const char c = token.front();
+                if (c == '{' || c == '[') {
+                    TCore v;
+                    if (!Container(v, c, depth + 1))
+                        return false;
+                    FBuilder.PushValue(v);
+                } else if (!Leaf(token, c, FBuilder.NewValue())) {
+                    return false;
+                }
+                if (FAt >= FCount)
+                    return false;
+                const char next = At();
+                ++FAt;
+                if (next == close)
+                    break;
+                if (next != ',')
                     return false;
             }
         }
+        if (object)
+            FBuilder.CloseObject(out, mark);
+        else
+            FBuilder.CloseArray(out, mark);
         return true;
-    }
-
-    // The end of the string whose text starts at `text` (after its opening
-    // quote): its closing quote, or null at a control character or the end
-    // of the document. `escaped` tells whether a backslash was met.
-    const char* StringEnd(const char* text, bool& escaped) const
-    {
-        escaped = false;
-        for (const char* q = text; q < FEnd; ++q) {
-            const unsigned char c = static_cast<unsigned char>(*q);
-            if (c == '"')
-                return q;
-            if (c == '\\') {
-                escaped = true;
-                ++q;
-            } else if (c < 0x20) {
-                return nullptr;
-            }
-        }
-        return nullptr;
-    }
-
-    static bool Decode(const char* quote, const char* end, QByteArray& out)
-    {
-        TJSONReader r(reinterpret_cast<const unsigned char*>(quote), reinterpret_cast<const unsigned char*>(end));
-        return r.WholeString(out);
-    }
-
-    bool Key(const char* text, QByteArray& out) const
-    {
-        bool escaped;
-        const char* close = StringEnd(text, escaped);
-        if (!close)
-            return false;
-        if (escaped)
-            return Decode(text - 1, close + 1, out);
-        out = View(text, static_cast<size_t>(close - text));
-        return true;
-    }
-
-    bool Scalar(sj::json_type type, std::string_view token, TJSONValue& out) const
-    {
-        while (!token.empty() && IsWs(token.back()))
-            token.remove_suffix(1);
-        const char* b = token.data();
-        const char* e = b + token.size();
-        switch (type) {
-        case sj::json_type::number: {
-            const unsigned char* stop;
-            if (NumberEnd(reinterpret_cast<const unsigned char*>(b), reinterpret_cast<const unsigned char*>(e),
-                          &stop) != reinterpret_cast<const unsigned char*>(e))
-                return false;
-            out.FKind = TJSONValue::Kind::Number;
-            out.FText = View(b, token.size());
-            return true;
-        }
-        case sj::json_type::string: {
-            bool escaped;
-            const char* close = token.size() >= 2 ? StringEnd(b + 1, escaped) : nullptr;
-            if (close != e - 1)
-                return false;
-            if (escaped) {
-                if (!Decode(b, e, out.FText))
-                    return false;
-            } else {
-                out.FText = View(b + 1, token.size() - 2);
-            }
-            out.FKind = TJSONValue::Kind::String;
-            out.FRaw = View(b, token.size());
-            return true;
-        }
-        case sj::json_type::boolean:
-            if (token == "true")
-                out.FKind = TJSONValue::Kind::True;
-            else if (token == "false")
-                out.FKind = TJSONValue::Kind::False;
-            else
-                return false;
-            return true;
-        case sj::json_type::null:
-            out.FKind = TJSONValue::Kind::Null;
-            return token == "null";
-        default:
-            return false;
-        }
     }
 };
 
 const TJSONValue* TJSONValue::Member(const QByteArray& keyUtf8) const
 {
-    if (FKind != Kind::Object)
+    if (F.Type != Kind::Object)
         return nullptr;
-    for (size_t i = 0; i < FKeys.size(); ++i)
-        if (FKeys[i] == keyUtf8)
-            return &FItems[i];
+    for (uint32_t i = 0; i < F.Count; ++i)
+        if (F.Keys[i] == keyUtf8)
+            return &F.Items[i];
     return nullptr;
 }
 
@@ -682,8 +814,8 @@ void ToJsonInto(QByteArray& out, const TJSONValue& v)
     case TJSONValue::Kind::False: out.append("false"); break;
     case TJSONValue::Kind::Number: out.append(v.Utf8()); break;
     case TJSONValue::Kind::String:
-        if (!v.RawJson().isEmpty())
-            out.append(v.RawJson());
+        if (const QByteArray raw = v.RawJson(); !raw.isEmpty())
+            out.append(raw);
         else
             EscapeInto(out, v.Utf8());
         break;
@@ -712,24 +844,9 @@ void ToJsonInto(QByteArray& out, const TJSONValue& v)
 
 } // namespace
 
-TJSONValue TJSONValue::MakeString(const QByteArray& utf8)
+QByteArray TJSONValue::RawJson() const
 {
-    TJSONValue v(Kind::String);
-    v.FText = utf8;
-    return v;
-}
-
-TJSONValue TJSONValue::MakeNumber(const QByteArray& text)
-{
-    TJSONValue v(Kind::Number);
-    v.FText = text;
-    return v;
-}
-
-const QByteArray& TJSONValue::RawJson() const
-{
-    static const QByteArray none;
-    return FKind == Kind::String ? FRaw : none;
+    return F.Type == Kind::String ? QByteArray::fromRawData(F.Raw, static_cast<qsizetype>(F.RawSize)) : QByteArray();
 }
 
 QByteArray TJSONValue::ToJson() const
@@ -741,35 +858,92 @@ QByteArray TJSONValue::ToJson() const
 
 std::unique_ptr<TJSONValue> ParseJSONPlain(const QByteArray& utf8, QString* error, int maxDepth)
 {
-    auto v = std::make_unique<TJSONValue>();
-    TJSONReader r(utf8, maxDepth);
-    if (!r.Parse(*v)) {
+    TJSONTreeBuilder builder(utf8, 4096);
+    TJSONTreeBuilder::TCore root;
+    TJSONReader r(utf8, maxDepth, &builder);
+    if (!r.Parse(root)) {
         if (error)
             *error = r.error;
         return nullptr;
     }
-    return v;
+    return builder.Finish(root);
 }
+
+namespace {
+
+// The first stage's state kept from document to document on a thread.
+struct TStructure {
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> Stage1;
+    // A copy of a text without room for simdjson's reading past its end.
+    std::unique_ptr<char[]> Padded;
+    size_t PaddedSize = 0;
+
+    // The positions in `text`, or null when simdjson refuses it.
+    const uint32_t* Find(const QByteArray& text, size_t& count)
+    {
+        const size_t size = static_cast<size_t>(text.size());
+        if (size == 0 || size > simdjson::SIMDJSON_MAXSIZE_BYTES)
+            return nullptr;
+        if (!Stage1) {
+            if (simdjson::get_active_implementation()->create_dom_parser_implementation(
+                    size, simdjson::DEFAULT_MAX_DEPTH, Stage1))
+                return nullptr;
+        } else if (Stage1->capacity() < size && Stage1->set_capacity(size)) {
+            Stage1.reset();
+            return nullptr;
+        }
+        const char* bytes = text.constData();
+        // The room after the text's last byte within its allocation (the
+        // text may start after free space of its own).
+        const qsizetype room = const_cast<QByteArray&>(text).data_ptr().freeSpaceAtEnd();
+        if (room < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
+            if (PaddedSize < size + simdjson::SIMDJSON_PADDING) {
+                PaddedSize = size + simdjson::SIMDJSON_PADDING;
+                Padded = std::make_unique_for_overwrite<char[]>(PaddedSize);
+            }
+            std::memcpy(Padded.get(), bytes, size);
+            bytes = Padded.get();
+        }
+        if (Stage1->stage1(reinterpret_cast<const uint8_t*>(bytes), size, simdjson::stage1_mode::regular))
+            return nullptr;
+        count = Stage1->n_structural_indexes;
+        return Stage1->structural_indexes.get();
+    }
+
+    // The buffers of a very big text are not kept for the thread's life.
+    void Trim()
+    {
+        constexpr size_t keep = size_t(64) << 20;
+        if (Stage1 && Stage1->capacity() > keep)
+            Stage1.reset();
+        if (PaddedSize > keep) {
+            Padded.reset();
+            PaddedSize = 0;
+        }
+    }
+};
+
+} // namespace
 
 std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error, int maxDepth)
 {
-    // simdjson reads up to SIMDJSON_PADDING bytes past the text; a text
-    // converted from a QString usually has that room already, others are
-    // copied once. The tree keeps these bytes, shared, not copied again.
-    QByteArray doc = utf8;
-    if (doc.capacity() - doc.size() < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
-        doc = QByteArray();
-        doc.reserve(utf8.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
-        doc.append(utf8);
+    // The tree keeps the text, shared, not copied; a text that does not own
+    // its bytes is copied once.
+    const QByteArray doc = utf8.capacity() > 0 ? utf8 : QByteArray(utf8.constData(), utf8.size());
+    thread_local TStructure structure;
+    std::unique_ptr<TJSONValue> v;
+    size_t count = 0;
+    const uint32_t* positions = maxDepth >= 0 ? structure.Find(doc, count) : nullptr;
+    if (positions) {
+        // About one value or key per two positions, a value's size each.
+        TJSONTreeBuilder builder(doc, count / 2 * sizeof(TJSONValue));
+        TJSONTreeBuilder::TCore root;
+        if (TJSONDocumentReader(doc.constData(), static_cast<size_t>(doc.size()), positions, count, maxDepth, builder)
+                .Parse(root))
+            v = builder.Finish(root);
     }
-    thread_local TJSONDocumentReader::TState state;
-    auto v = std::make_unique<TJSONValue>();
-    const bool ok = maxDepth >= 0 && TJSONDocumentReader(state, doc, maxDepth).Parse(*v);
-    // The buffers of a very big text are not kept for the thread's life.
-    if (state.Parser.capacity() > size_t(64) << 20)
-        state = TJSONDocumentReader::TState();
-    if (!ok)
+    structure.Trim();
+    if (!v)
         return ParseJSONPlain(utf8, error, maxDepth);
-    TJSONDocumentReader::Keep(*v, doc);
     return v;
 }

@@ -4,71 +4,86 @@
 // UTF-8, and nesting depth is limited. Strings, keys and numbers are held as
 // UTF-8 bytes; Text() gives them as QString.
 //
-// A parsed array or object owns the bytes of its document, and the strings,
-// keys and numbers below it that need no unescaping refer to those bytes
-// instead of holding copies (their QByteArrays are not '\0'-terminated).
-// They stay valid while the outermost value lives: keep the whole tree, not
-// a copied part of it, as long as its texts are used, and copy a text
+// A parsed tree is read-only. Its values live in blocks owned by the
+// outermost value, together with the document's bytes: strings, keys and
+// numbers without escapes are views of those bytes (not '\0'-terminated),
+// and strings with escapes are decoded into the same blocks. Everything
+// below stays valid while the outermost value, or a copy of it, lives; a
+// copied inner value does not keep the tree, so copy a text
 // (QByteArray(t.constData(), t.size()) or Text()) that must outlive it.
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
+
+struct TJSONStore;
 
 class TJSONValue {
 public:
-    enum class Kind { Null, False, True, Number, String, Array, Object };
+    enum class Kind : uint8_t { Null, False, True, Number, String, Array, Object };
 
     TJSONValue() = default;
-    explicit TJSONValue(Kind kind) : FKind(kind) {}
 
-    Kind GetKind() const { return FKind; }
-    bool IsObject() const { return FKind == Kind::Object; }
-    bool IsArray() const { return FKind == Kind::Array; }
-    bool IsString() const { return FKind == Kind::String; }
-    bool IsNumber() const { return FKind == Kind::Number; }
-    bool IsBool() const { return FKind == Kind::True || FKind == Kind::False; }
-    bool IsNull() const { return FKind == Kind::Null; }
+    Kind GetKind() const { return F.Type; }
+    bool IsObject() const { return F.Type == Kind::Object; }
+    bool IsArray() const { return F.Type == Kind::Array; }
+    bool IsString() const { return F.Type == Kind::String; }
+    bool IsNumber() const { return F.Type == Kind::Number; }
+    bool IsBool() const { return F.Type == Kind::True || F.Type == Kind::False; }
+    bool IsNull() const { return F.Type == Kind::Null; }
 
     // String value (unescaped) or number text as written.
-    const QByteArray& Utf8() const { return FText; }
-    QString Text() const { return QString::fromUtf8(FText); }
+    QByteArray Utf8() const { return QByteArray::fromRawData(F.Text, static_cast<qsizetype>(F.TextSize)); }
+    QString Text() const { return QString::fromUtf8(F.Text, static_cast<qsizetype>(F.TextSize)); }
     // The value's JSON source text for strings (quotes and escapes as written).
-    const QByteArray& RawJson() const;
+    QByteArray RawJson() const;
 
     // Arrays: elements. Objects: member values, with Keys() parallel to them.
-    const std::vector<TJSONValue>& Items() const { return FItems; }
-    const std::vector<QByteArray>& Keys() const { return FKeys; }
-    size_t Count() const { return FItems.size(); }
+    std::span<const TJSONValue> Items() const
+    {
+        return IsArray() || IsObject() ? std::span<const TJSONValue>(F.Items, F.Count) : std::span<const TJSONValue>();
+    }
+    std::span<const QByteArray> Keys() const
+    {
+        return IsObject() ? std::span<const QByteArray>(F.Keys, F.Count) : std::span<const QByteArray>();
+    }
+    size_t Count() const { return IsArray() || IsObject() ? F.Count : 0; }
 
     // First member with this key (exact, case-sensitive), or null.
     const TJSONValue* Member(const QByteArray& keyUtf8) const;
     const TJSONValue* Member(const QString& key) const { return Member(key.toUtf8()); }
 
-    // Builders (tests, writers).
-    void Append(TJSONValue v) { FItems.push_back(std::move(v)); }
-    void AddMember(const QByteArray& key, TJSONValue v)
-    {
-        FKeys.push_back(key);
-        FItems.push_back(std::move(v));
-    }
-    static TJSONValue MakeString(const QByteArray& utf8);
-    static TJSONValue MakeNumber(const QByteArray& text);
-
-    // Compact JSON text of the value (strings re-escaped minimally).
+    // Compact JSON text of the value (strings as written).
     QByteArray ToJson() const;
 
 private:
-    friend class TJSONReader;
-    friend class TJSONDocumentReader;
-    Kind FKind = Kind::Null;
-    QByteArray FText;
-    // Strings: the source text. The outermost array or object of a parsed
-    // document: the document's bytes, which the texts below refer to.
-    QByteArray FRaw;
-    std::vector<QByteArray> FKeys;
-    std::vector<TJSONValue> FItems;
+    friend class TJSONTreeBuilder;
+
+    // What a value is, without its owner: plain data, copied as bytes while
+    // a tree is built.
+    struct TCore {
+        Kind Type = Kind::Null;
+        // Arrays and objects: the number of elements.
+        uint32_t Count = 0;
+        // Strings: the unescaped text; numbers: the text as written.
+        const char* Text = nullptr;
+        size_t TextSize = 0;
+        union {
+            const TJSONValue* Items = nullptr; // arrays, objects
+            const char* Raw;                   // strings: the source text
+        };
+        union {
+            const QByteArray* Keys = nullptr; // objects
+            size_t RawSize;                   // strings
+        };
+    };
+    explicit TJSONValue(const TCore& core) : F(core) {}
+
+    TCore F;
+    // The outermost value of a parsed tree: the blocks and the document.
+    std::shared_ptr<const TJSONStore> FStore;
 };
 
 // Parses one JSON value from UTF-8 text (leading and trailing white space
@@ -79,7 +94,7 @@ private:
 std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error = nullptr,
                                       int maxDepth = 256);
 
-// The plain reader, one character at a time, every value a copy of its
-// text: ParseJSON's error texts come from it, and the tests and the fuzz
-// target hold ParseJSON's verdicts and values against it.
+// The plain reader, one character at a time: ParseJSON's error texts come
+// from it, and the tests and the fuzz target hold ParseJSON's verdicts and
+// values against it.
 std::unique_ptr<TJSONValue> ParseJSONPlain(const QByteArray& utf8, QString* error = nullptr, int maxDepth = 256);

@@ -102,12 +102,17 @@ void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents 
         bytes.resize(0);
     };
     BuildLines(Contents, [&](const QString& line) {
+        // One character, one byte: the line is converted in place at the end.
+        const qsizetype at = bytes.size();
+        bytes.resize(at + line.size() + 2);
+        char* out = bytes.data() + at;
         for (QChar c : line) {
             uint8_t b = '?';
             CodePages::TryWin1250Byte(c, b);
-            bytes += char(b);
+            *out++ = char(b);
         }
-        bytes += "\r\n";
+        *out++ = '\r';
+        *out = '\n';
         if (bytes.size() >= Piece)
             flush();
     });

@@ -5,7 +5,9 @@
 // which builds no tree of its own, is at least 0.5 (half its rate).
 //
 //   json_bench [--benchmark_...] [--megabytes=N]
-// With --benchmark_repetitions=N the ratio is taken from the medians.
+// With --benchmark_repetitions=N the ratio is taken from the medians; on a
+// machine shared with other work, add --benchmark_enable_random_interleaving=true
+// so that a busy spell does not fall on one reader alone.
 
 #include "common/Json.h"
 

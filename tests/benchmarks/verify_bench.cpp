@@ -1,8 +1,17 @@
 // Signature checks of 100 000 signed online documents (RSA-2048, SHA-256) on
 // one thread and on all cores, printed beside the RSA-2048 verify rates of
-// "openssl speed -seconds 3 rsa2048" (one core) and "openssl speed -seconds 3
-// -multi N rsa2048" (all N cores) measured in the same run. The goal is at
-// least 90 % of openssl's rate on one thread and on all cores.
+// "openssl speed -seconds 2 rsa2048" (one core) and "openssl speed -seconds 2
+// -multi N rsa2048" (all N cores). openssl speed divides the operations done
+// by the user CPU time its process got (the sum over the processes with
+// -multi), so ours is measured the same way: each thread's documents over
+// that thread's CPU time, summed over the threads; the wall-clock rate is
+// printed beside it. The machine may be shared: the reference and ours are
+// measured in turns, seven rounds, and the median of the rounds' ratios is
+// the figure. The goal is at least 90 % of openssl's rate on one thread and
+// on all cores. Last, ours is measured in turns with the bare RSA verify
+// that openssl speed times, on the same key in this process, 500 documents
+// at a time on every thread, so that a busy spell of the machine meets both
+// alike: the bare verify's CPU time over that of one document's check.
 //
 // The documents are made in memory (JPK line, printout records, metadata) and
 // signed in-process with a key made by the openssl command line; each thread
@@ -22,10 +31,13 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -45,8 +57,11 @@ struct TSetup {
     QTemporaryDir Dir;
     QString Certs;
     std::vector<TDoc> Docs;
-    double OpenSSLVerifyPerSecond = 0;      // one core
-    double OpenSSLMultiVerifyPerSecond = 0; // every core
+    // The bare RSA verify that openssl speed times, on the documents' key,
+    // for a measure of ours in turns with it in this process.
+    TEvpPkeyPtr Key;
+    unsigned char Digest[32] = {};
+    std::vector<unsigned char> Signature;
     bool Ok = false;
 };
 
@@ -64,7 +79,7 @@ const int AllCores = int(std::max(1u, std::thread::hardware_concurrency()));
 // processes at once ("-multi") when more than one.
 double OpenSSLSpeed(int Processes)
 {
-    QStringList args{QStringLiteral("speed"), QStringLiteral("-seconds"), QStringLiteral("3")};
+    QStringList args{QStringLiteral("speed"), QStringLiteral("-seconds"), QStringLiteral("2")};
     if (Processes > 1)
         args << QStringLiteral("-multi") << QString::number(Processes);
     args << QStringLiteral("rsa2048");
@@ -83,9 +98,6 @@ double OpenSSLSpeed(int Processes)
     }
     return verify;
 }
-
-// Documents per second of each thread count.
-std::map<int, double> DocumentsPerSecond;
 
 TSetup& Setup()
 {
@@ -108,6 +120,18 @@ TSetup& Setup()
         const TEvpPkeyPtr pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
         if (!pkey)
             return s;
+        {
+            const TEvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
+            size_t len = 512;
+            s->Signature.resize(len);
+            if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0 ||
+                EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
+                EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) <= 0 ||
+                EVP_PKEY_sign(ctx.get(), s->Signature.data(), &len, s->Digest, sizeof s->Digest) <= 0)
+                return s;
+            s->Signature.resize(len);
+            s->Key.reset(EVP_PKEY_dup(pkey.get()));
+        }
 
         s->Docs.resize(DocumentCount);
         TDateTime when = 0;
@@ -150,12 +174,111 @@ TSetup& Setup()
             pool.emplace_back(sign);
         for (auto& t : pool)
             t.join();
-        s->OpenSSLVerifyPerSecond = OpenSSLSpeed(1);
-        s->OpenSSLMultiVerifyPerSecond = OpenSSLSpeed(AllCores);
         s->Ok = true;
         return s;
     }();
     return *s;
+}
+
+double ThreadCPUSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct TPass {
+    double PerCPUSecond = 0; // the sum over the threads of documents per CPU second
+    double PerSecond = 0;    // documents per second of the wall clock
+};
+
+// One pass over every document on `threads` threads, each with a verifier
+// of its own sharing one key cache.
+TPass VerifyAll(const TSetup& s, int threads, int64_t& failuresOut)
+{
+    std::atomic<int64_t> failures{0};
+    std::vector<double> rates(size_t(threads), 0.0);
+    const auto started = std::chrono::steady_clock::now();
+    auto cache = std::make_shared<TCertificateKeyCache>();
+    std::atomic<int> next{0};
+    auto work = [&](int t) {
+        const double cpuStart = ThreadCPUSeconds();
+        int done = 0;
+        TOnlineECRVerification v(nullptr, s.Certs, LineCharCount);
+        v.SetKeyCache(cache);
+        const QString prnError = QStringLiteral("printout");
+        for (int i; (i = next.fetch_add(64)) < DocumentCount;)
+            for (int k = i; k < std::min(i + 64, DocumentCount); ++k, ++done) {
+                const TDoc& d = s.Docs[size_t(k)];
+                if (v.Verify(d.FileName, TPMDocumentType::Receipt, d.JPK, d.PRN, d.MTD, prnError) !=
+                    TJPKVerificationResult::jvrVerificationSuccess)
+                    ++failures;
+            }
+        const double cpu = ThreadCPUSeconds() - cpuStart;
+        rates[size_t(t)] = cpu > 0 ? done / cpu : 0;
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work, t);
+    for (auto& t : pool)
+        t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    failuresOut += failures.load();
+    TPass pass;
+    for (double r : rates)
+        pass.PerCPUSecond += r;
+    pass.PerSecond = seconds > 0 ? DocumentCount / seconds : 0;
+    return pass;
+}
+
+// Ours against the bare verify in turns of 500 documents on each of
+// `threads` threads, so that both meet the same load: the CPU time of a
+// bare verify over that of one document's check.
+double InTurnsWithBareVerify(const TSetup& s, int threads)
+{
+    std::vector<double> oursTime(size_t(threads), 0.0), bareTime(size_t(threads), 0.0);
+    std::vector<int64_t> oursCount(size_t(threads), 0), bareCount(size_t(threads), 0);
+    auto cache = std::make_shared<TCertificateKeyCache>();
+    std::atomic<int> next{0};
+    auto work = [&](int t) {
+        TOnlineECRVerification v(nullptr, s.Certs, LineCharCount);
+        v.SetKeyCache(cache);
+        const TEvpPkeyPtr key(EVP_PKEY_dup(s.Key.get()));
+        const TEvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+        EVP_PKEY_verify_init(ctx.get());
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING);
+        EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256());
+        const QString prnError = QStringLiteral("printout");
+        for (int i; (i = next.fetch_add(500)) < DocumentCount;) {
+            const int end = std::min(i + 500, DocumentCount);
+            double c = ThreadCPUSeconds();
+            for (int k = i; k < end; ++k) {
+                const TDoc& d = s.Docs[size_t(k)];
+                (void)v.Verify(d.FileName, TPMDocumentType::Receipt, d.JPK, d.PRN, d.MTD, prnError);
+            }
+            oursTime[size_t(t)] += ThreadCPUSeconds() - c;
+            oursCount[size_t(t)] += end - i;
+            c = ThreadCPUSeconds();
+            for (int k = i; k < end; ++k)
+                (void)EVP_PKEY_verify(ctx.get(), s.Signature.data(), s.Signature.size(), s.Digest, sizeof s.Digest);
+            bareTime[size_t(t)] += ThreadCPUSeconds() - c;
+            bareCount[size_t(t)] += end - i;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work, t);
+    for (auto& t : pool)
+        t.join();
+    double ours = 0, bare = 0;
+    int64_t no = 0, nb = 0;
+    for (int t = 0; t < threads; ++t) {
+        ours += oursTime[size_t(t)];
+        bare += bareTime[size_t(t)];
+        no += oursCount[size_t(t)];
+        nb += bareCount[size_t(t)];
+    }
+    return ours > 0 && nb > 0 ? (bare / double(nb)) / (ours / double(no)) : 0;
 }
 
 void BM_VerifyDocuments(benchmark::State& state)
@@ -166,40 +289,16 @@ void BM_VerifyDocuments(benchmark::State& state)
         return;
     }
     const int threads = int(state.range(0));
-    std::atomic<int64_t> failures{0};
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        auto cache = std::make_shared<TCertificateKeyCache>();
-        std::atomic<int> next{0};
-        auto work = [&] {
-            TOnlineECRVerification v(nullptr, s.Certs, LineCharCount);
-            v.SetKeyCache(cache);
-            const QString prnError = QStringLiteral("printout");
-            for (int i; (i = next.fetch_add(64)) < DocumentCount;)
-                for (int k = i; k < std::min(i + 64, DocumentCount); ++k) {
-                    const TDoc& d = s.Docs[size_t(k)];
-                    if (v.Verify(d.FileName, TPMDocumentType::Receipt, d.JPK, d.PRN, d.MTD, prnError) !=
-                        TJPKVerificationResult::jvrVerificationSuccess)
-                        ++failures;
-                }
-        };
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(work);
-        for (auto& t : pool)
-            t.join();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (seconds > 0)
-        DocumentsPerSecond[threads] = double(DocumentCount) * double(state.iterations()) / seconds;
+    int64_t failures = 0;
+    for (auto _ : state)
+        (void)VerifyAll(s, threads, failures);
     state.SetItemsProcessed(int64_t(state.iterations()) * DocumentCount);
     state.counters["threads"] = threads;
-    state.counters["failures"] = double(failures.load());
+    state.counters["failures"] = double(failures);
     state.counters["docs/s"] = benchmark::Counter(double(DocumentCount) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
-    state.counters["docs/s/core"] = benchmark::Counter(double(DocumentCount) * double(state.iterations()) / threads,
-                                                       benchmark::Counter::kIsRate);
-    state.counters["openssl_verify/s"] = threads == 1 ? s.OpenSSLVerifyPerSecond : s.OpenSSLMultiVerifyPerSecond;
+    state.counters["docs/s/core"] =
+        benchmark::Counter(double(DocumentCount) * double(state.iterations()) / threads, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_VerifyDocuments)->Arg(1)->Arg(2)->Arg(4)->Arg(AllCores)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -214,14 +313,40 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const TSetup& s = Setup();
-    auto ratio = [](const char* what, double ours, double reference) {
-        if (ours > 0 && reference > 0)
-            std::printf("%-36s %9.0f documents/s  openssl %9.0f verify/s  ratio %.2f  (at least 0.90: %s)\n", what,
-                        ours, reference, ours / reference, ours >= 0.9 * reference ? "yes" : "NO");
+    if (!s.Ok)
+        return 1;
+    // Rounds of: the reference on one core, ours on one thread, the
+    // reference on every core, ours on every core.
+    constexpr int rounds = 7;
+    std::vector<double> one, all;
+    int64_t failures = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const double ref1 = OpenSSLSpeed(1);
+        const TPass ours1 = VerifyAll(s, 1, failures);
+        const double refN = OpenSSLSpeed(AllCores);
+        const TPass oursN = VerifyAll(s, AllCores, failures);
+        if (ref1 <= 0 || refN <= 0)
+            return 1;
+        std::printf("round %d: 1 thread %.0f documents per CPU second (%.0f/s of the clock), openssl %.0f, ratio "
+                    "%.2f; %d threads %.0f (%.0f/s of the clock), openssl -multi %d %.0f, ratio %.2f\n",
+                    r + 1, ours1.PerCPUSecond, ours1.PerSecond, ref1, ours1.PerCPUSecond / ref1, AllCores,
+                    oursN.PerCPUSecond, oursN.PerSecond, AllCores, refN, oursN.PerCPUSecond / refN);
+        one.push_back(ours1.PerCPUSecond / ref1);
+        all.push_back(oursN.PerCPUSecond / refN);
+    }
+    std::printf("in turns with the bare verify in this process: 1 thread %.2f, %d threads %.2f\n",
+                InTurnsWithBareVerify(s, 1), AllCores, InTurnsWithBareVerify(s, AllCores));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     };
-    ratio("1 thread / openssl speed rsa2048", DocumentsPerSecond[1], s.OpenSSLVerifyPerSecond);
-    const std::string all = std::to_string(AllCores) + " threads / openssl speed -multi " + std::to_string(AllCores);
-    ratio(all.c_str(), DocumentsPerSecond[AllCores], s.OpenSSLMultiVerifyPerSecond);
+    auto ratio = [](const std::string& what, double r) {
+        std::printf("%-36s median ratio %.2f  (at least 0.90: %s)\n", what.c_str(), r, r >= 0.9 ? "yes" : "NO");
+    };
+    ratio("1 thread / openssl speed rsa2048", median(one));
+    ratio(std::to_string(AllCores) + " threads / openssl speed -multi " + std::to_string(AllCores), median(all));
+    if (failures)
+        std::printf("%lld checks failed\n", static_cast<long long>(failures));
     std::fflush(stdout);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // The document reader against the plain one and against the verdict the
@@ -83,6 +85,20 @@ TEST(JsonReaders, SameVerdictValueAndErrorAsThePlainReader)
         {"true", true},
         {"false", true},
         {"null", true},
+        // white space between and inside tokens, long and short strings
+        {"{ \"a\" : 1 , \"b\"\t:\n[ 1 , \"x\" ] }", true},
+        {"[\"a  \" , \"  b\"\r\n]", true},
+        {"[tr ue]", false},
+        {"[1 .5]", false},
+        {"[- 1]", false},
+        {"\x01[1]", false},
+        {"[1]\x7F", false},
+        {"[\"\\\\\"]", true},
+        {"[\"a\\\" ]", false},
+        {"[\"a\\\"b\"]", true},
+        {"[\"" + QByteArray(40, 'x') + "\\n\"]", true},
+        {"[\"" + QByteArray(40, 'x') + "\\q\"]", false},
+        {"[\"" + QByteArray(40, 'x') + "\"]", true},
         // numbers, kept as written however big or small
         {"[01]", false},
         {"[-]", false},
@@ -139,8 +155,9 @@ TEST(JsonReaders, SameVerdictValueAndErrorAsThePlainReader)
         EXPECT_EQ(bool(v), c.valid);
         EXPECT_EQ(bool(plain), c.valid);
         EXPECT_EQ(error, plainError);
-        if (v && plain)
+        if (v && plain) {
             EXPECT_EQ(JsonDifference(*v, *plain), QString());
+        }
     }
 }
 
@@ -173,6 +190,23 @@ TEST(JsonReaders, TextsLiveAsLongAsTheTree)
     ASSERT_TRUE(alone);
     EXPECT_EQ(alone->Utf8(), "abc");
     EXPECT_EQ(alone->RawJson(), "\"abc\"");
+
+    // A text over bytes it does not own, and one that starts inside its
+    // allocation, with no room after it.
+    std::unique_ptr<TJSONValue> raw;
+    {
+        char bytes[] = R"(["abc",12,{"k":"v\n"}])";
+        raw = ParseJSON(QByteArray::fromRawData(bytes, sizeof bytes - 1));
+        std::memset(bytes, 'x', sizeof bytes - 1);
+    }
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->ToJson(), R"(["abc",12,{"k":"v\n"}])");
+    QByteArray shifted = "    [\"abc\",12]";
+    shifted.remove(0, 4);
+    shifted.squeeze();
+    const auto fromShifted = ParseJSON(shifted);
+    ASSERT_TRUE(fromShifted);
+    EXPECT_EQ(fromShifted->Items()[1].Utf8(), "12");
 }
 
 } // namespace
