@@ -7,7 +7,10 @@
 // that thread's CPU time, summed over the threads; the wall-clock rate is
 // printed beside it. The machine may be shared: the reference and ours are
 // measured in turns, seven rounds, and the median of the rounds' ratios is
-// the figure. The goal is at least 90 % of openssl's rate on one thread and
+// the figure. Each round's one-thread pair runs on one processor, the
+// round's own, so that both meet the same processor (on a virtual machine
+// some may be slower than others). The goal is at least 90 % of openssl's
+// rate on one thread and
 // on all cores. Last, ours is measured in turns with the bare RSA verify
 // that openssl speed times, on the same key in this process, 500 documents
 // at a time on every thread, so that a busy spell of the machine meets both
@@ -32,6 +35,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -180,6 +185,18 @@ TSetup& Setup()
     return *s;
 }
 
+// Keeps the calling thread, and the threads and processes it starts, on
+// one processor, or on all of them again with -1.
+void KeepOnProcessor(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = 0; c < AllCores; ++c)
+        if (cpu < 0 || c == cpu)
+            CPU_SET(c, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
 double ThreadCPUSeconds()
 {
     timespec t{};
@@ -321,16 +338,19 @@ int main(int argc, char** argv)
     std::vector<double> one, all;
     int64_t failures = 0;
     for (int r = 0; r < rounds; ++r) {
+        KeepOnProcessor(r % AllCores);
         const double ref1 = OpenSSLSpeed(1);
         const TPass ours1 = VerifyAll(s, 1, failures);
+        KeepOnProcessor(-1);
         const double refN = OpenSSLSpeed(AllCores);
         const TPass oursN = VerifyAll(s, AllCores, failures);
         if (ref1 <= 0 || refN <= 0)
             return 1;
-        std::printf("round %d: 1 thread %.0f documents per CPU second (%.0f/s of the clock), openssl %.0f, ratio "
-                    "%.2f; %d threads %.0f (%.0f/s of the clock), openssl -multi %d %.0f, ratio %.2f\n",
-                    r + 1, ours1.PerCPUSecond, ours1.PerSecond, ref1, ours1.PerCPUSecond / ref1, AllCores,
-                    oursN.PerCPUSecond, oursN.PerSecond, AllCores, refN, oursN.PerCPUSecond / refN);
+        std::printf(
+            "round %d: processor %d: 1 thread %.0f documents per CPU second (%.0f/s of the clock), openssl %.0f, ratio "
+            "%.2f; %d threads %.0f (%.0f/s of the clock), openssl -multi %d %.0f, ratio %.2f\n",
+            r + 1, r % AllCores, ours1.PerCPUSecond, ours1.PerSecond, ref1, ours1.PerCPUSecond / ref1, AllCores,
+            oursN.PerCPUSecond, oursN.PerSecond, AllCores, refN, oursN.PerCPUSecond / refN);
         one.push_back(ours1.PerCPUSecond / ref1);
         all.push_back(oursN.PerCPUSecond / refN);
     }
