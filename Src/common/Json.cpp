@@ -71,9 +71,67 @@ const unsigned char* NumberEnd(const unsigned char* p, const unsigned char* end,
 
 } // namespace
 
+// The blocks of trees a thread has let go, kept for its next trees: a block
+// of a few kilobytes is slow to get from the heap once the heap holds many
+// long-lived small pieces (as while a report collects its documents).
+struct TJSONBlock {
+    std::unique_ptr<char[]> Bytes;
+    size_t Size = 0;
+};
+
+class TJSONBlockCache {
+public:
+    static constexpr size_t MaxBlocks = 8;
+    static constexpr size_t MaxBlockSize = size_t(256) << 10;
+
+    ~TJSONBlockCache() { Gone = true; }
+
+    // A kept block of at least `size` bytes, or a new one.
+    static TJSONBlock Take(size_t size)
+    {
+        if (!Gone) {
+            std::vector<TJSONBlock>& kept = Cache.FBlocks;
+            for (size_t i = 0; i < kept.size(); ++i)
+                if (kept[i].Size >= size) {
+                    TJSONBlock b = std::move(kept[i]);
+                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                    return b;
+                }
+        }
+        return {std::make_unique_for_overwrite<char[]>(size), size};
+    }
+    static void Give(TJSONBlock&& b)
+    {
+        if (Gone || b.Size > MaxBlockSize)
+            return;
+        std::vector<TJSONBlock>& kept = Cache.FBlocks;
+        if (kept.size() < MaxBlocks)
+            kept.push_back(std::move(b));
+    }
+
+private:
+    std::vector<TJSONBlock> FBlocks;
+    static thread_local TJSONBlockCache Cache;
+    // Set when the thread's cache is gone (a tree let go later, as by a
+    // static, frees its blocks itself).
+    static thread_local bool Gone;
+};
+
+thread_local TJSONBlockCache TJSONBlockCache::Cache;
+thread_local bool TJSONBlockCache::Gone = false;
+
 struct TJSONStore {
     QByteArray Document;
-    std::vector<std::unique_ptr<char[]>> Blocks;
+    std::vector<TJSONBlock> Blocks;
+
+    TJSONStore() = default;
+    TJSONStore(const TJSONStore&) = delete;
+    TJSONStore& operator=(const TJSONStore&) = delete;
+    ~TJSONStore()
+    {
+        for (TJSONBlock& b : Blocks)
+            TJSONBlockCache::Give(std::move(b));
+    }
 };
 
 // Builds a tree for either reader. The values and keys of the arrays and
@@ -186,9 +244,9 @@ private:
         size_t at = (FUsed + align - 1) & ~(align - 1);
         if (!FBlock || at + bytes > FBlockSize) {
             const size_t size = std::max(bytes, FNextBlock);
-            FStore->Blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-            FBlock = FStore->Blocks.back().get();
-            FBlockSize = size;
+            FStore->Blocks.push_back(TJSONBlockCache::Take(size));
+            FBlock = FStore->Blocks.back().Bytes.get();
+            FBlockSize = FStore->Blocks.back().Size;
             FNextBlock = std::min(size * 2, size_t(16) << 20);
             at = 0;
         }

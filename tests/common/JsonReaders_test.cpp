@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -207,6 +209,39 @@ TEST(JsonReaders, TextsLiveAsLongAsTheTree)
     const auto fromShifted = ParseJSON(shifted);
     ASSERT_TRUE(fromShifted);
     EXPECT_EQ(fromShifted->Items()[1].Utf8(), "12");
+}
+
+// A tree made on one thread lives on after it and goes on another; blocks
+// of trees let go are used again by later trees, never under a live one.
+TEST(JsonReaders, TreesMadeOnOneThreadGoOnAnother)
+{
+    auto text = [](int i) {
+        return "{\"id\":" + QByteArray::number(i) + ",\"pozycje\":[" +
+               QByteArray(200 * (i % 3 + 1), '1').replace("1", "1,") + "1],\"nazwa\":\"Chleb \\u017cytni " +
+               QByteArray::number(i) + "\"}";
+    };
+    std::vector<std::unique_ptr<TJSONValue>> kept;
+    std::thread worker([&] {
+        for (int i = 0; i < 40; ++i) {
+            auto v = ParseJSON(text(i));
+            ASSERT_TRUE(v);
+            if (i % 4 == 0)
+                kept.push_back(std::move(v));
+        }
+    });
+    worker.join();
+    for (int i = 0; i < 40; ++i) {
+        auto v = ParseJSON(text(100 + i));
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->Items()[0].Utf8(), QByteArray::number(100 + i));
+        if (i % 5 == 0 && !kept.empty())
+            kept.erase(kept.begin());
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const int i = int(k + 8) * 4;
+        EXPECT_EQ(kept[k]->ToJson(), ParseJSONPlain(text(i))->ToJson()) << i;
+    }
 }
 
 } // namespace
