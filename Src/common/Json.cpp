@@ -497,32 +497,12 @@ private:
             if (p >= end)
                 return Fail("invalid escape");
             const unsigned char e = *p++;
-            switch (e) {
-            case '"':
-                decoded.append('"');
-                break;
-            case '\\':
-                decoded.append('\\');
-                break;
-            case '/':
-                decoded.append('/');
-                break;
-            case 'b':
-                decoded.append('\b');
-                break;
-            case 'f':
-                decoded.append('\f');
-                break;
-            case 'n':
-                decoded.append('\n');
-                break;
-            case 'r':
-                decoded.append('\r');
-                break;
-            case 't':
-                decoded.append('\t');
-                break;
-            case 'u': {
+            // The one-letter escapes and what they stand for.
+            static const char letters[] = "\"\\/bfnrt";
+            static const char meanings[] = "\"\\/\b\f\n\r\t";
+            if (const char* at = e ? std::strchr(letters, e) : nullptr) {
+                decoded.append(meanings[at - letters]);
+            } else if (e == 'u') {
                 uint32_t v;
                 if (!Hex4(v))
                     return false;
@@ -540,9 +520,7 @@ private:
                     return Fail("lone surrogate");
                 }
                 AppendUtf8(decoded, v);
-                break;
-            }
-            default:
+            } else {
                 return Fail("invalid escape");
             }
             run = p;
@@ -844,13 +822,27 @@ void EscapeInto(QByteArray& out, const QByteArray& s)
     for (char ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -867,10 +859,18 @@ void EscapeInto(QByteArray& out, const QByteArray& s)
 void ToJsonInto(QByteArray& out, const TJSONValue& v)
 {
     switch (v.GetKind()) {
-    case TJSONValue::Kind::Null: out.append("null"); break;
-    case TJSONValue::Kind::True: out.append("true"); break;
-    case TJSONValue::Kind::False: out.append("false"); break;
-    case TJSONValue::Kind::Number: out.append(v.Utf8()); break;
+    case TJSONValue::Kind::Null:
+        out.append("null");
+        break;
+    case TJSONValue::Kind::True:
+        out.append("true");
+        break;
+    case TJSONValue::Kind::False:
+        out.append("false");
+        break;
+    case TJSONValue::Kind::Number:
+        out.append(v.Utf8());
+        break;
     case TJSONValue::Kind::String:
         if (const QByteArray raw = v.RawJson(); !raw.isEmpty())
             out.append(raw);
