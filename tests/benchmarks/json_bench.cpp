@@ -7,7 +7,8 @@
 //   json_bench [--benchmark_...] [--megabytes=N]
 // With --benchmark_repetitions=N the ratio is taken from the medians; on a
 // machine shared with other work, add --benchmark_enable_random_interleaving=true
-// so that a busy spell does not fall on one reader alone.
+// so that a busy spell does not fall on one reader alone, and run it on one
+// processor (taskset -c N) where processors differ in speed.
 
 #include "common/Json.h"
 

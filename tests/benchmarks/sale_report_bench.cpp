@@ -1,7 +1,8 @@
 // The sale, goods and aggregated goods reports over 100 000 receipts held in
 // memory, each next to parsing the same JPKs alone (the least any report must
 // do); prints the ratio (report / parsing, fastest of three runs each) of each
-// at the end. Goal: within 2x.
+// at the end. Goal: within 2x. Where processors differ in speed (a virtual
+// machine's may), run it on one (taskset -c N) to compare runs.
 #include "common/Json.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
