@@ -9,6 +9,10 @@
 
 namespace {
 
+// The one-letter escapes and the characters they stand for.
+constexpr char EscapeLetters[] = "\"\\/bfnrt";
+constexpr char EscapedChars[] = "\"\\/\b\f\n\r\t";
+
 bool IsWs(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -497,11 +501,8 @@ private:
             if (p >= end)
                 return Fail("invalid escape");
             const unsigned char e = *p++;
-            // The one-letter escapes and what they stand for.
-            static const char letters[] = "\"\\/bfnrt";
-            static const char meanings[] = "\"\\/\b\f\n\r\t";
-            if (const char* at = e ? std::strchr(letters, e) : nullptr) {
-                decoded.append(meanings[at - letters]);
+            if (const char* at = e ? std::strchr(EscapeLetters, e) : nullptr) {
+                decoded.append(EscapedChars[at - EscapeLetters]);
             } else if (e == 'u') {
                 uint32_t v;
                 if (!Hex4(v))
@@ -821,36 +822,16 @@ void EscapeInto(QByteArray& out, const QByteArray& s)
     out.append('"');
     for (char ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out.append(buf);
-            } else {
-                out.append(ch);
-            }
+        // '/' is written as it is.
+        if (const char* at = c && c != '/' ? std::strchr(EscapedChars, c) : nullptr) {
+            out.append('\\');
+            out.append(EscapeLetters[at - EscapedChars]);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out.append(buf);
+        } else {
+            out.append(ch);
         }
     }
     out.append('"');
