@@ -265,30 +265,28 @@ private:
         std::memcpy(to, text, n);
         return to;
     }
-    const TJSONValue* MakeValues(size_t mark)
+    // The values or keys above `mark` made in one piece in the blocks and
+    // taken off their stack.
+    template <class T, class S, class Make> const T* MoveOut(std::vector<S>& from, size_t mark, Make make)
     {
-        std::vector<TCore>& from = FScratch.Values;
         const size_t n = from.size() - mark;
         if (n == 0)
             return nullptr;
-        auto* to = static_cast<TJSONValue*>(Allocate(n * sizeof(TJSONValue), alignof(TJSONValue)));
+        auto* to = static_cast<T*>(Allocate(n * sizeof(T), alignof(T)));
         for (size_t i = 0; i < n; ++i)
-            new (to + i) TJSONValue(from[mark + i]);
+            new (to + i) T(make(from[mark + i]));
         from.resize(mark);
         return to;
     }
+    const TJSONValue* MakeValues(size_t mark)
+    {
+        return MoveOut<TJSONValue>(FScratch.Values, mark, [](const TCore& c) { return TJSONValue(c); });
+    }
     const QByteArray* MakeKeys(size_t mark)
     {
-        std::vector<TKey>& from = FScratch.Keys;
-        const size_t n = from.size() - mark;
-        if (n == 0)
-            return nullptr;
-        auto* to = static_cast<QByteArray*>(Allocate(n * sizeof(QByteArray), alignof(QByteArray)));
-        for (size_t i = 0; i < n; ++i)
-            new (to + i)
-                QByteArray(QByteArray::fromRawData(from[mark + i].Text, static_cast<qsizetype>(from[mark + i].Size)));
-        from.resize(mark);
-        return to;
+        return MoveOut<QByteArray>(FScratch.Keys, mark, [](const TKey& k) {
+            return QByteArray::fromRawData(k.Text, static_cast<qsizetype>(k.Size));
+        });
     }
 };
 
