@@ -2,6 +2,8 @@
 
 #include "common/Format.h"
 
+#include <algorithm>
+
 TUnitText rstrCanNotParseJSONObject{"JSONParser", "Nie można rozparsować obiektu JSON: %s"};
 
 namespace {
@@ -57,6 +59,36 @@ const TJSONValue* FindArrayInArray(const TJSONValue& arr, const QByteArray& key)
     return nullptr;
 }
 
+// The first array under each key in a walk in document order; true once
+// every key has its array.
+struct TArraysSearch {
+    std::span<const QByteArray> Keys;
+    std::span<const TJSONValue*> Found;
+    size_t Left;
+
+    bool Walk(const TJSONValue& container)
+    {
+        const bool object = container.IsObject();
+        for (size_t i = 0; i < container.Items().size(); ++i) {
+            const TJSONValue& v = container.Items()[i];
+            if (v.IsArray()) {
+                if (object)
+                    for (size_t k = 0; k < Keys.size(); ++k)
+                        if (!Found[k] && container.Keys()[i] == Keys[k]) {
+                            Found[k] = &v;
+                            if (--Left == 0)
+                                return true;
+                        }
+                if (Walk(v))
+                    return true;
+            } else if (v.IsObject() && Walk(v)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 QString Indent(int level)
 {
     return QString(2 * (level > 0 ? level : 0), QLatin1Char(' '));
@@ -79,6 +111,14 @@ const TJSONValue* FindJSONArray(const TJSONValue& obj, const QString& key)
 const TJSONValue* FindJSONArrayInArray(const TJSONValue& arr, const QString& key)
 {
     return FindArrayInArray(arr, key.toUtf8());
+}
+
+void FindJSONArrays(const TJSONValue& obj, std::span<const QByteArray> keys, std::span<const TJSONValue*> found)
+{
+    std::fill(found.begin(), found.end(), nullptr);
+    TArraysSearch search{keys, found, keys.size()};
+    if (obj.IsObject() && !keys.empty())
+        search.Walk(obj);
 }
 
 QString JSONObjectToText(const TJSONValue& obj, int& level)

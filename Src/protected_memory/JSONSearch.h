@@ -6,6 +6,7 @@
 #include "common/UnitText.h"
 
 #include <QString>
+#include <span>
 
 ORM_DECLARE_EXCEPTION(ECanNotParseJSONObject, Exception);
 
@@ -17,6 +18,9 @@ const TJSONValue* FindJSONObject(const TJSONValue& obj, const QString& key);
 // First array stored under `key` below `obj`, also inside array elements.
 const TJSONValue* FindJSONArray(const TJSONValue& obj, const QString& key);
 const TJSONValue* FindJSONArrayInArray(const TJSONValue& arr, const QString& key);
+// For each of `keys` (UTF-8) the array FindJSONArray finds, all in one pass:
+// found[k] for keys[k], null when there is none. `found` is as long as `keys`.
+void FindJSONArrays(const TJSONValue& obj, std::span<const QByteArray> keys, std::span<const TJSONValue*> found);
 
 // Indented text, two blanks a level, CR LF after every line. `level` is the
 // level of the enclosing element and is the same again on return.

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -124,8 +125,26 @@ TDateTime TLocalTimeZoneScope::FromUTC(TDateTime UTC) const
     const double ms = std::round((UTC - UnixEpochDays) * 86400000.0);
     if (!FZone.isValid() || !std::isfinite(ms) || std::fabs(ms) > 8.0e15)
         return TConverter::UTCToSystemTime(UTC);
-    const int offset = FZone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC));
-    return UTC + offset / 86400.0;
+    const qint64 t = static_cast<qint64>(ms);
+    if (t < FFrom || t >= FTo) {
+        // Documents of a report come in time order, mostly between the same
+        // two changes: the zone is asked again only outside them.
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC);
+        FOffset = FZone.offsetFromUtc(at);
+        FFrom = 1;
+        FTo = 0;
+        if (FZone.hasTransitions()) {
+            const QDateTime before = FZone.previousTransition(at.addMSecs(1)).atUtc;
+            const QDateTime after = FZone.nextTransition(at).atUtc;
+            const qint64 from = before.isValid() ? before.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            const qint64 to = after.isValid() ? after.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+            if (from <= t && t < to) {
+                FFrom = from;
+                FTo = to;
+            }
+        }
+    }
+    return UTC + FOffset / 86400.0;
 }
 
 TDateTime ISO8601ToLocalTime(const QString& Text)

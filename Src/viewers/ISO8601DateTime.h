@@ -32,4 +32,9 @@ public:
 private:
     QTimeZone FZone;
     TLocalTimeZoneScope* FPrevious;
+    // The UTC milliseconds [FFrom, FTo) between two changes of the zone's
+    // offset around the last instant converted, and that offset in seconds.
+    mutable qint64 FFrom = 1;
+    mutable qint64 FTo = 0;
+    mutable int FOffset = 0;
 };

@@ -7,6 +7,7 @@
 #include "protected_memory/PM.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReportSource.h"
+#include "viewers/SalesDocumentJSON.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,9 +81,10 @@ void TSalesDocument::Reset()
 
 void TSalesDocument::Get(const TJSONValue& JSON, bool UseJWSFormat, TSalesDocumentContents Contents)
 {
-    FSummary.Get(JSON, FDocumentType, UseJWSFormat);
+    const TSalesDocumentArrays arrays(JSON);
+    FSummary.Get(JSON, arrays, FDocumentType, UseJWSFormat);
     if (Contents.Contains(TSalesDocumentContent::Lines) || Contents.Contains(TSalesDocumentContent::AggregatedLines))
-        FLines.Get(JSON, FDocumentType, FParameters);
+        FLines.Get(arrays, FDocumentType, FParameters);
 }
 
 bool TSalesDocument::PrintoutNeeded() const

@@ -1,6 +1,7 @@
 #include "viewers/SalesDocumentJSON.h"
 
 #include "common/Format.h"
+#include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMParser.h"
 
 namespace {
@@ -25,6 +26,15 @@ QString TSharedTextsScope::Get(const QByteArray& Utf8)
     if (it == FTexts.cend())
         it = FTexts.insert(QByteArray(Utf8.constData(), Utf8.size()), QString::fromUtf8(Utf8));
     return *it;
+}
+
+TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
+{
+    static const std::array<QByteArray, NameCount> Keys = {QByteArrayLiteral("content"), QByteArrayLiteral("platnosc"),
+                                                           QByteArrayLiteral("stPTU"),   QByteArrayLiteral("sumaNetto"),
+                                                           QByteArrayLiteral("pozycja"), QByteArrayLiteral("daneOpak"),
+                                                           QByteArrayLiteral("towar")};
+    FindJSONArrays(JSON, Keys, FFound);
 }
 
 namespace SalesJSON {
@@ -61,12 +71,18 @@ int64_t Int(const TJSONValue& Object, const char* Key)
     if (!v || v->IsNull())
         return 0;
     if (v->IsNumber() || v->IsString()) {
-        const QByteArray& t = v->Utf8();
-        bool digits = !t.isEmpty();
-        for (qsizetype i = 0; i < t.size() && digits; ++i)
-            digits = (t[i] >= '0' && t[i] <= '9') || (i == 0 && t[i] == '-' && t.size() > 1);
-        bool ok = false;
-        const qlonglong n = digits ? t.toLongLong(&ok) : 0;
+        // Decimal digits after an optional "-", within 64 bits; counted
+        // towards the sign so that the least value fits too.
+        const QByteArray t = v->Utf8();
+        const bool negative = t.startsWith('-');
+        qsizetype i = negative ? 1 : 0;
+        bool ok = i < t.size();
+        int64_t n = 0;
+        for (; i < t.size() && ok; ++i) {
+            const int d = t[i] - '0';
+            ok = d >= 0 && d <= 9 && !__builtin_mul_overflow(n, 10, &n) &&
+                 !(negative ? __builtin_sub_overflow(n, d, &n) : __builtin_add_overflow(n, d, &n));
+        }
         if (ok)
             return n;
     }

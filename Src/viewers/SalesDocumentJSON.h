@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 ORM_DECLARE_EXCEPTION(ESalesDocumentValueError, Exception);
@@ -44,6 +45,19 @@ void ForEachObject(const TJSONValue* Array, F f)
 }
 
 } // namespace SalesJSON
+
+// The arrays a sales document is read from, each the first of its name in
+// the whole JPK (as FindJSONArray finds it), found in one pass over the tree.
+class TSalesDocumentArrays {
+public:
+    enum Name { Content, Payments, TaxRates, NetTotals, ReceiptLines, Packages, InvoiceLines, NameCount };
+
+    explicit TSalesDocumentArrays(const TJSONValue& JSON);
+    const TJSONValue* operator[](Name N) const { return FFound[N]; }
+
+private:
+    std::array<const TJSONValue*, NameCount> FFound;
+};
 
 class TSharedTextsScope {
 public:

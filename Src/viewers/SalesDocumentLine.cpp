@@ -161,6 +161,7 @@ void TSalesDocumentLines::Reset()
 {
     FItems.clear();
     FGroups.clear();
+    FQuantities.clear();
 }
 
 void TSalesDocumentLines::Compact()
@@ -199,6 +200,12 @@ bool TSalesDocumentLines::LineMatchesParameters(const TSalesDocumentLine& Line,
 void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentType,
                               const TProtectedMemorySaleReportParameters& P)
 {
+    Get(TSalesDocumentArrays(JSON), DocumentType, P);
+}
+
+void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType,
+                              const TProtectedMemorySaleReportParameters& P)
+{
     Reset();
     // Each line is read in place at the end and dropped again when the
     // selection does not take it.
@@ -212,16 +219,16 @@ void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentTy
             FItems.pop_back();
     };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
-        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("pozycja")), [&](const TJSONValue& e) {
+        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::ReceiptLines], [&](const TJSONValue& e) {
             for (size_t i = 0; i < e.Items().size(); ++i)
                 if (e.Keys()[i] == "towar" && e.Items()[i].IsObject())
                     keep(e.Items()[i], false);
         });
         if (P.AddPackages)
-            SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("daneOpak")),
+            SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Packages],
                                      [&](const TJSONValue& e) { keep(e, true); });
     } else if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice) {
-        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("towar")),
+        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::InvoiceLines],
                                  [&](const TJSONValue& e) { keep(e, false); });
     }
 }
@@ -242,7 +249,10 @@ void TSalesDocumentLines::Aggregate(const TSalesDocumentLine& Line)
         FGroups.insert(std::pair<QString, char16_t>(Line.Name, Line.TaxRate.unicode()), Count());
         g = &AddCopy(Line);
     }
-    g->AggregatedQuantity += QuantityToFloat(Line.Quantity);
+    auto quantity = FQuantities.constFind(Line.Quantity);
+    if (quantity == FQuantities.cend())
+        quantity = FQuantities.insert(Line.Quantity, QuantityToFloat(Line.Quantity));
+    g->AggregatedQuantity += *quantity;
 }
 
 QString TSalesDocumentLines::HeaderAsCSVString()

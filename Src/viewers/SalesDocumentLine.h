@@ -16,6 +16,7 @@
 class TJSONValue;
 class TProtectedMemorySaleReportParameters;
 class TSalesDocument;
+class TSalesDocumentArrays;
 
 class TSalesDocumentLine {
 public:
@@ -81,6 +82,9 @@ public:
     // parameters' name and tax-letter selection accepts.
     void Get(const TJSONValue& JSONObject, TPMDocumentType DocumentType,
              const TProtectedMemorySaleReportParameters& Parameters);
+    // The same with the document's arrays already found.
+    void Get(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType,
+             const TProtectedMemorySaleReportParameters& Parameters);
     static bool LineMatchesParameters(const TSalesDocumentLine& Line,
                                       const TProtectedMemorySaleReportParameters& Parameters);
 
@@ -106,4 +110,7 @@ private:
     std::vector<TSalesDocumentLine> FItems;
     // Aggregated lines: position of each (name, letter) group.
     QHash<std::pair<QString, char16_t>, int> FGroups;
+    // Aggregated lines: the value of each quantity text read so far (a
+    // report's quantities are a few texts repeated on every line).
+    QHash<QString, double> FQuantities;
 };

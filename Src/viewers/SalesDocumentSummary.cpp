@@ -96,10 +96,10 @@ void TSalesDocumentSummary::GetInvoice(const TJSONValue& I)
     GetTotals(I);
 }
 
-void TSalesDocumentSummary::GetPaymentForms(const TJSONValue& JSON)
+void TSalesDocumentSummary::GetPaymentForms(const TSalesDocumentArrays& Arrays)
 {
     PaymentForms.clear();
-    SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("platnosc")), [&](const TJSONValue& e) {
+    SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Payments], [&](const TJSONValue& e) {
         TPaymentForm f;
         const int64_t kind = SalesJSON::Int(e, "forma");
         f.Kind = kind >= 1 && kind < PaymentFormKindCount ? static_cast<TPaymentFormKind>(kind) : TPaymentFormKind::Unknown;
@@ -109,15 +109,15 @@ void TSalesDocumentSummary::GetPaymentForms(const TJSONValue& JSON)
     });
 }
 
-void TSalesDocumentSummary::GetTaxTable(const TJSONValue& JSON, TPMDocumentType DocumentType)
+void TSalesDocumentSummary::GetTaxTable(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType)
 {
     const bool invoice = DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice;
-    SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("stPTU")), [&](const TJSONValue& e) {
+    SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::TaxRates], [&](const TJSONValue& e) {
         const int slot = TaxLetterSlot(Letter(e, "id"));
         if (slot >= 0)
             TaxRates[static_cast<size_t>(slot)] = SalesJSON::SharedText(e, "wart");
     });
-    SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("sumaNetto")), [&](const TJSONValue& e) {
+    SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::NetTotals], [&](const TJSONValue& e) {
         const int slot = TaxLetterSlot(Letter(e, "idStPTU"));
         if (slot < 0)
             return;
@@ -130,13 +130,18 @@ void TSalesDocumentSummary::GetTaxTable(const TJSONValue& JSON, TPMDocumentType 
 
 void TSalesDocumentSummary::Get(const TJSONValue& JSON, TPMDocumentType DocumentType, bool UseJWSFormat)
 {
+    Get(JSON, TSalesDocumentArrays(JSON), DocumentType, UseJWSFormat);
+}
+
+void TSalesDocumentSummary::Get(const TJSONValue& JSON, const TSalesDocumentArrays& Arrays,
+                                TPMDocumentType DocumentType, bool UseJWSFormat)
+{
     FDocumentType = DocumentType;
-    const QString content = PMInfo().GetContentNameByType(DocumentType);
     // The bodies named after the kind in the elements of "content"; a later
     // one overwrites what an earlier one gave.
     auto forEachBody = [&](auto read) {
-        SalesJSON::ForEachObject(FindJSONArray(JSON, QStringLiteral("content")), [&](const TJSONValue& e) {
-            const QByteArray name = content.toUtf8();
+        const QByteArray name = PMInfo().GetContentNameByType(DocumentType).toUtf8();
+        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Content], [&](const TJSONValue& e) {
             for (size_t i = 0; i < e.Items().size(); ++i)
                 if (e.Keys()[i] == name && e.Items()[i].IsObject())
                     read(e.Items()[i]);
@@ -152,7 +157,7 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, TPMDocumentType Document
             forEachBody([this](const TJSONValue& r) { GetReceipt(r); });
         }
         VATTotal = 0;
-        GetPaymentForms(JSON);
+        GetPaymentForms(Arrays);
         break;
     case TPMDocumentType::Invoice:
     case TPMDocumentType::CancelledInvoice:
@@ -162,7 +167,7 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, TPMDocumentType Document
     default:
         break;
     }
-    GetTaxTable(JSON, DocumentType);
+    GetTaxTable(Arrays, DocumentType);
 }
 
 QString TSalesDocumentSummary::HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms)

@@ -45,6 +45,8 @@ using TTaxLetterArray = std::array<T, TaxLetterCount>;
 // Slot of a letter, -1 for anything but 'A'..'G'.
 int TaxLetterSlot(QChar Letter);
 
+class TSalesDocumentArrays;
+
 class TSalesDocumentSummary {
 public:
     explicit TSalesDocumentSummary(const TSalesDocument* ASalesDocument = nullptr);
@@ -55,6 +57,9 @@ public:
     // UseJWSFormat a receipt is found anywhere in the document, otherwise the
     // body is the member named after the kind in the elements of "content".
     void Get(const TJSONValue& JSONObject, TPMDocumentType DocumentType, bool UseJWSFormat);
+    // The same with the document's arrays already found.
+    void Get(const TJSONValue& JSONObject, const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType,
+             bool UseJWSFormat);
 
     static QString HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms);
     void AddCSVCells(QString& Row, int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
@@ -83,8 +88,8 @@ private:
     void GetReceipt(const TJSONValue& Receipt);
     void GetInvoice(const TJSONValue& Invoice);
     void GetTotals(const TJSONValue& Body);
-    void GetPaymentForms(const TJSONValue& JSONObject);
-    void GetTaxTable(const TJSONValue& JSONObject, TPMDocumentType DocumentType);
+    void GetPaymentForms(const TSalesDocumentArrays& Arrays);
+    void GetTaxTable(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType);
 
     const TSalesDocument* FSalesDocument;
     TPMDocumentType FDocumentType = TPMDocumentType::Unknown;

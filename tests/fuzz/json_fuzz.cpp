@@ -36,7 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!again || again->ToJson() != compact)
             std::abort();
         (void)FindJSONObject(*v, QStringLiteral("naglowek"));
-        (void)FindJSONArray(*v, QStringLiteral("content"));
+        // One pass for several arrays finds what one search per key finds.
+        static const QByteArray keys[] = {"content", "pozycja", "a", "b"};
+        const TJSONValue* found[std::size(keys)];
+        FindJSONArrays(*v, keys, found);
+        for (size_t k = 0; k < std::size(keys); ++k)
+            if (found[k] != FindJSONArray(*v, QString::fromUtf8(keys[k])))
+                std::abort();
     }
     (void)ParseJSON(text);
     try {

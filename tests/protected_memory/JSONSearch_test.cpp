@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TJSONValue> Parse(const char* text)
@@ -64,6 +66,25 @@ TEST(JsonSearch, ObjectsOnlyThroughObjectsArraysEverywhere)
     EXPECT_EQ(c->Items()[0].Utf8(), "1");
     EXPECT_EQ(FindJSONObject(*v, QStringLiteral("content")), nullptr);
     EXPECT_EQ(FindJSONArray(*v, QStringLiteral("nothing")), nullptr);
+}
+
+TEST(JsonSearch, ArraysOfSeveralKeysInOnePassAsOneByOne)
+{
+    auto v = Parse(R"({"a":[[{"b":[{"c":[1]}]}],{"c":[2],"b":[3]}],"b":{"c":[4]},"c":[5],"d":{"e":7},
+                       "x":[[[{"d":[8]}]]],"d":[9]})");
+    const QByteArray keys[] = {"a", "b", "c", "d", "e", "b", "none"};
+    for (size_t n : {size_t(1), size_t(3), std::size(keys)}) {
+        std::vector<const TJSONValue*> found(n, &*v);
+        FindJSONArrays(*v, std::span(keys, n), found);
+        for (size_t k = 0; k < n; ++k)
+            EXPECT_EQ(found[k], FindJSONArray(*v, QString::fromUtf8(keys[k]))) << n << " " << keys[k].constData();
+    }
+    const TJSONValue* found[3];
+    FindJSONArrays(*v, std::span(keys + 2, 3), found);
+    ASSERT_TRUE(found[0] && found[1]);
+    EXPECT_EQ(found[0]->Items()[0].Utf8(), "1");
+    EXPECT_EQ(found[1]->Items()[0].Utf8(), "8");
+    EXPECT_EQ(found[2], nullptr);
 }
 
 TEST(JsonSearch, IndentedTextOfTheExample)

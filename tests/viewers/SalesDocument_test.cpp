@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <random>
+#include <vector>
 
 using C = TSalesDocumentContent;
 
@@ -229,6 +231,23 @@ TEST_F(SalesTest, ReceiptSummaryPaymentsAndPackaging)
     // A member that is no integer is an error, not a wrong amount.
     const auto bad = Json(Receipt("{\"podsum\":{\"sumaBrutto\":12.5}}").constData());
     EXPECT_THROW(d.Get(*bad, false, {C::Summary}), ESalesDocumentValueError);
+    // The whole 64-bit range, as numbers or texts of digits, and nothing past it.
+    struct {
+        const char* value;
+        int64_t total;
+    } totals[] = {
+        {"9223372036854775807", INT64_MAX}, {"\"-9223372036854775808\"", INT64_MIN}, {"-0", 0}, {"\"007\"", 7}};
+    for (const auto& t : totals) {
+        d.Get(*Json(Receipt(QByteArray("{\"podsum\":{\"sumaBrutto\":") + t.value + "}}").constData()), false,
+              {C::Summary});
+        EXPECT_EQ(d.Summary().GrossTotal, t.total) << t.value;
+    }
+    for (const char* value : {"9223372036854775808", "\"-9223372036854775809\"", "\"-\"", "\"\"", "\"+5\"", "\" 5\"",
+                              "1e3", "\"12a\"", "true"})
+        EXPECT_THROW(d.Get(*Json(Receipt(QByteArray("{\"podsum\":{\"sumaBrutto\":") + value + "}}").constData()), false,
+                           {C::Summary}),
+                     ESalesDocumentValueError)
+            << value;
 }
 
 TEST_F(SalesTest, EReceiptIsFoundAnywhereCancelledReceiptOnlyInContent)
@@ -288,6 +307,24 @@ TEST_F(SalesTest, SaleDateIsLocalTimeAcrossBothDaylightSavingChanges)
         for (int i = 0; i < texts.size(); ++i)
             EXPECT_EQ(TConverter::DateTimeToStr(ISO8601ToLocalTime(texts[i]), true, false), expected[i])
                 << "scoped " << texts[i].toStdString();
+    }
+    {
+        // Half-hour steps over three years, taken in order and then jumping
+        // back and forth: each instant as the system zone converts it alone.
+        std::vector<TDateTime> instants;
+        TDateTime from = 0;
+        ASSERT_TRUE(TryEncodeDate(2023, 1, 1, from));
+        for (int i = 0; i < 3 * 365 * 48; ++i)
+            instants.push_back(from + i / 48.0);
+        const size_t inOrder = instants.size();
+        std::mt19937 random(45);
+        for (size_t i = 0; i < 2000; ++i)
+            instants.push_back(instants[random() % inOrder] + ((random() % 3) - 1.0) / 86400000.0);
+        const TLocalTimeZoneScope zone;
+        for (TDateTime utc : instants)
+            ASSERT_EQ(TConverter::DateTimeToStr(zone.FromUTC(utc), true, false),
+                      TConverter::DateTimeToStr(TConverter::UTCToSystemTime(utc), true, false))
+                << TConverter::DateTimeToStr(utc, true, false).toStdString();
     }
     EXPECT_EQ(expected[0], QStringLiteral("2024-03-31 01:59:59,000"));
     EXPECT_EQ(expected[1], QStringLiteral("2024-03-31 03:00:00,000"));
