@@ -1,5 +1,6 @@
 #include "common/CodePages.h"
 
+#include <algorithm>
 #include <array>
 
 namespace CodePages {
@@ -37,6 +38,31 @@ struct TReverse {
     }
 };
 
+// The UTF-8 of each of the bytes 0x80..0xFF (two or three bytes); built once.
+struct TUtf8High {
+    std::array<std::array<char, 3>, 128> Bytes{};
+    std::array<uint8_t, 128> Size{};
+    TUtf8High()
+    {
+        for (int i = 0; i < 128; ++i) {
+            const char16_t c = Win1250High[i];
+            if (c < 0x800) {
+                Bytes[i] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F)), 0};
+                Size[i] = 2;
+            } else {
+                Bytes[i] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+                Size[i] = 3;
+            }
+        }
+    }
+};
+
+const TUtf8High& Utf8High()
+{
+    static const TUtf8High t;
+    return t;
+}
+
 } // namespace
 
 QChar Win1250Char(uint8_t Byte)
@@ -72,6 +98,34 @@ QString Win1250ToText(QByteArrayView Bytes)
     QChar* d = out.data();
     for (qsizetype i = 0; i < Bytes.size(); ++i)
         d[i] = Win1250Char(static_cast<uint8_t>(Bytes[i]));
+    return out;
+}
+
+QByteArray Win1250ToUtf8(QByteArrayView Bytes, qsizetype Room)
+{
+    const TUtf8High& high = Utf8High();
+    const auto* in = reinterpret_cast<const uint8_t*>(Bytes.data());
+    const qsizetype n = Bytes.size();
+    qsizetype size = n;
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i] >= 0x80)
+            size += high.Size[in[i] - 0x80] - 1;
+    QByteArray out;
+    out.reserve(size + std::max<qsizetype>(Room, 0));
+    out.resize(size);
+    char* d = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t b = in[i];
+        if (b < 0x80) {
+            *d++ = char(b);
+        } else {
+            const auto& u = high.Bytes[b - 0x80];
+            *d++ = u[0];
+            *d++ = u[1];
+            if (high.Size[b - 0x80] == 3)
+                *d++ = u[2];
+        }
+    }
     return out;
 }
 

@@ -21,6 +21,9 @@ bool TryWin1250Byte(QChar Char, uint8_t& Byte);
 
 // Bytes -> text, one character per byte.
 QString Win1250ToText(QByteArrayView Bytes);
+// Bytes -> UTF-8, as Win1250ToText(Bytes).toUtf8() gives it, with at least
+// Room bytes of free capacity after the text.
+QByteArray Win1250ToUtf8(QByteArrayView Bytes, qsizetype Room = 0);
 // Text -> bytes, one byte per UTF-16 code unit; characters the code page
 // cannot hold become Replacement.
 QByteArray TextToWin1250(QStringView Text, char Replacement = '?');

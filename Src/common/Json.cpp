@@ -933,6 +933,7 @@ struct TStructure {
         // The room after the text's last byte within its allocation (the
         // text may start after free space of its own).
         const qsizetype room = const_cast<QByteArray&>(text).data_ptr().freeSpaceAtEnd();
+        static_assert(JSONTextRoom >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
         if (room < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
             if (PaddedSize < size + simdjson::SIMDJSON_PADDING) {
                 PaddedSize = size + simdjson::SIMDJSON_PADDING;

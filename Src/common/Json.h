@@ -93,6 +93,9 @@ private:
 // gives the verdict and the error text.
 std::unique_ptr<TJSONValue> ParseJSON(const QByteArray& utf8, QString* error = nullptr,
                                       int maxDepth = 256);
+// Free room after a text's last byte within its allocation that spares
+// ParseJSON a padded copy of the text for simdjson.
+inline constexpr qsizetype JSONTextRoom = 64;
 
 // The plain reader, one character at a time: ParseJSON's error texts come
 // from it, and the tests and the fuzz target hold ParseJSON's verdicts and

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 
 TUnitText rstrInvalidStorageType{"ProtectedMemory.Storage", "Nieobsługiwany typ przechowywania danych."};
 TUnitText rstrPMBackupFileNotOpen{"ProtectedMemory.Storage", "Plik kopii bazy danych nie został otwarty."};
@@ -489,11 +490,14 @@ void TPM::LoadJPK(int64_t IndexOfItem, QStringList& Strings) const
 
 std::unique_ptr<TJSONValue> TPM::ParseJPKObject(const QByteArray& JPK)
 {
-    const QStringList lines = PMSplitLines(CodePages::Win1250ToText(JPK));
-    const QString first = lines.isEmpty() ? QString() : lines.first();
-    std::unique_ptr<TJSONValue> v = ParseJSON(first.toUtf8());
+    // The first line, straight to UTF-8, with the room after it that spares
+    // the reader a copy.
+    const qsizetype end =
+        std::find_if(JPK.cbegin(), JPK.cend(), [](char c) { return c == '\r' || c == '\n'; }) - JPK.cbegin();
+    const QByteArrayView first(JPK.constData(), end);
+    std::unique_ptr<TJSONValue> v = ParseJSON(CodePages::Win1250ToUtf8(first, JSONTextRoom));
     if (!v || !v->IsObject())
-        throw ECanNotParseJSONObject(Format(rstrCanNotParseJSONObject, first));
+        throw ECanNotParseJSONObject(Format(rstrCanNotParseJSONObject, CodePages::Win1250ToText(first)));
     return v;
 }
 

@@ -107,8 +107,9 @@ void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents 
         bytes.resize(at + line.size() + 2);
         char* out = bytes.data() + at;
         for (QChar c : line) {
-            uint8_t b = '?';
-            CodePages::TryWin1250Byte(c, b);
+            uint8_t b = uint8_t(c.unicode());
+            if (c.unicode() >= 0x80 && !CodePages::TryWin1250Byte(c, b))
+                b = '?';
             *out++ = char(b);
         }
         *out++ = '\r';

@@ -38,6 +38,27 @@ TEST(CodePages, BytesToTextToBytesIsLossless)
               QByteArray("ZA\xAF\xD3\xA3\xC6 G\xCA\x8CL\xA5 JA\x8F\xD1"));
 }
 
+TEST(CodePages, BytesStraightToUtf8AsThroughText)
+{
+    // Each byte alone against Python's decoder; then every byte in one text
+    // and texts of one kind of byte, against Qt's encoder of the text.
+    for (int b = 0; b < 256; ++b) {
+        const char32_t expected = char32_t(Expected[b] < 0 ? b : Expected[b]);
+        EXPECT_EQ(CodePages::Win1250ToUtf8(QByteArray(1, char(b))), QString::fromUcs4(&expected, 1).toUtf8())
+            << "byte " << b;
+    }
+    QByteArray all;
+    for (int b = 255; b >= 0; --b)
+        all += static_cast<char>(b);
+    for (const QByteArray& t : {all, QByteArray(), QByteArray("{\"a\":1}\r\n"), QByteArray(1000, '\xB3')}) {
+        for (qsizetype room : {0, 64}) {
+            QByteArray utf8 = CodePages::Win1250ToUtf8(t, room);
+            EXPECT_EQ(utf8, CodePages::Win1250ToText(t).toUtf8());
+            EXPECT_GE(utf8.capacity() - utf8.size(), room);
+        }
+    }
+}
+
 TEST(CodePages, CharactersOutsideTheCodePage)
 {
     uint8_t b = 0;

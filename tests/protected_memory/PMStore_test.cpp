@@ -385,6 +385,32 @@ TEST(PMStore, TransactionIdentifiers)
         EXPECT_EQ(TPM::ExtractTransactionIdentifers(QString::fromUtf8(c.text)), c.ids) << c.text;
 }
 
+TEST(PMStore, JPKObjectIsItsFirstLine)
+{
+    // Up to the first CR or LF, Windows-1250 read as such.
+    struct {
+        QByteArray jpk;
+        QString name; // null: no object
+    } cases[] = {
+        {"{\"n\":\"Mas\xB3o\"}\r\n{\"n\":2}", QStringLiteral("Masło")},
+        {"{\"n\":\"\x9C\x80\x81\"}\rrest", QStringLiteral("ś€\u0081")},
+        {"{\"n\":\"a\"}\n\r", QStringLiteral("a")},
+        {"{\"n\":\"a\"} \t", QStringLiteral("a")},
+        {"\r\n{\"n\":\"a\"}", QString()},
+        {"{\"n\":\r\"a\"}", QString()},
+        {QByteArray("{\"n\":\"a\"}\0", 10), QString()},
+    };
+    for (const auto& c : cases) {
+        if (c.name.isNull()) {
+            EXPECT_THROW(TPM::ParseJPKObject(c.jpk), ECanNotParseJSONObject) << c.jpk.toStdString();
+            continue;
+        }
+        const auto v = TPM::ParseJPKObject(c.jpk);
+        ASSERT_TRUE(v && v->Member(QStringLiteral("n"))) << c.jpk.toStdString();
+        EXPECT_EQ(v->Member(QStringLiteral("n"))->Text(), c.name) << c.jpk.toStdString();
+    }
+}
+
 TEST(PMStore, JPKThatIsNoJSONObject)
 {
     QTemporaryDir tmp;
