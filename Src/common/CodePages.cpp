@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace CodePages {
 
@@ -101,30 +102,52 @@ QString Win1250ToText(QByteArrayView Bytes)
     return out;
 }
 
+namespace {
+
+// Where the next byte 0x80..0xFF is at or after `from`, or `n`; eight bytes
+// at a time.
+qsizetype NextHighByte(const uint8_t* in, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, in + i, 8);
+        if (w & 0x8080808080808080u)
+            break;
+    }
+    while (i < n && in[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 QByteArray Win1250ToUtf8(QByteArrayView Bytes, qsizetype Room)
 {
     const TUtf8High& high = Utf8High();
     const auto* in = reinterpret_cast<const uint8_t*>(Bytes.data());
     const qsizetype n = Bytes.size();
     qsizetype size = n;
-    for (qsizetype i = 0; i < n; ++i)
-        if (in[i] >= 0x80)
-            size += high.Size[in[i] - 0x80] - 1;
+    for (qsizetype i = NextHighByte(in, 0, n); i < n; i = NextHighByte(in, i + 1, n))
+        size += high.Size[in[i] - 0x80] - 1;
     QByteArray out;
     out.reserve(size + std::max<qsizetype>(Room, 0));
     out.resize(size);
     char* d = out.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const uint8_t b = in[i];
-        if (b < 0x80) {
-            *d++ = char(b);
-        } else {
-            const auto& u = high.Bytes[b - 0x80];
-            *d++ = u[0];
-            *d++ = u[1];
-            if (high.Size[b - 0x80] == 3)
-                *d++ = u[2];
-        }
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype next = NextHighByte(in, i, n);
+        std::memcpy(d, in + i, size_t(next - i));
+        d += next - i;
+        if (next == n)
+            break;
+        const uint8_t b = in[next] - 0x80;
+        const auto& u = high.Bytes[b];
+        *d++ = u[0];
+        *d++ = u[1];
+        if (high.Size[b] == 3)
+            *d++ = u[2];
+        i = next + 1;
     }
     return out;
 }
