@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cstring>
 
 TUnitText rstrInvalidStorageType{"ProtectedMemory.Storage", "Nieobsługiwany typ przechowywania danych."};
 TUnitText rstrPMBackupFileNotOpen{"ProtectedMemory.Storage", "Plik kopii bazy danych nie został otwarty."};
@@ -492,8 +493,11 @@ std::unique_ptr<TJSONValue> TPM::ParseJPKObject(const QByteArray& JPK)
 {
     // The first line, straight to UTF-8, with the room after it that spares
     // the reader a copy.
-    const qsizetype end =
-        std::find_if(JPK.cbegin(), JPK.cend(), [](char c) { return c == '\r' || c == '\n'; }) - JPK.cbegin();
+    const char* bytes = JPK.constData();
+    qsizetype end = JPK.size();
+    for (char c : {'\r', '\n'})
+        if (const void* at = std::memchr(bytes, c, size_t(end)))
+            end = static_cast<const char*>(at) - bytes;
     const QByteArrayView first(JPK.constData(), end);
     std::unique_ptr<TJSONValue> v = ParseJSON(CodePages::Win1250ToUtf8(first, JSONTextRoom));
     if (!v || !v->IsObject())

@@ -39,17 +39,17 @@ TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
 
 namespace SalesJSON {
 
-QString SharedText(const TJSONValue& Object, const char* Key)
+QString SharedText(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key, qstrlen(Key)));
+    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
     if (gShared && v && (v->IsString() || v->IsNumber()))
         return gShared->Get(v->Utf8());
     return Text(Object, Key);
 }
 
-QString Text(const TJSONValue& Object, const char* Key)
+QString Text(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key, qstrlen(Key)));
+    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
     if (!v)
         return QString();
     switch (v->GetKind()) {
@@ -65,9 +65,9 @@ QString Text(const TJSONValue& Object, const char* Key)
     }
 }
 
-int64_t Int(const TJSONValue& Object, const char* Key)
+int64_t Int(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key, qstrlen(Key)));
+    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
     if (!v || v->IsNull())
         return 0;
     if (v->IsNumber() || v->IsString()) {
@@ -90,15 +90,15 @@ int64_t Int(const TJSONValue& Object, const char* Key)
     throw ESalesDocumentValueError(Format(rstrJPKMemberNotInteger, shown, QString::fromLatin1(Key)));
 }
 
-bool Bool(const TJSONValue& Object, const char* Key)
+bool Bool(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key, qstrlen(Key)));
+    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
     return v && v->GetKind() == TJSONValue::Kind::True;
 }
 
-const TJSONValue* Object(const TJSONValue& Parent, const char* Key)
+const TJSONValue* Object(const TJSONValue& Parent, QByteArrayView Key)
 {
-    const TJSONValue* v = Parent.Member(QByteArray::fromRawData(Key, qstrlen(Key)));
+    const TJSONValue* v = Parent.Member(QByteArray::fromRawData(Key.data(), Key.size()));
     return v && v->IsObject() ? v : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "common/Types.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <array>
@@ -18,20 +19,20 @@ namespace SalesJSON {
 
 // A text member: strings as they are, numbers as written, true/false as
 // "true"/"false"; empty when missing or of another kind.
-QString Text(const TJSONValue& Object, const char* Key);
+QString Text(const TJSONValue& Object, QByteArrayView Key);
 // The same, one shared copy per distinct text while a TSharedTextsScope lives
 // on this thread (goods names, quantities, cashiers and rates repeat in
 // thousands of documents of one report).
-QString SharedText(const TJSONValue& Object, const char* Key);
+QString SharedText(const TJSONValue& Object, QByteArrayView Key);
 
 // An integer member (a number or a text of decimal digits, 64-bit); 0 when
 // missing or null. Raises ESalesDocumentValueError (the JPK member text
 // "... nie jest liczbą całkowitą") for anything else.
-int64_t Int(const TJSONValue& Object, const char* Key);
+int64_t Int(const TJSONValue& Object, QByteArrayView Key);
 // A Boolean member; false when missing or not a Boolean.
-bool Bool(const TJSONValue& Object, const char* Key);
+bool Bool(const TJSONValue& Object, QByteArrayView Key);
 // An object member, or null.
-const TJSONValue* Object(const TJSONValue& Object, const char* Key);
+const TJSONValue* Object(const TJSONValue& Object, QByteArrayView Key);
 
 // Calls f for every element of the array (none when null) that is an object.
 template <typename F>

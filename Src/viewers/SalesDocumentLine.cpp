@@ -166,6 +166,8 @@ void TSalesDocumentLines::Reset()
 
 void TSalesDocumentLines::Compact()
 {
+    if (FItems.size() == FItems.capacity())
+        return;
     std::vector<TSalesDocumentLine> exact(FItems.begin(), FItems.end());
     FItems.swap(exact);
 }
@@ -218,16 +220,22 @@ void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentTyp
         if (!LineMatchesParameters(line, P))
             FItems.pop_back();
     };
+    auto count = [&](TSalesDocumentArrays::Name n) { return Arrays[n] ? Arrays[n]->Count() : 0; };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
+        // One article an element as a rule: room for all at once.
+        FItems.reserve(count(TSalesDocumentArrays::ReceiptLines) +
+                       (P.AddPackages ? count(TSalesDocumentArrays::Packages) : 0));
+        static const QByteArray Article = QByteArrayLiteral("towar");
         SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::ReceiptLines], [&](const TJSONValue& e) {
             for (size_t i = 0; i < e.Items().size(); ++i)
-                if (e.Keys()[i] == "towar" && e.Items()[i].IsObject())
+                if (e.Keys()[i] == Article && e.Items()[i].IsObject())
                     keep(e.Items()[i], false);
         });
         if (P.AddPackages)
             SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Packages],
                                      [&](const TJSONValue& e) { keep(e, true); });
     } else if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice) {
+        FItems.reserve(count(TSalesDocumentArrays::InvoiceLines));
         SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::InvoiceLines],
                                  [&](const TJSONValue& e) { keep(e, false); });
     }

@@ -17,7 +17,7 @@ namespace {
 const QString Tab = QStringLiteral("\t");
 
 // The letter of a one-character member, or NUL.
-QChar Letter(const TJSONValue& O, const char* Key)
+QChar Letter(const TJSONValue& O, QByteArrayView Key)
 {
     const QString t = SalesJSON::Text(O, Key);
     return t.size() == 1 ? t.at(0) : QChar();
