@@ -8,6 +8,7 @@
 #include "viewers/SalesDocument.h"
 #include "viewers/SalesDocumentJSON.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -220,9 +221,13 @@ void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentTyp
         if (!LineMatchesParameters(line, P))
             FItems.pop_back();
     };
-    auto count = [&](TSalesDocumentArrays::Name n) { return Arrays[n] ? Arrays[n]->Count() : 0; };
+    // Elements that may each give a line (room for no more than a long
+    // receipt's: an element need not be a line).
+    auto count = [&](TSalesDocumentArrays::Name n) {
+        return Arrays[n] ? std::min<size_t>(Arrays[n]->Count(), 256) : 0;
+    };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
-        // One article an element as a rule: room for all at once.
+        // One article an element as a rule.
         FItems.reserve(count(TSalesDocumentArrays::ReceiptLines) +
                        (P.AddPackages ? count(TSalesDocumentArrays::Packages) : 0));
         static const QByteArray Article = QByteArrayLiteral("towar");
