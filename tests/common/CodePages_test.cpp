@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 // The code point of every byte as Python's cp1250 codec decodes it; -1 for
 // the bytes the code page leaves undefined.
@@ -56,6 +58,14 @@ TEST(CodePages, BytesStraightToUtf8AsThroughText)
             EXPECT_EQ(utf8, CodePages::Win1250ToText(t).toUtf8());
             EXPECT_GE(utf8.capacity() - utf8.size(), room);
         }
+    }
+    // High bytes at every place among runs of ASCII of every length.
+    std::mt19937 random(1250);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray t;
+        for (int n = int(random() % 40); n > 0; --n)
+            t += char(random() % 4 ? random() % 0x80 : 0x80 + random() % 0x80);
+        ASSERT_EQ(CodePages::Win1250ToUtf8(t), CodePages::Win1250ToText(t).toUtf8()) << t.toHex().constData();
     }
 }
 
