@@ -71,11 +71,11 @@ void AddDateCell(QString& Row, TDateTime DateTime)
 
 void AddTextCell(QString& Row, const QString& Text)
 {
-    const qsizetype start = Row.size();
     Row += Text;
-    for (qsizetype i = start; i < Row.size(); ++i)
-        if (Row[i].unicode() < 0x20 || Row[i].unicode() == 0x7F)
-            Row[i] = QLatin1Char(' ');
+    QChar* end = Row.data() + Row.size();
+    for (QChar* c = end - Text.size(); c != end; ++c)
+        if (c->unicode() < 0x20 || c->unicode() == 0x7F)
+            *c = QLatin1Char(' ');
     Row += Tab;
 }
 

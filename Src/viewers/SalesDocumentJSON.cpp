@@ -4,6 +4,8 @@
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMParser.h"
 
+#include <cstring>
+
 namespace {
 thread_local TSharedTextsScope* gShared = nullptr;
 }
@@ -20,12 +22,19 @@ TSharedTextsScope::~TSharedTextsScope()
 
 QString TSharedTextsScope::Get(const QByteArray& Utf8)
 {
+    const qsizetype n = Utf8.size();
+    const auto* b = reinterpret_cast<const uint8_t*>(Utf8.constData());
+    const size_t slot = n == 0 ? 0 : (size_t(n) * 31 + b[0] * 7 + b[n / 2] * 3 + b[n - 1]) % RecentCount;
+    TRecent& recent = FRecent[slot];
+    if (recent.Used && recent.Key.size() == n && std::memcmp(recent.Key.constData(), b, size_t(n)) == 0)
+        return recent.Text;
     auto it = FTexts.constFind(Utf8);
     // The key is copied: the text may be a view of a document that goes
     // before this scope does.
     if (it == FTexts.cend())
-        it = FTexts.insert(QByteArray(Utf8.constData(), Utf8.size()), QString::fromUtf8(Utf8));
-    return *it;
+        it = FTexts.insert(QByteArray(Utf8.constData(), n), QString::fromUtf8(Utf8));
+    recent = {true, it.key(), it.value()};
+    return recent.Text;
 }
 
 TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)

@@ -70,6 +70,16 @@ public:
     QString Get(const QByteArray& Utf8);
 
 private:
+    // A text met lately, in a slot chosen by a few of its bytes: most texts
+    // are the same as a document or two before.
+    struct TRecent {
+        bool Used = false;
+        QByteArray Key;
+        QString Text;
+    };
+    static constexpr size_t RecentCount = 64;
+
     QHash<QByteArray, QString> FTexts;
+    std::array<TRecent, RecentCount> FRecent;
     TSharedTextsScope* FPrevious;
 };

@@ -194,6 +194,9 @@ TEST_F(SalesTest, InvoiceLinesAndTaxTable)
     EXPECT_EQ(TaxRateCell(QStringLiteral("zw")), QStringLiteral("zw\t"));
     EXPECT_EQ(TaxRateCell(QStringLiteral("N")), QStringLiteral("NO\t"));
     EXPECT_EQ(TaxRateCell(QString()), QStringLiteral("\t"));
+    // Control characters of a text would break the row: blanks instead.
+    EXPECT_EQ(TextCell(QStringLiteral("a\tb\r\n\u007Fc\u0080")), QStringLiteral("a b   c\u0080\t"));
+    EXPECT_EQ(TextCell(QString()), QStringLiteral("\t"));
     EXPECT_EQ(AmountCell(std::numeric_limits<int64_t>::min()), QStringLiteral("-92233720368547758,08\t"));
 }
 
