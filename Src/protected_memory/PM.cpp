@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <algorithm>
 #include <cstring>
 
 TUnitText rstrInvalidStorageType{"ProtectedMemory.Storage", "Nieobsługiwany typ przechowywania danych."};
@@ -498,7 +497,7 @@ std::unique_ptr<TJSONValue> TPM::ParseJPKObject(const QByteArray& JPK)
     for (char c : {'\r', '\n'})
         if (const void* at = std::memchr(bytes, c, size_t(end)))
             end = static_cast<const char*>(at) - bytes;
-    const QByteArrayView first(JPK.constData(), end);
+    const QByteArrayView first(bytes, end);
     std::unique_ptr<TJSONValue> v = ParseJSON(CodePages::Win1250ToUtf8(first, JSONTextRoom));
     if (!v || !v->IsObject())
         throw ECanNotParseJSONObject(Format(rstrCanNotParseJSONObject, CodePages::Win1250ToText(first)));

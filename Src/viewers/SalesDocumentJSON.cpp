@@ -48,9 +48,18 @@ TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
 
 namespace SalesJSON {
 
+namespace {
+
+const TJSONValue* Member(const TJSONValue& Object, QByteArrayView Key)
+{
+    return Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+}
+
+} // namespace
+
 QString SharedText(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const TJSONValue* v = Member(Object, Key);
     if (gShared && v && (v->IsString() || v->IsNumber()))
         return gShared->Get(v->Utf8());
     return Text(Object, Key);
@@ -58,7 +67,7 @@ QString SharedText(const TJSONValue& Object, QByteArrayView Key)
 
 QString Text(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const TJSONValue* v = Member(Object, Key);
     if (!v)
         return QString();
     switch (v->GetKind()) {
@@ -76,7 +85,7 @@ QString Text(const TJSONValue& Object, QByteArrayView Key)
 
 int64_t Int(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const TJSONValue* v = Member(Object, Key);
     if (!v || v->IsNull())
         return 0;
     if (v->IsNumber() || v->IsString()) {
@@ -101,13 +110,13 @@ int64_t Int(const TJSONValue& Object, QByteArrayView Key)
 
 bool Bool(const TJSONValue& Object, QByteArrayView Key)
 {
-    const TJSONValue* v = Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const TJSONValue* v = Member(Object, Key);
     return v && v->GetKind() == TJSONValue::Kind::True;
 }
 
 const TJSONValue* Object(const TJSONValue& Parent, QByteArrayView Key)
 {
-    const TJSONValue* v = Parent.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const TJSONValue* v = Member(Parent, Key);
     return v && v->IsObject() ? v : nullptr;
 }
 
