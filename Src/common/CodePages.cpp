@@ -155,12 +155,18 @@ QByteArray Win1250ToUtf8(QByteArrayView Bytes, qsizetype Room)
 QByteArray TextToWin1250(QStringView Text, char Replacement)
 {
     QByteArray out(Text.size(), Qt::Uninitialized);
-    char* d = out.data();
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        uint8_t b;
-        d[i] = TryWin1250Byte(Text[i], b) ? static_cast<char>(b) : Replacement;
-    }
+    TextToWin1250(Text, out.data(), Replacement);
     return out;
+}
+
+void TextToWin1250(QStringView Text, char* Out, char Replacement)
+{
+    for (QChar c : Text) {
+        uint8_t b = static_cast<uint8_t>(c.unicode());
+        if (c.unicode() >= 0x80 && !TryWin1250Byte(c, b))
+            b = static_cast<uint8_t>(Replacement);
+        *Out++ = static_cast<char>(b);
+    }
 }
 
 QByteArray Utf8ToWin1250(QByteArrayView Utf8, char Replacement)

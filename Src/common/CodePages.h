@@ -27,6 +27,8 @@ QByteArray Win1250ToUtf8(QByteArrayView Bytes, qsizetype Room = 0);
 // Text -> bytes, one byte per UTF-16 code unit; characters the code page
 // cannot hold become Replacement.
 QByteArray TextToWin1250(QStringView Text, char Replacement = '?');
+// The same into Out, which has room for Text.size() bytes.
+void TextToWin1250(QStringView Text, char* Out, char Replacement = '?');
 // UTF-8 bytes -> Windows-1250 bytes, one byte per character: a character the
 // code page cannot hold (also one outside the Basic Multilingual Plane)
 // becomes one Replacement, and so does each broken or cut sequence (its

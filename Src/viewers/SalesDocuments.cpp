@@ -106,14 +106,9 @@ void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents 
         const qsizetype at = bytes.size();
         bytes.resize(at + line.size() + 2);
         char* out = bytes.data() + at;
-        for (QChar c : line) {
-            uint8_t b = uint8_t(c.unicode());
-            if (c.unicode() >= 0x80 && !CodePages::TryWin1250Byte(c, b))
-                b = '?';
-            *out++ = char(b);
-        }
-        *out++ = '\r';
-        *out = '\n';
+        CodePages::TextToWin1250(line, out);
+        out[line.size()] = '\r';
+        out[line.size() + 1] = '\n';
         if (bytes.size() >= Piece)
             flush();
     });
