@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -273,7 +274,10 @@ auto Wrapped(Fn&& Action, Raise&& RaiseAs)
 
 TDateTime TVerification::SignTimeOfFileName(QStringView DocumentFileName)
 {
-    const QStringView name = DocumentFileName.mid(DocumentFileName.lastIndexOf(u'/') + 1);
+    qsizetype slash = DocumentFileName.size();
+    while (slash > 0 && DocumentFileName[slash - 1] != u'/')
+        --slash;
+    const QStringView name = DocumentFileName.mid(slash);
     // Digits where the catalogue reads the date (characters 10-19) and the
     // time (21-32) give the numbers it reads; anything else goes its way.
     static constexpr int8_t Fields[][2] = {{9, 4}, {14, 2}, {17, 2}, {20, 2}, {23, 2}, {26, 2}, {29, 3}};
@@ -641,13 +645,16 @@ bool TOnlineECRVerification::CutJPKLine(QByteArrayView FirstLine, bool SecondPas
     const qsizetype open = opening.indexIn(FirstLine);
     if (open < 0)
         return false;
-    qsizetype close = FirstLine.indexOf('"', open);
+    // The element ends at the first quote followed by a closing brace. Of
+    // the opening's own quotes only the last can be (with no signature
+    // after it); else the search starts at the signature's end.
+    const qsizetype sigStart = open + SignatureOpening.size();
+    qsizetype sigEnd = FirstLine.indexOf('"', sigStart);
+    qsizetype close = sigStart < FirstLine.size() && FirstLine[sigStart] == '}' ? sigStart - 1 : sigEnd;
     while (close >= 0 && (close + 1 >= FirstLine.size() || FirstLine[close + 1] != '}'))
         close = FirstLine.indexOf('"', close + 1);
     if (close < 0)
         return false;
-    const qsizetype sigStart = open + SignatureOpening.size();
-    qsizetype sigEnd = FirstLine.indexOf('"', sigStart);
     if (sigEnd < 0)
         sigEnd = FirstLine.size();
     Signature.resize(size_t((sigEnd - sigStart) / 2));
@@ -666,7 +673,8 @@ bool TOnlineECRVerification::CutJPKLine(QByteArrayView FirstLine, bool SecondPas
             hex40[2 * i + 1] = Digits[uint8_t(Signature[size_t(i)]) & 15];
         }
         const QByteArrayView line(Line.data(), qsizetype(Line.size()));
-        const qsizetype p = QByteArrayMatcher(hex40, 40).indexIn(line);
+        const size_t found = std::string_view(Line).find(std::string_view(hex40, 40));
+        const qsizetype p = found == std::string_view::npos ? -1 : qsizetype(found);
         if (p >= 0) {
             if (SecondPass && FLineCharCount == 82) {
                 const qsizetype quote = line.lastIndexOf('"', p);
@@ -747,6 +755,9 @@ struct TOnlineECRVerification::TSource {
     QByteArrayView FirstLine;
     TPMDocumentType Kind = TPMDocumentType::Unknown;
     TDateTime SignTime = 0;
+    // The parts at hand (PRN, MTD), else read by LoadPRN and LoadMTD.
+    const QByteArray* PRN = nullptr;
+    const QByteArray* MTD = nullptr;
     std::function<QByteArray()> LoadPRN;
     std::function<QByteArray()> LoadMTD; // as stored; empty when there is none
     bool MTDLineEnd = true;               // CR LF after a metadata part
@@ -755,8 +766,26 @@ struct TOnlineECRVerification::TSource {
     std::function<void(const QString&, const QString&)> RaiseJPKError;
 };
 
+namespace {
+
+// Asks for the first bytes of a part at hand to be fetched while the line
+// is taken apart: the digest reads them next.
+void PrefetchStart(const QByteArray* Bytes)
+{
+    if (!Bytes)
+        return;
+    constexpr qsizetype Span = 2048, CacheLine = 64;
+    const char* p = Bytes->constData();
+    for (qsizetype i = 0, n = std::min(Bytes->size(), Span); i < n; i += CacheLine)
+        __builtin_prefetch(p + i);
+}
+
+} // namespace
+
 TJPKVerificationResult TOnlineECRVerification::CheckSource(const TSource& Source)
 {
+    PrefetchStart(Source.PRN);
+    PrefetchStart(Source.MTD);
     bool found = false;
     Wrapped(
         [&]() {
@@ -769,17 +798,27 @@ TJPKVerificationResult TOnlineECRVerification::CheckSource(const TSource& Source
     // The parts are read and the digests taken once, at the first attempt
     // that has a key; a second attempt checks the same digests.
     bool loaded = false;
-    QByteArray prn, mtd;
+    QByteArray prnRead, mtdRead;
+    const QByteArray* prnAt = Source.PRN;
+    const QByteArray* mtdAt = Source.MTD;
     unsigned char digest[2][32];
     bool digested[2] = {false, false};
     std::string secondSignature;
     auto digestOf = [&](int pass) {
         if (!loaded) {
-            prn = Source.LoadPRN();
-            RequireWholeRecords(prn, FLineCharCount, Source.PrintoutErrorText);
-            mtd = Source.LoadMTD();
+            if (!prnAt) {
+                prnRead = Source.LoadPRN();
+                prnAt = &prnRead;
+            }
+            RequireWholeRecords(*prnAt, FLineCharCount, Source.PrintoutErrorText);
+            if (!mtdAt) {
+                mtdRead = Source.LoadMTD();
+                mtdAt = &mtdRead;
+            }
             loaded = true;
         }
+        const QByteArray& prn = *prnAt;
+        const QByteArray& mtd = *mtdAt;
         if (!digested[pass]) {
             std::string secondLine;
             if (pass == 1)
@@ -819,8 +858,8 @@ TJPKVerificationResult TOnlineECRVerification::Verify(const QString& DocumentFil
     s.FirstLine = PMFirstLineOf(JPK);
     s.Kind = Kind;
     s.SignTime = SignTimeOfFileName(DocumentFileName);
-    s.LoadPRN = [&PRN]() { return PRN; };
-    s.LoadMTD = [&MTD]() { return MTD; };
+    s.PRN = &PRN;
+    s.MTD = &MTD;
     s.MTDLineEnd = false;
     s.PrintoutErrorText = [&PrintoutErrorText]() { return PrintoutErrorText; };
     s.RaiseJPKError = [&](const QString& cls, const QString& msg) {
@@ -835,8 +874,8 @@ TJPKVerificationResult TOnlineECRVerification::VerifyStored(const TStoredDocumen
     s.FirstLine = PMFirstLineOf(Document.JPK);
     s.Kind = Document.Kind;
     s.SignTime = Document.SignTime;
-    s.LoadPRN = [&Document]() { return Document.PRN; };
-    s.LoadMTD = [&Document]() { return Document.MTD; };
+    s.PRN = &Document.PRN;
+    s.MTD = &Document.MTD;
     s.PrintoutErrorText = Document.PrintoutErrorText;
     s.RaiseJPKError = [&](const QString& cls, const QString& msg) {
         throw EJPKFileReadError(

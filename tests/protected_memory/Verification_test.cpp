@@ -529,6 +529,71 @@ TEST(VerificationSignatureDigits, ReadAsAnIndependentDecoderReadsThem)
     }
 }
 
+// The signature element is cut out of the line by the plain rule: from its
+// opening to the first quote after that opening which a closing brace
+// follows; the signature's digits end at the first quote after the opening.
+// Odd lines (quotes and braces in and around the element) are cut as the
+// rule cuts them.
+TEST(VerificationSignatureElement, CutByThePlainRule)
+{
+    const QByteArray opening = ",\"podpis\":{\"RSA\":\"";
+    auto expected = [&](const QByteArray& line, QByteArray& part, QByteArray& signature) {
+        part.clear();
+        signature.clear();
+        const qsizetype open = line.indexOf(opening);
+        if (open < 0)
+            return false;
+        qsizetype close = -1;
+        for (qsizetype i = open; i + 1 < line.size() && close < 0; ++i)
+            if (line[i] == '"' && line[i + 1] == '}')
+                close = i;
+        if (close < 0)
+            return false;
+        const qsizetype start = open + opening.size();
+        qsizetype end = line.indexOf('"', start);
+        if (end < 0)
+            end = line.size();
+        signature = QByteArray::fromHex(line.mid(start, (end - start) & ~1));
+        part = line.left(open) + line.mid(close + 2) + "\r\n";
+        return true;
+    };
+    TOnlineECRVerification v(nullptr, QStringLiteral("/nonexistent/"), 54);
+    for (const char* line : {
+             "{\"a\":1,\"podpis\":{\"RSA\":\"ABCD\"}}",
+             "{\"a\":1,\"podpis\":{\"RSA\":\"\"}}",           // no digits
+             "{\"a\":1,\"podpis\":{\"RSA\":\"}\"x\"}}",        // a brace right after the opening
+             "{\"a\":1,\"podpis\":{\"RSA\":\"AB\"x\"}}",       // a quote inside the element
+             "{\"a\":1,\"podpis\":{\"RSA\":\"AB\",\"b\":\"C\"}}", // another member after it
+             "{\"a\":1,\"podpis\":{\"RSA\":\"AB\"",            // never closed
+             "{\"a\":1,\"podpis\":{\"RSA\":\"AB\"}",           // closed at the line's end
+             "{\"a\":1,\"podpis\":{\"RSA\":\"",                 // the opening alone
+             "{\"a\":1}",                                         // no element
+         }) {
+        SCOPED_TRACE(line);
+        QByteArray part, signature, wantPart, wantSignature;
+        bool threw = false;
+        try {
+            v.BuildJPKPart(line, false, part, signature);
+        } catch (...) {
+            threw = true;
+        }
+        if (!expected(line, wantPart, wantSignature)) {
+            EXPECT_FALSE(threw);
+            EXPECT_TRUE(part.isEmpty());
+            continue;
+        }
+        const QByteArray digits = QByteArray(line).mid(QByteArray(line).indexOf(opening) + opening.size());
+        if (!threw) {
+            EXPECT_EQ(part, wantPart);
+            EXPECT_EQ(signature, wantSignature);
+        } else {
+            // Only digits that are no hexadecimal number may raise.
+            EXPECT_FALSE(QByteArray::fromHex(digits.left(digits.indexOf('"'))).toHex() ==
+                         digits.left(digits.indexOf('"')).toLower());
+        }
+    }
+}
+
 // The sign time is read from the document file name without the catalogue's
 // general parse, and for a stored document without making its name at all:
 // both must give the catalogue's value to the bit.
