@@ -96,6 +96,22 @@ bool ReadNrDok(const TJSONValue& Obj, int64_t& Result)
 
 } // namespace
 
+QByteArrayView PMFirstLineOf(QByteArrayView Text)
+{
+    const char* begin = Text.data();
+    size_t n = size_t(Text.size());
+    if (const void* cr = n ? std::memchr(begin, '\r', n) : nullptr)
+        n = size_t(static_cast<const char*>(cr) - begin);
+    if (const void* lf = n ? std::memchr(begin, '\n', n) : nullptr)
+        n = size_t(static_cast<const char*>(lf) - begin);
+    return Text.first(qsizetype(n));
+}
+
+QByteArray PMFirstLine(const QByteArray& Text)
+{
+    return Text.left(PMFirstLineOf(Text).size());
+}
+
 QStringList PMSplitLines(const QString& Text)
 {
     QStringList lines;
@@ -492,12 +508,7 @@ std::unique_ptr<TJSONValue> TPM::ParseJPKObject(const QByteArray& JPK)
 {
     // The first line, straight to UTF-8, with the room after it that spares
     // the reader a copy.
-    const char* bytes = JPK.constData();
-    qsizetype end = JPK.size();
-    for (char c : {'\r', '\n'})
-        if (const void* at = std::memchr(bytes, c, size_t(end)))
-            end = static_cast<const char*>(at) - bytes;
-    const QByteArrayView first(bytes, end);
+    const QByteArrayView first = PMFirstLineOf(JPK);
     std::unique_ptr<TJSONValue> v = ParseJSON(CodePages::Win1250ToUtf8(first, JSONTextRoom));
     if (!v || !v->IsObject())
         throw ECanNotParseJSONObject(Format(rstrCanNotParseJSONObject, CodePages::Win1250ToText(first)));

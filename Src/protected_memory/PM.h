@@ -252,3 +252,6 @@ QByteArray PMReadDocumentFile(const QString& FileName);
 // Bytes as text, each line without its line break (CR LF, LF or CR); a final
 // line break adds no empty line.
 QStringList PMSplitLines(const QString& Text);
+// The first line of a JPK text (up to CR or LF).
+QByteArray PMFirstLine(const QByteArray& Text);
+QByteArrayView PMFirstLineOf(QByteArrayView Text);

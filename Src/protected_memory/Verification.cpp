@@ -321,22 +321,6 @@ TDateTime TVerification::SignTimeOfStoredDocument(int64_t JPKId, TDateTime DateA
     return date + time;
 }
 
-QByteArrayView PMFirstLineOf(QByteArrayView Text)
-{
-    const char* begin = Text.data();
-    size_t n = size_t(Text.size());
-    if (const void* cr = n ? std::memchr(begin, '\r', n) : nullptr)
-        n = size_t(static_cast<const char*>(cr) - begin);
-    if (const void* lf = n ? std::memchr(begin, '\n', n) : nullptr)
-        n = size_t(static_cast<const char*>(lf) - begin);
-    return Text.first(qsizetype(n));
-}
-
-QByteArray PMFirstLine(const QByteArray& Text)
-{
-    return Text.left(PMFirstLineOf(Text).size());
-}
-
 QString VerificationResultText(TJPKVerificationResult Result)
 {
     switch (Result) {

@@ -273,6 +273,3 @@ public:
     static QByteArray SignedValues(const QByteArray& JPK, TPMDocumentType Kind, QByteArray* SignatureHex = nullptr);
 };
 
-// The first line of a JPK text (up to CR or LF).
-QByteArray PMFirstLine(const QByteArray& Text);
-QByteArrayView PMFirstLineOf(QByteArrayView Text);
