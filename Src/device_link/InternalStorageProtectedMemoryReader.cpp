@@ -6,10 +6,12 @@
 #include "device_link/CardDailyReportFiles.h"
 #include "device_link/FolderReplacement.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
+#include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
+#include "protected_memory/PMParser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 TUnitText rstrCardFolderIsStorageFolder{
     "InternalStorage.ProtectedMemory.Reader",
     "Folder karty %s leży w folderze danych urządzenia, które odczyt miałby zastąpić; dane nie zostały odczytane."};
+TUnitText rstrCardFileDamaged{"InternalStorage.ProtectedMemory.Reader", "Dane w pliku \"%s\" są uszkodzone. %s"};
 
 namespace {
 
@@ -80,7 +83,16 @@ bool TInternalStorageProtectedMemoryReader::Execute()
             QString reason;
             if (!ReadWholeFile(file.Path, MaxDailyReportFileSize, DailyReportBuffer, reason))
                 throw EPMFileError(Format(rstrPMFileOpenError, file.Path, reason));
-            ParseDataInStreamMode();
+            const auto damaged = [&](const QString& Cause) { return Format(rstrCardFileDamaged, file.Path, Cause); };
+            // A broken record layout says what is broken in the program's
+            // words already: the file is named before it.
+            try {
+                CallNamingDamagedData([this] { ParseDataInStreamMode(); }, damaged);
+            } catch (const EInvalidDailyReportBufferFormat& e) {
+                throw EInvalidDailyReportBufferFormat(damaged(e.Message()));
+            } catch (const EAnsiCharArrayToInt64ConvertError& e) {
+                throw EAnsiCharArrayToInt64ConvertError(damaged(e.Message()));
+            }
         }
     }
     ReleaseStore();

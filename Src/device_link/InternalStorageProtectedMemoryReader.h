@@ -9,11 +9,17 @@
 // place only when every file was read; a read that keeps them adds the
 // documents of each file as it is parsed. "Device.Info" is written only after
 // a complete read.
+//
+// A file whose data do not unpack or are corrupted ends the read with
+// rstrCardFileDamaged naming it (EDecompressionError, ECorruptedDataReceived;
+// a broken record layout keeps its class and its text as the cause), and
+// leaves what any failed read leaves.
 
 #include "device_link/ProtectedMemoryReader.h"
 
 ORM_DECLARE_EXCEPTION(ECardFolderIsStorageFolder, Exception);
 extern TUnitText rstrCardFolderIsStorageFolder; // %s folder
+extern TUnitText rstrCardFileDamaged;           // "%s" file, %s cause
 
 class TInternalStorageProtectedMemoryReader : public TProtectedMemoryReader {
 public:

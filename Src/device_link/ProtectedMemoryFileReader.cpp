@@ -6,6 +6,7 @@
 #include "common/ProgressInfo.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/FolderReplacement.h"
+#include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
-#include <new>
 
 namespace {
 const char* const Unit = "FiscalPrinter.ProtectedMemory.FileReader";
@@ -22,9 +22,10 @@ const char* const Unit = "FiscalPrinter.ProtectedMemory.FileReader";
 
 TUnitText rstrProtectedMemoryFileNotExists{Unit, "Nie znaleziono pliku \"%s\"."};
 TUnitText rstrUnknownDataType{Unit, "Plik \"%s\" zawiera nieznany typ danych (%d) w linii nr %d."};
-TUnitText rstrDumpDecompressionError{
-    Unit, "Dane odebrane z urządzenia są uszkodzone.\r\n  Dokument: %s\r\n  JPKID: %s\r\n  Wyjątek: %s\r\n  Komunikat: %s"};
 TUnitText rstrInvalidNumberInLine{Unit, "Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."};
+TUnitText rstrInvalidJPKIdInLine{Unit,
+                                 "Pole nr %d w linii nr %d pliku \"%s\" nie jest prawidłowym numerem JPKID: \"%s\"."};
+TUnitText rstrLineDataDamaged{Unit, "Dane w linii nr %d pliku \"%s\" są uszkodzone. %s"};
 TUnitText rstrLineTooLong{Unit, "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
 TUnitText rstrOpenVirtualECRFileTitle{Unit, "Otwieranie pliku z danymi kasy wirtualnej"};
 TUnitText rstrVirtualECRBackupFileType{Unit, "Kopia danych (%s)"};
@@ -80,6 +81,12 @@ bool TProtectedMemoryFileReader::Execute()
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
         CreateStore(StorageFolder, true);
     }
+    // A read that fails removes the fresh folder its first document began,
+    // once the store in it is released.
+    struct TReplacementDrop {
+        std::unique_ptr<TFolderReplacement>& Replacement;
+        ~TReplacementDrop() { Replacement.reset(); }
+    } drop{FReplacement};
     TStoreRelease release{*this};
 
     QFile file(FileName);
@@ -88,6 +95,7 @@ bool TProtectedMemoryFileReader::Execute()
     LastJPKId = -1;
     LastDocumentType = -1;
     CopyPrintoutFound = false;
+    DocumentLineNumber = 0;
     ResetJPKCount();
     int64_t lineNumber = 0;
     int64_t position = 0;
@@ -171,34 +179,34 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
             kind = 1024;
         text = fields.size() >= 5 ? fields.mid(4).join(' ') : QByteArray();
     }
-    if (!text.isEmpty()) {
-        try {
-            DataBuffer = TConverter::ZDecompress(PMBase64URLDecode(text), true, RaiseOnError, false,
-                                                 PMMaxInflatedPartSize);
-        } catch (const std::bad_alloc&) {
-            throw ECorruptedDataReceived(rstrCorruptedDataReceived.Text());
-        } catch (const EZLibError& e) {
-            if (!dump)
-                throw;
-            throw EDecompressionError(Format(rstrDumpDecompressionError, PMInfo().GetNameByIntType(kind),
-                                             QString::fromLatin1(jpkIdText), QString::fromLatin1(e.ClassName()), e.Message()));
-        }
-    }
-    DataBase64.clear();
-
-    // A JPK id that is no 64-bit number makes the line unreadable: its part
-    // would belong to no document.
+    // A JPK id that is no 64-bit number, or that has a minus sign, makes the
+    // line unreadable: its part would belong to no document.
+    const int idField = dump ? 2 : 3;
     int64_t id = 0;
     if (!TAnswerFields::TryInteger64(jpkIdText, id))
-        throw EConvertError(Format(rstrInvalidNumberInLine, dump ? 2 : 3, LineNumber, FileName,
-                                   QString::fromLatin1(jpkIdText.left(64))));
+        throw EConvertError(
+            Format(rstrInvalidNumberInLine, idField, LineNumber, FileName, QString::fromLatin1(jpkIdText.left(64))));
+    if (id < 0 || jpkIdText.startsWith('-'))
+        throw EInvalidJPKId(
+            Format(rstrInvalidJPKIdInLine, idField, LineNumber, FileName, QString::fromLatin1(jpkIdText.left(64))));
+
+    // A new id ends the document collected: it is whole, and is stored before
+    // this line's data are unpacked, so damaged data here drop only their own
+    // document.
     if (id != LastJPKId) {
-        SaveBuffers(LastJPKId, LastDocumentType, false);
+        NamingLine(DocumentLineNumber, [&] { SaveBuffers(LastJPKId, LastDocumentType, false); });
         LastJPKId = id;
         LastDocumentType = kind == UnknownKindJPK ? 0 : kind;
+        DocumentLineNumber = LineNumber;
         if (!dump)
             CopyPrintoutFound = false;
     }
+    if (!text.isEmpty())
+        NamingLine(LineNumber, [&] {
+            DataBuffer =
+                TConverter::ZDecompress(PMBase64URLDecode(text), true, RaiseOnError, false, PMMaxInflatedPartSize);
+        });
+    DataBase64.clear();
     TPart part = TPart::JPK;
     if (kind == 0 || kind == 1024)
         part = TPart::Metadata;
@@ -218,10 +226,17 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
             CopyPrintoutFound = true;
         break;
     case TPart::JPK:
-        StoreJPK(DataBuffer, DataBase64);
+        DocumentLineNumber = LineNumber;
+        NamingLine(LineNumber, [&] { StoreJPK(DataBuffer, DataBase64); });
         AddJPKCount(1);
         break;
     }
     if (AtEnd)
-        SaveBuffers(LastJPKId, LastDocumentType, false);
+        NamingLine(DocumentLineNumber, [&] { SaveBuffers(LastJPKId, LastDocumentType, false); });
+}
+
+void TProtectedMemoryFileReader::NamingLine(int64_t Line, const std::function<void()>& Action)
+{
+    CallNamingDamagedData(Action,
+                          [&](const QString& Cause) { return Format(rstrLineDataDamaged, Line, FileName, Cause); });
 }

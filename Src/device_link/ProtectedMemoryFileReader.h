@@ -14,9 +14,20 @@
 // make one document, stored when the next id or the end of the file comes.
 // A device named by the first document gets its earlier documents replaced
 // only when the whole file was read.
+//
+// A line that cannot be read ends the read with an error naming the line and
+// the file: a JPK id that is no number (EConvertError) or has a minus sign
+// (EInvalidJPKId), data that do not unpack (EDecompressionError; a wrong
+// Adler-32 only with RaiseOnError) or are corrupted (ECorruptedDataReceived),
+// both rstrLineDataDamaged. The documents before it are stored as usual (a
+// line of a new JPK id stores the document it ends before its own data are
+// unpacked); the document still being collected is dropped, and a read
+// that would replace the device's documents replaces nothing.
 
 #include "device_link/ProtectedMemoryReader.h"
 #include "protected_memory/PMParser.h"
+
+#include <functional>
 
 ORM_DECLARE_EXCEPTION(EProtectedMemoryFileNotExists, Exception);
 ORM_DECLARE_EXCEPTION(EUnknownDataType, Exception);
@@ -24,8 +35,9 @@ ORM_DECLARE_EXCEPTION(EUnknownDataType, Exception);
 // Texts of unit "FiscalPrinter.ProtectedMemory.FileReader".
 extern TUnitText rstrProtectedMemoryFileNotExists;    // %s file
 extern TUnitText rstrUnknownDataType;                 // %s file, %d kind, %d line
-extern TUnitText rstrDumpDecompressionError;          // %s kind, %s JPK id, %s class, %s message
 extern TUnitText rstrInvalidNumberInLine;             // %d field, %d line, %s file, %s text
+extern TUnitText rstrInvalidJPKIdInLine;              // %d field, %d line, %s file, %s text
+extern TUnitText rstrLineDataDamaged;                 // %d line, %s file, %s cause
 extern TUnitText rstrLineTooLong;                     // %d line, %s file, %d bound
 extern TUnitText rstrOpenVirtualECRFileTitle;         // "Otwieranie pliku z danymi kasy wirtualnej"
 extern TUnitText rstrVirtualECRBackupFileType;        // "Kopia danych (%s)"
@@ -54,6 +66,12 @@ public:
 
 private:
     void TakeLine(const QByteArray& Line, int64_t LineNumber, bool AtEnd);
+    // Runs Action; data of the file that do not unpack or are corrupted raise
+    // rstrLineDataDamaged naming Line (see CallNamingDamagedData).
+    void NamingLine(int64_t Line, const std::function<void()>& Action);
+    // The line of the collected document's JPK part (its first line until
+    // one comes): storing the document names it.
+    int64_t DocumentLineNumber = 0;
     // The JPK part of a document of no known kind (an empty kind field).
     static constexpr int32_t UnknownKindJPK = -2;
 };

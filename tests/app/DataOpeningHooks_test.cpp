@@ -6,6 +6,7 @@
 #include "app/gui/DataOpeningHooks.h"
 
 #include "app/gui/MainForm.h"
+#include "app/gui/MainFormReadCommands.h"
 #include "app/gui/MainFormViewerHost.h"
 #include "common/Folders.h"
 #include "device_model/FMRecordStore.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -177,6 +179,24 @@ TEST_F(DataOpeningHooksTest, AFailureReachesTheStatusBar)
     Form->Action(TMainCommand::Open)->trigger();
     EXPECT_TRUE(Form->Model().StatusText().startsWith("Wyjątek ENoFiscalOrProtectedMemoryDirectory: Folder "))
         << Form->Model().StatusText().toStdString();
+    EXPECT_TRUE(Form->MdiArea()->subWindowList().isEmpty());
+}
+
+// A damaged backup named on the command line opens after start-up and fails:
+// the status bar names its line and file in the program's words.
+TEST_F(DataOpeningHooksTest, ADamagedBackupOnTheCommandLineNamesItsLine)
+{
+    const QString sdf = P("files/damaged.SDF");
+    TempFolder::WriteFile(sdf, "0 0001 00000001 0002 ****\r\n");
+    InstallDeviceReadCommands(); // the command line's file opening
+    Form.reset();
+    Form = std::make_unique<TMainForm>(QStringList{sdf});
+    QElapsedTimer clock;
+    clock.start();
+    while (Form->Model().StatusText().isEmpty() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(Form->Model().StatusText(), "Wyjątek EDecompressionError: Dane w linii nr 1 pliku \"" + sdf +
+                                              "\" są uszkodzone. Nie można ich odczytać.");
     EXPECT_TRUE(Form->MdiArea()->subWindowList().isEmpty());
 }
 

@@ -2,10 +2,13 @@
 // stream-mode record format, read back into the same documents; files in the
 // order of their numbers, the lower bound, names that are no daily report,
 // damaged files, and a read that replaces the earlier data only when whole.
+#include "common/Format.h"
+#include "common/ProgressInfo.h"
 #include "device_link/InternalStorageProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMParser.h"
+#include "support/EnglishScope.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
 #include "support/TempFolderTest.h"
@@ -135,6 +138,114 @@ TEST_F(CardReader, ADamagedSecondFile)
     const QList<TStoredDocument> stored = StoredDocuments(pm);
     EXPECT_GE(stored.size(), 10);
     EXPECT_LT(stored.size(), 20);
+}
+
+// A daily-report file whose data do not unpack, are corrupted or are laid out
+// wrongly ends the read with an error naming the file, in the program's words. A read that keeps
+// the earlier data adds the first file's documents and those of the damaged
+// file before the damaged record; a read that clears them leaves them as they
+// were; "Device.Info" stays as it was.
+TEST_F(CardReader, ADamagedFileIsNamed)
+{
+    using namespace PMStreamBuilder;
+    const auto jpk = [](int64_t Id) { return JPKText(Id, "paragon", "2024-03-01T10:00:00Z", Unique); };
+    QByteArray badHeader = Zlib(jpk(501));
+    badHeader[0] = char(badHeader[0] ^ 0xFF);
+    const QByteArray cut = Zlib("printout 501").left(Zlib("printout 501").size() - 6);
+    QByteArray badBase64 = Base64URL(Zlib(jpk(501)));
+    badBase64[badBase64.size() / 2] = '*';
+    QByteArray notANumber = jpk(501);
+    notANumber.replace("\"JPKID\":501", "\"JPKID\":5x1");
+    const QString unreadable = QStringLiteral("Nie można ich odczytać.");
+    const QString tooLarge = QStringLiteral("Rozpakowane dane są większe niż dopuszczalne 67 108 864 bajtów.");
+    const QString badLayout = QStringLiteral("Nieprawidłowy format danych odesłanych podczas odczytu strumieniowego.");
+
+    const struct {
+        const char* Name;
+        // Records after document 500 (JPK and printout, whole).
+        std::function<void(TBuilder&)> Damage;
+        const char* ClassName;
+        QString Cause;
+        // Document 500 is stored: a JPK record ended it before the damage.
+        bool Stores500;
+    } cases[] = {
+        {"broken_zlib_header", [&](TBuilder& b) { b.AddText(JPKType, Base64URL(badHeader)); }, "EDecompressionError",
+         unreadable, true},
+        {"truncated_zlib", [&](TBuilder& b) { b.Add(JPKType, jpk(501)).AddText(PrintoutType, Base64URL(cut)); },
+         "EDecompressionError", unreadable, true},
+        {"broken_base64", [&](TBuilder& b) { b.AddText(JPKType, badBase64); }, "EDecompressionError", unreadable, true},
+        {"no_base64_at_all", [&](TBuilder& b) { b.AddText(JPKType, "****"); }, "EDecompressionError", unreadable, true},
+        {"jws_payload_cut", [&](TBuilder& b) { b.Add(JPKType, JWSWithCutPayload(jpk(501))); }, "EDecompressionError",
+         unreadable, true},
+        {"larger_than_a_part", [&](TBuilder& b) { b.Add(JPKType, QByteArray(PMMaxInflatedPartSize + 1, 'x')); },
+         "EDecompressionError", tooLarge, true},
+        {"jpk_id_no_number", [&](TBuilder& b) { b.Add(JPKType, notANumber); }, "ECorruptedDataReceived", unreadable,
+         true},
+        // A broken layout: its own text is the cause.
+        {"bad_terminator", [&](TBuilder& b) { b.Add(JPKType, jpk(501), "x\xAE"); }, "EInvalidDailyReportBufferFormat",
+         badLayout + " Nieprawidłowe terminatory: CRLF[0] = $78, CRLF[1] = $AE", false},
+        {"size_no_number", [&](TBuilder& b) { b.AddRaw("12x", "27", "abc", TerminatorA9AE); },
+         "EAnsiCharArrayToInt64ConvertError",
+         QStringLiteral("Odczytane dane są uszkodzone. Błąd konwersji \"12x\" do DocumentDataSize."), false},
+    };
+
+    Put(1, "A", "1.TXT");
+    const QString pm = Tmp.path() + "/store/" + Unique + "/PMData/";
+    const QString deviceInfo = Tmp.path() + "/store/" + Unique + "/Device.Info";
+    // The store an earlier read left: document 900 from another card.
+    const QString earlierCard = P("earlier card");
+    TempFolder::WriteFile(earlierCard + "/DATA/DOC/A/9.TXT", TBuilder().Add(JPKType, jpk(900)).Buffer());
+    const auto readEarlier = [&] {
+        QDir(pm).removeRecursively();
+        TProtectedMemoryReaderParameters p(&Info);
+        TInternalStorageProtectedMemoryReader reader(earlierCard, &Info, &p, false);
+        EXPECT_TRUE(reader.Execute());
+    };
+    Info.SetLiczbaRaportowDobowych(2);
+    readEarlier();
+    const QList<TStoredDocument> earlier{{900, 2, jpk(900), {}, {}, {}}};
+    ASSERT_EQ(StoredDocuments(pm), earlier);
+    const QByteArray earlierInfo = TempFolder::ReadFile(deviceInfo);
+    const QList<TStoredDocument> first = Expected(Device.Documents(), [](const TDoc& d) { return d.DailyReport == 1; });
+    const TStoredDocument document500{500, 2, jpk(500), {}, "printout 500", {}};
+    const QString second = Card + "/Data/doc/A/2.TXT";
+    for (const auto& c : cases) {
+        TBuilder b;
+        b.Add(JPKType, jpk(500)).Add(PrintoutType, "printout 500");
+        c.Damage(b);
+        TempFolder::WriteFile(second, b.Buffer());
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (clear ? " (clearing)" : " (keeping)"));
+            readEarlier();
+            TProtectedMemoryReaderParameters p(&Info);
+            p.ClearPreviousData = clear;
+            TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, false);
+            try {
+                reader.Execute();
+                ADD_FAILURE() << "read";
+            } catch (const Exception& e) {
+                EXPECT_STREQ(e.ClassName(), c.ClassName);
+                EXPECT_EQ(e.Message(),
+                          Format(QStringLiteral("Dane w pliku \"%s\" są uszkodzone. %s"), second, c.Cause));
+            }
+            const QList<TStoredDocument> stored = c.Stores500 ? QList{document500} : QList<TStoredDocument>();
+            EXPECT_EQ(StoredDocuments(pm), clear ? earlier : earlier + first + stored);
+            EXPECT_EQ(TempFolder::ReadFile(deviceInfo), earlierInfo);
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+        }
+    }
+
+    // In English, from the program's dictionary.
+    TempFolder::WriteFile(second, TBuilder().AddText(JPKType, "****").Buffer());
+    TEnglishScope english(P("user"));
+    TProtectedMemoryReaderParameters p(&Info);
+    TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, false);
+    try {
+        reader.Execute();
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The data in file \"" + second + "\" are damaged. They cannot be read.");
+    }
 }
 
 TEST_F(CardReader, ACardInsideTheStoreIsNotReplaced)

@@ -4,12 +4,14 @@
 // builder from the line format; kinds, line numbers, damaged data, and the
 // device named by the first document.
 #include "common/Format.h"
+#include "common/ProgressInfo.h"
 #include "device_link/ProtectedMemoryFileReader.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMParser.h"
+#include "support/EnglishScope.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
 #include "support/TempFolderTest.h"
@@ -53,6 +55,24 @@ protected:
         EXPECT_TRUE(reader.Execute());
         Named = reader.GetDeviceInfo()->NumerUnikatowy();
         return reader.JPKCount();
+    }
+    // Reads Content as File for the device Info: how the read failed, as
+    // "<class>: <message>", or "read" when it did not fail.
+    QString Failure(const QString& File, const QByteArray& Content, TDeviceInfo& Info)
+    {
+        TempFolder::WriteFile(File, Content);
+        TProtectedMemoryFileReader reader(&Info, File, true);
+        try {
+            reader.Execute();
+        } catch (const Exception& e) {
+            return QString::fromLatin1(e.ClassName()) + ": " + e.Message();
+        }
+        return "read";
+    }
+    QString Failure(const QString& File, const QByteArray& Content)
+    {
+        TDeviceInfo info = Fresh();
+        return Failure(File, Content, info);
     }
     QString Named;
 };
@@ -136,11 +156,16 @@ TEST_F(FileReader, AnUnknownKindNamesItselfAndItsLine)
     EXPECT_THROW(missing.Execute(), EProtectedMemoryFileNotExists);
 }
 
-// A dump line of the eleven fields.
+// A dump line of the eleven fields, its JPK id and data field as they stand.
+QByteArray DumpLineAsIs(const QByteArray& Id, int Code, const QByteArray& Data)
+{
+    return "x|" + Id + "|" + QByteArray::number(Code) + "|1|2|30000000000|4|5|t|6|" + Data + "\r\n";
+}
+
+// The same of a JPK id and the data.
 QByteArray DumpLine(int64_t Id, int Code, const QByteArray& Data)
 {
-    return "x|" + QByteArray::number(Id) + "|" + QByteArray::number(Code) + "|1|2|30000000000|4|5|t|6|" + Text(Data) +
-           "\r\n";
+    return DumpLineAsIs(QByteArray::number(Id), Code, Text(Data));
 }
 
 TEST_F(FileReader, DumpFiles)
@@ -189,17 +214,10 @@ TEST_F(FileReader, AJPKIdThatIsNoNumberNamesItsLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString file = P(c.File);
-        TempFolder::WriteFile(file, c.Text);
-        TDeviceInfo info = Fresh();
-        TProtectedMemoryFileReader reader(&info, file, true);
-        try {
-            reader.Execute();
-            ADD_FAILURE() << "read";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(),
-                      Format(QStringLiteral("Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."), c.Field,
-                             c.Line, file, QString::fromLatin1(c.Id)));
-        }
+        EXPECT_EQ(Failure(file, c.Text),
+                  "EConvertError: " + Format(QStringLiteral("Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: "
+                                                            "\"%s\"."),
+                                             c.Field, c.Line, file, QString::fromLatin1(c.Id)));
     }
 }
 
@@ -239,37 +257,167 @@ TEST_F(FileReader, ALineLongerThanAnyDocumentIsRefused)
     EXPECT_LT(clock.elapsed(), 30000);
 }
 
-TEST_F(FileReader, DamagedDataInADumpNamesTheDocumentAndKeepsTheEarlierStore)
+// A backup line as the store's SDF backup writes it.
+QByteArray BackupLine(const QByteArray& Id, const QByteArray& Kind, const QByteArray& Data)
 {
-    const QByteArray r = PMStreamBuilder::JPKText(3, "paragon", "2024-03-01T10:00:00Z", Unique);
-    const QString good = P("good.SDFDump");
-    TempFolder::WriteFile(good, "h\r\n" + DumpLine(3, 1, r));
+    return "0 0001 " + Id + " " + Kind + " " + Data + "\r\n";
+}
+
+QString Damaged(int Line, const QString& File, const QString& Cause)
+{
+    return Format(QStringLiteral("Dane w linii nr %d pliku \"%s\" są uszkodzone. %s"), Line, File, Cause);
+}
+
+const QString Unreadable = QStringLiteral("Nie można ich odczytać.");
+
+// A line that cannot be read ends the read with an error naming its line and
+// the file, in the program's words. Its document is dropped; the documents a
+// new JPK id ended before it are stored for a device that keeps its
+// documents, and a device named by the file keeps its earlier store as it
+// was, with no fresh folder left behind.
+TEST_F(FileReader, ALineThatCannotBeReadNamesItsLineAndLeavesTheStoreWhole)
+{
+    const auto jpk = [](int64_t Id) {
+        return PMStreamBuilder::JPKText(Id, "paragon", QString("2024-03-01T10:00:0%1Z").arg(Id), Unique);
+    };
+    const QByteArray a = jpk(1), b = jpk(2), c = jpk(3);
+    // Document 1 on lines 1 and 2, document 2 on lines 3 and 4, document 3 on
+    // line 5; document 2's lines as given.
+    const auto backup = [&](const QByteArray& Line3, const QByteArray& Line4) {
+        return BackupLine("00000001", "0002", Text(a)) + BackupLine("00000001", "0512", Text("printout 1")) + Line3 +
+               Line4 + BackupLine("00000003", "0002", Text(c));
+    };
+    const QByteArray line3 = BackupLine("00000002", "0002", Text(b));
+    const QByteArray line4 = BackupLine("00000002", "0512", Text("printout 2"));
+    const auto jpk2 = [&](const QByteArray& Data) { return backup(BackupLine("00000002", "0002", Data), line4); };
+    const auto prn2 = [&](const QByteArray& Data) { return backup(line3, BackupLine("00000002", "0512", Data)); };
+    // Header line, then document 1 on lines 2 and 3, document 2 on line 4,
+    // document 3 on line 5.
+    const auto dump = [&](const QByteArray& Line4) {
+        return "h\r\n" + DumpLine(1, 1, a) + DumpLine(1, 28, "printout 1") + Line4 + DumpLine(3, 1, c);
+    };
+
+    QByteArray badHeader = Zlib(b);
+    badHeader[0] = char(badHeader[0] ^ 0xFF);
+    const QByteArray cut = Zlib("printout 2").left(Zlib("printout 2").size() - 6);
+    QByteArray badBase64 = Text(b);
+    badBase64[badBase64.size() / 2] = '*';
+    const QByteArray badAdler = Base64URL(PMStreamBuilder::ZlibWithBadAdler(b));
+    const QByteArray huge = Text(QByteArray(PMMaxInflatedPartSize + 1, 'x'));
+    const auto cutJWS = [](const QByteArray& JPK) { return Text(PMStreamBuilder::JWSWithCutPayload(JPK)); };
+    const QByteArray firstCutJWS = BackupLine("00000001", "0002", cutJWS(a)) + line3;
+    const auto id2 = [&](const QByteArray& Id) { return backup(BackupLine(Id, "0002", Text(b)), line4); };
+    const auto dump2 = [&](const QByteArray& Id, const QByteArray& Data) { return dump(DumpLineAsIs(Id, 1, Data)); };
+    const char* const smallest = "-9223372036854775808";
+    const char* const beyond = "9223372036854775808";
+    const QString tooLarge = QStringLiteral("Rozpakowane dane są większe niż dopuszczalne 67 108 864 bajtów.");
+    const QString checksum = QStringLiteral("Błąd sumy kontrolnej rozpakowanych danych.");
+    const QString notAJPKId =
+        QStringLiteral("Pole nr %d w linii nr %d pliku \"%s\" nie jest prawidłowym numerem JPKID: \"%s\".");
+
+    // A damaged line: rstrLineDataDamaged naming the line with its cause; a
+    // JPK id with a minus sign or beyond 64 bits: naming its field and text.
+    const struct {
+        const char* Name;
+        const char* File;
+        QByteArray Content;
+        const char* ClassName;
+        int Line;
+        QString Detail;
+        // The file's documents stored for a device that keeps its documents.
+        QList<int64_t> Stored;
+    } cases[] = {
+        {"broken_zlib_header", "a.SDF", jpk2(Base64URL(badHeader)), "EDecompressionError", 3, Unreadable, {1}},
+        {"truncated_zlib", "b.SDF", prn2(Base64URL(cut)), "EDecompressionError", 4, Unreadable, {1}},
+        {"broken_base64", "c.SDF", jpk2(badBase64), "EDecompressionError", 3, Unreadable, {1}},
+        {"no_base64_at_all", "d.SDF", prn2("****"), "EDecompressionError", 4, Unreadable, {1}},
+        {"wrong_adler32", "e.SDF", jpk2(badAdler), "EDecompressionError", 3, checksum, {1}},
+        {"larger_than_a_part", "f.SDF", prn2(huge), "EDecompressionError", 4, tooLarge, {1}},
+        // Found when document 2 is stored, at line 5: its JPK line is named.
+        {"jws_payload_cut", "g.SDF", jpk2(cutJWS(b)), "EDecompressionError", 3, Unreadable, {1}},
+        // The first document names the device: found at once, or when stored.
+        {"first_jws_payload_cut", "h.SDF", firstCutJWS, "EDecompressionError", 1, Unreadable, {}},
+        {"negative_id", "i.SDF", id2("-5"), "EInvalidJPKId", 3, "-5", {}},
+        {"minus_zero", "j.SDF", id2("-0"), "EInvalidJPKId", 3, "-0", {}},
+        {"smallest_64_bit", "k.SDF", id2(smallest), "EInvalidJPKId", 3, smallest, {}},
+        {"beyond_64_bit", "l.SDF", id2(beyond), "EConvertError", 3, beyond, {}},
+        {"dump_broken_zlib", "m.SDFDump", dump2("2", Base64URL(badHeader)), "EDecompressionError", 4, Unreadable, {1}},
+        {"dump_wrong_adler32", "n.SDFDump", dump2("2", badAdler), "EDecompressionError", 4, checksum, {1}},
+        {"dump_negative_id", "o.SDFDump", dump2("-5", Text(b)), "EInvalidJPKId", 4, "-5", {}},
+    };
+    const auto message = [&](const auto& c, const QString& File) {
+        const int field = File.endsWith("SDFDump") ? 2 : 3;
+        if (QByteArray(c.ClassName) == "EInvalidJPKId")
+            return Format(notAJPKId, field, c.Line, File, c.Detail);
+        if (QByteArray(c.ClassName) == "EConvertError")
+            return Format(QStringLiteral("Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."), field,
+                          c.Line, File, c.Detail);
+        return Damaged(c.Line, File, c.Detail);
+    };
+
+    // The store an earlier read left: document 9.
+    const QByteArray earlier = jpk(9);
+    const QString good = P("earlier.SDF");
+    TempFolder::WriteFile(good, BackupLine("00000009", "0002", Text(earlier)));
     Read(good);
     const QList<TStoredDocument> before = StoredDocumentsById(PMFolder());
     ASSERT_EQ(before.size(), 1);
+    const QStringList tree = TempFolder::Tree(Tmp.path() + "/" + Unique);
 
-    const QString bad = P("bad.SDFDump");
-    QByteArray z = Zlib("printout");
-    z[z.size() - 1] = char(z[z.size() - 1] ^ 1);
-    TempFolder::WriteFile(bad, "h\r\n" + DumpLine(4, 1, PMStreamBuilder::JPKText(4, "paragon", "2024-03-01T10:00:00Z", Unique)) +
-                                   "x|4|28|1|2|3|4|5|t|6|" + Base64URL(z) + "\r\n");
-    TDeviceInfo info = Fresh();
-    TProtectedMemoryFileReader reader(&info, bad, true);
-    try {
-        reader.Execute();
-        ADD_FAILURE();
-    } catch (const EDecompressionError& e) {
-        EXPECT_TRUE(e.Message().startsWith("Dane odebrane z urządzenia są uszkodzone.\r\n  Dokument: \r\n  JPKID: 4\r\n  Wyjątek: EZDecompressionError"))
-            << e.Message().toStdString();
+    const QList<TStoredDocument> fileDocuments{
+        {1, 2, a, {}, "printout 1", {}}, {2, 2, b, {}, {}, {}}, {3, 2, c, {}, {}, {}}};
+    for (const auto& c : cases) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (named ? " (device named)" : " (device named by the file)"));
+            const QString file = P(c.File);
+            TDeviceInfo info = Fresh();
+            if (named)
+                info.SetNumerUnikatowy(Unique);
+            EXPECT_EQ(Failure(file, c.Content, info), c.ClassName + QStringLiteral(": ") + message(c, file));
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+            QList<TStoredDocument> expected = before;
+            if (named)
+                for (const int64_t id : c.Stored)
+                    expected.append(fileDocuments.at(id - 1));
+            std::sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.Id < y.Id; });
+            EXPECT_EQ(StoredDocumentsById(PMFolder()), expected);
+            if (!named) {
+                EXPECT_EQ(TempFolder::Tree(Tmp.path() + "/" + Unique), tree);
+            }
+            // The next case starts from the earlier store again.
+            QDir(PMFolder()).removeRecursively();
+            Read(good);
+        }
     }
-    EXPECT_EQ(StoredDocumentsById(PMFolder()), before);
-    // Without raising, the data are taken as inflated.
-    TDeviceInfo again = Fresh();
-    TProtectedMemoryFileReader lenient(&again, bad, false);
-    EXPECT_TRUE(lenient.Execute());
-    const QList<TStoredDocument> stored = StoredDocumentsById(PMFolder());
-    ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored[0].PRN, "printout");
+
+    // Without raising on a checksum error the data are taken as inflated.
+    const QString lenient = P("lenient.SDFDump");
+    TempFolder::WriteFile(lenient, dump2("2", badAdler));
+    Read(lenient, false);
+    EXPECT_EQ(StoredDocumentsById(PMFolder()), fileDocuments);
+}
+
+// The same errors in English, from the program's dictionary.
+TEST_F(FileReader, ALineThatCannotBeReadInEnglish)
+{
+    const QByteArray a = PMStreamBuilder::JPKText(1, "paragon", "2024-03-01T10:00:00Z", Unique);
+    const QString sdf = P("english.SDF");
+    const struct {
+        QByteArray Content;
+        QString Message;
+    } cases[] = {
+        {BackupLine("00000001", "0002", Text(a)) + BackupLine("00000001", "0512", "****"),
+         "EDecompressionError: The data in line 2 of file \"" + sdf + "\" are damaged. They cannot be read."},
+        {BackupLine("00000001", "0002", Base64URL(PMStreamBuilder::ZlibWithBadAdler(a))),
+         "EDecompressionError: The data in line 1 of file \"" + sdf +
+             "\" are damaged. Checksum error of the unpacked "
+             "data."},
+        {BackupLine("-5", "0002", Text(a)),
+         "EInvalidJPKId: Field 3 in line 1 of file \"" + sdf + "\" is not a valid JPKID: \"-5\"."},
+    };
+    TEnglishScope english(P("user"));
+    for (const auto& c : cases)
+        EXPECT_EQ(Failure(sdf, c.Content), c.Message);
 }
 
 TEST_F(FileReader, FileTypeByExtension)

@@ -1,5 +1,6 @@
 #include "support/PMStreamBuilder.h"
 
+#include <QList>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -79,6 +80,14 @@ QByteArray JWS(const QByteArray& JPKUtf8, bool Deflate)
     header += "}";
     const QByteArray payload = Deflate ? RawDeflate(JPKUtf8) : JPKUtf8;
     return Base64URL(header) + "." + Base64URL(payload) + "." + Base64URL(QByteArray(256, '\x5C'));
+}
+
+QByteArray JWSWithCutPayload(const QByteArray& JPKUtf8)
+{
+    QList<QByteArray> parts = JWS(JPKUtf8, true).split('.');
+    const QByteArray deflated = RawDeflate(JPKUtf8);
+    parts[1] = Base64URL(deflated.left(deflated.size() / 2));
+    return parts.join('.');
 }
 
 TBuilder& TBuilder::Add(int64_t Type, const QByteArray& Data, const QByteArray& Terminator)

@@ -48,6 +48,9 @@ QByteArray JPKText(int64_t JPKId, const QString& ContentName, const QString& Dat
 // puts "jpkmetadata" with "compression":"DEFLATE" in the header and
 // raw-deflates the payload.
 QByteArray JWS(const QByteArray& JPKUtf8, bool Deflate);
+// The same, deflated, with its payload cut to the first half of the deflate
+// data: a damaged JWS.
+QByteArray JWSWithCutPayload(const QByteArray& JPKUtf8);
 
 class TBuilder {
 public:
