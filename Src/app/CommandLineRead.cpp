@@ -3,12 +3,19 @@
 #include "app/DeviceReadCommands.h"
 #include "app/ErrorRouting.h"
 #include "common/Common.h"
+#include "common/Format.h"
 #include "common/Logger.h"
 #include "common/SettingsStore.h"
+#include "common/UnitText.h"
 
 #include <QFileInfo>
 #include <cstdio>
 #include <mutex>
+
+TUnitText rstrUnattendedReadFinished{"Main",
+                                     "Zakończono automatyczny odczyt pamięci chronionej. Liczba odczytanych "
+                                     "raportów dobowych: %d, następny odczyt zacznie się od raportu dobowego nr %d"};
+TUnitText rstrUnattendedReadFailed{"Main", "Nie powiódł się automatyczny odczyt pamięci chronionej: %s"};
 
 namespace {
 
@@ -79,11 +86,7 @@ int RunUnattendedRead(const TCommandLineScan& Scan, const QString& ConfigString,
         int32_t count = 0;
         const int32_t next = Commands.ReadProtectedMemoryUnattended(ConfigString, Scan.Incremental, from, &count);
         Storage.WriteValue(ScheduleFromDailyReportNumber, next);
-        WriteLog(QStringLiteral("Unattended protected memory read finished: %1 daily reports read, "
-                                "the next read starts at daily report %2")
-                     .arg(count)
-                     .arg(next),
-                 TLoggerFlag::lfDateAndTime);
+        WriteLog(Format(rstrUnattendedReadFinished, count, next), TLoggerFlag::lfDateAndTime);
         return 0;
     } catch (const Exception& e) {
         failure = e.Message();
@@ -92,7 +95,7 @@ int RunUnattendedRead(const TCommandLineScan& Scan, const QString& ConfigString,
     } catch (...) {
         failure = rstrUnknownException;
     }
-    ReportFailure(QStringLiteral("Unattended protected memory read failed: %1").arg(failure));
+    ReportFailure(Format(rstrUnattendedReadFailed, failure));
     return UnattendedReadFailed;
 }
 

@@ -17,6 +17,11 @@
 
 class ISettingsStore;
 class TDeviceReadCommands;
+class TUnitText;
+
+// Texts of unit "Main" written to the log by the unattended read.
+extern TUnitText rstrUnattendedReadFinished; // %d daily reports, %d the next read's first
+extern TUnitText rstrUnattendedReadFailed;   // %s message
 
 struct TCommandLineScan {
     QString LogText = QStringLiteral("\r\n");

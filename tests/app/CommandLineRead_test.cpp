@@ -4,8 +4,10 @@
 #include "app/CommandLineRead.h"
 
 #include "app/DeviceReadCommands.h"
-#include "device_link/ProtectedMemoryReader.h"
+#include "common/CodePages.h"
 #include "common/Logger.h"
+#include "device_link/ProtectedMemoryReader.h"
+#include "support/EnglishScope.h"
 #include "support/FakeReadCommandsHost.h"
 #include "support/RecordingServices.h"
 
@@ -85,10 +87,22 @@ protected:
         };
     }
     void TearDown() override { AppServices::SetLogger(nullptr); }
-    QByteArray Log() const
+    // The log's lines without their date and time.
+    QStringList LogLines() const
     {
         QFile f(FDir.filePath("t.log"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QStringList lines;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& line : CodePages::Win1250ToText(f.readAll()).split(QStringLiteral("\r\n"))) {
+                const qsizetype end = line.startsWith(QLatin1Char('[')) ? line.indexOf(QStringLiteral("] ")) : -1;
+                lines << (end < 0 ? line : line.mid(end + 2));
+            }
+        return lines;
+    }
+    QString Log() const
+    {
+        QFile f(FDir.filePath("t.log"));
+        return f.open(QIODevice::ReadOnly) ? CodePages::Win1250ToText(f.readAll()) : QString();
     }
     QTemporaryDir FDir;
     TRecordingServicesScope Services;
@@ -105,9 +119,10 @@ TEST_F(UnattendedReadTest, SuccessStoresTheNextNumberAndExitsZero)
     EXPECT_EQ(Readers.LastPM.FromDailyReportNumber, 30);
     EXPECT_EQ(Readers.LastPM.ToDailyReportNumber, 42);
     EXPECT_EQ(Host.Storage.GetStoredValue("ScheduleFromDailyReportNumber").toInt(), 42);
-    const QByteArray log = Log();
-    EXPECT_TRUE(log.contains("PMReadMethod=new\r\nPortName=COM3\r\n"));
-    EXPECT_TRUE(log.contains("the next read starts at daily report 42"));
+    EXPECT_TRUE(Log().contains("PMReadMethod=new\r\nPortName=COM3\r\n"));
+    EXPECT_TRUE(LogLines().contains("Zakończono automatyczny odczyt pamięci chronionej. Liczba odczytanych raportów "
+                                    "dobowych: 3, następny odczyt zacznie się od raportu dobowego nr 42"))
+        << Log().toStdString();
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
 }
 
@@ -121,10 +136,20 @@ TEST_F(UnattendedReadTest, FailureKeepsTheNumberLogsAndExitsNonZero)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(rc, 0);
     EXPECT_EQ(Host.Storage.GetStoredValue("ScheduleFromDailyReportNumber").toInt(), 30);
-    EXPECT_NE(err.find("device error 17"), std::string::npos);
-    EXPECT_TRUE(Log().contains("Unattended protected memory read failed: device error 17"));
+    // In the program's language, as the log's other lines.
+    const QString failed = QStringLiteral("Nie powiódł się automatyczny odczyt pamięci chronionej: device error 17");
+    EXPECT_EQ(err, (failed + "\n").toStdString());
+    EXPECT_TRUE(LogLines().contains(failed)) << Log().toStdString();
     EXPECT_EQ(Host.ChannelStandIn.Closes, 1);
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
+
+    // In English as the program speaks it.
+    TEnglishScope english(FDir.filePath("user"));
+    TDeviceReadCommands again(Host, Host, Readers);
+    testing::internal::CaptureStderr();
+    RunUnattendedRead(ScanCommandLine({"UpdateReadPM=1"}), "", again, Host.Storage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unattended protected memory read failed: device error 17\n");
+    EXPECT_TRUE(LogLines().contains("Unattended protected memory read failed: device error 17"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/CommunicationChannel.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/MainFormReadCommands.h"
+#include "common/CodePages.h"
 #include "common/Folders.h"
 #include "common/Logger.h"
 #include "common/Translator.h"
@@ -148,13 +149,14 @@ protected:
                 out.append({r.Number, r.Id, r.Data});
         return out;
     }
-    QByteArray LogText() const
+    // The logs' text (written in Windows-1250).
+    QString LogText() const
     {
-        QByteArray all;
+        QString all;
         for (const QFileInfo& f : QDir(P("logs")).entryInfoList(QDir::Files)) {
             QFile file(f.filePath());
             if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
+                all += CodePages::Win1250ToText(file.readAll());
         }
         return all;
     }
@@ -233,7 +235,7 @@ TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
     Form.reset();
     EXPECT_EQ(StoredNumber(), 4);
-    EXPECT_TRUE(LogText().contains("the next read starts at daily report 4"));
+    EXPECT_TRUE(LogText().contains("następny odczyt zacznie się od raportu dobowego nr 4"));
 
     // The device moves on by two daily reports; the incremental read starts
     // at the stored number and keeps what was there.
@@ -264,11 +266,11 @@ TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(Form->Terminated());
     EXPECT_NE(Form->ExitCode(), 0);
-    EXPECT_NE(err.find("Unattended protected memory read failed"), std::string::npos);
+    EXPECT_NE(err.find("Nie powiódł się automatyczny odczyt pamięci chronionej: "), std::string::npos) << err;
     EXPECT_FALSE(Form->Communication()->IsOpen());
     Form.reset();
     EXPECT_EQ(StoredNumber(), 6);
-    EXPECT_TRUE(LogText().contains("Unattended protected memory read failed"));
+    EXPECT_TRUE(LogText().contains("Nie powiódł się automatyczny odczyt pamięci chronionej: "));
     const QList<TStoredDocument> kept = StoredPM();
     for (const TStoredDocument& d : AsStored(more))
         EXPECT_TRUE(kept.contains(d)) << d.Id;

@@ -179,7 +179,7 @@ TEST_F(MainFormReadCommandsTest, UnattendedWithoutADeviceExitsNonZeroWithoutBoxe
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(Form->Terminated());
     EXPECT_EQ(Form->ExitCode(), UnattendedReadFailed);
-    EXPECT_NE(err.find("Unattended protected memory read failed"), std::string::npos);
+    EXPECT_NE(err.find("Nie powiódł się automatyczny odczyt pamięci chronionej: "), std::string::npos) << err;
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
 }
 
