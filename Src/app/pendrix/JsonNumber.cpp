@@ -79,10 +79,10 @@ bool SmallMagnitude(std::string_view Digits, uint64_t& Value)
     return std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value).ec == std::errc();
 }
 
-// Digits (no sign) modulo M (above zero), 19 digits at a time.
-uint64_t ModSmall(std::string_view Digits, uint64_t M)
+// Calls Step(value, scale) for Digits 19 at a time: their value and 10 to
+// the power of their count.
+template <class TStep> void InChunks(std::string_view Digits, TStep Step)
 {
-    unsigned __int128 r = 0;
     for (size_t at = 0; at < Digits.size();) {
         const size_t n = std::min<size_t>(19, Digits.size() - at);
         uint64_t chunk = 0, scale = 1;
@@ -90,9 +90,16 @@ uint64_t ModSmall(std::string_view Digits, uint64_t M)
             chunk = chunk * 10 + uint64_t(Digits[at + i] - '0');
             scale *= 10;
         }
-        r = (r * scale + chunk) % M;
+        Step(chunk, scale);
         at += n;
     }
+}
+
+// Digits (no sign) modulo M (above zero).
+uint64_t ModSmall(std::string_view Digits, uint64_t M)
+{
+    unsigned __int128 r = 0;
+    InChunks(Digits, [&](uint64_t chunk, uint64_t scale) { r = (r * scale + chunk) % M; });
     return uint64_t(r);
 }
 
@@ -131,17 +138,10 @@ bool Divides(std::string_view B, std::string_view A, uint64_t K)
         !BN_set_word(ten.get(), 10) || !BN_set_word(exponent.get(), K))
         throw std::bad_alloc();
     BN_zero(r.get());
-    for (size_t at = 0; at < A.size();) {
-        const size_t n = std::min<size_t>(19, A.size() - at);
-        uint64_t chunk = 0, scale = 1;
-        for (size_t i = 0; i < n; ++i) {
-            chunk = chunk * 10 + uint64_t(A[at + i] - '0');
-            scale *= 10;
-        }
+    InChunks(A, [&](uint64_t chunk, uint64_t scale) {
         if (!BN_mul_word(r.get(), scale) || !BN_add_word(r.get(), chunk) || !BN_mod(r.get(), r.get(), b, ctx.get()))
             throw std::bad_alloc();
-        at += n;
-    }
+    });
     if (!BN_mod_exp(power.get(), ten.get(), exponent.get(), b, ctx.get()) ||
         !BN_mod_mul(r.get(), r.get(), power.get(), b, ctx.get()))
         throw std::bad_alloc();

@@ -122,7 +122,7 @@ private:
                 Walk(FileIndex, item, Base);
             return;
         }
-        if (v.Kind() != TJsonKind::Object)
+        if (v.Kind() != TJsonKind::Object || (v.Count() == 0 && v.At() != 0))
             return;
         const TAddress here{FileIndex, v.At()};
         const TJsonElement id = v.Member("id");
@@ -146,6 +146,8 @@ private:
     // The base of a subschema at a that its parent's base Outer holds.
     int BaseOf(const TAddress& a, int Outer) const
     {
+        if (FIdBase.empty())
+            return Outer;
         auto it = FIdBase.find(Id(a));
         return it == FIdBase.end() ? Outer : it->second;
     }
@@ -349,6 +351,8 @@ private:
     {
         const TSchemaNode place = S.FNodes[size_t(Index)];
         const TJsonElement object = File(place.File).At(place.At);
+        if (object.Count() == 0) // {}: anything
+            return;
         // Members are read in any order; nodes may be added meanwhile, so the
         // node is filled in a copy and stored at the end.
         TSchemaNode n = place;
@@ -527,12 +531,14 @@ private:
                 steps.push_back(n.Ref);
                 continue;
             }
+            if (n.Not >= 0)
+                steps.push_back(n.Not);
+            if (n.Details < 0)
+                continue;
             const TSchemaDetails& d = S.Details(n);
             for (const TSchemaSpan span : {d.AllOf, d.AnyOf, d.OneOf})
                 for (int sub : S.Subschemas(span))
                     steps.push_back(sub);
-            if (n.Not >= 0)
-                steps.push_back(n.Not);
             for (const TSchemaDependency& dep : S.Dependencies(d.Dependencies))
                 if (dep.Schema >= 0)
                     steps.push_back(dep.Schema);
@@ -542,9 +548,14 @@ private:
         enum : char { White, Grey, Black };
         std::vector<char> colour(count, White);
         std::vector<std::pair<int, uint32_t>> stack;
+        auto leaf = [&](size_t node) { return first[node] == first[node + 1]; };
         for (size_t start = 0; start < count; ++start) {
             if (colour[start] != White)
                 continue;
+            if (leaf(start)) {
+                colour[start] = Black;
+                continue;
+            }
             stack.assign(1, {int(start), first[start]});
             colour[start] = Grey;
             while (!stack.empty()) {
@@ -560,7 +571,9 @@ private:
                                        " refers back to itself without a step into the document (a cycle of "
                                        "references through " +
                                        Where(node) + ")");
-                if (colour[size_t(to)] == White) {
+                if (colour[size_t(to)] == White && leaf(size_t(to))) {
+                    colour[size_t(to)] = Black;
+                } else if (colour[size_t(to)] == White) {
                     colour[size_t(to)] = Grey;
                     stack.emplace_back(to, first[size_t(to)]);
                 }

@@ -146,6 +146,10 @@ bool TSchemaValidator::Check(int Node, const TJsonElement& Value)
     default:
         break;
     }
+    if (n.Not >= 0 && Check(n.Not, Value))
+        return false;
+    if (n.Details < 0)
+        return true;
     for (int sub : S.Subschemas(d.AllOf))
         if (!Check(sub, Value))
             return false;
@@ -161,8 +165,6 @@ bool TSchemaValidator::Check(int Node, const TJsonElement& Value)
         if (passed != 1)
             return false;
     }
-    if (n.Not >= 0 && Check(n.Not, Value))
-        return false;
     return true;
 }
 
