@@ -723,6 +723,9 @@ TEST(Pendrix, WhatIsNoJsonSaysWhy)
         {"{}", "\"a\tb\"", 2, "is no JSON: control character in a string at offset 2"},
         {"{}", "\"\\ud800\"", 2, "is no JSON: lone surrogate in a string at offset 7"},
         {"{}", "{\"a\" 1}", 2, "is no JSON: expected ':' at offset 5"},
+        // Unclosed: an entry for every byte read.
+        {"{}", "[[[[[[[[", 2, "is no JSON: unexpected end of text at offset 8"},
+        {"{}", "[[[[[[[[\"", 2, "is no JSON: unterminated string at offset 9"},
         {"{\"type\":", "{}", 5, "the schema is no JSON: unexpected end of text at offset 8"},
         {"[{}", "{}", 5, "the schema is no JSON: unterminated array at offset 3"},
     };

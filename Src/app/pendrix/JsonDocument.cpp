@@ -107,10 +107,11 @@ public:
 
     bool Read()
     {
-        // Every value or key takes a byte and is parted from the next by
-        // one, so a text holds at most half its size in entries, and more
-        // than the entries used is address space only.
-        D.FTape.Reserve(size_t(E - B) / 2 + 2);
+        // Every entry starts at a byte of its own (a value's first byte, a
+        // key's quote). A JSON text fills at most half of this (each value
+        // or key is parted from the next by a byte), a broken one no more
+        // up to where it breaks; the rest is address space only.
+        D.FTape.Reserve(size_t(E - B) + 1);
         std::vector<TOpen> open;
         while (true) {
             SkipWs();
