@@ -26,7 +26,7 @@
 
 #include <deque>
 #include <string>
-#include <sys/resource.h>
+#include <sys/stat.h>
 
 #ifndef ORM_PENDRIX
 #error "ORM_PENDRIX names the validator program"
@@ -49,14 +49,36 @@ struct TRun {
     int Code = -1;
     QString Error; // standard error
     qint64 Milliseconds = 0;
+    qint64 Memory = -1; // its largest resident memory, when measured
 };
 
-// Runs the validator to its end (at most Limit ms) as a process of its own.
-TRun RunPendrixFully(const QStringList& args, int Limit = 90000)
+// Runs the validator and reports its largest resident memory. The process
+// that starts it is python, not this test: a child counts the memory of its
+// parent until it starts its program, and this test's can be large.
+const char* Measuring = R"(
+import os, resource, subprocess, sys
+r = subprocess.run(sys.argv[1:], stderr=subprocess.PIPE)
+sys.stderr.buffer.write(r.stderr)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+sys.stdout.flush()
+if r.returncode < 0:
+    os.kill(os.getpid(), -r.returncode)
+sys.exit(r.returncode)
+)";
+
+// Runs the validator to its end (at most Limit ms) as a process of its own;
+// Measured: with its memory.
+TRun RunPendrixFully(const QStringList& args, int Limit = 90000, bool Measured = false)
 {
     QProcess p;
-    p.setProgram(QStringLiteral(ORM_PENDRIX));
-    p.setArguments(args);
+    if (Measured) {
+        p.setProgram(QStringLiteral("python3"));
+        p.setArguments(QStringList{QStringLiteral("-c"), QString::fromLatin1(Measuring), QStringLiteral(ORM_PENDRIX)} +
+                       args);
+    } else {
+        p.setProgram(QStringLiteral(ORM_PENDRIX));
+        p.setArguments(args);
+    }
     QElapsedTimer clock;
     clock.start();
     p.start();
@@ -72,15 +94,39 @@ TRun RunPendrixFully(const QStringList& args, int Limit = 90000)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.Error = QString::fromUtf8(p.readAllStandardError());
+    if (Measured)
+        r.Memory = p.readAllStandardOutput().trimmed().toLongLong() * 1024;
     return r;
 }
 
-// The largest resident memory of a child process so far, in bytes.
-qint64 LargestChildMemory()
+// Writes Head, then Count pieces made by Piece(i) parted by commas, then
+// Tail, a megabyte at a time (a big text is not held in memory).
+template <class TPiece>
+qint64 WriteInPieces(const QString& Path, const QByteArray& Head, qint64 Count, TPiece Piece, const QByteArray& Tail)
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
+    QFile f(Path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray buffer = Head;
+    for (qint64 i = 0; i < Count; ++i) {
+        if (i)
+            buffer += ',';
+        buffer += Piece(i);
+        if (buffer.size() > (1 << 20)) {
+            f.write(buffer);
+            buffer.clear();
+        }
+    }
+    f.write(buffer + Tail);
+    return f.size();
+}
+
+// Writes a schema and a document and runs the validator on them.
+TRun RunOn(const QTemporaryDir& Dir, const QByteArray& SchemaText, const QByteArray& Document, bool Measured = false)
+{
+    const QString schema = Dir.filePath(QStringLiteral("schema.json")), jpk = Dir.filePath(QStringLiteral("jpk.json"));
+    TestFiles::WriteAll(schema, SchemaText);
+    TestFiles::WriteAll(jpk, Document);
+    return RunPendrixFully({schema, jpk}, 90000, Measured);
 }
 
 // Shaped like a JPK of a cash register: a header with patterns, an enum and a
@@ -150,6 +196,24 @@ const char* FragmentIds = R"({
                         "properties": {"c": {"$ref": "http://quorvel.test/o.json#/definitions/t"}},
                         "definitions": {"t": {"$ref": "#/definitions/u"}, "u": {"type": "string"}}}},
   "properties": {"a": {"$ref": "#text"}, "b": {"$ref": "http://quorvel.test/o.json"}}
+})";
+
+// Integers beyond 64 bits, doubles at the edges of their range and the white
+// space of patterns: the rows of the python table on which python's exact
+// integers, its multipleOf and its \s agree with ECMA 262 and draft 4.
+const char* EdgeSchema = R"({
+  "properties": {
+    "max": {"maximum": 9007199254740992},
+    "min": {"minimum": 9223372036854775807},
+    "even": {"multipleOf": 2},
+    "third": {"multipleOf": 3},
+    "tiny": {"multipleOf": 4.9e-324},
+    "big": {"type": "integer", "maximum": 123456789012345678901234567890},
+    "huge": {"type": "number", "maximum": 1e308},
+    "space": {"type": "string", "pattern": "\\s"},
+    "nospace": {"type": "string", "pattern": "^\\S+$"},
+    "e": {"type": "string", "pattern": "^\\u00e9$"}
+  }
 })";
 
 // A field of a JPK with a class pattern over tens of thousands of characters.
@@ -225,6 +289,24 @@ std::vector<TCase> Cases()
         {"fragment_id_beside_reference_wrong", FragmentIds, R"({"a":"x","b":{"c":5}})"},
         {"long_field_within_pattern", LongField, LongJPK("")},
         {"long_field_outside_pattern", LongField, LongJPK("7")},
+        {"integer_above_maximum_by_one", EdgeSchema, R"({"max":9007199254740993})"},
+        {"integer_at_maximum", EdgeSchema, R"({"max":9007199254740992})"},
+        {"integer_below_minimum_by_one", EdgeSchema, R"({"min":9223372036854775806})"},
+        {"odd_integer_of_64_bits", EdgeSchema, R"({"even":18446744073709551615})"},
+        {"power_of_two_no_multiple_of_three", EdgeSchema, R"({"third":9223372036854775808})"},
+        {"power_of_ten_no_multiple_of_three", EdgeSchema, R"({"third":1e17})"},
+        {"smallest_double_no_multiple_of_two", EdgeSchema, R"({"even":5e-324})"},
+        {"one_a_multiple_of_the_smallest_double", EdgeSchema, R"({"tiny":1})"},
+        {"integer_of_30_digits_above_maximum", EdgeSchema, R"({"big":123456789012345678901234567891})"},
+        {"integer_of_23_digits", EdgeSchema, R"({"big":12345678901234567890123})"},
+        {"number_beyond_a_double", EdgeSchema, R"({"huge":1e400})"},
+        {"no_break_space_is_space", EdgeSchema, R"({"space":"a\u00a0b"})"},
+        {"em_space_is_space", EdgeSchema, R"({"space":"a\u2003b"})"},
+        {"line_separator_is_space", EdgeSchema, R"({"space":"a\u2028b"})"},
+        {"no_space", EdgeSchema, R"({"space":"ab"})"},
+        {"ideographic_space_is_no_non_space", EdgeSchema, R"({"nospace":"a\u3000b"})"},
+        {"u_escape_in_pattern", EdgeSchema, R"({"e":"\u00e9"})"},
+        {"u_escape_in_pattern_other_letter", EdgeSchema, R"({"e":"e"})"},
     };
 }
 
@@ -418,8 +500,9 @@ TEST(Pendrix, AnIdIsTheBaseOfTheReferenceBesideIt)
     EXPECT_EQ(RunPendrixFully({schema, bad}).Code, 2);
 }
 
-// A document of 100 MB gets its verdict in bounded time, and the validator's
-// memory stays within a small multiple of the document.
+// A document of 100 MB gets its verdict in bounded time, and the validator
+// takes little more memory than the document: the text is neither copied nor
+// padded, and its 10 000 strings take an entry each.
 TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
 {
     QTemporaryDir dir;
@@ -427,19 +510,78 @@ TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
     const QString schema = dir.filePath(QStringLiteral("s.json"));
     TestFiles::WriteAll(schema, R"({"type":"object","required":["naglowek"],"properties":{
         "pozycja":{"type":"array","items":{"type":"string","maxLength":20000,"pattern":"^Pozycja [0-9]+ x+$"}}}})");
-    QByteArray text = R"({"naglowek":{"kodFormularza":"JPK_KASA"},"pozycja":[)";
-    const int items = 10000;
+    const QString empty = dir.filePath(QStringLiteral("e.json"));
+    TestFiles::WriteAll(empty, "{}");
+    const TRun baseline = RunPendrixFully({schema, empty}, 90000, true);
+    ASSERT_EQ(baseline.Code, 2);
+
     const QByteArray filler(10000, 'x');
-    for (int i = 0; i < items; ++i)
-        text += (i ? ",\"Pozycja " : "\"Pozycja ") + QByteArray::number(i) + ' ' + filler + '"';
-    text += "]}\r\n";
-    ASSERT_GT(text.size(), 100'000'000);
     const QString jpk = dir.filePath(QStringLiteral("j.json"));
-    TestFiles::WriteAll(jpk, text);
-    const TRun r = RunPendrixFully({schema, jpk});
+    const qint64 size = WriteInPieces(
+        jpk, R"({"naglowek":{"kodFormularza":"JPK_KASA"},"pozycja":[)", 10000,
+        [&](qint64 i) { return "\"Pozycja " + QByteArray::number(i) + ' ' + filler + '"'; }, "]}\r\n");
+    ASSERT_GT(size, 100'000'000);
+    const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
     EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
     EXPECT_LT(r.Milliseconds, 50000);
-    EXPECT_LT(LargestChildMemory(), 6 * text.size());
+    EXPECT_LT(r.Memory - baseline.Memory, qint64(1.2 * double(size))) << r.Memory << " " << baseline.Memory;
+}
+
+// The validator's memory beyond what it takes for an empty document stays
+// within five times the document, also for the shape that needs the most
+// (one-digit numbers: eight bytes of entry per two bytes of text) and for a
+// Windows-1250 document, which is turned into UTF-8 in place.
+TEST(Pendrix, MemoryStaysWithinFiveTimesTheDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun baseline = RunOn(dir, R"({"type":"array"})", "[]", true);
+    ASSERT_EQ(baseline.Code, 0);
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(schema, R"({"type":"array"})");
+    const QByteArray pieces[] = {"1", "\"\xB9\""}; // the second "ą" in Windows-1250
+    for (const QByteArray& piece : pieces) {
+        SCOPED_TRACE(piece.toStdString());
+        const qint64 size = WriteInPieces(
+            jpk, "[", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "]");
+        const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+        EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
+        EXPECT_LE(r.Memory - baseline.Memory, 5 * size) << r.Memory << " " << baseline.Memory;
+    }
+}
+
+// The time limit: 50 seconds from the start, whatever one step of the check
+// costs, reading included. Each row runs alone (its own test), as each takes
+// the whole limit.
+namespace {
+
+void ExpectStopsAtTheTimeLimit(const QByteArray& SchemaText, const QByteArray& Document)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun r = RunOn(dir, SchemaText, Document);
+    EXPECT_EQ(r.Code, 6);
+    EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String("time limit")))
+        << r.Error.toStdString();
+    EXPECT_GE(r.Milliseconds, 49000);
+    EXPECT_LT(r.Milliseconds, 55000);
+}
+
+} // namespace
+
+// A match of some 70 ms for each of 3 000 strings (3.5 minutes in all).
+TEST(PendrixTimeLimit, ABacktrackingPatternOnEveryItem)
+{
+    QByteArray items = "\"" + QByteArray(21, 'a') + "!\"";
+    ExpectStopsAtTheTimeLimit(R"({"items":{"not":{"type":"string","pattern":"^(a+)+$"}}})",
+                              "[" + (items + ",").repeated(2999) + items + "]");
+}
+
+// 7 million comparisons for each of 6 000 items.
+TEST(PendrixTimeLimit, AHugeEnumForEveryItem)
+{
+    ExpectStopsAtTheTimeLimit(R"({"items":{"not":{"enum":[)" + QByteArray("0,").repeated(6'999'999) + "0]}}}",
+                              "[" + QByteArray("1,").repeated(5999) + "1]");
 }
 
 // The viewer's validation with the real validator: documents stored in
@@ -470,4 +612,212 @@ TEST(Pendrix, ValidatesTheDocumentsOfAStore)
         EXPECT_EQ(host.ListedIds(), (std::vector<int64_t>{2}));
         AppServices::SetDesktopServices(services.Desktop);
     }
+}
+
+// Numbers and patterns where the answer is known without a second validator
+// (some of them python gets wrong, see the comments): integers of any length
+// compare and divide exactly; "multipleOf" on other numbers divides the
+// decimal that the double prints as; a number beyond a double is a number;
+// \s is ECMA 262's white space and line terminators, also in a class, \S
+// everything else, \uXXXX a character.
+TEST(Pendrix, NumbersAndPatternsGetTheAnswersWrittenOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct TAnswer {
+        const char* Schema;
+        const char* Document;
+        int Code;
+    };
+    const TAnswer answers[] = {
+        {R"({"maximum":9007199254740992})", "9007199254740993", 2},
+        {R"({"maximum":9007199254740992})", "9007199254740992", 0},
+        {R"({"maximum":9007199254740992,"exclusiveMaximum":true})", "9007199254740992", 2},
+        {R"({"maximum":9007199254740992,"exclusiveMaximum":true})", "9007199254740991", 0},
+        {R"({"minimum":9223372036854775807})", "9223372036854775806", 2},
+        {R"({"minimum":9223372036854775807})", "9223372036854775807", 0},
+        {R"({"minimum":9223372036854775807,"exclusiveMinimum":true})", "9223372036854775807", 2},
+        {R"({"minimum":9223372036854775807,"exclusiveMinimum":true})", "9223372036854775808", 0},
+        {R"({"minimum":-123456789012345678901234567890})", "-123456789012345678901234567891", 2},
+        {R"({"maximum":123456789012345678901234567890})", "123456789012345678901234567889", 0},
+        // An integer against a double bound, exactly: 2^53 + 1 is above 2^53.
+        {R"({"maximum":9007199254740992.0})", "9007199254740993", 2},
+        {R"({"minimum":0.5})", "0", 2},
+        {R"({"multipleOf":2})", "18446744073709551615", 2},
+        {R"({"multipleOf":2})", "18446744073709551614", 0},
+        {R"({"multipleOf":3})", "9223372036854775808", 2},
+        {R"({"multipleOf":3})", "9223372036854775809", 0},
+        {R"({"multipleOf":3})", "1e17", 2},
+        {R"({"multipleOf":3})", "3e17", 0},
+        {R"({"multipleOf":2})", "5e-324", 2},
+        {R"({"multipleOf":4.9e-324})", "1", 0},
+        // Divisors beyond 64 bits: 2^64 divides 2^65, not 2^65 + 1.
+        {R"({"multipleOf":18446744073709551616})", "36893488147419103232", 0},
+        {R"({"multipleOf":18446744073709551616})", "36893488147419103233", 2},
+        {R"({"multipleOf":7})", "7000000000000000000000000000000000000000", 0},
+        {R"({"multipleOf":7})", "7000000000000000000000000000000000000001", 2},
+        // Amounts in grosze: python's 0.07 / 0.01 is 7.000000000000001.
+        {R"({"multipleOf":0.01})", "12.34", 0},
+        {R"({"multipleOf":0.01})", "0.07", 0},
+        {R"({"multipleOf":0.01})", "12.345", 2},
+        {R"({"type":"integer"})", "12345678901234567890123", 0},
+        {R"({"type":"number","minimum":12345678901234567890123})", "12345678901234567890122", 2},
+        {R"({"enum":[12345678901234567890123]})", "12345678901234567890124", 2},
+        // A double holds 17 digits: equal only where it is exact.
+        {R"({"enum":[12345678901234567890123]})", "12345678901234567890123.0", 2},
+        {R"({"enum":[9007199254740992]})", "9007199254740992.0", 0},
+        {R"({"type":"number"})", "1e400", 0},
+        {R"({"type":"integer"})", "1e400", 2},
+        {R"({"maximum":1e308})", "1e400", 2},
+        {R"({"minimum":-1e308})", "-1e400", 2},
+        {R"({"pattern":"\\s"})", R"("a\u00a0b")", 0},
+        {R"({"pattern":"\\s"})", R"("a\u2003b")", 0},
+        {R"({"pattern":"\\s"})", R"("a\u2028b")", 0},
+        {R"({"pattern":"\\s"})", R"("\ufeff")", 0},   // python: no space
+        {R"({"pattern":"\\s"})", R"("a\u0085b")", 2}, // python: a space
+        {R"({"pattern":"\\s"})", R"("a\u001cb")", 2}, // python: a space
+        {R"({"pattern":"\\s"})", R"("ab")", 2},
+        {R"({"pattern":"^[\\s]+$"})", R"("\u1680\u2000\u200a\u202f\u205f\u3000\u2029\t\n\u000b\f\r ")", 0},
+        {R"({"pattern":"^[\\s]+$"})", R"("\u200b")", 2},
+        {R"({"pattern":"^\\S+$"})", R"("a\u00a0b")", 2},
+        {R"({"pattern":"^\\S+$"})", R"("\u0105\ud834\udd1e\u0085")", 0},
+        {R"({"pattern":"^[^\\s]+$"})", R"("a\u205fb")", 2},
+        {R"({"pattern":"^[\\Sx]+$"})", R"("ab\u3000")", 2},
+        {R"({"pattern":"^[\\Sx]+$"})", R"("ab\u0085")", 0},
+        {R"({"pattern":"^\\u00e9$"})", R"("\u00e9")", 0},
+        {R"({"pattern":"^\\u00e9$"})", R"("e")", 2},
+        {R"({"pattern":"^[\\u0105-\\u017c]+$"})", R"("\u0105\u017c\u0142")", 0},
+        {R"({"pattern":"^[\\u0105-\\u017c]+$"})", R"("a")", 2},
+        {R"({"pattern":"^\\uD834\\uDD1E$"})", R"("\ud834\udd1e")", 0},
+        {R"({"pattern":"^\\u0041\\u$"})", R"("Au")", 0},
+    };
+    for (const TAnswer& a : answers) {
+        SCOPED_TRACE(std::string(a.Schema) + " " + a.Document);
+        const TRun r = RunOn(dir, a.Schema, a.Document);
+        EXPECT_EQ(r.Code, a.Code) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    }
+    // A lone surrogate matches no text: the pattern is refused.
+    const TRun lone = RunOn(dir, R"({"pattern":"\\uD834"})", "\"a\"");
+    EXPECT_EQ(lone.Code, 5);
+    EXPECT_TRUE(lone.Error.contains(QLatin1String("cannot be compiled"))) << lone.Error.toStdString();
+}
+
+// A document or schema that is no JSON says why, where.
+TEST(Pendrix, WhatIsNoJsonSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct TCase {
+        QByteArray Schema, Document;
+        int Code;
+        const char* Cause;
+    };
+    const TCase cases[] = {
+        {"{}", "{\"a\":", 2, "is no JSON: unexpected end of text at offset 5"},
+        {"{}", "", 2, "is no JSON: unexpected end of text at offset 0"},
+        {"{}", "[1,]", 2, "is no JSON: unexpected character at offset 3"},
+        {"{}", "{\"a\":1} x", 2, "is no JSON: unexpected text after the value at offset 8"},
+        {"{}", "[01]", 2, "is no JSON: expected ',' or ']' at offset 2"},
+        {"{}", "[1e]", 2, "is no JSON: invalid number at offset 3"},
+        {"{}", "\"a\tb\"", 2, "is no JSON: control character in a string at offset 2"},
+        {"{}", "\"\\ud800\"", 2, "is no JSON: lone surrogate in a string at offset 7"},
+        {"{}", "{\"a\" 1}", 2, "is no JSON: expected ':' at offset 5"},
+        // Unclosed: an entry for every byte read.
+        {"{}", "[[[[[[[[", 2, "is no JSON: unexpected end of text at offset 8"},
+        {"{}", "[[[[[[[[\"", 2, "is no JSON: unterminated string at offset 9"},
+        {"{\"type\":", "{}", 5, "the schema is no JSON: unexpected end of text at offset 8"},
+        {"[{}", "{}", 5, "the schema is no JSON: unterminated array at offset 3"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cause);
+        const TRun r = RunOn(dir, c.Schema, c.Document);
+        EXPECT_EQ(r.Code, c.Code);
+        EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Cause)))
+            << r.Error.toStdString();
+    }
+}
+
+// Only regular files are read: a pipe without a writer, a device and a folder
+// are refused at once, and so is a file above its limit, before a byte of it
+// is read (a sparse file of the size, which takes no disk and no memory).
+TEST(Pendrix, OnlyRegularFilesWithinTheirLimitsAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(schema, "{}");
+    TestFiles::WriteAll(jpk, "{}");
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto sparse = [&](const char* name, qint64 size) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        return path;
+    };
+    const QString bigJPK = sparse("big.json", (qint64(1) << 30) + 1);
+    const QString bigSchema = sparse("bigschema.json", (qint64(16) << 20) + 1);
+    const QString atLimit = sparse("atlimit.json", qint64(16) << 20);
+
+    struct TCase {
+        QStringList Args;
+        const char* Cause;
+    };
+    const TCase cases[] = {
+        {{schema, fifo}, "fifo is no regular file"},
+        {{fifo, jpk}, "fifo is no regular file"},
+        {{schema, QStringLiteral("/dev/zero")}, "/dev/zero is no regular file"},
+        {{schema, dir.path()}, "is a folder, not a file"},
+        {{dir.path(), jpk}, "is a folder, not a file"},
+        {{schema, bigJPK}, "big.json is larger than 1024 MiB"},
+        {{bigSchema, jpk}, "bigschema.json is larger than 16 MiB"},
+        {{schema, dir.filePath(QStringLiteral("none.json"))}, "cannot open"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cause);
+        const TRun r = RunPendrixFully(c.Args, 20000, true);
+        EXPECT_EQ(r.Code, 4);
+        EXPECT_LT(r.Milliseconds, 10000);
+        // Nothing of a big file is taken into memory.
+        EXPECT_LT(r.Memory, 128 << 20);
+        EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Cause)))
+            << r.Error.toStdString();
+    }
+    // A schema just at its limit is read (here: zero bytes, no JSON).
+    const TRun r = RunPendrixFully({atLimit, jpk});
+    EXPECT_EQ(r.Code, 5);
+    EXPECT_TRUE(r.Error.contains(QLatin1String("no JSON"))) << r.Error.toStdString();
+}
+
+// Reading a schema takes time and memory in proportion to its size, however
+// long its names: a name of 1 MiB above 2 000 subschemas and one of 8 MiB
+// above 2.5 million (once 2-8 GB and half a minute, or all memory).
+TEST(Pendrix, ASchemaTakesTimeAndMemoryInProportionToItsSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto schemaOf = [](const QByteArray& name, const QByteArray& sub, int count) {
+        QByteArray subs;
+        subs.reserve(count * (sub.size() + 1));
+        for (int i = 0; i < count; ++i)
+            subs += (i ? "," : "") + sub;
+        return R"({"properties":{")" + name + R"(":{"allOf":[)" + subs + "]}}}";
+    };
+    const QByteArray mib(1 << 20, 'a');
+    const QByteArray small = schemaOf(mib, R"({"type":"integer"})", 2000);
+    const std::pair<QByteArray, int> documents[] = {{"{\"" + mib + "\":5}", 0}, {"{\"" + mib + "\":\"5\"}", 2}};
+    for (const auto& [document, code] : documents) {
+        const TRun r = RunOn(dir, small, document, true);
+        EXPECT_EQ(r.Code, code) << r.Error.toStdString();
+        EXPECT_LT(r.Milliseconds, 10000);
+        EXPECT_LT(r.Memory, 40 * (small.size() + document.size())) << r.Memory;
+    }
+    const QByteArray large = schemaOf(QByteArray(8 << 20, 'b'), "{}", 2500000);
+    ASSERT_GT(large.size(), 15'800'000);
+    ASSERT_LT(large.size(), 16 << 20);
+    const TRun r = RunOn(dir, large, "{\"" + QByteArray(8 << 20, 'b') + "\":5}", true);
+    EXPECT_EQ(r.Code, 0) << r.Error.toStdString(); // within the time limit
+    // Some 15 bytes per byte of schema (the checked build adds its own).
+    EXPECT_LT(r.Memory, 40 * large.size()) << r.Memory;
 }

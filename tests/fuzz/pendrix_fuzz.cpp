@@ -6,28 +6,29 @@
 // validator's own errors (a broken schema, a document nested too deep, a
 // check stopped at a limit), never in a crash or a hang.
 
+#include "JsonDocument.h"
 #include "JsonSchema.h"
 #include "SchemaValidator.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
 
 void Check(const TJsonSchema& Schema, std::string_view Document, bool IgnoreWysylka)
 {
-    simdjson::dom::parser parser;
-    if (parser.allocate(std::max<size_t>(Document.size(), 64), 1024))
-        return;
-    simdjson::dom::element value;
-    if (parser.parse(Document.data(), Document.size()).get(value))
+    TJsonDocument::TError error;
+    const std::unique_ptr<TJsonDocument> document = TJsonDocument::Read(Document, 1024, error);
+    if (!document)
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     try {
-        (void)OnValidatorStack(
-            [&] { return TSchemaValidator(Schema, IgnoreWysylka ? "wysy\xC5\x82ka" : "", deadline).Conforms(value); });
+        (void)OnValidatorStack([&] {
+            return TSchemaValidator(Schema, IgnoreWysylka ? "wysy\xC5\x82ka" : "", deadline).Conforms(document->Root());
+        });
     } catch (const EValidationError&) {
     }
 }

@@ -6,41 +6,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 
 namespace {
-
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
-// A JSON pointer token: "~" as "~0", "/" as "~1".
-std::string PointerToken(std::string_view Key)
-{
-    std::string out;
-    out.reserve(Key.size());
-    for (char c : Key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out.push_back(c);
-    }
-    return out;
-}
 
 std::string Quoted(std::string_view s)
 {
     return "\"" + std::string(s.substr(0, 200)) + (s.size() > 200 ? "...\"" : "\"");
-}
-
-bool IsInteger(const element& v)
-{
-    return v.type() == element_type::INT64 || v.type() == element_type::UINT64;
-}
-
-bool IsNumber(const element& v)
-{
-    return IsInteger(v) || v.type() == element_type::DOUBLE;
 }
 
 QUrl Url(std::string_view s)
@@ -51,6 +24,17 @@ QUrl Url(std::string_view s)
 std::string Key(const QUrl& u)
 {
     return u.toString(QUrl::FullyEncoded).toStdString();
+}
+
+// A place in one of the files, for messages: "#/definitions/a".
+std::string PlaceText(int File, const TJsonDocument& Doc, uint32_t At)
+{
+    return (File == 0 ? "#" : std::string(TJsonSchema::MetaSchemaId) + "#") + Doc.PointerTo(At);
+}
+
+bool IsInteger(const TJsonElement& v)
+{
+    return v.Kind() == TJsonKind::Number && v.Text().find_first_of(".eE") == std::string_view::npos;
 }
 
 } // namespace
@@ -76,108 +60,169 @@ public:
     // Reads one file of the schema: 0 the schema, 1 the meta-schema.
     void Read(std::string_view Text, const char* What)
     {
-        auto parser = std::make_unique<simdjson::dom::parser>();
-        if (parser->allocate(std::max<size_t>(Text.size(), 64), MaxSchemaDepth))
-            throw std::bad_alloc();
-        element root;
-        const auto error = parser->parse(Text.data(), Text.size()).get(root);
-        if (error == simdjson::DEPTH_ERROR)
+        TJsonDocument::TError error;
+        auto doc = TJsonDocument::Read(Text, MaxSchemaDepth, error);
+        if (!doc && error.TooDeep)
             throw ESchemaError(std::string(What) + " nests deeper than " + std::to_string(MaxSchemaDepth) + " levels");
-        if (error)
-            throw ESchemaError(std::string(What) + " is no JSON: " + simdjson::error_message(error));
-        const int doc = int(S.FParsers.size());
-        S.FParsers.push_back(std::move(parser));
-        Walk(doc, root, std::string(), doc == 0 ? QUrl() : Url(MetaSchemaId));
+        if (!doc)
+            throw ESchemaError(std::string(What) + " is no JSON: " + error.Message);
+        const int file = int(S.FFiles.size());
+        S.FFiles.push_back(std::move(doc));
+        FNodeOf.emplace_back(S.FFiles.back()->Size(), -1);
+        FBases.push_back(file == 0 ? QUrl() : Url(MetaSchemaId));
+        FFileBase.push_back(int(FBases.size()) - 1);
+        Walk(file, S.FFiles.back()->Root(), FFileBase.back());
     }
 
     // Prepares every subschema the root reaches, then looks for cycles.
     void Build()
     {
-        NodeFor({0, std::string()});
+        NodeFor({0, 0}, 0);
         for (size_t i = 0; i < S.FNodes.size(); ++i)
             Compile(int(i));
         FindCycles();
     }
 
 private:
-    struct TPlace {
-        element Value;
-        QUrl Base;
+    struct TAddress {
+        int File;
+        uint32_t At;
     };
-    using TAddress = std::pair<int, std::string>; // file, JSON pointer
 
     TJsonSchema& S;
-    std::map<TAddress, TPlace> FPlaces;   // every object of the files
-    std::map<std::string, TAddress> FIds; // resolved ids, first one wins
-    std::map<TAddress, int> FNodeOf;
-    std::vector<TAddress> FNodeAddress;
+    std::map<std::string, TAddress> FIds;      // resolved ids, first one wins
+    std::vector<QUrl> FBases;                  // the bases: each file's, each id's
+    std::vector<int> FFileBase;                // per file: its base
+    std::unordered_map<uint64_t, int> FIdBase; // an object with an id: its base
+    std::vector<std::vector<int>> FNodeOf;     // per file and entry: its node, or -1
+    std::vector<int> FNodeBase;                // per node: its base
+    std::map<std::string_view, int> FPatternOf;
+    // The members or items of large arrays and objects, by name or position,
+    // made when a reference looks into one.
+    struct TChildren {
+        std::vector<uint32_t> Items;
+        std::unordered_map<std::string_view, uint32_t> Members;
+    };
+    std::unordered_map<uint64_t, TChildren> FChildren;
 
-    static std::string Where(const TAddress& a)
-    {
-        return (a.first == 0 ? "#" : std::string(MetaSchemaId) + "#") + a.second;
-    }
+    static uint64_t Id(const TAddress& a) { return uint64_t(a.File) << 32 | a.At; }
+    const TJsonDocument& File(int f) const { return *S.FFiles[size_t(f)]; }
+    TJsonElement Element(const TAddress& a) const { return File(a.File).At(a.At); }
+
+    std::string Where(const TAddress& a) const { return PlaceText(a.File, File(a.File), a.At); }
+    std::string Where(int Node) const { return S.Where(Node); }
 
     void Register(const std::string& Id, const TAddress& a) { FIds.emplace(Id, a); }
 
-    // Records every object with its base, and every id (depth is bounded by
-    // the reader's limit).
-    void Walk(int Doc, const element& v, const std::string& Pointer, QUrl Base)
+    // Records every id with its base (depth is bounded by the reader's limit).
+    void Walk(int FileIndex, const TJsonElement& v, int Base)
     {
-        if (v.type() == element_type::ARRAY) {
-            size_t i = 0;
-            const simdjson::dom::array items = v.get_array().value_unsafe();
-            for (element e : items)
-                Walk(Doc, e, Pointer + "/" + std::to_string(i++), Base);
+        if (v.Kind() == TJsonKind::Array) {
+            for (const TJsonElement item : v)
+                Walk(FileIndex, item, Base);
             return;
         }
-        if (v.type() != element_type::OBJECT)
+        if (v.Kind() != TJsonKind::Object || (v.Count() == 0 && v.At() != 0))
             return;
-        const auto object = v.get_object().value_unsafe();
-        std::string_view id;
-        if (!object["id"].get_string().get(id)) {
-            const QUrl ref = Url(id);
+        const TAddress here{FileIndex, v.At()};
+        const TJsonElement id = v.Member("id");
+        if (!id.IsNull() && id.Kind() == TJsonKind::String) {
+            const QUrl ref = Url(id.Text());
             if (!ref.isValid())
-                throw ESchemaError("\"id\" at " + Where({Doc, Pointer}) + " is no address: " + Quoted(id));
-            Base = Base.resolved(ref);
-            const bool emptyFragment = Base.hasFragment() && Base.fragment().isEmpty();
-            Register(Key(emptyFragment ? Base.adjusted(QUrl::RemoveFragment) : Base), {Doc, Pointer});
+                throw ESchemaError("\"id\" at " + Where(here) + " is no address: " + Quoted(id.Text()));
+            QUrl base = FBases[size_t(Base)].resolved(ref);
+            const bool emptyFragment = base.hasFragment() && base.fragment().isEmpty();
+            Register(Key(emptyFragment ? base.adjusted(QUrl::RemoveFragment) : base), here);
+            FBases.push_back(std::move(base));
+            Base = int(FBases.size()) - 1;
+            FIdBase.emplace(Id(here), Base);
         }
-        if (Pointer.empty())
-            Register(Key(Base.adjusted(QUrl::RemoveFragment)), {Doc, Pointer});
-        FPlaces.emplace(TAddress{Doc, Pointer}, TPlace{v, Base});
-        for (auto field : object)
-            Walk(Doc, field.value, Pointer + "/" + PointerToken(field.key), Base);
+        if (v.At() == 0)
+            Register(Key(FBases[size_t(Base)].adjusted(QUrl::RemoveFragment)), here);
+        for (auto it = v.begin(), end = v.end(); it != end; ++it)
+            Walk(FileIndex, *it, Base);
     }
 
-    int NodeFor(const TAddress& a)
+    // The base of a subschema at a that its parent's base Outer holds.
+    int BaseOf(const TAddress& a, int Outer) const
     {
-        auto it = FNodeOf.find(a);
-        if (it != FNodeOf.end())
-            return it->second;
-        if (!FPlaces.count(a))
-            throw ESchemaError(Where(a) + " is no schema (no JSON object)");
-        const int index = int(S.FNodes.size());
-        S.FNodes.emplace_back();
-        S.FNodes.back().Where = Where(a);
-        FNodeOf.emplace(a, index);
-        FNodeAddress.push_back(a);
-        return index;
+        if (FIdBase.empty())
+            return Outer;
+        auto it = FIdBase.find(Id(a));
+        return it == FIdBase.end() ? Outer : it->second;
     }
 
-    int Sub(const TAddress& Parent, const std::string& Path) { return NodeFor({Parent.first, Parent.second + Path}); }
+    int NodeFor(const TAddress& a, int Base)
+    {
+        int& node = FNodeOf[size_t(a.File)][a.At];
+        if (node >= 0)
+            return node;
+        if (Element(a).Kind() != TJsonKind::Object)
+            throw ESchemaError(Where(a) + " is no schema (no JSON object)");
+        node = int(S.FNodes.size());
+        TSchemaNode& n = S.FNodes.emplace_back();
+        n.File = uint8_t(a.File);
+        n.At = a.At;
+        FNodeBase.push_back(BaseOf(a, Base));
+        return node;
+    }
 
-    TAddress Resolve(const std::string& Ref, const TPlace& Place, const TAddress& From)
+    // The subschema v (a member or item of Parent's object).
+    int Sub(int Parent, const TJsonElement& v)
+    {
+        return NodeFor({S.FNodes[size_t(Parent)].File, v.At()}, FNodeBase[size_t(Parent)]);
+    }
+
+    // The member Token of an object or the item it numbers of an array; a
+    // null element when there is none.
+    TJsonElement Child(const TAddress& a, std::string_view Token)
+    {
+        const TJsonElement v = Element(a);
+        if (v.Kind() != TJsonKind::Object && v.Kind() != TJsonKind::Array)
+            return {};
+        const bool object = v.Kind() == TJsonKind::Object;
+        size_t index = 0;
+        if (!object) {
+            if (Token.empty() || Token.size() > 9 || Token.find_first_not_of("0123456789") != std::string_view::npos ||
+                (Token.size() > 1 && Token[0] == '0'))
+                return {};
+            index = std::stoul(std::string(Token));
+            if (index >= v.Count())
+                return {};
+        }
+        if (v.Count() <= 16) {
+            size_t i = 0;
+            for (auto it = v.begin(), end = v.end(); it != end; ++it, ++i)
+                if (object ? it.Key() == Token : i == index)
+                    return *it;
+            return {};
+        }
+        TChildren& children = FChildren[Id(a)];
+        if (children.Items.empty())
+            for (auto it = v.begin(), end = v.end(); it != end; ++it) {
+                children.Items.push_back((*it).At());
+                if (object)
+                    children.Members.try_emplace(it.Key(), (*it).At());
+            }
+        if (!object)
+            return File(a.File).At(children.Items[index]);
+        auto found = children.Members.find(Token);
+        return found == children.Members.end() ? TJsonElement() : File(a.File).At(found->second);
+    }
+
+    // The subschema a reference of node From leads to.
+    int Resolve(std::string_view Ref, int From)
     {
         const QUrl ref = Url(Ref);
         if (!ref.isValid())
             throw ESchemaError("\"$ref\" at " + Where(From) + " is no address: " + Quoted(Ref));
-        const QUrl target = Place.Base.resolved(ref);
+        const QUrl target = FBases[size_t(FNodeBase[size_t(From)])].resolved(ref);
         const std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
         if (!fragment.empty() && fragment[0] != '/') {
             auto it = FIds.find(Key(target));
             if (it == FIds.end())
                 throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) + " names no id of the schema");
-            return it->second;
+            return NodeFor(it->second, BaseOf(it->second, FFileBase[size_t(it->second.File)]));
         }
         const std::string document = Key(target.adjusted(QUrl::RemoveFragment));
         auto it = FIds.find(document);
@@ -188,208 +233,269 @@ private:
         if (it == FIds.end())
             throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) +
                                " leads outside the schema file; references are never fetched");
-        TAddress a{it->second.first, it->second.second + fragment};
-        if (!FPlaces.count(a))
+        // The JSON pointer, token by token; each object on the way may bring
+        // its own base.
+        TAddress a = it->second;
+        int base = BaseOf(a, FFileBase[size_t(a.File)]);
+        for (size_t at = 1; at <= fragment.size();) {
+            const size_t end = std::min(fragment.find('/', at), fragment.size());
+            std::string token;
+            for (size_t i = at; i < end; ++i) {
+                if (fragment[i] == '~' && i + 1 < end && (fragment[i + 1] == '0' || fragment[i + 1] == '1')) {
+                    token.push_back(fragment[i + 1] == '0' ? '~' : '/');
+                    ++i;
+                } else {
+                    token.push_back(fragment[i]);
+                }
+            }
+            const TJsonElement child = Child(a, token);
+            if (child.IsNull())
+                throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) + " leads to " +
+                                   (a.File == 0 ? "#" : std::string(MetaSchemaId) + "#") + fragment.substr(0, 200) +
+                                   ", which is no schema of the file");
+            a.At = child.At();
+            base = BaseOf(a, base);
+            at = end + 1;
+        }
+        if (Element(a).Kind() != TJsonKind::Object)
             throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) + " leads to " + Where(a) +
                                ", which is no schema of the file");
-        return a;
+        return NodeFor(a, base);
     }
 
-    [[noreturn]] static void Wrong(const TAddress& a, std::string_view Keyword, const char* Want)
+    [[noreturn]] void Wrong(int Node, std::string_view Keyword, const char* Want) const
     {
-        throw ESchemaError("\"" + std::string(Keyword) + "\" at " + Where(a) + " is no " + Want);
+        throw ESchemaError("\"" + std::string(Keyword) + "\" at " + Where(Node) + " is no " + Want);
     }
 
-    static uint64_t Count(const element& v, const TAddress& a, std::string_view Keyword)
+    // A non-negative integer of any length (beyond 64 bits: the largest).
+    uint64_t Count(const TJsonElement& v, int Node, std::string_view Keyword) const
     {
+        if (!IsInteger(v) || TJsonNumber::Of(v.Text()).IsNegative())
+            Wrong(Node, Keyword, "non-negative integer");
+        std::string_view digits = v.Text();
+        if (!digits.empty() && digits[0] == '-')
+            digits.remove_prefix(1);
         uint64_t n = 0;
-        if (!IsInteger(v) || v.get_uint64().get(n))
-            Wrong(a, Keyword, "non-negative integer");
+        for (char c : digits) {
+            if (n > (UINT64_MAX - 9) / 10)
+                return UINT64_MAX;
+            n = n * 10 + uint64_t(c - '0');
+        }
         return n;
     }
 
-    static bool Flag(const element& v, const TAddress& a, std::string_view Keyword)
+    bool Flag(const TJsonElement& v, int Node, std::string_view Keyword) const
     {
-        bool b = false;
-        if (v.get_bool().get(b))
-            Wrong(a, Keyword, "boolean");
-        return b;
+        if (v.Kind() != TJsonKind::True && v.Kind() != TJsonKind::False)
+            Wrong(Node, Keyword, "boolean");
+        return v.Kind() == TJsonKind::True;
     }
 
-    static std::vector<std::string> Names(const element& v, const TAddress& a, const char* Keyword)
+    TSchemaSpan Names(const TJsonElement& v, int Node, const char* Keyword)
     {
-        std::vector<std::string> out;
-        simdjson::dom::array list;
-        if (v.get_array().get(list))
-            Wrong(a, Keyword, "array of names");
-        for (element e : list) {
-            std::string_view name;
-            if (e.get_string().get(name))
-                Wrong(a, Keyword, "array of names");
-            out.emplace_back(name);
+        if (v.Kind() != TJsonKind::Array)
+            Wrong(Node, Keyword, "array of names");
+        const TSchemaSpan span{uint32_t(S.FNames.size()), uint32_t(v.Count())};
+        for (const TJsonElement e : v) {
+            if (e.Kind() != TJsonKind::String)
+                Wrong(Node, Keyword, "array of names");
+            S.FNames.push_back(e.Text());
         }
-        return out;
+        return span;
     }
 
-    int AddPattern(const std::string& Source, const TAddress& a)
+    int AddPattern(std::string_view Source, int Node)
     {
+        auto [it, added] = FPatternOf.try_emplace(Source, int(S.FPatterns.size()));
+        if (!added)
+            return it->second;
         try {
-            S.FPatterns.push_back(std::make_unique<TPattern>(Source));
+            S.FPatterns.push_back(std::make_unique<TPattern>(std::string(Source)));
         } catch (const EPatternError& e) {
-            throw ESchemaError(std::string(e.what()) + " (" + Where(a) + ")");
+            throw ESchemaError(std::string(e.what()) + " (" + Where(Node) + ")");
         }
-        return int(S.FPatterns.size()) - 1;
+        return it->second;
     }
 
-    std::vector<int> List(const element& v, const TAddress& a, const char* Keyword)
+    // A non-empty array of subschemas into the table.
+    TSchemaSpan List(const TJsonElement& v, int Node, const char* Keyword, bool MayBeEmpty = false)
     {
-        simdjson::dom::array list;
-        if (v.get_array().get(list))
-            Wrong(a, Keyword, "non-empty array of schemas");
-        std::vector<int> out;
-        for ([[maybe_unused]] element e : list)
-            out.push_back(Sub(a, "/" + std::string(Keyword) + "/" + std::to_string(out.size())));
-        if (out.empty())
-            Wrong(a, Keyword, "non-empty array of schemas");
-        return out;
+        if (v.Kind() != TJsonKind::Array || (v.Count() == 0 && !MayBeEmpty))
+            Wrong(Node, Keyword, "non-empty array of schemas");
+        // Sub() may add nodes, never rows of this table.
+        const TSchemaSpan span{uint32_t(S.FSubschemas.size()), uint32_t(v.Count())};
+        for (const TJsonElement e : v)
+            S.FSubschemas.push_back(Sub(Node, e));
+        return span;
     }
 
     // "additionalItems", "additionalProperties": true, false or a schema.
-    int Additional(const element& v, const TAddress& a, const char* Keyword)
+    int Additional(const TJsonElement& v, int Node, const char* Keyword)
     {
-        if (v.type() == element_type::BOOL)
-            return v.get_bool().value_unsafe() ? AnySchema : NoSchema;
-        if (v.type() != element_type::OBJECT)
-            Wrong(a, Keyword, "boolean or schema");
-        return Sub(a, "/" + std::string(Keyword));
+        if (v.Kind() == TJsonKind::True || v.Kind() == TJsonKind::False)
+            return v.Kind() == TJsonKind::True ? AnySchema : NoSchema;
+        if (v.Kind() != TJsonKind::Object)
+            Wrong(Node, Keyword, "boolean or schema");
+        return Sub(Node, v);
+    }
+
+    std::optional<TJsonNumber> Number(const TJsonElement& v, int Node, const char* Keyword) const
+    {
+        if (v.Kind() != TJsonKind::Number)
+            Wrong(Node, Keyword, "number");
+        return TJsonNumber::Of(v.Text());
     }
 
     void Compile(int Index)
     {
-        const TAddress a = FNodeAddress[size_t(Index)];
-        const TPlace place = FPlaces.at(a);
-        const auto object = place.Value.get_object().value_unsafe();
+        const TSchemaNode place = S.FNodes[size_t(Index)];
+        const TJsonElement object = File(place.File).At(place.At);
+        if (object.Count() == 0) // {}: anything
+            return;
         // Members are read in any order; nodes may be added meanwhile, so the
         // node is filled in a copy and stored at the end.
-        TSchemaNode n;
-        n.Where = S.FNodes[size_t(Index)].Where;
-        element ref;
-        if (!object["$ref"].get(ref)) {
-            std::string_view text;
-            if (ref.get_string().get(text))
-                Wrong(a, "$ref", "string");
-            n.Ref = NodeFor(Resolve(std::string(text), place, a));
-            S.FNodes[size_t(Index)] = std::move(n);
+        TSchemaNode n = place;
+        auto details = [&]() -> TSchemaDetails& {
+            if (n.Details < 0) {
+                n.Details = int(S.FDetails.size());
+                S.FDetails.emplace_back();
+            }
+            return S.FDetails[size_t(n.Details)];
+        };
+        const TJsonElement ref = object.Member("$ref");
+        if (!ref.IsNull()) {
+            if (ref.Kind() != TJsonKind::String)
+                Wrong(Index, "$ref", "string");
+            n.Ref = Resolve(ref.Text(), Index);
+            S.FNodes[size_t(Index)] = n;
             return;
         }
-        for (auto field : object) {
-            const std::string_view k = field.key;
-            const element& v = field.value;
+        for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+            const std::string_view k = field.Key();
+            const TJsonElement v = *field;
             if (k == "type") {
-                n.Types = v.type() == element_type::ARRAY ? 0 : TypeBit(v, a);
-                if (v.type() == element_type::ARRAY) {
-                    const simdjson::dom::array names = v.get_array().value_unsafe();
-                    for (element t : names)
-                        n.Types |= TypeBit(t, a);
+                n.Types = 0;
+                if (v.Kind() == TJsonKind::Array) {
+                    for (const TJsonElement t : v)
+                        n.Types |= TypeBit(t, Index);
                     if (n.Types == 0)
-                        Wrong(a, "type", "type name or non-empty array of them");
+                        Wrong(Index, "type", "type name or non-empty array of them");
+                } else {
+                    n.Types = TypeBit(v, Index);
                 }
             } else if (k == "enum") {
-                simdjson::dom::array list;
-                if (v.get_array().get(list))
-                    Wrong(a, "enum", "array");
-                n.HasEnum = true;
-                for (element e : list)
-                    n.Enum.push_back(e);
+                if (v.Kind() != TJsonKind::Array)
+                    Wrong(Index, "enum", "array");
+                details().Enum = v;
             } else if (k == "multipleOf") {
-                double d = 0;
-                if (!IsNumber(v) || v.get_double().get(d) || !(d > 0))
-                    Wrong(a, "multipleOf", "number above 0");
-                n.MultipleOf = v;
-            } else if (k == "minimum" || k == "maximum") {
-                double d = 0;
-                if (!IsNumber(v) || v.get_double().get(d))
-                    Wrong(a, k == "minimum" ? "minimum" : "maximum", "number");
-                (k == "minimum" ? n.Minimum : n.Maximum) = d;
-            } else if (auto flag = FlagKeyword(k)) {
-                n.*flag = Flag(v, a, k);
+                if (v.Kind() != TJsonKind::Number)
+                    Wrong(Index, "multipleOf", "number above 0");
+                const TJsonNumber m = TJsonNumber::Of(v.Text());
+                if (m.IsNegative() || m.IsZero())
+                    Wrong(Index, "multipleOf", "number above 0");
+                details().MultipleOf = m;
+            } else if (k == "minimum") {
+                details().Minimum = Number(v, Index, "minimum");
+            } else if (k == "maximum") {
+                details().Maximum = Number(v, Index, "maximum");
+            } else if (k == "exclusiveMinimum") {
+                n.ExclusiveMinimum = Flag(v, Index, k);
+            } else if (k == "exclusiveMaximum") {
+                n.ExclusiveMaximum = Flag(v, Index, k);
+            } else if (k == "uniqueItems") {
+                n.UniqueItems = Flag(v, Index, k);
             } else if (auto count = CountKeyword(k)) {
-                n.*count = Count(v, a, k);
+                const uint64_t value = Count(v, Index, k);
+                details().*count = value;
             } else if (k == "pattern") {
-                std::string_view p;
-                if (v.get_string().get(p))
-                    Wrong(a, "pattern", "string");
-                n.Pattern = AddPattern(std::string(p), a);
+                if (v.Kind() != TJsonKind::String)
+                    Wrong(Index, "pattern", "string");
+                n.Pattern = AddPattern(v.Text(), Index);
             } else if (k == "items") {
-                n.ItemsList = v.type() == element_type::ARRAY;
+                n.ItemsList = v.Kind() == TJsonKind::Array;
+                TSchemaSpan items;
                 if (n.ItemsList) {
-                    size_t i = 0;
-                    const simdjson::dom::array items = v.get_array().value_unsafe();
-                    for ([[maybe_unused]] element e : items)
-                        n.Items.push_back(Sub(a, "/items/" + std::to_string(i++)));
+                    items = List(v, Index, "items", true);
                 } else {
-                    n.Items.push_back(Sub(a, "/items"));
+                    const int sub = Sub(Index, v);
+                    items = {uint32_t(S.FSubschemas.size()), 1};
+                    S.FSubschemas.push_back(sub);
                 }
+                details().Items = items;
             } else if (k == "additionalItems") {
-                n.AdditionalItems = Additional(v, a, "additionalItems");
+                n.AdditionalItems = Additional(v, Index, "additionalItems");
             } else if (k == "required") {
-                n.Required = Names(v, a, "required");
+                const TSchemaSpan names = Names(v, Index, "required");
+                details().Required = names;
             } else if (k == "properties" || k == "patternProperties") {
-                simdjson::dom::object members;
-                if (v.get_object().get(members))
-                    Wrong(a, k == "properties" ? "properties" : "patternProperties", "object");
-                const std::string path = "/" + std::string(k) + "/";
-                for (auto m : members) {
-                    const int sub = Sub(a, path + PointerToken(m.key));
-                    if (k == "properties")
-                        n.Properties.emplace(std::string(m.key), sub);
-                    else
-                        n.PatternProperties.emplace_back(AddPattern(std::string(m.key), a), sub);
+                const bool plain = k == "properties";
+                if (v.Kind() != TJsonKind::Object)
+                    Wrong(Index, plain ? "properties" : "patternProperties", "object");
+                if (plain) {
+                    const TSchemaSpan span{uint32_t(S.FProperties.size()), uint32_t(v.Count())};
+                    for (auto m = v.begin(), e = v.end(); m != e; ++m) {
+                        const int sub = Sub(Index, *m);
+                        S.FProperties.push_back({m.Key(), sub});
+                    }
+                    // The first of equal names is the one looked up.
+                    std::stable_sort(
+                        S.FProperties.begin() + span.First, S.FProperties.end(),
+                        [](const TSchemaProperty& a, const TSchemaProperty& b) { return a.Name < b.Name; });
+                    details().Properties = span;
+                } else {
+                    const TSchemaSpan span{uint32_t(S.FPatternProperties.size()), uint32_t(v.Count())};
+                    for (auto m = v.begin(), e = v.end(); m != e; ++m) {
+                        const int pattern = AddPattern(m.Key(), Index);
+                        const int sub = Sub(Index, *m);
+                        S.FPatternProperties.emplace_back(pattern, sub);
+                    }
+                    details().PatternProperties = span;
                 }
             } else if (k == "additionalProperties") {
-                n.AdditionalProperties = Additional(v, a, "additionalProperties");
+                n.AdditionalProperties = Additional(v, Index, "additionalProperties");
             } else if (k == "dependencies") {
-                simdjson::dom::object members;
-                if (v.get_object().get(members))
-                    Wrong(a, "dependencies", "object");
-                for (auto m : members) {
+                if (v.Kind() != TJsonKind::Object)
+                    Wrong(Index, "dependencies", "object");
+                // The names go into their own table first, then the rows.
+                std::vector<TSchemaDependency> rows;
+                for (auto m = v.begin(), e = v.end(); m != e; ++m) {
                     TSchemaDependency d;
-                    d.Name = std::string(m.key);
-                    if (m.value.type() == element_type::ARRAY)
-                        d.Names = Names(m.value, a, "dependencies");
+                    d.Name = m.Key();
+                    if ((*m).Kind() == TJsonKind::Array)
+                        d.Names = Names(*m, Index, "dependencies");
                     else
-                        d.Schema = Sub(a, "/dependencies/" + PointerToken(m.key));
-                    n.Dependencies.push_back(std::move(d));
+                        d.Schema = Sub(Index, *m);
+                    rows.push_back(d);
                 }
+                const TSchemaSpan span{uint32_t(S.FDependencies.size()), uint32_t(rows.size())};
+                S.FDependencies.insert(S.FDependencies.end(), rows.begin(), rows.end());
+                details().Dependencies = span;
             } else if (k == "allOf") {
-                n.AllOf = List(v, a, "allOf");
+                const TSchemaSpan list = List(v, Index, "allOf");
+                details().AllOf = list;
             } else if (k == "anyOf") {
-                n.AnyOf = List(v, a, "anyOf");
+                const TSchemaSpan list = List(v, Index, "anyOf");
+                details().AnyOf = list;
             } else if (k == "oneOf") {
-                n.OneOf = List(v, a, "oneOf");
+                const TSchemaSpan list = List(v, Index, "oneOf");
+                details().OneOf = list;
             } else if (k == "not") {
-                n.Not = Sub(a, "/not");
+                n.Not = Sub(Index, v);
             }
             // "format" is an annotation; "definitions" are reached by "$ref";
             // other members are not keywords.
         }
-        S.FNodes[size_t(Index)] = std::move(n);
+        S.FNodes[size_t(Index)] = n;
     }
 
-    // The keywords of a boolean and of a count; null for another name.
-    static bool TSchemaNode::*FlagKeyword(std::string_view k)
+    // The keywords of a count; null for another name.
+    static uint64_t TSchemaDetails::*CountKeyword(std::string_view k)
     {
-        return k == "exclusiveMinimum"   ? &TSchemaNode::ExclusiveMinimum
-               : k == "exclusiveMaximum" ? &TSchemaNode::ExclusiveMaximum
-               : k == "uniqueItems"      ? &TSchemaNode::UniqueItems
-                                         : nullptr;
-    }
-    static std::optional<uint64_t> TSchemaNode::*CountKeyword(std::string_view k)
-    {
-        static const std::pair<std::string_view, std::optional<uint64_t> TSchemaNode::*> counts[] = {
-            {"minLength", &TSchemaNode::MinLength},         {"maxLength", &TSchemaNode::MaxLength},
-            {"minItems", &TSchemaNode::MinItems},           {"maxItems", &TSchemaNode::MaxItems},
-            {"minProperties", &TSchemaNode::MinProperties}, {"maxProperties", &TSchemaNode::MaxProperties},
+        static const std::pair<std::string_view, uint64_t TSchemaDetails::*> counts[] = {
+            {"minLength", &TSchemaDetails::MinLength},         {"maxLength", &TSchemaDetails::MaxLength},
+            {"minItems", &TSchemaDetails::MinItems},           {"maxItems", &TSchemaDetails::MaxItems},
+            {"minProperties", &TSchemaDetails::MinProperties}, {"maxProperties", &TSchemaDetails::MaxProperties},
         };
         for (const auto& [name, member] : counts)
             if (k == name)
@@ -397,86 +503,105 @@ private:
         return nullptr;
     }
 
-    static unsigned TypeBit(const element& v, const TAddress& a)
+    uint8_t TypeBit(const TJsonElement& v, int Node) const
     {
         static const std::pair<std::string_view, unsigned> names[] = {
             {"null", jtNull},     {"boolean", jtBoolean}, {"integer", jtInteger}, {"number", jtNumber},
             {"string", jtString}, {"array", jtArray},     {"object", jtObject},
         };
-        std::string_view name;
-        if (!v.get_string().get(name))
+        if (v.Kind() == TJsonKind::String)
             for (const auto& [text, bit] : names)
-                if (name == text)
-                    return bit;
-        Wrong(a, "type", "type name or non-empty array of them");
+                if (v.Text() == text)
+                    return uint8_t(bit);
+        Wrong(Node, "type", "type name or non-empty array of them");
     }
 
-    // The steps that look at the same value again.
-    static std::vector<int> SameValueSteps(const TSchemaNode& n)
-    {
-        if (n.Ref >= 0)
-            return {n.Ref};
-        std::vector<int> out = n.AllOf;
-        out.insert(out.end(), n.AnyOf.begin(), n.AnyOf.end());
-        out.insert(out.end(), n.OneOf.begin(), n.OneOf.end());
-        if (n.Not >= 0)
-            out.push_back(n.Not);
-        for (const TSchemaDependency& d : n.Dependencies)
-            if (d.Schema >= 0)
-                out.push_back(d.Schema);
-        return out;
-    }
-
-    // A depth-first walk without recursion over the same-value steps.
+    // A depth-first walk without recursion over the steps that look at the
+    // same value again ("$ref", "allOf", "anyOf", "oneOf", "not", schema
+    // dependencies), kept as one table.
     void FindCycles() const
     {
+        const size_t count = S.FNodes.size();
+        std::vector<uint32_t> first(count + 1, 0);
+        std::vector<int> steps;
+        for (size_t i = 0; i < count; ++i) {
+            first[i] = uint32_t(steps.size());
+            const TSchemaNode& n = S.FNodes[i];
+            if (n.Ref >= 0) {
+                steps.push_back(n.Ref);
+                continue;
+            }
+            if (n.Not >= 0)
+                steps.push_back(n.Not);
+            if (n.Details < 0)
+                continue;
+            const TSchemaDetails& d = S.Details(n);
+            for (const TSchemaSpan span : {d.AllOf, d.AnyOf, d.OneOf})
+                for (int sub : S.Subschemas(span))
+                    steps.push_back(sub);
+            for (const TSchemaDependency& dep : S.Dependencies(d.Dependencies))
+                if (dep.Schema >= 0)
+                    steps.push_back(dep.Schema);
+        }
+        first[count] = uint32_t(steps.size());
+
         enum : char { White, Grey, Black };
-        std::vector<char> colour(S.FNodes.size(), White);
-        std::vector<std::vector<int>> steps(S.FNodes.size());
-        for (size_t i = 0; i < S.FNodes.size(); ++i)
-            steps[i] = SameValueSteps(S.FNodes[i]);
-        for (size_t start = 0; start < S.FNodes.size(); ++start) {
+        std::vector<char> colour(count, White);
+        std::vector<std::pair<int, uint32_t>> stack;
+        auto leaf = [&](size_t node) { return first[node] == first[node + 1]; };
+        for (size_t start = 0; start < count; ++start) {
             if (colour[start] != White)
                 continue;
-            std::vector<std::pair<int, size_t>> stack{{int(start), 0}};
+            if (leaf(start)) {
+                colour[start] = Black;
+                continue;
+            }
+            stack.assign(1, {int(start), first[start]});
             colour[start] = Grey;
             while (!stack.empty()) {
                 auto& [node, next] = stack.back();
-                if (next == steps[size_t(node)].size()) {
+                if (next == first[size_t(node) + 1]) {
                     colour[size_t(node)] = Black;
                     stack.pop_back();
                     continue;
                 }
-                const int to = steps[size_t(node)][next++];
+                const int to = steps[next++];
                 if (colour[size_t(to)] == Grey)
-                    throw ESchemaError("the schema at " + S.FNodes[size_t(to)].Where +
+                    throw ESchemaError("the schema at " + Where(to) +
                                        " refers back to itself without a step into the document (a cycle of "
                                        "references through " +
-                                       S.FNodes[size_t(node)].Where + ")");
-                if (colour[size_t(to)] == White) {
+                                       Where(node) + ")");
+                if (colour[size_t(to)] == White && leaf(size_t(to))) {
+                    colour[size_t(to)] = Black;
+                } else if (colour[size_t(to)] == White) {
                     colour[size_t(to)] = Grey;
-                    stack.emplace_back(to, 0);
+                    stack.emplace_back(to, first[size_t(to)]);
                 }
             }
         }
     }
 };
 
-TJsonSchema::TJsonSchema(std::string_view Text)
+TJsonSchema::TJsonSchema(std::string_view Text) : FText(Text)
 {
     TBuilder b(*this);
-    b.Read(Text, "the schema");
-    if (FParsers.empty())
-        throw ESchemaError("the schema is no JSON");
+    b.Read(FText, "the schema");
     b.Build();
 }
 
 TJsonSchema::~TJsonSchema() = default;
 
+std::string TJsonSchema::Where(int Index) const
+{
+    const TSchemaNode& n = Node(Index);
+    return PlaceText(n.File, *FFiles[n.File], n.At);
+}
+
 bool TJsonSchema::Requires(std::string_view Name) const
 {
-    for (const TSchemaNode& n : FNodes)
-        if (std::find(n.Required.begin(), n.Required.end(), Name) != n.Required.end())
-            return true;
+    for (const TSchemaDetails& d : FDetails)
+        for (std::string_view name : Names(d.Required))
+            if (name == Name)
+                return true;
     return false;
 }

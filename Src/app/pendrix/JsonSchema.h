@@ -19,18 +19,24 @@
 // A subschema with an "id" is the base of the references inside it and
 // beside it, and a reference to that id (resolved against the ids around it)
 // leads to it.
+//
+// Reading takes time and memory in proportion to the schema's size: a
+// subschema is kept as its place in the schema's text (its JSON pointer is
+// made only for a message), the keywords most subschemas do without are
+// kept apart, and lists live in tables shared by all subschemas.
 
+#include "JsonDocument.h"
+#include "JsonNumber.h"
 #include "Pattern.h"
 
-#include <simdjson.h>
-
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The schema is broken (the validator's exit code 5).
@@ -55,35 +61,51 @@ enum TJsonTypeBit : unsigned {
 constexpr int AnySchema = -1;
 constexpr int NoSchema = -2;
 
+// A run of rows of one of the schema's tables.
+struct TSchemaSpan {
+    uint32_t First = 0;
+    uint32_t Count = 0;
+};
+
+struct TSchemaProperty {
+    std::string_view Name;
+    int Schema;
+};
+
 struct TSchemaDependency {
-    std::string Name;
-    int Schema = AnySchema;         // the schema form, or
-    std::vector<std::string> Names; // the list form
+    std::string_view Name;
+    int Schema = AnySchema; // the schema form, or
+    TSchemaSpan Names;      // the list form
+};
+
+// The keywords that most subschemas do without.
+struct TSchemaDetails {
+    TJsonElement Enum; // the "enum" array; null: none
+    std::optional<TJsonNumber> MultipleOf, Minimum, Maximum;
+    uint64_t MinLength = 0, MaxLength = UINT64_MAX, MinItems = 0, MaxItems = UINT64_MAX;
+    uint64_t MinProperties = 0, MaxProperties = UINT64_MAX;
+    TSchemaSpan Items; // subschemas: one for every item, or one per position
+    TSchemaSpan AllOf, AnyOf, OneOf;
+    TSchemaSpan Required;          // names
+    TSchemaSpan Properties;        // sorted by name
+    TSchemaSpan PatternProperties; // pattern, schema
+    TSchemaSpan Dependencies;
 };
 
 // One subschema; other subschemas are named by their index in the schema.
 struct TSchemaNode {
-    std::string Where;  // "#" and the JSON pointer in its file
-    int Ref = -1;       // "$ref": the subschema it stands for; nothing else counts
-    unsigned Types = 0; // "type" as TJsonTypeBit; 0: any
-    bool HasEnum = false;
-    std::vector<simdjson::dom::element> Enum;
-    std::optional<simdjson::dom::element> MultipleOf;
-    std::optional<double> Minimum, Maximum;
-    bool ExclusiveMinimum = false, ExclusiveMaximum = false;
-    std::optional<uint64_t> MinLength, MaxLength, MinItems, MaxItems, MinProperties, MaxProperties;
+    int Ref = -1; // "$ref": the subschema it stands for; nothing else counts
     int Pattern = -1;
-    bool ItemsList = false; // "items" an array: one schema per position
-    std::vector<int> Items; // else at most one, for every item
-    int AdditionalItems = AnySchema;
-    bool UniqueItems = false;
-    std::vector<std::string> Required;
-    std::map<std::string, int, std::less<>> Properties;
-    std::vector<std::pair<int, int>> PatternProperties; // pattern, schema
-    int AdditionalProperties = AnySchema;
-    std::vector<TSchemaDependency> Dependencies;
-    std::vector<int> AllOf, AnyOf, OneOf;
     int Not = -1;
+    int AdditionalItems = AnySchema;
+    int AdditionalProperties = AnySchema;
+    int Details = -1;       // TJsonSchema::Details; -1: none of them
+    uint32_t At = 0;        // its object in its file
+    uint8_t File = 0;       // 0 the schema, 1 the meta-schema
+    uint8_t Types = 0;      // "type" as TJsonTypeBit; 0: any
+    bool ItemsList = false; // "items" an array: one schema per position
+    bool UniqueItems = false;
+    bool ExclusiveMinimum = false, ExclusiveMaximum = false;
 };
 
 class TJsonSchema {
@@ -91,7 +113,7 @@ public:
     static constexpr size_t MaxSchemaDepth = 256;
     static constexpr std::string_view MetaSchemaId = "http://json-schema.org/draft-04/schema";
 
-    // Reads the schema from UTF-8 Text; raises ESchemaError.
+    // Reads the schema from UTF-8 Text (copied); raises ESchemaError.
     explicit TJsonSchema(std::string_view Text);
     ~TJsonSchema();
     TJsonSchema(const TJsonSchema&) = delete;
@@ -99,16 +121,40 @@ public:
 
     int Root() const { return 0; }
     const TSchemaNode& Node(int Index) const { return FNodes[size_t(Index)]; }
+    const TSchemaDetails& Details(const TSchemaNode& n) const
+    {
+        static const TSchemaDetails none;
+        return n.Details < 0 ? none : FDetails[size_t(n.Details)];
+    }
     const TPattern& Pattern(int Index) const { return *FPatterns[size_t(Index)]; }
+    std::span<const int> Subschemas(TSchemaSpan s) const { return Rows(FSubschemas, s); }
+    std::span<const std::string_view> Names(TSchemaSpan s) const { return Rows(FNames, s); }
+    std::span<const TSchemaProperty> Properties(TSchemaSpan s) const { return Rows(FProperties, s); }
+    std::span<const std::pair<int, int>> PatternProperties(TSchemaSpan s) const { return Rows(FPatternProperties, s); }
+    std::span<const TSchemaDependency> Dependencies(TSchemaSpan s) const { return Rows(FDependencies, s); }
+
+    // Where a subschema is, for messages: "#/definitions/a" (long names cut).
+    std::string Where(int Index) const;
     // True when some "required" list of the schema names Name.
     bool Requires(std::string_view Name) const;
 
 private:
     class TBuilder;
-    // One parser per file read (the schema, the meta-schema): the values of
-    // "enum" and "multipleOf" point into them.
-    std::vector<std::unique_ptr<simdjson::dom::parser>> FParsers;
+    template <class T> static std::span<const T> Rows(const std::vector<T>& Table, TSchemaSpan s)
+    {
+        return std::span<const T>(Table).subspan(s.First, s.Count);
+    }
+
+    std::string FText;
+    // The files read: the schema, the meta-schema when it is referred to.
+    std::vector<std::unique_ptr<TJsonDocument>> FFiles;
     std::vector<TSchemaNode> FNodes;
+    std::vector<TSchemaDetails> FDetails;
+    std::vector<int> FSubschemas;
+    std::vector<std::string_view> FNames;
+    std::vector<TSchemaProperty> FProperties;
+    std::vector<std::pair<int, int>> FPatternProperties;
+    std::vector<TSchemaDependency> FDependencies;
     std::vector<std::unique_ptr<TPattern>> FPatterns;
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 // A "pattern" of a schema, matched with PCRE2 over UTF-8 text: a search
-// anywhere in the string, by characters (not bytes). The engine works on the
-// heap, not by recursion per character, and every match runs under a step,
-// depth and memory limit; a match that reaches one is an error, never a
-// verdict and never a hang.
+// anywhere in the string, by characters (not bytes). Patterns are written
+// for ECMA 262: its \s and \S (Unicode spaces and line terminators) and
+// \uXXXX are read as ECMA 262 has them, the rest as PCRE2 reads it. The
+// engine works on the heap, not by recursion per character, and every match
+// runs under a step, depth and memory limit; a match that reaches one is an
+// error, never a verdict and never a hang.
 
 #include <memory>
 #include <stdexcept>

@@ -2,58 +2,79 @@
 //
 //     pendrix SCHEMA JPK
 //
-// Exit codes (nothing is printed on a verdict; a failure prints its cause on
-// standard error, "pendrix: ..."):
+// Exit codes (a verdict prints nothing, except the reason why a JPK is no
+// JSON; a failure prints its cause on standard error, "pendrix: ..."):
 //   0  the JPK conforms to the schema
-//   2  it does not
+//   2  it does not (also when its first line is no JSON)
 //   3  it does not, and the one departure is a missing required "wysyłka"
 //      member: the JPK conforms to the schema once "wysyłka" is taken out of
 //      every "required" list
 //   1  called wrongly (not exactly two arguments)
-//   4  a file cannot be read, is larger than its limit (the schema 16 MiB, the
-//      JPK 1 GiB), or the JPK nests deeper than 1024 levels
+//   4  a file cannot be read, is no regular file (a folder, a device, a
+//      pipe), is larger than its limit (the schema 16 MiB, the JPK 1 GiB,
+//      both looked at before anything is read), or the JPK nests deeper
+//      than 1024 levels
 //   5  the schema is no JSON or no schema the validator takes: nested deeper
 //      than 256 levels, a reference outside the schema file (never fetched;
 //      the draft-4 meta-schema is carried inside), to a place the schema does
 //      not have or in a cycle that no step into the document breaks, a
-//      pattern that does not compile, a keyword with a value of the wrong kind
+//      pattern that does not compile, a keyword with a value of the wrong
+//      kind
 //   6  any other failure of the validator: a pattern that reaches a limit of
-//      the matching engine, subschemas nested into each other more than 20000
-//      deep while checking, a check of more than 50 seconds, no memory
+//      the matching engine, subschemas nested into each other more than 10000
+//      deep while checking, no memory, or 50 seconds past the start (the
+//      reading of both files included) without a verdict
 //
 // The JPK object is the JSON on the file's first line (the form in which the
 // program writes a document's JPK); a file is UTF-8 when it is valid UTF-8,
-// else Windows-1250 (the code page documents are stored in). A first line that
-// is no JSON (numbers beyond 64-bit integers or double range included) does
-// not conform (2).
+// else Windows-1250 (the code page documents are stored in). Numbers are
+// judged by their text, whatever their size (JsonNumber.h).
+//
+// Memory: the JPK file, and for the first line eight bytes per value and
+// key (JsonDocument.h); a Windows-1250 line is turned into UTF-8 in place.
 //
 // The verdicts are those of a plain draft-4 validator (SchemaValidator.h).
 
+#include "JsonDocument.h"
 #include "JsonSchema.h"
 #include "SchemaValidator.h"
 
 #include "common/CodePages.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
+#include <QDeadlineTimer>
+#include <QThread>
 
+#include <simdjson.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 enum ExitCode { Valid = 0, WrongCall = 1, NotValid = 2, OnlyWysylkaMissing = 3, FileError = 4, SchemaError = 5,
                 Failure = 6 };
 
-constexpr qint64 MaxSchemaFile = qint64(16) << 20;
-constexpr qint64 MaxJPKFile = qint64(1) << 30;
+constexpr uint64_t MaxSchemaFile = uint64_t(16) << 20;
+constexpr uint64_t MaxJPKFile = uint64_t(1) << 30;
 constexpr size_t MaxDocumentDepth = 1024;
 constexpr auto TimeLimit = std::chrono::seconds(50);
+
+// How a run ends: its exit code and what it prints.
+struct TOutcome {
+    int Code = Failure;
+    std::string Message;
+};
 
 // A failure with its exit code and message.
 struct TFailure {
@@ -61,71 +82,184 @@ struct TFailure {
     std::string Message;
 };
 
-QByteArray ReadFile(const char* Name, qint64 Limit)
+// A file's bytes, in a block that can grow or shrink in place.
+class TBytes {
+public:
+    TBytes() = default;
+    ~TBytes() { std::free(FData); }
+    TBytes(const TBytes&) = delete;
+    TBytes& operator=(const TBytes&) = delete;
+
+    char* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+    void Resize(size_t Size)
+    {
+        void* data = std::realloc(FData, std::max<size_t>(Size, 1));
+        if (!data)
+            throw std::bad_alloc();
+        FData = static_cast<char*>(data);
+        FSize = Size;
+    }
+    void Release()
+    {
+        std::free(FData);
+        FData = nullptr;
+        FSize = 0;
+    }
+
+private:
+    char* FData = nullptr;
+    size_t FSize = 0;
+};
+
+std::string MiB(uint64_t Bytes)
 {
-    QFile f(QString::fromLocal8Bit(Name));
-    if (!f.open(QIODevice::ReadOnly))
-        throw TFailure{FileError, std::string("cannot open ") + Name + ": " + f.errorString().toStdString()};
-    if (f.size() > Limit)
-        throw TFailure{FileError, std::string(Name) + " is larger than " + std::to_string(Limit >> 20) + " MiB"};
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw TFailure{FileError, std::string("cannot read ") + Name + ": " + f.errorString().toStdString()};
-    if (bytes.size() > Limit)
-        throw TFailure{FileError, std::string(Name) + " is larger than " + std::to_string(Limit >> 20) + " MiB"};
-    return bytes;
+    return std::to_string(Bytes >> 20) + " MiB";
 }
 
-// The text as UTF-8: kept when it is UTF-8, else read as Windows-1250.
-QByteArray AsUtf8(QByteArray Bytes)
+// Reads a regular file of at most Limit bytes. Anything else is refused
+// before it is read: it is opened without waiting (a pipe without a writer
+// would block) and looked at first.
+void ReadRegularFile(const char* Name, uint64_t Limit, TBytes& Bytes)
 {
-    if (Bytes.startsWith("\xEF\xBB\xBF"))
-        Bytes.remove(0, 3);
-    if (!simdjson::validate_utf8(Bytes.constData(), size_t(Bytes.size())))
-        Bytes = CodePages::Win1250ToText(Bytes).toUtf8();
-    return Bytes;
+    const int fd = ::open(Name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw TFailure{FileError, std::string("cannot open ") + Name + ": " + std::strerror(errno)};
+    struct TClose {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw TFailure{FileError, std::string("cannot read ") + Name + ": " + std::strerror(errno)};
+    if (S_ISDIR(st.st_mode))
+        throw TFailure{FileError, std::string(Name) + " is a folder, not a file"};
+    if (!S_ISREG(st.st_mode))
+        throw TFailure{FileError,
+                       std::string(Name) + " is no regular file (a device, a pipe or a socket); only files are read"};
+    if (uint64_t(st.st_size) > Limit)
+        throw TFailure{FileError, std::string(Name) + " is larger than " + MiB(Limit)};
+    const size_t size = size_t(st.st_size);
+    Bytes.Resize(size);
+    size_t got = 0;
+    while (true) {
+        // One byte more than the size: a file that grows meanwhile is seen.
+        char extra;
+        const bool full = got == size;
+        const ssize_t n = full ? ::read(fd, &extra, 1) : ::read(fd, Bytes.Data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw TFailure{FileError, std::string("cannot read ") + Name + ": " + std::strerror(errno)};
+        if (n == 0 && full)
+            return;
+        if (n == 0 || full)
+            throw TFailure{FileError, std::string(Name) + " changed while it was read"};
+        got += size_t(n);
+    }
 }
 
-int Run(const char* SchemaFile, const char* JPKFile)
+// The UTF-8 of each Windows-1250 byte.
+struct TWin1250Utf8 {
+    std::array<std::array<char, 3>, 256> Bytes{};
+    std::array<uint8_t, 256> Length{};
+    TWin1250Utf8()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const unsigned u = CodePages::Win1250Char(uint8_t(b)).unicode();
+            auto& out = Bytes[size_t(b)];
+            if (u < 0x80) {
+                out = {char(u), 0, 0};
+                Length[size_t(b)] = 1;
+            } else if (u < 0x800) {
+                out = {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F)), 0};
+                Length[size_t(b)] = 2;
+            } else {
+                out = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+                Length[size_t(b)] = 3;
+            }
+        }
+    }
+};
+
+// The file's text as UTF-8 (the first line only when FirstLine): as it is
+// when the file is UTF-8 (after a byte-order mark), else read as
+// Windows-1250 and turned into UTF-8 in place, from the end backwards, so
+// that every byte is read before its place is written.
+std::string_view AsUtf8(TBytes& Bytes, bool FirstLine)
 {
-    const QByteArray schemaText = AsUtf8(ReadFile(SchemaFile, MaxSchemaFile));
-    QByteArray jpk = AsUtf8(ReadFile(JPKFile, MaxJPKFile));
-    size_t lineEnd = size_t(jpk.size());
-    for (char end : {'\r', '\n'})
-        if (const void* at = std::memchr(jpk.constData(), end, lineEnd))
-            lineEnd = size_t(static_cast<const char*>(at) - jpk.constData());
+    const size_t from = Bytes.Size() >= 3 && std::memcmp(Bytes.Data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    const bool utf8 = simdjson::validate_utf8(Bytes.Data() + from, Bytes.Size() - from);
+    size_t to = Bytes.Size();
+    if (FirstLine)
+        for (char end : {'\r', '\n'})
+            if (const void* at = std::memchr(Bytes.Data() + from, end, to - from))
+                to = size_t(static_cast<const char*>(at) - Bytes.Data());
+    if (utf8)
+        return {Bytes.Data() + from, to - from};
+    static const TWin1250Utf8 table;
+    size_t length = 0;
+    for (size_t i = from; i < to; ++i)
+        length += table.Length[uint8_t(Bytes.Data()[i])];
+    Bytes.Resize(from + length);
+    char* out = Bytes.Data() + from + length;
+    for (size_t i = to; i-- > from;) {
+        const uint8_t b = uint8_t(Bytes.Data()[i]);
+        out -= table.Length[b];
+        std::memcpy(out, table.Bytes[b].data(), table.Length[b]);
+    }
+    return {Bytes.Data() + from, length};
+}
+
+TOutcome Run(const char* SchemaFile, const char* JPKFile, std::chrono::steady_clock::time_point Deadline)
+{
+    TBytes schemaBytes, jpkBytes;
+    ReadRegularFile(SchemaFile, MaxSchemaFile, schemaBytes);
+    ReadRegularFile(JPKFile, MaxJPKFile, jpkBytes);
 
     std::unique_ptr<TJsonSchema> schema;
     try {
-        schema = std::make_unique<TJsonSchema>(std::string_view(schemaText.constData(), size_t(schemaText.size())));
+        schema = std::make_unique<TJsonSchema>(AsUtf8(schemaBytes, false));
     } catch (const ESchemaError& e) {
-        throw TFailure{SchemaError, e.what()};
+        return {SchemaError, e.what()};
     }
+    schemaBytes.Release();
 
-    simdjson::dom::parser parser;
-    if (parser.allocate(std::max<size_t>(lineEnd, 64), MaxDocumentDepth))
-        throw std::bad_alloc();
-    simdjson::dom::element document;
-    const auto error = parser.parse(jpk.constData(), lineEnd).get(document);
-    if (error == simdjson::DEPTH_ERROR)
-        throw TFailure{FileError,
-                       std::string(JPKFile) + " nests deeper than " + std::to_string(MaxDocumentDepth) + " levels"};
-    if (error)
-        return NotValid;
-    jpk = QByteArray(); // the parser holds everything it needs
+    const std::string_view line = AsUtf8(jpkBytes, true);
+    if (line.size() > TJsonDocument::MaxTextSize)
+        return {FileError, std::string(JPKFile) + ": its first line is larger than " + MiB(TJsonDocument::MaxTextSize) +
+                               " in UTF-8"};
+    TJsonDocument::TError error;
+    const std::unique_ptr<TJsonDocument> document = TJsonDocument::Read(line, MaxDocumentDepth, error);
+    if (!document && error.TooDeep)
+        return {FileError, std::string(JPKFile) + " nests deeper than " + std::to_string(MaxDocumentDepth) + " levels"};
+    if (!document)
+        return {NotValid, "the first line of " + std::string(JPKFile) + " is no JSON: " + error.Message};
 
-    const auto deadline = std::chrono::steady_clock::now() + TimeLimit;
     const std::string wysylka = "wysy\xC5\x82ka";
     try {
-        return OnValidatorStack([&] {
-            if (TSchemaValidator(*schema, std::string(), deadline).Conforms(document))
-                return Valid;
-            if (schema->Requires(wysylka) && TSchemaValidator(*schema, wysylka, deadline).Conforms(document))
-                return OnlyWysylkaMissing;
-            return NotValid;
-        });
+        if (TSchemaValidator(*schema, std::string(), Deadline).Conforms(document->Root()))
+            return {Valid, {}};
+        if (schema->Requires(wysylka) && TSchemaValidator(*schema, wysylka, Deadline).Conforms(document->Root()))
+            return {OnlyWysylkaMissing, {}};
+        return {NotValid, {}};
     } catch (const EValidationError& e) {
-        throw TFailure{Failure, e.what()};
+        return {Failure, e.what()};
+    }
+}
+
+TOutcome RunCaught(const char* SchemaFile, const char* JPKFile, std::chrono::steady_clock::time_point Deadline)
+{
+    try {
+        return Run(SchemaFile, JPKFile, Deadline);
+    } catch (const TFailure& f) {
+        return {f.Code, f.Message};
+    } catch (const std::bad_alloc&) {
+        return {Failure, "out of memory"};
+    } catch (const std::exception& e) {
+        return {Failure, e.what()};
+    } catch (...) {
+        return {Failure, "unknown failure"};
     }
 }
 
@@ -133,23 +267,27 @@ int Run(const char* SchemaFile, const char* JPKFile)
 
 int main(int argc, char** argv)
 {
+    // Everything counts against the time limit, the reading of the files
+    // too.
+    const auto deadline = std::chrono::steady_clock::now() + TimeLimit;
     if (argc != 3) {
         std::fprintf(stderr, "usage: pendrix SCHEMA JPK\n");
         return WrongCall;
     }
-    try {
-        return Run(argv[1], argv[2]);
-    } catch (const TFailure& f) {
-        std::fprintf(stderr, "pendrix: %s\n", f.Message.c_str());
-        return f.Code;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "pendrix: out of memory\n");
-        return Failure;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pendrix: %s\n", e.what());
-        return Failure;
-    } catch (...) {
-        std::fprintf(stderr, "pendrix: unknown failure\n");
-        return Failure;
+    // The work runs on a thread with a stack for the deepest check; this one
+    // watches the clock, so the limit holds however long one step of the
+    // work takes.
+    TOutcome outcome{Failure, "the check could not be started"};
+    std::unique_ptr<QThread> worker(QThread::create([&] { outcome = RunCaught(argv[1], argv[2], deadline); }));
+    worker->setStackSize(uint(TSchemaValidator::StackSize));
+    worker->start();
+    if (!worker->wait(QDeadlineTimer(deadline))) {
+        std::fprintf(stderr, "pendrix: the check ran past its time limit of %lld seconds\n",
+                     static_cast<long long>(TimeLimit.count()));
+        std::fflush(stderr);
+        std::_Exit(Failure);
     }
+    if (!outcome.Message.empty())
+        std::fprintf(stderr, "pendrix: %s\n", outcome.Message.c_str());
+    return outcome.Code;
 }

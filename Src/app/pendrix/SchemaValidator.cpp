@@ -1,60 +1,28 @@
 #include "SchemaValidator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
-bool IsInteger(element_type t)
+unsigned TypeBits(const TJsonElement& v)
 {
-    return t == element_type::INT64 || t == element_type::UINT64;
-}
-
-bool IsNumber(element_type t)
-{
-    return IsInteger(t) || t == element_type::DOUBLE;
-}
-
-unsigned TypeBits(element_type t)
-{
-    switch (t) {
-    case element_type::NULL_VALUE:
+    switch (v.Kind()) {
+    case TJsonKind::Null:
         return jtNull;
-    case element_type::BOOL:
+    case TJsonKind::False:
+    case TJsonKind::True:
         return jtBoolean;
-    case element_type::INT64:
-    case element_type::UINT64:
-        return jtInteger | jtNumber;
-    case element_type::DOUBLE:
-        return jtNumber;
-    case element_type::STRING:
+    case TJsonKind::Number:
+        return v.Text().find_first_of(".eE") == std::string_view::npos ? jtInteger | jtNumber : jtNumber;
+    case TJsonKind::String:
         return jtString;
-    case element_type::ARRAY:
+    case TJsonKind::Array:
         return jtArray;
-    case element_type::OBJECT:
+    case TJsonKind::Object:
         return jtObject;
     }
     return 0;
-}
-
-double AsDouble(const element& v)
-{
-    return v.get_double().value_unsafe();
-}
-
-// Exact comparison of two integers of either sign.
-bool SameInteger(const element& a, const element& b)
-{
-    const bool aUnsigned = a.type() == element_type::UINT64, bUnsigned = b.type() == element_type::UINT64;
-    if (aUnsigned == bUnsigned)
-        return aUnsigned ? a.get_uint64().value_unsafe() == b.get_uint64().value_unsafe()
-                         : a.get_int64().value_unsafe() == b.get_int64().value_unsafe();
-    // A value kept unsigned is beyond the signed range, the other is not.
-    return false;
 }
 
 size_t Characters(std::string_view s)
@@ -67,79 +35,78 @@ size_t Characters(std::string_view s)
 
 } // namespace
 
-bool JsonEqual(const element& a, const element& b)
-{
-    const element_type ta = a.type(), tb = b.type();
-    if (IsNumber(ta) && IsNumber(tb))
-        return IsInteger(ta) && IsInteger(tb) ? SameInteger(a, b) : AsDouble(a) == AsDouble(b);
-    if (ta != tb)
-        return false;
-    switch (ta) {
-    case element_type::NULL_VALUE:
-        return true;
-    case element_type::BOOL:
-        return a.get_bool().value_unsafe() == b.get_bool().value_unsafe();
-    case element_type::STRING:
-        return a.get_string().value_unsafe() == b.get_string().value_unsafe();
-    case element_type::ARRAY: {
-        auto x = a.get_array().value_unsafe(), y = b.get_array().value_unsafe();
-        auto i = x.begin(), j = y.begin();
-        for (; i != x.end() && j != y.end(); ++i, ++j)
-            if (!JsonEqual(*i, *j))
-                return false;
-        return i == x.end() && j == y.end();
-    }
-    case element_type::OBJECT: {
-        auto x = a.get_object().value_unsafe(), y = b.get_object().value_unsafe();
-        size_t nx = 0, ny = 0;
-        for (auto m : x) {
-            ++nx;
-            element other;
-            if (y.at_key(m.key).get(other) || !JsonEqual(m.value, other))
-                return false;
-        }
-        for ([[maybe_unused]] auto m : y)
-            ++ny;
-        return nx == ny;
-    }
-    default:
-        return false;
-    }
-}
-
 TSchemaValidator::TSchemaValidator(const TJsonSchema& Schema, std::string IgnoredRequired,
                                    std::chrono::steady_clock::time_point Deadline)
     : S(Schema), FIgnored(std::move(IgnoredRequired)), FDeadline(Deadline)
 {
 }
 
-bool TSchemaValidator::Conforms(const element& Value)
+bool TSchemaValidator::Conforms(const TJsonElement& Value)
 {
     FDepth = 0;
+    LookAtTheClock();
     return Check(S.Root(), Value);
 }
 
-void TSchemaValidator::Tick()
+void TSchemaValidator::LookAtTheClock() const
 {
-    if (++FTicks % 4096 == 0 && std::chrono::steady_clock::now() > FDeadline)
+    if (std::chrono::steady_clock::now() > FDeadline)
         throw EValidationError("the check ran past its time limit");
 }
 
-bool TSchemaValidator::Matches(int Pattern, std::string_view Text) const
+bool TSchemaValidator::Matches(int Pattern, std::string_view Text)
 {
+    bool found = false;
     try {
-        return S.Pattern(Pattern).Search(Text);
+        found = S.Pattern(Pattern).Search(Text);
     } catch (const EPatternLimit& e) {
         throw EValidationError(e.what());
     }
+    // One match may take long (up to the engine's step limit).
+    LookAtTheClock();
+    return found;
 }
 
-bool TSchemaValidator::Check(int Node, const element& Value)
+bool TSchemaValidator::Equal(const TJsonElement& a, const TJsonElement& b)
+{
+    Tick();
+    const TJsonKind ka = a.Kind(), kb = b.Kind();
+    if (ka == TJsonKind::Number && kb == TJsonKind::Number)
+        return Compare(TJsonNumber::Of(a.Text()), TJsonNumber::Of(b.Text())) == 0;
+    if (ka != kb)
+        return false;
+    switch (ka) {
+    case TJsonKind::String:
+        return a.Text() == b.Text();
+    case TJsonKind::Array: {
+        if (a.Count() != b.Count())
+            return false;
+        for (auto i = a.begin(), j = b.begin(), end = a.end(); i != end; ++i, ++j)
+            if (!Equal(*i, *j))
+                return false;
+        return true;
+    }
+    case TJsonKind::Object: {
+        if (a.Count() != b.Count())
+            return false;
+        for (auto m = a.begin(), end = a.end(); m != end; ++m) {
+            const TJsonElement other = b.Member(m.Key());
+            if (other.IsNull() || !Equal(*m, other))
+                return false;
+        }
+        return true;
+    }
+    default: // null, true, false
+        return true;
+    }
+}
+
+bool TSchemaValidator::Check(int Node, const TJsonElement& Value)
 {
     Tick();
     if (++FDepth > MaxSteps)
         throw EValidationError("the check nests more than " + std::to_string(MaxSteps) +
-                               " subschemas into each other at " + S.Node(Node).Where);
+                               " subschemas into each other at " + S.Where(Node));
     struct TLeave {
         unsigned& Depth;
         ~TLeave() { --Depth; }
@@ -148,134 +115,164 @@ bool TSchemaValidator::Check(int Node, const element& Value)
     const TSchemaNode& n = S.Node(Node);
     if (n.Ref >= 0)
         return Check(n.Ref, Value);
-    const element_type t = Value.type();
-    if (n.Types && !(n.Types & TypeBits(t)))
+    if (n.Types && !(n.Types & TypeBits(Value)))
         return false;
-    if (n.HasEnum && std::none_of(n.Enum.begin(), n.Enum.end(), [&](const element& e) { return JsonEqual(e, Value); }))
+    const TSchemaDetails& d = S.Details(n);
+    if (!d.Enum.IsNull()) {
+        bool found = false;
+        for (const TJsonElement e : d.Enum)
+            if ((found = Equal(e, Value)))
+                break;
+        if (!found)
+            return false;
+    }
+    switch (Value.Kind()) {
+    case TJsonKind::Number:
+        if (!CheckNumber(d, n, Value))
+            return false;
+        break;
+    case TJsonKind::String:
+        if (!CheckString(d, n, Value))
+            return false;
+        break;
+    case TJsonKind::Array:
+        if (!CheckArray(d, n, Value))
+            return false;
+        break;
+    case TJsonKind::Object:
+        if (!CheckObject(d, n, Value))
+            return false;
+        break;
+    default:
+        break;
+    }
+    if (n.Not >= 0 && Check(n.Not, Value))
         return false;
-    if (IsNumber(t) && !CheckNumber(n, Value))
-        return false;
-    if (t == element_type::STRING && !CheckString(n, Value))
-        return false;
-    if (t == element_type::ARRAY && !CheckArray(n, Value))
-        return false;
-    if (t == element_type::OBJECT && !CheckObject(n, Value))
-        return false;
-    for (int sub : n.AllOf)
+    if (n.Details < 0)
+        return true;
+    for (int sub : S.Subschemas(d.AllOf))
         if (!Check(sub, Value))
             return false;
-    if (!n.AnyOf.empty() && std::none_of(n.AnyOf.begin(), n.AnyOf.end(), [&](int sub) { return Check(sub, Value); }))
+    const auto anyOf = S.Subschemas(d.AnyOf);
+    if (!anyOf.empty() && std::none_of(anyOf.begin(), anyOf.end(), [&](int sub) { return Check(sub, Value); }))
         return false;
-    if (!n.OneOf.empty()) {
+    const auto oneOf = S.Subschemas(d.OneOf);
+    if (!oneOf.empty()) {
         int passed = 0;
-        for (int sub : n.OneOf)
+        for (int sub : oneOf)
             if (Check(sub, Value) && ++passed > 1)
                 return false;
         if (passed != 1)
             return false;
     }
-    if (n.Not >= 0 && Check(n.Not, Value))
-        return false;
     return true;
 }
 
-bool TSchemaValidator::CheckNumber(const TSchemaNode& n, const element& Value) const
+bool TSchemaValidator::CheckNumber(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value) const
 {
-    const double x = AsDouble(Value);
-    if (n.Minimum && (n.ExclusiveMinimum ? x <= *n.Minimum : x < *n.Minimum))
-        return false;
-    if (n.Maximum && (n.ExclusiveMaximum ? x >= *n.Maximum : x > *n.Maximum))
-        return false;
-    if (n.MultipleOf) {
-        const element& m = *n.MultipleOf;
-        if (IsInteger(Value.type()) && IsInteger(m.type()) && m.type() == Value.type()) {
-            if (m.type() == element_type::UINT64)
-                return Value.get_uint64().value_unsafe() % m.get_uint64().value_unsafe() == 0;
-            const int64_t d = m.get_int64().value_unsafe(); // above 0
-            return Value.get_int64().value_unsafe() % d == 0;
-        }
-        const double q = x / AsDouble(m);
-        if (!std::isfinite(q) || q != std::floor(q))
+    if (!d.Minimum && !d.Maximum && !d.MultipleOf)
+        return true;
+    const TJsonNumber x = TJsonNumber::Of(Value.Text());
+    if (d.Minimum) {
+        const int c = Compare(x, *d.Minimum);
+        if (n.ExclusiveMinimum ? c <= 0 : c < 0)
             return false;
     }
-    return true;
+    if (d.Maximum) {
+        const int c = Compare(x, *d.Maximum);
+        if (n.ExclusiveMaximum ? c >= 0 : c > 0)
+            return false;
+    }
+    return !d.MultipleOf || IsMultipleOf(x, *d.MultipleOf);
 }
 
-bool TSchemaValidator::CheckString(const TSchemaNode& n, const element& Value) const
+bool TSchemaValidator::CheckString(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value)
 {
-    const std::string_view s = Value.get_string().value_unsafe();
-    if (n.MinLength || n.MaxLength) {
+    const std::string_view s = Value.Text();
+    if (d.MinLength > 0 || d.MaxLength < UINT64_MAX) {
         const size_t length = Characters(s);
-        if ((n.MinLength && length < *n.MinLength) || (n.MaxLength && length > *n.MaxLength))
+        if (length < d.MinLength || length > d.MaxLength)
             return false;
     }
     return n.Pattern < 0 || Matches(n.Pattern, s);
 }
 
-bool TSchemaValidator::CheckArray(const TSchemaNode& n, const element& Value)
+bool TSchemaValidator::CheckArray(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value)
 {
-    const auto items = Value.get_array().value_unsafe();
+    const auto items = S.Subschemas(d.Items);
     size_t count = 0;
-    for (element item : items) {
-        int sub = AnySchema;
-        if (!n.ItemsList)
-            sub = n.Items.empty() ? AnySchema : n.Items[0];
-        else
-            sub = count < n.Items.size() ? n.Items[count] : n.AdditionalItems;
-        if (sub == NoSchema || (sub >= 0 && !Check(sub, item)))
-            return false;
-        ++count;
-    }
-    if ((n.MinItems && count < *n.MinItems) || (n.MaxItems && count > *n.MaxItems))
+    if (!items.empty() || n.AdditionalItems != AnySchema)
+        for (const TJsonElement item : Value) {
+            int sub = AnySchema;
+            if (!n.ItemsList)
+                sub = items.empty() ? AnySchema : items[0];
+            else
+                sub = count < items.size() ? items[count] : n.AdditionalItems;
+            if (sub == NoSchema || (sub >= 0 && !Check(sub, item)))
+                return false;
+            ++count;
+        }
+    count = Value.Count();
+    if (count < d.MinItems || count > d.MaxItems)
         return false;
     if (n.UniqueItems)
-        for (auto i = items.begin(); i != items.end(); ++i) {
+        for (auto i = Value.begin(), end = Value.end(); i != end; ++i) {
             auto j = i;
-            for (++j; j != items.end(); ++j) {
-                Tick();
-                if (JsonEqual(*i, *j))
+            for (++j; j != end; ++j)
+                if (Equal(*i, *j))
                     return false;
-            }
         }
     return true;
 }
 
-bool TSchemaValidator::CheckObject(const TSchemaNode& n, const element& Value)
+bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value)
 {
-    const auto members = Value.get_object().value_unsafe();
-    std::vector<std::string_view> keys;
-    for (auto m : members) {
-        keys.push_back(m.key);
-        bool matched = false;
-        if (auto p = n.Properties.find(m.key); p != n.Properties.end()) {
-            matched = true;
-            if (!Check(p->second, m.value))
-                return false;
-        }
-        for (const auto& [pattern, sub] : n.PatternProperties)
-            if (Matches(pattern, m.key)) {
+    const auto properties = S.Properties(d.Properties);
+    const auto patterns = S.PatternProperties(d.PatternProperties);
+    if (!properties.empty() || !patterns.empty() || n.AdditionalProperties != AnySchema)
+        for (auto m = Value.begin(), end = Value.end(); m != end; ++m) {
+            const std::string_view key = m.Key();
+            bool matched = false;
+            const auto p = std::lower_bound(properties.begin(), properties.end(), key,
+                                            [](const TSchemaProperty& a, std::string_view k) { return a.Name < k; });
+            if (p != properties.end() && p->Name == key) {
                 matched = true;
-                if (!Check(sub, m.value))
+                if (!Check(p->Schema, *m))
                     return false;
             }
-        if (!matched && (n.AdditionalProperties == NoSchema ||
-                         (n.AdditionalProperties >= 0 && !Check(n.AdditionalProperties, m.value))))
-            return false;
-    }
+            for (const auto& [pattern, sub] : patterns)
+                if (Matches(pattern, key)) {
+                    matched = true;
+                    if (!Check(sub, *m))
+                        return false;
+                }
+            if (!matched && (n.AdditionalProperties == NoSchema ||
+                             (n.AdditionalProperties >= 0 && !Check(n.AdditionalProperties, *m))))
+                return false;
+        }
+    const auto required = S.Names(d.Required);
+    const auto dependencies = S.Dependencies(d.Dependencies);
+    if (required.empty() && dependencies.empty() && d.MinProperties == 0 && d.MaxProperties == UINT64_MAX)
+        return true;
+    // The names the object has, each once.
+    std::vector<std::string_view> keys;
+    keys.reserve(Value.Count());
+    for (auto m = Value.begin(), end = Value.end(); m != end; ++m)
+        keys.push_back(m.Key());
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     auto has = [&](std::string_view k) { return std::binary_search(keys.begin(), keys.end(), k); };
-    if ((n.MinProperties && keys.size() < *n.MinProperties) || (n.MaxProperties && keys.size() > *n.MaxProperties))
+    if (keys.size() < d.MinProperties || keys.size() > d.MaxProperties)
         return false;
-    for (const std::string& name : n.Required)
+    for (std::string_view name : required)
         if ((FIgnored.empty() || name != FIgnored) && !has(name))
             return false;
-    for (const TSchemaDependency& d : n.Dependencies) {
-        if (!has(d.Name))
+    for (const TSchemaDependency& dep : dependencies) {
+        if (!has(dep.Name))
             continue;
-        if (d.Schema >= 0 && !Check(d.Schema, Value))
+        if (dep.Schema >= 0 && !Check(dep.Schema, Value))
             return false;
-        for (const std::string& name : d.Names)
+        for (std::string_view name : S.Names(dep.Names))
             if (!has(name))
                 return false;
     }

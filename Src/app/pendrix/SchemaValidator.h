@@ -4,13 +4,15 @@
 //
 //   - "format" is not checked (it is an annotation unless asked for);
 //   - strings are compared, measured and matched by characters;
-//   - integers are the numbers written without fraction or exponent that fit
-//     64 bits; two integers compare exactly, other numbers (and "minimum",
-//     "maximum") in double precision.
+//   - numbers are judged by their text (JsonNumber.h): integers of any
+//     length exactly, other numbers in double precision.
 //
 // The check is bounded: it stops with EValidationError when it nests deeper
-// than MaxSteps subschemas into each other or runs past its time limit, and a
-// pattern that reaches a limit of its engine stops it the same way.
+// than MaxSteps subschemas into each other or runs past its deadline, and a
+// pattern that reaches a limit of its engine stops it the same way. The
+// clock is looked at every few steps and after every pattern match, so no
+// step runs long past the deadline; a caller that must end at the deadline
+// whatever a step costs watches the clock itself as well (Pendrix.cpp).
 
 #include "JsonSchema.h"
 
@@ -37,19 +39,27 @@ public:
     TSchemaValidator(const TJsonSchema& Schema, std::string IgnoredRequired,
                      std::chrono::steady_clock::time_point Deadline);
 
-    bool Conforms(const simdjson::dom::element& Value);
+    bool Conforms(const TJsonElement& Value);
+
+    // Equality of JSON values as "enum" and "uniqueItems" take it.
+    bool Equal(const TJsonElement& a, const TJsonElement& b);
 
     // The stack a thread needs for the deepest check allowed.
     static constexpr size_t StackSize = size_t(128) << 20;
 
 private:
-    bool Check(int Node, const simdjson::dom::element& Value);
-    bool CheckNumber(const TSchemaNode& n, const simdjson::dom::element& Value) const;
-    bool CheckString(const TSchemaNode& n, const simdjson::dom::element& Value) const;
-    bool CheckArray(const TSchemaNode& n, const simdjson::dom::element& Value);
-    bool CheckObject(const TSchemaNode& n, const simdjson::dom::element& Value);
-    bool Matches(int Pattern, std::string_view Text) const;
-    void Tick();
+    bool Check(int Node, const TJsonElement& Value);
+    bool CheckNumber(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value) const;
+    bool CheckString(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
+    bool CheckArray(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
+    bool CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
+    bool Matches(int Pattern, std::string_view Text);
+    void Tick()
+    {
+        if (++FTicks % 64 == 0)
+            LookAtTheClock();
+    }
+    void LookAtTheClock() const;
 
     const TJsonSchema& S;
     std::string FIgnored;
@@ -57,9 +67,6 @@ private:
     unsigned FDepth = 0;
     unsigned FTicks = 0;
 };
-
-// Equality of JSON values as "enum" and "uniqueItems" take it.
-bool JsonEqual(const simdjson::dom::element& a, const simdjson::dom::element& b);
 
 // Runs Work on a thread with a stack deep enough for the deepest check
 // allowed (TSchemaValidator::StackSize) and returns its result; an exception

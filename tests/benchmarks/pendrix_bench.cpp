@@ -1,0 +1,206 @@
+// The JPK schema validator on JPKs of about 100 MB, each run as the viewer
+// runs it (a process of its own): its time and largest resident memory beside
+// the JPK's size, and beside the same JPK against the empty schema {}, which
+// only reads the files and the JSON (the reference, measured in the same
+// run). Median of three runs each.
+//
+//   receipts, UTF-8          a JPK of receipts as devices write them, against
+//                            a schema shaped like the tax authority's
+//   receipts, Windows-1250   the same stored in Windows-1250 (turned into
+//                            UTF-8 in place)
+//   one-digit numbers        [1,1,...]: the shape that takes the most memory
+//                            per byte (the README's bound: five times)
+
+#include "common/CodePages.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef ORM_PENDRIX
+#error "ORM_PENDRIX names the validator program"
+#endif
+
+namespace {
+
+constexpr qint64 Size = 100'000'000;
+constexpr int Runs = 3;
+
+const char* ReceiptSchema = R"({
+  "type": "object",
+  "required": ["naglowek", "content"],
+  "properties": {
+    "naglowek": {"type": "object", "required": ["kodFormularza", "nrUnik"], "properties": {
+      "kodFormularza": {"enum": ["JPK_KASA"]}, "nrUnik": {"type": "string", "pattern": "^[A-Z]{3}[0-9]{8}$"}}},
+    "content": {"type": "array", "items": {"type": "object", "properties": {"paragon": {"$ref": "#/definitions/paragon"}}}}
+  },
+  "definitions": {
+    "paragon": {"type": "object", "required": ["nrDok", "pozycja"], "properties": {
+      "nrDok": {"type": "integer", "minimum": 1},
+      "nrParag": {"type": "string", "pattern": "^[0-9]+$"},
+      "kasjer": {"type": "string", "maxLength": 40},
+      "zakSprzed": {"type": "string", "pattern": "^\\d{4}-\\d{2}-\\d{2}T"},
+      "podsum": {"type": "object", "properties": {"sumaBrutto": {"type": "integer", "minimum": 0},
+                                                  "waluta": {"enum": ["PLN", "EUR"]}}},
+      "pozycja": {"type": "array", "minItems": 1, "items": {"type": "object", "properties": {"towar": {
+        "type": "object", "required": ["nazwa", "brutto"], "properties": {
+          "nazwa": {"type": "string", "minLength": 1, "maxLength": 80},
+          "idStPTU": {"enum": ["A", "B", "C", "D", "E", "F", "G"]},
+          "ilosc": {"type": "string"}, "cena": {"type": "integer", "minimum": 0},
+          "brutto": {"type": "number", "multipleOf": 0.01}}}}}},
+      "stPTU": {"type": "array", "items": {"type": "object", "properties": {
+        "wart": {"type": "integer", "minimum": 0, "maximum": 10000}}}},
+      "platnosc": {"type": "array", "items": {"type": "object", "properties": {"wart": {"type": "integer"}}}}}}
+  }
+})";
+
+// One receipt as devices write it (UTF-8).
+QByteArray Receipt(int i)
+{
+    static const char* goods[] = {"Chleb", "Mleko 3,2%", "Woda", "Masło", "Jabłka", "Kawa", "Herbata", "Ser"};
+    QByteArray items;
+    for (int k = 0; k < 4; ++k) {
+        const int g = (i + k * 3) % 8;
+        items += QByteArray(k ? "," : "") + R"({"towar":{"nazwa":")" + goods[g] + R"(","idStPTU":")" +
+                 char('A' + g % 3) + R"(","ilosc":")" + QByteArray::number(k + 1) + R"( szt","cena":)" +
+                 QByteArray::number(100 + g) + R"(,"brutto":)" + QByteArray::number((100 + g) * (k + 1)) + "}}";
+    }
+    return R"({"paragon":{"nrDok":)" + QByteArray::number(i + 10) + R"(,"nrParag":")" + QByteArray::number(i) +
+           R"(","nrKasy":"K1","kasjer":"Anna","zakSprzed":"2024-05-06T10:)" + QByteArray::number(10 + i % 50) +
+           R"(:00Z","podsum":{"sprzedNO":0,"sumaBrutto":1000,"sumaOpust":0,"waluta":"PLN"},"pozycja":[)" + items +
+           R"(],"stPTU":[{"id":"A","wart":2300},{"id":"B","wart":800},{"id":"C","wart":500}],)"
+           R"("sumaNetto":[{"idStPTU":"A","vat":187,"brutto":1000}],)"
+           R"("platnosc":[{"forma":1,"nazwa":"Gotówka","wart":1000}]}})";
+}
+
+// Writes Head, pieces parted by commas up to about Size bytes, and Tail,
+// without holding the whole text (the children would count it).
+qint64 Write(const QString& Path, const QByteArray& Head, const std::function<QByteArray(int)>& Piece,
+             const QByteArray& Tail, bool Win1250 = false)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    QByteArray buffer = Head;
+    qint64 written = 0;
+    for (int i = 0; written + buffer.size() < Size; ++i) {
+        buffer += (i ? "," : "") + Piece(i);
+        if (buffer.size() > (1 << 20)) {
+            written += f.write(Win1250 ? CodePages::TextToWin1250(QString::fromUtf8(buffer)) : buffer);
+            buffer.clear();
+        }
+    }
+    buffer += Tail;
+    written += f.write(Win1250 ? CodePages::TextToWin1250(QString::fromUtf8(buffer)) : buffer);
+    return written;
+}
+
+struct TRun {
+    double Seconds = 0;
+    qint64 Memory = 0; // bytes
+    int Code = -1;
+};
+
+// One run of the validator as a child of its own.
+TRun RunOnce(const QString& Schema, const QString& JPK)
+{
+    const QByteArray schema = QFile::encodeName(Schema), jpk = QFile::encodeName(JPK);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(ORM_PENDRIX, "pendrix", schema.constData(), jpk.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    TRun r;
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.Memory = qint64(usage.ru_maxrss) * 1024;
+    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TRun Median(const QString& Schema, const QString& JPK)
+{
+    std::vector<TRun> runs;
+    for (int i = 0; i < Runs; ++i)
+        runs.push_back(RunOnce(Schema, JPK));
+    std::sort(runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.Seconds < b.Seconds; });
+    TRun m = runs[Runs / 2];
+    for (const TRun& r : runs)
+        m.Memory = std::max(m.Memory, r.Memory);
+    return m;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    auto schema = [&](const char* name, const QByteArray& text) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() ? path : QString();
+    };
+    const QString empty = schema("empty.json", "{}"), receipts = schema("receipts.json", ReceiptSchema),
+                  integers = schema("integers.json", R"({"type":"array","items":{"type":"integer","minimum":0}})");
+    if (empty.isEmpty() || receipts.isEmpty() || integers.isEmpty())
+        return 1;
+    const QByteArray head =
+        R"({"naglowek":{"kodFormularza":"JPK_KASA","wersja":"JPK_KASA_v3-0","nrUnik":"ABC12345678"},"content":[)";
+
+    struct TCase {
+        const char* Name;
+        const char* File;
+        QString Schema;
+        std::function<qint64(const QString&)> Make;
+    };
+    const TCase cases[] = {
+        {"receipts, UTF-8", "utf8.json", receipts, [&](const QString& p) { return Write(p, head, Receipt, "]}\r\n"); }},
+        {"receipts, Windows-1250", "win1250.json", receipts,
+         [&](const QString& p) { return Write(p, head, Receipt, "]}\r\n", true); }},
+        {"one-digit numbers", "digits.json", integers,
+         [&](const QString& p) {
+             return Write(
+                 p, "[", [](int) { return QByteArray("1"); }, "]");
+         }},
+    };
+    std::printf("pendrix, median of %d runs; memory is the largest resident set, also as a multiple of the JPK\n"
+                "%-24s %9s  %-28s %-28s %s\n",
+                Runs, "JPK", "size", "reading only (schema {})", "checked", "checked / reading");
+    for (const TCase& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.File));
+        const qint64 size = c.Make(path);
+        if (size <= 0)
+            return 1;
+        const TRun reading = Median(empty, path), checked = Median(c.Schema, path);
+        if (reading.Code != 0 || checked.Code != 0) {
+            std::printf("%s: the validator ended with %d / %d\n", c.Name, reading.Code, checked.Code);
+            return 1;
+        }
+        auto cell = [&](const TRun& r) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%6.2f s %5lld MB %4.2fx", r.Seconds, r.Memory / 1000000,
+                          double(r.Memory) / double(size));
+            return std::string(text);
+        };
+        std::printf("%-24s %6.1f MB  %-28s %-28s %.2f\n", c.Name, double(size) / 1e6, cell(reading).c_str(),
+                    cell(checked).c_str(), checked.Seconds / reading.Seconds);
+        QFile::remove(path);
+    }
+    return 0;
+}
