@@ -3,6 +3,9 @@
 #include <limits>
 #include <memory>
 
+TUnitText rstrFMFilterViewerCaption{"FiscalMemory.Filter.Parameters.Editor", "Filtr zapisów"};
+TUnitText rstrFMFilterReaderCaption{"FiscalMemory.Filter.Parameters.Editor", "Odczytywane zapisy"};
+
 namespace {
 
 constexpr TDateTime DefaultSelectorDateTime = 42370.0; // 2016-01-01 00:00
@@ -19,6 +22,11 @@ TFiscalMemoryFilterEditorState::TFiscalMemoryFilterEditorState()
       FromDateAndTime(DefaultSelectorDateTime), ToDateAndTime(DefaultSelectorDateTime)
 {
     FRecordTypes.FillFromCatalogue();
+}
+
+QString TFiscalMemoryFilterEditorState::WindowTitle() const
+{
+    return (FAllowMultiCheck ? rstrFMFilterViewerCaption : rstrFMFilterReaderCaption).Text();
 }
 
 QString TFiscalMemoryFilterEditorState::Caption(TFMFilterBound Bound)

@@ -7,11 +7,16 @@
 // every click to it; tests drive it directly.
 
 #include "common/Types.h"
+#include "common/UnitText.h"
 #include "device_model/FMRecordTypesList.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 
 #include <QString>
 #include <cstdint>
+
+// Texts of unit "FiscalMemory.Filter.Parameters.Editor".
+extern TUnitText rstrFMFilterViewerCaption; // "Filtr zapisów"
+extern TUnitText rstrFMFilterReaderCaption; // "Odczytywane zapisy"
 
 enum class TFMFilterBound { FromRecordNumber, ToRecordNumber, FromDateAndTime, ToDateAndTime };
 
@@ -45,6 +50,9 @@ public:
     // "Usuń dane…" for the reader's one kind only.
     bool SelectButtonsVisible() const { return FAllowMultiCheck; }
     bool ClearPreviousDataVisible() const { return !FAllowMultiCheck; }
+    // The form's title: the viewer's record filter, or the records a read
+    // asks for (one kind).
+    QString WindowTitle() const;
 
     // ---- Bounds --------------------------------------------------------------------
     bool Use(TFMFilterBound Bound) const { return FUse[int(Bound)]; }

@@ -83,8 +83,12 @@ TPMIndexItemRec TPMIndexItemRec::FromBytes(const char* in)
 
 QString TPMIndexItem::GetDescription() const
 {
-    return Format(QStringLiteral("%.8d %s %s"), FRec.JPKId, TConverter::DateTimeToStr(FRec.DateAndTime, true, false),
-                  PMInfo().GetNameByIntType(FRec.DocumentType));
+    return Description(FRec.JPKId, FRec.DateAndTime, PMInfo().GetNameByIntType(FRec.DocumentType));
+}
+
+QString TPMIndexItem::Description(int64_t JPKId, TDateTime DateAndTime, const QString& KindName)
+{
+    return Format(QStringLiteral("%.8d %s %s"), JPKId, TConverter::DateTimeToStr(DateAndTime, true, false), KindName);
 }
 
 QString TPMIndexItem::GetFileName(const QString& Directory) const

@@ -100,6 +100,8 @@ public:
     // "00000123 2023-05-04 12:30:00,000 Paragon" (kind name empty when the type
     // bit names no kind).
     QString GetDescription() const;
+    // The same text for any document id, time and kind name.
+    static QString Description(int64_t JPKId, TDateTime DateAndTime, const QString& KindName);
     // "00000123 2023-05-04 12·30·00,000.PR", joined to a non-empty Directory
     // with one "/".
     QString GetFileName(const QString& Directory = QString()) const;

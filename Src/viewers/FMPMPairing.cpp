@@ -275,9 +275,9 @@ void CompareDailyReports(TProtectedMemoryViewerModel& Viewer, TFiscalMemoryViewe
     }
     Viewer.ShowCheckedDocumentsOnly();
     FMViewer.ShowCheckedRecordsOnly();
-    if (AppServices::Logger())
-        ShowLog();
+    // The result first; the log after it, as every check shows them.
     TDialog::ShowWarning(Format(rstrPairingReportsDifferent, counts.Compared, counts.Compared - counts.TheSame));
+    ShowLog();
 }
 
 } // namespace

@@ -171,8 +171,9 @@ TValidationCounts TJPKSchemaValidation::ValidateAll(bool IgnoreError3)
         TDialog::ShowInfo(Format(rstrValidationNoErrors, counts.Validated));
     } else {
         FHost.ShowCheckedDocumentsOnly();
-        ShowLog();
+        // The result first; the log after it, as every check shows them.
         TDialog::ShowWarning(Format(rstrValidationWithErrors, counts.Validated, counts.Valid, counts.NotValid));
+        ShowLog();
     }
     return counts;
 }

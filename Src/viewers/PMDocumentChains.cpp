@@ -237,8 +237,9 @@ int64_t CheckDocumentChains(IPMCheckHost& Host, const QString& EReceiptMember)
         TDialog::ShowInfo(rstrChainsWithoutErrors.Text());
     } else {
         Host.ShowCheckedDocumentsOnly();
-        ShowLog();
+        // The result first; the log after it, as every check shows them.
         TDialog::ShowWarning(Format(rstrChainsWithErrors, errors));
+        ShowLog();
     }
     return errors;
 }

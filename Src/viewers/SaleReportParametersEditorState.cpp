@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
+#include "viewers/SaleReport.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ void Toggle(std::vector<TSaleReportParametersEditorState::TRow>& Rows, int Row)
 }
 
 } // namespace
+
+QString TSaleReportParametersEditorState::WindowTitle() const
+{
+    return (FForArticles ? rstrArticlesReportTitle : rstrSaleReportTitle).Text();
+}
 
 TSaleReportParametersEditorState::TSaleReportParametersEditorState()
 {

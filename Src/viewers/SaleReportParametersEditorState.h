@@ -22,19 +22,16 @@ public:
         bool Checked = false;
     };
 
-    // Client heights of the two variants.
-    static constexpr int SaleHeight = 609;
-    static constexpr int GoodsHeight = 569;
-
     // The sale variant with the rows of the four sale kinds (names in the
     // current language) and of the letters "A".."G" and "NO".
     TSaleReportParametersEditorState();
 
     bool ForArticles() const { return FForArticles; }
     void SetForArticles(bool Value) { FForArticles = Value; }
-    int ClientHeight() const { return FForArticles ? GoodsHeight : SaleHeight; }
     bool AggregateLinesVisible() const { return FForArticles; }
     bool SaleOptionsVisible() const { return !FForArticles; }
+    // The form's title: the report it asks for.
+    QString WindowTitle() const;
 
     // ---- Enabling rules (by the checked kinds).
     bool NamesEnabled() const;

@@ -19,6 +19,8 @@
 #include "protected_memory/PM.h"
 #include "rendering/PrintoutAttributes.h"
 #include "support/PairedMemories.h"
+#include "support/ModalDialogWatch.h"
+#include "support/ScratchUser.h"
 #include "support/PrintoutRecordBuilder.h"
 #include "viewers/gui/FiscalMemoryViewer.h"
 #include "viewers/gui/ProtectedMemoryViewer.h"
@@ -34,9 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -52,13 +52,6 @@ namespace {
 // the clipboard, window arrangement.
 class TWitness : public QObject {
 public:
-    TWitness()
-    {
-        FTimer.setInterval(20);
-        connect(&FTimer, &QTimer::timeout, this, [this] { AnswerModal(); });
-        FTimer.start();
-    }
-
     // The folder the next folder dialog is answered with (once).
     QString NextFolder;
     QStringList Seen;
@@ -74,12 +67,8 @@ public:
     }
 
 private:
-    void AnswerModal()
+    void AnswerModal(QDialog* dialog)
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == FLast)
-            return;
-        FLast = dialog;
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             Seen << "box " + box->text();
             box->done(box->escapeButton() ? QMessageBox::No : QMessageBox::Ok);
@@ -95,8 +84,7 @@ private:
         dialog->reject();
     }
 
-    QTimer FTimer;
-    QPointer<QDialog> FLast;
+    TModalDialogWatch FWatch{[this](QDialog& dialog) { AnswerModal(&dialog); }};
 };
 
 // One command: its object name, how it is triggered and a text that what the
@@ -162,19 +150,11 @@ TEST(ProgramWiring, EveryViewerCommandReachesItsEditorDialogOrAction)
     // The desktop of a test: nothing opens outside the program.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
-    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (tmp.path() + "/data").toUtf8());
     // No update check, no log; device commands go to a loopback port where
     // nothing listens.
-    const QString config = "StorageFolderName=" + tmp.path() +
-                           "/storage;CreateLog=0;CheckUpdates=0;PortName=TCP/IP;Host=127.0.0.1;Port=9;"
-                           "ConnectionTimeout=500;";
-    TDeviceInfo device(config);
-    device.SetNumerUnikatowy("ABC12345678");
-    device.SetIloscZnakowWLiniiMax(54);
-    device.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    device.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
-    device.SaveTo(device.GetDeviceStorageFolder(true));
+    TScratchUser user(tmp.path(), "PortName=TCP/IP;Host=127.0.0.1;Port=9;ConnectionTimeout=500;");
+    const QString& config = user.Config;
+    TDeviceInfo& device = user.Device;
     using E = PairedMemories::TEntry;
     PairedMemories::Write(
         device,

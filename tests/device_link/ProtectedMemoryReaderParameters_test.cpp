@@ -271,9 +271,6 @@ TEST_F(PMReaderEditor, TheModalCallChangesTheParametersOnlyOnOK)
     EXPECT_TRUE(run("OK"));
     EXPECT_EQ(p.FromDailyReportNumber, 1);
     EXPECT_EQ(p.ToDailyReportNumber, 12);
-    EXPECT_EQ(TEditor::Placement(1700, 10, 338, 1920), QPoint(1920 - 338, 10));
-    EXPECT_EQ(TEditor::Placement(5000, 10, 338, 1920), QPoint(5000, 10));
-    EXPECT_EQ(TEditor::Placement(100, 10, 338, 1920), QPoint(100, 10));
 }
 
 } // namespace

@@ -82,6 +82,7 @@ TEST_F(EditorTest, ViewerParametersWithEveryKindComeBackUnchanged)
     EXPECT_EQ(f.width(), 434); // the starting size
     EXPECT_EQ(f.height(), 592);
     EXPECT_EQ(f.font().pixelSize(), 13);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Filtr zapisów"));
 
     TFiscalMemoryViewerParameters out;
     out.RecordTypes = 0;
@@ -114,6 +115,7 @@ TEST_F(EditorTest, ReaderParametersSingleChoice)
     EXPECT_TRUE(ChildNamed<QCheckBox>(f, "UseFromRecordNumber")->isChecked());
     EXPECT_TRUE(ChildNamed<QCheckBox>(f, "UseToRecordNumber")->isChecked());
     EXPECT_FALSE(f.AllowMultiCheck());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Odczytywane zapisy"));
 
     f.show();
     QApplication::processEvents();
@@ -229,15 +231,6 @@ TEST_F(EditorTest, RecordNumberTexts)
         f.GetParameters(out);
         EXPECT_EQ(out.FromRecordNumber, c.value);
     }
-}
-
-TEST_F(EditorTest, PlacementKeepsTheFormOnTheScreen)
-{
-    using E = TFiscalMemoryFilterParametersEditor;
-    EXPECT_EQ(E::Placement(1920 - 50, 300, 434, 1920), QPoint(1920 - 434, 300));
-    EXPECT_EQ(E::Placement(100, 300, 434, 1920), QPoint(100, 300));
-    EXPECT_EQ(E::Placement(1920, 10, 434, 1920), QPoint(1920, 10));
-    EXPECT_EQ(E::Placement(1486, 10, 434, 1920), QPoint(1486, 10));
 }
 
 TEST_F(EditorTest, EditReturnsTheChoiceAndKeysClickTheButtons)

@@ -238,14 +238,14 @@ TEST_F(EditorTest, ModalCall)
 TEST_F(EditorTest, LayoutAndPosition)
 {
     E form;
-    EXPECT_EQ(form.size(), QSize(370, 786)); // the starting size
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Odczytywane dokumenty"));
+    EXPECT_EQ(form.size(), QSize(E::DesignWidth, E::DesignHeight)); // the starting size
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Filtr dokumentów"));
     QListWidget* documents = ChildNamed<QListWidget>(form, "Documents");
     EXPECT_EQ(documents->count(), 8);
     EXPECT_EQ(documents->item(0)->text(), QStringLiteral("Raport fiskalny"));
     EXPECT_EQ(documents->item(7)->text(), QStringLiteral("Zdarzenie"));
-    // Laid out: the buttons keep to the right edge, the list grows with the
-    // width, the switches keep to the bottom edge.
+    // Laid out: the buttons keep to the right edge, the list and the memos
+    // grow with the width, the switches keep to the bottom edge.
     form.show();
     QApplication::processEvents();
     QPushButton* ok = ChildNamed<QPushButton>(form, "OK");
@@ -253,16 +253,16 @@ TEST_F(EditorTest, LayoutAndPosition)
     const int okGap = form.width() - ok->mapTo(&form, QPoint(ok->width(), 0)).x();
     const int bottomGap = form.height() - last->mapTo(&form, QPoint(0, last->height())).y();
     const int listWidth = documents->width();
+    QPlainTextEdit* names = ChildNamed<QPlainTextEdit>(form, "Names");
+    const int namesWidth = names->width();
     EXPECT_GT(ok->mapTo(&form, QPoint(0, 0)).x(), documents->mapTo(&form, QPoint(documents->width(), 0)).x());
     form.resize(form.width() + 100, form.height() + 100);
     QApplication::processEvents();
     EXPECT_EQ(form.width() - ok->mapTo(&form, QPoint(ok->width(), 0)).x(), okGap);
     EXPECT_EQ(form.height() - last->mapTo(&form, QPoint(0, last->height())).y(), bottomGap);
-    EXPECT_EQ(documents->width(), listWidth + 100);
-
-    EXPECT_EQ(E::FormPosition(100, 50, 1920, 370), QPoint(100, 50));
-    EXPECT_EQ(E::FormPosition(1800, 50, 1920, 370), QPoint(1550, 50));
-    EXPECT_EQ(E::FormPosition(2000, 50, 1920, 370), QPoint(2000, 50)); // off the screen: left as it is
+    EXPECT_GT(documents->width(), listWidth);
+    EXPECT_GT(names->width(), namesWidth);
+    EXPECT_EQ(documents->width() - listWidth + names->width() - namesWidth, 100);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "viewers/ProtectedMemoryViewerModel.h"
 
 #include "common/ConfigString.h"
+#include "common/Logger.h"
 #include "common/SettingsStore.h"
 #include "device_model/FMRecordStore.h"
 #include "protected_memory/PM.h"
@@ -234,6 +235,24 @@ TEST_F(FMPMPairingTest, MissingAndDifferentDailyReports)
     EXPECT_TRUE(Services.Dialogs->Texts("Warning")[0].contains(QStringLiteral("Ilość niezgodnych zapisów raportów: 3.")));
     EXPECT_EQ(PM->DocumentCount(), 2);
     EXPECT_EQ(FM->ListedCount(), 2);
+}
+
+TEST_F(FMPMPairingTest, TheResultBoxComesBeforeALogThatCannotBeOpened)
+{
+    const QString log = P("test.log");
+    const auto old = AppServices::SetLogger(std::make_shared<TLogger>(log));
+    Services.Desktop->OpenAnswer = false;
+    std::vector<TEntry> entries = Device();
+    entries[2].InFM = false;
+    Open(entries);
+    FMPMPairing::CompareDailyReports(*PM);
+    AppServices::SetLogger(old);
+    const QStringList boxes = Services.Dialogs->Texts("Warning");
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Wykryto niezgodność danych raportów dobowych")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Nie udało się otworzyć pliku \"test.log\".")))
+        << boxes[1].toStdString();
 }
 
 TEST_F(FMPMPairingTest, NothingToCheckAndNoViewerChosen)

@@ -292,7 +292,7 @@ TEST_P(Validation, ValidatingAllCountsMarksAndEndsWithTheSummary)
                   "• Ilość zwalidowanych dokumentów: 2\r\n• Ilość zwalidowanych pozytywnie: 0\r\n"
                   "• Ilość zwalidowanych negatywnie: 2\r\nDokumenty zwalidowane negatywnie zostały zaznaczone.\r\n"
                   "Bardziej szczegółowe informacje zostały zapisane do logu.")});
-    // The log was shown before the summary.
+    // The log is shown after the summary.
     ASSERT_EQ(Services.Desktop->OpenedUrls.size(), 1u);
     EXPECT_EQ(Services.Desktop->OpenedUrls.front().toLocalFile(), LogFile);
     EXPECT_EQ(Services.Progress->MainTexts.first(), QStringLiteral("Walidowanie plików JPK ze schemą..."));
@@ -303,6 +303,20 @@ TEST_P(Validation, ValidatingAllCountsMarksAndEndsWithTheSummary)
     EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Info")),
               QStringList{QStringLiteral("Walidowanie plików JPK ze schemą zakończone bez błędów.\r\n"
                                          "Ilość sprawdzonych dokumentów: 2")});
+}
+
+TEST_P(Validation, TheSummaryComesBeforeALogThatCannotBeOpened)
+{
+    Host->Add(1, When(1), ReceiptBit, JPKOfVersion(1, QStringLiteral("JPK_KASA_v1-0")));
+    Services.Desktop->ExitCode = 1;
+    Services.Desktop->OpenAnswer = false;
+    MakeValidation().ValidateAll(false);
+    const QStringList boxes = Services.Dialogs->Texts(QStringLiteral("Warning"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Walidowanie plików JPK ze schemą zakończone z błędami.")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Nie udało się otworzyć pliku \"test.log\".")))
+        << boxes[1].toStdString();
 }
 
 TEST_P(Validation, AnUnknownVersionEndsTheValidationAndLeavesNoFileBehind)

@@ -127,7 +127,18 @@ TEST_P(DocumentChains, ATamperedShaMarksTheNewerDocument)
     EXPECT_EQ(LogLines(), QStringList{QStringLiteral("CheckSHAChain error: SHA Error (JPKId = 2)")});
     EXPECT_EQ(Host->ListedIds(), (std::vector<int64_t>{3}));
     EXPECT_EQ(Services.Dialogs->Texts(QStringLiteral("Warning")), QStringList{ErrorBox(1)});
-    EXPECT_EQ(Services.Desktop->OpenedUrls.size(), 1u); // the log, before the box
+    EXPECT_EQ(Services.Desktop->OpenedUrls.size(), 1u); // the log, after the box
+}
+
+TEST_P(DocumentChains, TheResultBoxComesBeforeALogThatCannotBeOpened)
+{
+    Services.Desktop->OpenAnswer = false;
+    EXPECT_EQ(CheckDocumentChains(Load(QStringLiteral("tampered_sha")), Member), 1);
+    const QStringList boxes = Services.Dialogs->Texts(QStringLiteral("Warning"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], ErrorBox(1));
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Nie udało się otworzyć pliku \"test.log\".")))
+        << boxes[1].toStdString();
 }
 
 TEST_P(DocumentChains, AWrongReferenceIsLoggedWithBothIds)

@@ -238,11 +238,11 @@ TEST_F(SaleReportEditorTest, TheTwoVariants)
 {
     E form;
     EXPECT_FALSE(form.ForArticles());
-    EXPECT_EQ(form.State().ClientHeight(), 609);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Raport sprzedaży"));
     EXPECT_TRUE(form.AggregateLines->isHidden());
     EXPECT_FALSE(form.GetSystemNumber->isHidden());
     form.SetForArticles(true);
-    EXPECT_EQ(form.State().ClientHeight(), 569);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Raport towarów"));
     EXPECT_FALSE(form.AggregateLines->isHidden());
     for (QCheckBox* c : {form.GetSystemNumber, form.ReceiptsWithTransactionId, form.AddPaymentForms})
         EXPECT_TRUE(c->isHidden());

@@ -4,10 +4,12 @@
 
 #include "common/FileOps.h"
 #include "common/SettingsStore.h"
+#include "protected_memory/PMInfo.h"
 #include "support/PMViewerTest.h"
 #include "rendering/Fonts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -137,6 +140,52 @@ TEST_F(ProtectedMemoryViewerTest, ClosingKeepsTheStoredValues)
     EXPECT_TRUE(viewer->close());
     EXPECT_TRUE(ViewerStore.Contains("PMVieverCustomerTaxPayerIdInCashierCode"));
     EXPECT_TRUE(ViewerStore.Contains("JPKListPanel.Width"));
+}
+
+TEST_F(ProtectedMemoryViewerTest, AtFirstStartTheListShowsEveryDocumentKindWhole)
+{
+    TProtectedMemoryViewer viewer(ViewerStore, MainStore); // nothing stored yet
+    viewer.SetDeviceInfo(*Device);
+    viewer.resize(1028, 557);
+    viewer.show();
+    QApplication::processEvents();
+    auto* list = ChildNamed<QListView>(viewer, "DocumentList");
+    ASSERT_TRUE(list);
+    // Measured here with the font alone: the line of the longest kind with
+    // the widest id and time, beside its check box.
+    const QFontMetrics metrics(list->font());
+    const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    QString longest;
+    int widest = 0;
+    for (int i = 0; i < PMInfo().Count(); ++i) {
+        const QString line = "99999999 2024-05-17 22:58:08,888 " + PMInfo().Item(i)->Name();
+        if (metrics.horizontalAdvance(line) > widest) {
+            widest = metrics.horizontalAdvance(line);
+            longest = line;
+        }
+    }
+    EXPECT_GE(list->viewport()->width(), widest + checkBox) << longest.toStdString();
+    // The kinds the designed width clipped are among them.
+    for (const char* kind : {"Paragon anulowany", "Wydruk niefiskalny", "Faktura anulowana"})
+        EXPECT_GE(list->viewport()->width(),
+                  metrics.horizontalAdvance("99999999 2024-05-17 22:58:08,888 " + QString::fromUtf8(kind)) + checkBox)
+            << kind;
+    // Not much wider than that either, and never narrower than designed.
+    const int panel = ChildNamed<QWidget>(viewer, "JPKListPanel")->width();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    EXPECT_GE(panel, 285);
+    EXPECT_LE(panel, std::max(285, widest + checkBox + 2 * scrollBar + 20)) << "panel " << panel << ", line " << widest;
+}
+
+TEST_F(ProtectedMemoryViewerTest, AStoredListWidthWins)
+{
+    ViewerStore.WriteValue("JPKListPanel.Width", 200);
+    TProtectedMemoryViewer viewer(ViewerStore, MainStore);
+    viewer.SetDeviceInfo(*Device);
+    viewer.resize(1028, 557);
+    viewer.show();
+    QApplication::processEvents();
+    EXPECT_EQ(ChildNamed<QWidget>(viewer, "JPKListPanel")->width(), 200);
 }
 
 TEST_F(ProtectedMemoryViewerTest, TwoDocumentPdf)

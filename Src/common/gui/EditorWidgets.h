@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -22,6 +23,21 @@ inline void SetControlEnabled(QWidget* Control, bool Enabled)
     QPalette p = Control->palette();
     p.setColor(QPalette::Base, QGuiApplication::palette().color(Enabled ? QPalette::Base : QPalette::Button));
     Control->setPalette(p);
+}
+
+// Makes a short check list as tall as its lines and as wide as its widest
+// one, so every line shows whole, without scroll bars. Call it once the
+// lines are in and the form's font is set.
+inline void ShowEveryLine(QListWidget* List)
+{
+    List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * List->frameWidth();
+    int height = frame;
+    for (int i = 0; i < List->count(); ++i)
+        height += List->sizeHintForRow(i) + 2 * List->spacing();
+    List->setFixedHeight(height);
+    List->setMinimumWidth(List->sizeHintForColumn(0) + frame + 2 * List->spacing());
 }
 
 // A modal form's keys: Enter clicks OK, Esc clicks Cancel; true when the key

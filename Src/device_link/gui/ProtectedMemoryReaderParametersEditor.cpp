@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/DropDownForm.h"
 #include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
@@ -12,15 +13,12 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <limits>
 
 TProtectedMemoryReaderParametersEditor::TProtectedMemoryReaderParametersEditor(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -151,13 +149,6 @@ TProtectedMemoryReaderParametersEditor::TProtectedMemoryReaderParametersEditor(Q
         w->installEventFilter(this);
     FDocuments->viewport()->installEventFilter(this);
     Show();
-}
-
-QPoint TProtectedMemoryReaderParametersEditor::Placement(int Left, int Top, int Width, int ScreenWidth)
-{
-    if (Left < ScreenWidth && Left + Width > ScreenWidth)
-        return QPoint(ScreenWidth - Width, Top);
-    return QPoint(Left, Top);
 }
 
 void TProtectedMemoryReaderParametersEditor::Show()
@@ -314,11 +305,7 @@ bool EditProtectedMemoryReaderParameters(TProtectedMemoryReaderParameters& Param
     TProtectedMemoryReaderParametersEditor form;
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    int screenWidth = std::numeric_limits<int>::max();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenWidth = screen->geometry().width();
-    form.move(TProtectedMemoryReaderParametersEditor::Placement(Left, Top, form.width(), screenWidth));
-    const bool ok = form.exec() == QDialog::Accepted;
+    const bool ok = ExecDropDownForm(form, Left, Top);
     if (ok)
         form.GetParameters(Parameters);
     return ok;

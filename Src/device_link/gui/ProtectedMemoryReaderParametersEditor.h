@@ -12,7 +12,6 @@
 #include "device_link/ProtectedMemoryReaderParametersEditorState.h"
 
 #include <QDialog>
-#include <QPoint>
 
 class QCheckBox;
 class QComboBox;
@@ -43,9 +42,6 @@ public:
     void SetToDateAndTimeToNowClick();
 
     const TProtectedMemoryReaderParametersEditorState& State() const { return FState; }
-    // Left moved so that the form ends at the screen's right edge when it
-    // would stick out (Left itself inside the screen); Top kept.
-    static QPoint Placement(int Left, int Top, int Width, int ScreenWidth);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -2,12 +2,9 @@
 
 #include "device_model/FMRecordCatalogue.h"
 #include "device_model/FMRecordIndex.h"
-#include "common/Conversions.h"
+#include "common/gui/ListWidthForKinds.h"
 
 #include <QItemSelectionModel>
-#include <QStyle>
-
-#include <algorithm>
 
 TFMRecordListView::TFMRecordListView(QWidget* parent)
     : QListView(parent), FModel(new TFMRecordListModel(this)), FDelegate(new TFMRecordListDelegate(this))
@@ -79,20 +76,8 @@ void TFMRecordListView::CurrentChanged(const QModelIndex& current)
 
 int TFMRecordListView::WidthForLongestKind() const
 {
-    QStyleOptionViewItem opt;
-    initViewItemOption(&opt);
-    opt.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
-    opt.checkState = Qt::Checked;
-    opt.font.setBold(true);
-    opt.fontMetrics = QFontMetrics(opt.font);
-    // The widest date-time text of the format: every digit a zero or an eight.
-    TDateTime sample = 0;
-    TryEncodeDateTime({2888, 8, 28, 20, 28, 28, 888}, sample);
-    int widest = 0;
-    for (int i = 0; i < FMInfo().Count(); ++i) {
-        opt.text = TFMIndexItem::Description(88888888, sample, FMInfo().Item(i)->Name());
-        widest = std::max(widest, style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).width());
-    }
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return widest + scrollBar + 2 * frameWidth() + 2 * spacing();
+    QStringList names;
+    for (int i = 0; i < FMInfo().Count(); ++i)
+        names << FMInfo().Item(i)->Name();
+    return ListWidthForKinds(*this, names, true, &TFMIndexItem::Description);
 }

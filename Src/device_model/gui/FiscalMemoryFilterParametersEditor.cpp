@@ -4,6 +4,7 @@
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/DropDownForm.h"
 #include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
 
@@ -12,15 +13,12 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <limits>
 
 TUnitText rstrFMFilterRecordNumberOutOfRange{
     "FiscalMemory.Filter.Parameters.Editor",
@@ -48,7 +46,6 @@ TFiscalMemoryFilterParametersEditor::TFiscalMemoryFilterParametersEditor(QWidget
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FiscalMemoryFilterParametersEditor"));
-    setWindowTitle(QStringLiteral("Odczytywane dokumenty"));
     setModal(true);
     setFont(EditorFont());
 
@@ -169,16 +166,10 @@ TFiscalMemoryFilterParametersEditor::TFiscalMemoryFilterParametersEditor(QWidget
 
 TFiscalMemoryFilterParametersEditor::~TFiscalMemoryFilterParametersEditor() = default;
 
-QPoint TFiscalMemoryFilterParametersEditor::Placement(int Left, int Top, int Width, int ScreenWidth)
-{
-    if (Left < ScreenWidth && Left + Width > ScreenWidth)
-        return QPoint(ScreenWidth - Width, Top);
-    return QPoint(Left, Top);
-}
-
 void TFiscalMemoryFilterParametersEditor::Show()
 {
     FShowing = true;
+    setWindowTitle(FState.WindowTitle());
     const TRecordTypesList& kinds = FState.RecordTypes();
     for (int i = 0; i < kinds.Count() && i < FRecordTypes->count(); ++i)
         FRecordTypes->item(i)->setCheckState(kinds.Item(i).Checked() ? Qt::Checked : Qt::Unchecked);
@@ -314,12 +305,7 @@ bool EditFiscalMemoryFilterParameters(TFiscalMemoryFilterParameters& Parameters,
     TFiscalMemoryFilterParametersEditor form;
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    int screenWidth = std::numeric_limits<int>::max();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        screenWidth = screen->geometry().width();
-    form.move(TFiscalMemoryFilterParametersEditor::Placement(Left, Top, form.width(), screenWidth));
-    const bool ok = form.exec() == QDialog::Accepted;
+    const bool ok = ExecDropDownForm(form, Left, Top);
     if (ok)
         form.GetParameters(Parameters);
     return ok;

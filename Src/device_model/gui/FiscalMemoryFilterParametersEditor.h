@@ -21,7 +21,6 @@
 #include "device_model/FiscalMemoryFilterEditorState.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <array>
 
 class QCheckBox;
@@ -44,11 +43,6 @@ public:
 
     void SetParameters(const TFiscalMemoryFilterParameters& Parameters);
     void GetParameters(TFiscalMemoryFilterParameters& Parameters) const;
-
-    // The place of a form of the given width for a wanted Left and Top: moved
-    // left so that it ends at the screen's right edge when it would stick out
-    // (Left itself inside the screen); the top is never moved.
-    static QPoint Placement(int Left, int Top, int Width, int ScreenWidth);
 
     // Handlers.
     void SelectAllClick();

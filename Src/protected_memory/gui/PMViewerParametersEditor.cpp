@@ -4,6 +4,7 @@
 
 #include "common/Conversions.h"
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/DropDownForm.h"
 #include "common/gui/Translation.h"
 
 #include <QBoxLayout>
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace {
 
@@ -32,7 +31,7 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ProtectedMemoryViewerParametersEditor"));
-    setWindowTitle(QStringLiteral("Odczytywane dokumenty"));
+    setWindowTitle(QStringLiteral("Filtr dokumentów"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
     setFont(f);
@@ -102,6 +101,7 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
         sel = Named(new TDateTimeSelector(bevel), selName);
         sel->SetDataType(TDataType::dtDateTime);
         sel->SetCanBeEmpty(false);
+        sel->setMinimumHeight(24);
         QPushButton* now = button(nowName, QStringLiteral(" Teraz  "));
         dates->addWidget(use, row, 0);
         dates->addWidget(sel, row + 1, 0);
@@ -119,7 +119,6 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
 
     FNames = Named(new QPlainTextEdit(bevel), "Names");
     FTaxRates = Named(new QListWidget(bevel), "TaxRates");
-    FTaxRates->setFixedWidth(50);
     for (int i = 0; i < TPMViewerParametersEditorState::TaxRateCount; ++i) {
         auto* item = new QListWidgetItem(TPMViewerParametersEditorState::TaxRateText(i), FTaxRates);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -132,17 +131,37 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
         new QCheckBox(QStringLiteral("Szukaj NIP'u nabywcy również w polu Kasjer"), bevel), "CustomerTaxPayerIdInCashierCode");
     FEDocumentsOnly = Named(new QCheckBox(QStringLiteral("Pokaż tylko e-dokumenty"), bevel), "EDocumentsOnly");
 
-    // The kinds with their buttons and the id ranges on the left, the form's
-    // buttons and the receipt kinds on the right; below them the dates, the
-    // amounts, names and tax rates, texts and the switches.
+    // Three columns, so the form fits a laptop's screen whole: the kinds with
+    // their buttons, the ranges and the dates on the left; the names and tax
+    // rates, the texts and the switches in the middle; the form's buttons and
+    // the receipt kinds on the right.
+    ShowEveryLine(FDocuments);
+    ShowEveryLine(FTaxRates);
+    FTaxRates->setFixedWidth(FTaxRates->minimumWidth());
     auto* left = new QVBoxLayout;
-    left->addWidget(FDocuments, 1);
+    left->setSpacing(4);
+    left->addWidget(FDocuments);
     auto* selectRow = new QHBoxLayout;
     selectRow->addWidget(selectAll);
     selectRow->addWidget(selectNone);
     left->addLayout(selectRow);
     left->addLayout(ids);
     left->addLayout(printoutIds);
+    left->addLayout(dates);
+    left->addLayout(amounts);
+    left->addStretch(1);
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(4);
+    middle->addWidget(label(QStringLiteral("Nazwy i stawki sprzedanych towarów / usług"), FNames));
+    auto* goods = new QHBoxLayout;
+    goods->addWidget(FNames, 1);
+    goods->addWidget(FTaxRates, 0, Qt::AlignTop);
+    middle->addLayout(goods, 1);
+    middle->addWidget(label(QStringLiteral("Teksty w liniach dokumentów niefiskalnych"), FTexts));
+    middle->addWidget(FTexts, 1);
+    middle->addWidget(FReceiptsWithCustomerTaxPayerId);
+    middle->addWidget(FCustomerTaxPayerIdInCashierCode);
+    middle->addWidget(FEDocumentsOnly);
     auto* right = new QVBoxLayout;
     right->addWidget(FOK);
     right->addWidget(FCancel);
@@ -152,25 +171,13 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
     for (QRadioButton* r : FReceipts)
         right->addWidget(r);
     right->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left, 1);
-    top->addLayout(right);
-    auto* goods = new QHBoxLayout;
-    goods->addWidget(FNames, 1);
-    goods->addWidget(FTaxRates);
 
-    auto* inner = new QVBoxLayout(bevel);
+    auto* inner = new QHBoxLayout(bevel);
     inner->setContentsMargins(8, 8, 8, 8);
-    inner->addLayout(top);
-    inner->addLayout(dates);
-    inner->addLayout(amounts);
-    inner->addWidget(label(QStringLiteral("Nazwy i stawki sprzedanych towarów / usług"), FNames));
-    inner->addLayout(goods, 1);
-    inner->addWidget(label(QStringLiteral("Teksty w liniach dokumentów niefiskalnych"), FTexts));
-    inner->addWidget(FTexts, 1);
-    inner->addWidget(FReceiptsWithCustomerTaxPayerId);
-    inner->addWidget(FCustomerTaxPayerIdInCashierCode);
-    inner->addWidget(FEDocumentsOnly);
+    inner->setSpacing(12);
+    inner->addLayout(left, 1);
+    inner->addLayout(middle, 1);
+    inner->addLayout(right);
     resize(DesignWidth, DesignHeight);
 
     connect(FDocuments, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { DocumentsClick(FDocuments->row(i)); });
@@ -191,12 +198,6 @@ TProtectedMemoryViewerParametersEditor::TProtectedMemoryViewerParametersEditor(Q
     FState.FromJPKId = FState.ToJPKId = FState.FromPrintoutId = FState.ToPrintoutId = QStringLiteral("0");
     FState.FromTotalAmount = FState.ToTotalAmount = QStringLiteral("0");
     ShowValues();
-}
-
-QPoint TProtectedMemoryViewerParametersEditor::FormPosition(int Left, int Top, int ScreenWidth, int FormWidth)
-{
-    const int x = Left < ScreenWidth && Left + FormWidth > ScreenWidth ? ScreenWidth - FormWidth : Left;
-    return QPoint(x, Top);
 }
 
 void TProtectedMemoryViewerParametersEditor::keyPressEvent(QKeyEvent* e)
@@ -336,10 +337,7 @@ bool EditProtectedMemoryViewerParameters(TProtectedMemoryViewerParameters& Param
     TProtectedMemoryViewerParametersEditor form(Parent);
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : Left + form.width();
-    form.move(TProtectedMemoryViewerParametersEditor::FormPosition(Left, Top, screenWidth, form.width()));
-    if (form.exec() != QDialog::Accepted)
+    if (!ExecDropDownForm(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;

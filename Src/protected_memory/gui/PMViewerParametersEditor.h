@@ -22,7 +22,6 @@
 #include "protected_memory/PMViewerParametersEditorState.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <array>
 
 class QCheckBox;
@@ -36,8 +35,8 @@ class TDateTimeSelector;
 class TProtectedMemoryViewerParametersEditor : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int DesignWidth = 370;
-    static constexpr int DesignHeight = 786;
+    static constexpr int DesignWidth = 760;
+    static constexpr int DesignHeight = 440;
 
     explicit TProtectedMemoryViewerParametersEditor(QWidget* parent = nullptr);
 
@@ -57,10 +56,6 @@ public:
     void SetToDateAndTimeToNowClick();
 
     const TPMViewerParametersEditorState& State() const { return FState; }
-
-    // Left edge of the form: moved left so that it ends at the screen's right
-    // edge when Left lies on the screen but the form would not.
-    static QPoint FormPosition(int Left, int Top, int ScreenWidth, int FormWidth);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

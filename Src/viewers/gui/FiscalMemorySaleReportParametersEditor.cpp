@@ -1,6 +1,7 @@
 #include "viewers/gui/FiscalMemorySaleReportParametersEditor.h"
 
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/DropDownForm.h"
 #include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
 #include "viewers/gui/DropDownEditor.h"
@@ -45,13 +46,13 @@ TFiscalMemorySaleReportParametersEditor::TFiscalMemorySaleReportParametersEditor
     auto* top = new QHBoxLayout;
     auto* kinds = new QVBoxLayout;
     RecordTypes = Named(new QListWidget(bevel), "RecordTypes");
-    RecordTypes->setFixedHeight(72);
     for (const auto& r : FState.RecordTypes) {
         // Not user-checkable: the click handler toggles the mark, once.
         auto* item = new QListWidgetItem(r.Text, RecordTypes);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }
+    ShowEveryLine(RecordTypes);
     kinds->addWidget(RecordTypes);
     auto* selectRow = new QHBoxLayout;
     SelectAll = button(QStringLiteral("Wszystkie"), "SelectAll");
@@ -201,7 +202,7 @@ bool EditFiscalMemorySaleReportParameters(TFiscalMemorySaleReportParameters& Par
     TFiscalMemorySaleReportParametersEditor form(Parent);
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    if (!ExecDropDownEditor(form, Left, Top))
+    if (!ExecDropDownForm(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;

@@ -1,6 +1,7 @@
 #include "viewers/gui/PeriodicalReportParametersEditor.h"
 
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/DropDownForm.h"
 #include "common/gui/EditorWidgets.h"
 #include "common/gui/Translation.h"
 #include "viewers/gui/DropDownEditor.h"
@@ -169,7 +170,7 @@ bool EditPeriodicalReportParameters(TPeriodicalReportParameters& Parameters, int
     TPeriodicalReportParametersEditor form(Parent, Parameters.Clock());
     TranslateComponent(&form);
     form.SetParameters(Parameters);
-    if (!ExecDropDownEditor(form, Left, Top))
+    if (!ExecDropDownForm(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;

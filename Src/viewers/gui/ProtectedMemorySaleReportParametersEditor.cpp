@@ -3,6 +3,7 @@
 #include "common/gui/EditorWidgets.h"
 
 #include "common/gui/DateTimeSelector.h"
+#include "common/gui/DropDownForm.h"
 #include "common/gui/Translation.h"
 #include "viewers/gui/DropDownEditor.h"
 #include "protected_memory/PM.h"
@@ -50,7 +51,6 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ProtectedMemorySaleReportParametersEditor"));
-    setWindowTitle(QStringLiteral("Odczytywane dokumenty"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
     setFont(f);
@@ -60,9 +60,21 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
     auto* bevel = Named(new QFrame(this), "Bevel");
     bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     outer->addWidget(bevel);
-    auto* main = new QVBoxLayout(bevel);
+    // Three columns, so the form fits a laptop's screen whole: the kinds with
+    // their buttons, the printout numbers, dates and totals on the left; the
+    // names and tax letters with the options in the middle; OK, Cancel and
+    // Reset on the right.
+    auto* main = new QHBoxLayout(bevel);
     main->setContentsMargins(8, 8, 7, 8);
-    main->setSpacing(4);
+    main->setSpacing(12);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(4);
+    auto* commands = new QVBoxLayout;
+    main->addLayout(left, 1);
+    main->addLayout(middle, 1);
+    main->addLayout(commands);
 
     auto button = [bevel](const QString& text, const char* name) {
         auto* b = Named(new QPushButton(text, bevel), name);
@@ -72,21 +84,18 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
     };
     auto check = [bevel](const QString& text, const char* name) { return Named(new QCheckBox(text, bevel), name); };
 
-    // Kinds with their two buttons; OK, Cancel and Reset beside them.
-    auto* top = new QHBoxLayout;
-    auto* kinds = new QVBoxLayout;
+    // Kinds with their two buttons.
     Documents = Named(new QListWidget(bevel), "Documents");
-    Documents->setFixedHeight(68);
     FillRows(Documents, FState.Documents);
-    kinds->addWidget(Documents);
+    ShowEveryLine(Documents);
+    left->addWidget(Documents);
     auto* selectRow = new QHBoxLayout;
     SelectAll = button(QStringLiteral("Wszystkie"), "SelectAll");
     SelectNone = button(QStringLiteral("Żadne"), "SelectNone");
     selectRow->addWidget(SelectAll);
     selectRow->addWidget(SelectNone);
-    kinds->addLayout(selectRow);
-    top->addLayout(kinds, 1);
-    auto* commands = new QVBoxLayout;
+    left->addLayout(selectRow);
+
     OK = button(QStringLiteral("OK     "), "OK");
     OK->setDefault(true);
     Cancel = button(QStringLiteral("Anuluj   "), "Cancel");
@@ -96,8 +105,6 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
         commands->addWidget(b);
     }
     commands->addStretch();
-    top->addLayout(commands);
-    main->addLayout(top);
 
     // Printout numbers, dates, totals.
     auto* grid = new QGridLayout;
@@ -131,20 +138,22 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
            SetToDateAndTimeToNow, "SetToDateAndTimeToNow", 4);
     labelled(FromTotalAmount, QStringLiteral("Od kwoty"), "FromTotalAmount", 6, 0);
     labelled(ToTotalAmount, QStringLiteral("Do kwoty"), "ToTotalAmount", 6, 1);
-    main->addLayout(grid);
+    left->addLayout(grid);
+    left->addStretch(1);
 
-    // Names and tax letters.
+    // Names and tax letters, every letter in sight.
     NamesAndTaxRatesLabel = Named(new QLabel(QStringLiteral("Nazwy i stawki sprzedanych towarów / usług"), bevel),
                                   "NamesAndTaxRatesLabel");
-    main->addWidget(NamesAndTaxRatesLabel);
+    middle->addWidget(NamesAndTaxRatesLabel);
     auto* names = new QHBoxLayout;
     Names = Named(new QPlainTextEdit(bevel), "Names");
     TaxRates = Named(new QListWidget(bevel), "TaxRates");
-    TaxRates->setFixedWidth(50);
     FillRows(TaxRates, FState.TaxRates);
+    ShowEveryLine(TaxRates);
+    TaxRates->setFixedWidth(TaxRates->minimumWidth());
     names->addWidget(Names, 1);
-    names->addWidget(TaxRates);
-    main->addLayout(names, 1);
+    names->addWidget(TaxRates, 0, Qt::AlignTop);
+    middle->addLayout(names, 1);
 
     ReceiptsWithCustomerTaxPayerId =
         check(QStringLiteral("Tylko paragony zawierające NIP nabywcy"), "ReceiptsWithCustomerTaxPayerId");
@@ -159,7 +168,7 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
         check(QStringLiteral("Umieść informacje o formach płatności w raporcie"), "AddPaymentForms");
     for (QCheckBox* c : {ReceiptsWithCustomerTaxPayerId, CustomerTaxPayerIdInCashierCode, AddPackages, AggregateLines,
                          GetSystemNumber, ReceiptsWithTransactionId, AddPaymentForms})
-        main->addWidget(c);
+        middle->addWidget(c);
 
     connect(Documents, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* i) { DocumentsClick(Documents->row(i)); });
@@ -173,7 +182,7 @@ TProtectedMemorySaleReportParametersEditor::TProtectedMemorySaleReportParameters
     connect(SetToDateAndTimeToNow, &QPushButton::clicked, this, [this] { SetToDateAndTimeToNowClick(); });
 
     Push();
-    resize(FormWidth, FState.ClientHeight());
+    adjustSize();
 }
 
 void TProtectedMemorySaleReportParametersEditor::Pull()
@@ -220,6 +229,7 @@ void TProtectedMemorySaleReportParametersEditor::Push()
     ReceiptsWithTransactionId->setChecked(FState.ReceiptsWithTransactionId);
     AddPaymentForms->setChecked(FState.AddPaymentForms);
 
+    setWindowTitle(FState.WindowTitle());
     AggregateLines->setVisible(FState.AggregateLinesVisible());
     for (QCheckBox* c : {GetSystemNumber, ReceiptsWithTransactionId, AddPaymentForms})
         c->setVisible(FState.SaleOptionsVisible());
@@ -234,7 +244,7 @@ void TProtectedMemorySaleReportParametersEditor::SetForArticles(bool Value)
     if (Value == FState.ForArticles())
         return;
     Handle([&] { FState.SetForArticles(Value); });
-    resize(width(), FState.ClientHeight());
+    adjustSize();
 }
 
 void TProtectedMemorySaleReportParametersEditor::SetParameters(const TProtectedMemorySaleReportParameters& P)
@@ -298,7 +308,7 @@ bool EditProtectedMemorySaleReportParameters(TProtectedMemorySaleReportParameter
     TranslateComponent(&form);
     form.SetForArticles(ForArticles);
     form.SetParameters(Parameters);
-    if (!ExecDropDownEditor(form, Left, Top))
+    if (!ExecDropDownForm(form, Left, Top))
         return false;
     form.GetParameters(Parameters);
     return true;

@@ -9,7 +9,6 @@
 #include "viewers/SaleReportParametersEditorState.h"
 
 #include <QDialog>
-#include <QPoint>
 
 class QCheckBox;
 class QLabel;
@@ -22,13 +21,12 @@ class TDateTimeSelector;
 class TProtectedMemorySaleReportParametersEditor : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int FormWidth = 370;
-
     explicit TProtectedMemorySaleReportParametersEditor(QWidget* parent = nullptr);
 
     TSaleReportParametersEditorState& State() { return FState; }
     bool ForArticles() const { return FState.ForArticles(); }
-    // The goods variant (true) or the sale variant; the height follows.
+    // The goods variant (true) or the sale variant; the options shown, the
+    // title and the size follow.
     void SetForArticles(bool Value);
 
     void SetParameters(const TProtectedMemorySaleReportParameters& Parameters);

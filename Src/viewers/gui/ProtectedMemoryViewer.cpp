@@ -3,8 +3,11 @@
 #include "common/DesktopServices.h"
 #include "common/SettingsStore.h"
 #include "common/Translator.h"
+#include "common/gui/ListWidthForKinds.h"
 #include "common/gui/ToolBarButtons.h"
 #include "common/gui/Translation.h"
+#include "protected_memory/PMIndex.h"
+#include "protected_memory/PMInfo.h"
 #include "protected_memory/gui/PMViewerParametersEditor.h"
 #include "viewers/StorageFolderCopy.h"
 #include "viewers/ViewerSettings.h"
@@ -31,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -217,7 +221,15 @@ void TProtectedMemoryViewer::Build()
     FPages->addTab(FPrintoutTab, QStringLiteral("Wizualizacja wydruku"));
     FPages->addTab(FMetaDataTab, QStringLiteral("Dane dodatkowe"));
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ReadStoredPanelWidth(FViewerStore, QStringLiteral("JPKListPanel"), 285, 46), 743});
+    // At first start the list is wide enough for the longest document kind
+    // (in the window's font, now that the list is inside it); a width the
+    // user chose wins after that.
+    QStringList kinds;
+    for (int i = 0; i < PMInfo().Count(); ++i)
+        kinds << PMInfo().Item(i)->Name();
+    const int width = std::max(285, ListWidthForKinds(*FList, kinds, false, &TPMIndexItem::Description));
+    splitter->setSizes(
+        {ReadStoredPanelWidth(FViewerStore, QStringLiteral("JPKListPanel"), width, 46), std::max(1, 1028 - width)});
 
     // ---- Wiring.
     connect(FCheckAll, &QCheckBox::clicked, this,
