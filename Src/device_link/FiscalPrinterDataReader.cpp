@@ -304,14 +304,33 @@ bool TFiscalPrinterDataReader::ReadLastError(bool Silent)
     return true;
 }
 
-bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
+bool TFiscalPrinterDataReader::LastCommandSucceeded()
 {
     bool bit3 = false, bit2 = false, bit1 = false, bit0 = false;
     if (!QueryENQStatus(bit3, bit2, bit1, bit0))
         throw ECanNotReadFromDevice(rstrCanNotReadFromDevice);
-    if (!bit2 && !ReadLastError(Silent))
+    return bit2;
+}
+
+bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
+{
+    if (!LastCommandSucceeded() && !ReadLastError(Silent))
         throw ELastCommandError(rstrLastCommandError);
     return true;
+}
+
+void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, bool EarlierStoreKept)
+{
+    if (LastCommandSucceeded())
+        return;
+    if (!ReadLastError(true))
+        throw ELastCommandError(rstrLastCommandError);
+    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, StoreFateText(EarlierStoreKept));
+}
+
+void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, bool EarlierStoreKept)
+{
+    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + StoreFateText(EarlierStoreKept));
 }
 
 bool TFiscalPrinterDataReader::WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut)

@@ -226,9 +226,9 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
 void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
 {
     // The device says why when it knows: its error for the last command.
-    CheckLastCommand(false);
-    throw EDeviceReadIncomplete(Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode) + QLatin1Char(' ') +
-                                StoreFateText(true));
+    const QString where = Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode);
+    RaiseNamedDeviceError(where, true);
+    RaiseIncompleteRead(where, true);
 }
 
 void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
@@ -525,7 +525,7 @@ bool TFiscalPrinterFMReader::Execute()
     if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
     if (stopped)
-        throw EDeviceReadIncomplete(FStoppedAt + QLatin1Char(' ') + StoreFateText(ClearPreviousData));
+        RaiseIncompleteRead(FStoppedAt, ClearPreviousData);
     return result;
 }
 
