@@ -3,14 +3,12 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/ProgressInfo.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceErrorList.h"
 #include "device_link/MonotonicClock.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/WireText.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -45,7 +43,8 @@ constexpr qsizetype LongPacket = 1024;
 class TSystemReaderClock final : public IReaderClock {
 public:
     int64_t NowMilliseconds() override { return MonotonicMilliseconds(); }
-    void Sleep(int Milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
+    // The user may stop the operation in the middle of a pause.
+    void Sleep(int Milliseconds) override { ProgressInfoSleep(Milliseconds); }
 };
 
 // Optional sign and decimal digits only.

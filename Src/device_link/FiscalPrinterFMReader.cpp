@@ -21,7 +21,6 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -308,7 +307,7 @@ bool TFiscalPrinterFMReader::ReadStream()
         }
     } reset{*this};
     ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders);
-    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
+    ProgressInfoSleep(PhasePause);
     ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords);
     // Nothing more goes to the device: no pause after the last phase.
     if (!file.resize(FImageFileSize) || !file.flush())

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -111,6 +112,22 @@ TEST_F(ProgressInfoFormTest, EscAsksAndConfirmedCancelRaises)
     QCoreApplication::sendEvent(Form(), &other);
     p->SetPosition(5);
     EXPECT_EQ(Services.Dialogs->Calls.size(), 2u);
+}
+
+TEST_F(ProgressInfoFormTest, EscDuringAWaitThatMovesNothingIsSeenWithinTheWait)
+{
+    using namespace std::chrono;
+    ShowProgressInfoReadingProtectedMemory();
+    ProgressInfoForm()->SetMax(10);
+    ProgressInfoForm()->SetPosition(1);
+    // The key arrives from the window system while nothing moves the bar.
+    Services.Dialogs->ConfirmAnswers = {true};
+    QCoreApplication::postEvent(Form(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const auto start = steady_clock::now();
+    EXPECT_THROW(ProgressInfoSleep(10000), EOperationCancelledByUser);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000);
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm"), QStringList({"Czy rzeczywiście przerwać realizowaną operację?"}));
+    EXPECT_EQ(ProgressInfoForm()->Position(), 1);
 }
 
 } // namespace

@@ -197,6 +197,11 @@ void TProgressInfoForm::SetBarWidth(int width)
     QCoreApplication::processEvents();
 }
 
+void TProgressInfoForm::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
 bool TProgressInfoForm::TakeCancelRequest()
 {
     const bool r = FCancelRequested;
