@@ -357,6 +357,19 @@ protected:
             EXPECT_EQ(d, all[d.Id - 1]);
         }
     }
+    // What a read fails with: the exception's class and message (empty when
+    // it does not fail).
+    QStringList ReadFailure(bool Stream, bool Clear)
+    {
+        auto p = Params(Stream);
+        p.ClearPreviousData = Clear;
+        try {
+            Read(p);
+        } catch (const Exception& e) {
+            return {QString::fromLatin1(e.ClassName()), e.Message()};
+        }
+        return {};
+    }
     QStringList Before;
     QList<TStoredDocument> EarlierDocs;
 };
@@ -449,7 +462,7 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
     const struct {
         TTypUrzadzenia type;
         int32_t code;
-        const char* exception;
+        QString exception;
         QString message;
     } cases[] = {
         {TTypUrzadzenia::TypDrukarka, 0, "EDeviceReadIncomplete", where + fate},
@@ -466,21 +479,13 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
     Info.SetOstatniJPKID(200);
     PM.AddCertificate({1, QByteArray("one")});
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.exception);
+        SCOPED_TRACE(c.code);
         Info.SetTypUrzadzenia(c.type);
         PM.DocumentErrors = {{60, c.code}};
         const int before = int(Link.Device->Requests().size());
         if (!clear)
             QDir(PMFolder() + "Certificates").removeRecursively();
-        auto p = Params(false);
-        p.ClearPreviousData = clear;
-        try {
-            Read(p);
-            ADD_FAILURE() << "no failure";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), c.message);
-            EXPECT_STREQ(e.ClassName(), c.exception);
-        }
+        EXPECT_EQ(ReadFailure(false, clear), QStringList({c.exception, c.message}));
         const QList<QByteArray> asked = Link.Device->Requests().mid(before);
         EXPECT_FALSE(asked.contains("0@PMI61/0/0/255/")); // the device's end holds
         EXPECT_EQ(asked.contains("#n"), c.code != 0);     // asked for its error only when it has one
@@ -517,14 +522,8 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
         Link.Device->AddHandler("1@PMF2/", [code](const QByteArray&) {
             return TTestDevice::TAnswer{true, "@PMR9/0//\r", code, false};
         });
-        auto p = Params(true);
-        p.ClearPreviousData = clear;
-        try {
-            Read(p);
-            ADD_FAILURE() << "no failure";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_EQ(ReadFailure(true, clear),
+                  QStringList({c.code ? "EFiscalPrinterError" : "EDeviceReadIncomplete", c.message}));
         ExpectSound(clear);
         if (!clear) {
             EXPECT_EQ(Stored(), EarlierDocs); // report 2 broken off: none of its documents
