@@ -3,7 +3,11 @@
 #include "common/Dialog.h"
 #include "common/Format.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 // The three empty texts are set by their callers before the window shows.
 TUnitText rstrProgressPeriodicalReport{"ProgressInfo", "Generowanie raportu okresowego..."};
@@ -50,6 +54,19 @@ std::unique_ptr<TProgressInfo>& Current()
 {
     static std::unique_ptr<TProgressInfo> p;
     return p;
+}
+
+// The thread that shows the windows (waits on other threads never look).
+std::atomic<std::thread::id>& WindowThread()
+{
+    static std::atomic<std::thread::id> id{};
+    return id;
+}
+
+int64_t NowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void CheckImageIndex(int imageIndex)
@@ -136,8 +153,23 @@ void TProgressInfo::SetPosition(int64_t value)
     if (w > full)
         w = full;
     const int width = static_cast<int>(w);
-    if (width != FView->BarWidth())
+    if (width != FView->BarWidth()) {
         FView->SetBarWidth(width);
+        FLastEventsTaken = NowMilliseconds();
+    }
+}
+
+void TProgressInfo::CheckCancel()
+{
+    if (!FView)
+        return;
+    const int64_t now = NowMilliseconds();
+    if (now - FLastEventsTaken < CancelPollInterval)
+        return;
+    FView->ProcessEvents();
+    FLastEventsTaken = NowMilliseconds();
+    if (CancelCheck())
+        throw EOperationCancelledByUser(rstrOperationCancelledByUser.Text());
 }
 
 void TProgressInfo::OnZipProgress(const QString& fileName)
@@ -171,6 +203,7 @@ void ShowProgressInfo(int imageIndex, const QString& mainText, const QString& su
 {
     CheckImageIndex(imageIndex);
     if (!Current()) {
+        WindowThread() = std::this_thread::get_id();
         std::unique_ptr<IProgressView> view;
         if (Factory())
             view = Factory()();
@@ -192,6 +225,28 @@ void ProgressInfoStep(int64_t position)
 {
     if (TProgressInfo* p = ProgressInfoForm())
         p->SetPosition(position);
+}
+
+void ProgressInfoCheckCancel()
+{
+    if (std::this_thread::get_id() != WindowThread().load())
+        return;
+    if (TProgressInfo* p = ProgressInfoForm())
+        p->CheckCancel();
+}
+
+void ProgressInfoSleep(int Milliseconds)
+{
+    using namespace std::chrono;
+    const steady_clock::time_point until = steady_clock::now() + milliseconds(std::max(Milliseconds, 0));
+    const steady_clock::duration slice = milliseconds(TProgressInfo::CancelPollInterval / 2);
+    for (;;) {
+        ProgressInfoCheckCancel();
+        const steady_clock::duration left = until - steady_clock::now();
+        if (left <= steady_clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min(left, slice));
+    }
 }
 
 void HideProgressInfo()

@@ -14,6 +14,11 @@
 // Calling order: a canned ShowProgressInfo... procedure; set Max (and Min);
 // set Position in the loop; HideProgressInfo in a final step that also runs
 // when an exception leaves the loop (TProgressInfoGuard does that).
+//
+// A wait that does not move the bar (a silent device, a pause between two
+// attempts) calls ProgressInfoCheckCancel as it waits, or sleeps with
+// ProgressInfoSleep: the window then takes its events and looks at the
+// cancel key at least every CancelPollInterval ms.
 
 #include "common/Exception.h"
 #include "common/UnitText.h"
@@ -51,6 +56,9 @@ public:
     // True once when the cancel key (Esc, with or without Shift) was pressed
     // while the application was active, since the last call.
     virtual bool TakeCancelRequest() = 0;
+    // Processes the pending events (the cancel key among them) without
+    // touching the bar.
+    virtual void ProcessEvents() {}
 };
 
 using TProgressViewFactory = std::function<std::unique_ptr<IProgressView>()>;
@@ -91,6 +99,12 @@ public:
     // Off switches the cancel check off (Esc is ignored).
     void SetCancelEnabled(bool enabled);
 
+    // For waits that do not move the bar: when the window has not taken its
+    // events for CancelPollInterval ms, it takes them now and runs the cancel
+    // check; a confirmed cancel raises EOperationCancelledByUser.
+    void CheckCancel();
+    static constexpr int CancelPollInterval = 100;
+
     IProgressView* View() const { return FView.get(); }
 
 private:
@@ -101,6 +115,7 @@ private:
     int64_t FPosition = -1;
     bool FCancelEnabled = true;
     QString FLastFileName;
+    int64_t FLastEventsTaken = 0; // steady-clock milliseconds
 };
 
 // The progress window being shown, or null.
@@ -116,6 +131,14 @@ void HideProgressInfo();
 // Nothing happens while no window is shown.
 void ProgressInfoRange(int64_t count);
 void ProgressInfoStep(int64_t position);
+
+// The shown window's CheckCancel, for every wait that does not move the bar.
+// Nothing happens while no window is shown, nor on another thread than the
+// one that showed it.
+void ProgressInfoCheckCancel();
+// Sleeps Milliseconds, running ProgressInfoCheckCancel at least every
+// CancelPollInterval ms.
+void ProgressInfoSleep(int Milliseconds);
 
 // Hides the progress window when it leaves scope (the final step).
 class TProgressInfoGuard {

@@ -4,6 +4,7 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/ProgressInfo.h"
 #include "device_link/SerialPort.h"
 #include "device_link/TCPConnection.h"
 #include "device_link/WireText.h"
@@ -223,6 +224,9 @@ bool TCommunication::ReadCore(QByteArray& Buffer, int32_t Count, const QList<QBy
 {
     int64_t start = MonotonicMilliseconds();
     for (;;) {
+        // A device that keeps silent must not hold the user: the cancel key
+        // is looked at while the read waits.
+        ProgressInfoCheckCancel();
         // The pump's state first: data it appended before it stopped must
         // still be taken.
         const TCommunicationThread::TState state =
@@ -293,7 +297,7 @@ bool TCommunication::Write(const QByteArray& Buffer)
 void TCommunication::RemoveAllWaitingData()
 {
     for (int pass = 0; pass < MaxRemoveAllWaitingDataPasses; ++pass) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ProgressInfoSleep(100);
         const QByteArray data = FReadBuffer.ExtractAll();
         if (data.isEmpty())
             return;

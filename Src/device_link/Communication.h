@@ -2,8 +2,11 @@
 // The device channel: a serial port or a TCP/IP connection chosen and set up
 // by the connection configuration string, with its pump thread and its two
 // buffers. Reads block the calling thread for at most Timeout ms after the
-// last arrival of data; writes only queue for the pump. Every byte written
-// and every byte taken by a read goes to the program log here ("-> ", "<- ").
+// last arrival of data; writes only queue for the pump. Every wait here (a
+// read, a drain, a connect) looks at the progress window's cancel key as it
+// waits (ProgressInfoCheckCancel), so Esc stops it however silent the device.
+// Every byte written and every byte taken by a read goes to the program log
+// here ("-> ", "<- ").
 //
 // The channel owns the transport and the pump thread; Close, Reconnect and
 // the destructor stop and join the pump before the transport or the buffers
@@ -78,7 +81,8 @@ public:
 
     // Count bytes, or the text through the first terminator in list order
     // that occurs. False with an empty Buffer after Timeout ms without data;
-    // ECommunicationBroken when the pump has stopped and nothing more can come.
+    // ECommunicationBroken when the pump has stopped and nothing more can come;
+    // EOperationCancelledByUser when the user stops the operation meanwhile.
     bool Read(QByteArray& Buffer, int32_t Count);
     bool Read(QByteArray& Buffer, const QList<QByteArray>& Terminators);
     // Queues the bytes for the pump; false (nothing queued) when the channel

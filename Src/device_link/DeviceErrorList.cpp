@@ -10,13 +10,21 @@ TUnitText rstrDeviceReportedError{"Device.ErrorList", "Urządzenie zgłosiło b�
 
 void RaiseDeviceError(const TDeviceInfo* DeviceInfo, int32_t Code)
 {
+    RaiseDeviceError(DeviceInfo, Code, QString(), QString());
+}
+
+void RaiseDeviceError(const TDeviceInfo* DeviceInfo, int32_t Code, const QString& Before, const QString& After)
+{
     const TTypUrzadzenia type = DeviceInfo ? DeviceInfo->TypUrzadzenia() : TTypUrzadzenia::TypNieznany;
-    switch (type) {
-    case TTypUrzadzenia::TypKasaSprzetowa:
-    case TTypUrzadzenia::TypKasaZFakturami:
-    case TTypUrzadzenia::TypKasaTaxi:
-        throw ECashRegisterError(Format(rstrDeviceReportedError, CashRegisterErrorText(Code)));
-    default:
-        throw EFiscalPrinterError(Format(rstrDeviceReportedError, FiscalPrinterErrorText(Code)));
-    }
+    const bool cashRegister = type == TTypUrzadzenia::TypKasaSprzetowa || type == TTypUrzadzenia::TypKasaZFakturami ||
+                              type == TTypUrzadzenia::TypKasaTaxi;
+    QString text =
+        Format(rstrDeviceReportedError, cashRegister ? CashRegisterErrorText(Code) : FiscalPrinterErrorText(Code));
+    if (!After.isEmpty())
+        text += QStringLiteral(". ") + After;
+    if (!Before.isEmpty())
+        text = Before + QLatin1Char(' ') + text;
+    if (cashRegister)
+        throw ECashRegisterError(text);
+    throw EFiscalPrinterError(text);
 }

@@ -5,6 +5,7 @@
 
 #include "common/Exception.h"
 
+#include <QString>
 #include <cstdint>
 
 class TDeviceInfo;
@@ -16,3 +17,7 @@ ORM_DECLARE_EXCEPTION(ECashRegisterError, Exception);
 // EFiscalPrinterError for every other device (also when DeviceInfo is null),
 // with "Urządzenie zgłosiło błąd: \"<message> (<code>)\"". Never returns.
 [[noreturn]] void RaiseDeviceError(const TDeviceInfo* DeviceInfo, int32_t Code);
+// The same with a sentence before the device's words (where a read stopped)
+// and one after them (what became of the store).
+[[noreturn]] void RaiseDeviceError(const TDeviceInfo* DeviceInfo, int32_t Code, const QString& Before,
+                                   const QString& After);

@@ -3,14 +3,12 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/ProgressInfo.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceErrorList.h"
 #include "device_link/MonotonicClock.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/WireText.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -45,7 +43,8 @@ constexpr qsizetype LongPacket = 1024;
 class TSystemReaderClock final : public IReaderClock {
 public:
     int64_t NowMilliseconds() override { return MonotonicMilliseconds(); }
-    void Sleep(int Milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
+    // The user may stop the operation in the middle of a pause.
+    void Sleep(int Milliseconds) override { ProgressInfoSleep(Milliseconds); }
 };
 
 // Optional sign and decimal digits only.
@@ -304,14 +303,33 @@ bool TFiscalPrinterDataReader::ReadLastError(bool Silent)
     return true;
 }
 
-bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
+bool TFiscalPrinterDataReader::LastCommandSucceeded()
 {
     bool bit3 = false, bit2 = false, bit1 = false, bit0 = false;
     if (!QueryENQStatus(bit3, bit2, bit1, bit0))
         throw ECanNotReadFromDevice(rstrCanNotReadFromDevice);
-    if (!bit2 && !ReadLastError(Silent))
+    return bit2;
+}
+
+bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
+{
+    if (!LastCommandSucceeded() && !ReadLastError(Silent))
         throw ELastCommandError(rstrLastCommandError);
     return true;
+}
+
+void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, bool EarlierStoreKept)
+{
+    if (LastCommandSucceeded())
+        return;
+    if (!ReadLastError(true))
+        throw ELastCommandError(rstrLastCommandError);
+    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, StoreFateText(EarlierStoreKept));
+}
+
+void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, bool EarlierStoreKept)
+{
+    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + StoreFateText(EarlierStoreKept));
 }
 
 bool TFiscalPrinterDataReader::WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut)

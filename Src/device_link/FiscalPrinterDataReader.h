@@ -105,6 +105,13 @@ public:
     // False when the device does not answer in time.
     bool QueryENQStatus(bool& Bit3, bool& Bit2, bool& Bit1, bool& Bit0);
     bool ReadLastError(bool Silent);
+    // The device ended a read with an error status (Where says where): it is
+    // asked for the error of its last command, which is raised when it names
+    // one, its words and number between Where and what became of the store
+    // (EarlierStoreKept: StoreFateText). Returns when the device names none.
+    void RaiseNamedDeviceError(const QString& Where, bool EarlierStoreKept);
+    // EDeviceReadIncomplete: Where and what became of the store.
+    [[noreturn]] static void RaiseIncompleteRead(const QString& Where, bool EarlierStoreKept);
     // Sends the payload and reads and checks its answer (ProcessResponse);
     // a bad frame, a bad checksum or no answer in time makes it drain and
     // clear the channel and send again, at most MaxAttempts times in all;
@@ -117,6 +124,9 @@ protected:
     int32_t FErrorCode = -1;
 
 private:
+    // Whether the device carried out its last command (ENQ bit 2);
+    // ECanNotReadFromDevice when it does not answer.
+    bool LastCommandSucceeded();
     // One byte of a status answer; empty when none came in time.
     QByteArray QueryStatusByte(char Query);
     // The status byte (Mask'ed bits equal to Valid), -1 when none came in

@@ -8,8 +8,6 @@
 #include "device_link/CashRegisterFrame.h"
 #include "device_link/Communication.h"
 
-#include <QThread>
-
 namespace {
 const char* const Unit = "Communication.Detector";
 } // namespace
@@ -357,11 +355,11 @@ void TFiscalPrinterDetector::SwitchCashRegister(const QByteArray& Answer)
     if (!FCommunication->Write(CashRegisterRequest("A#00", '1')) || !ReadByte(ACK))
         return;
     FCommunication->Write(frame);
-    QThread::msleep(500);
+    ProgressInfoSleep(500);
 }
 
 void TFiscalPrinterDetector::SwitchXML()
 {
     if (FCommunication->Write(XMLSwitch))
-        QThread::msleep(500);
+        ProgressInfoSleep(500);
 }

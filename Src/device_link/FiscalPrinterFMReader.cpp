@@ -21,7 +21,6 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -226,9 +225,9 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
 void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
 {
     // The device says why when it knows: its error for the last command.
-    CheckLastCommand(false);
-    throw EDeviceReadIncomplete(Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode) + QLatin1Char(' ') +
-                                StoreFateText(true));
+    const QString where = Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode);
+    RaiseNamedDeviceError(where, true);
+    RaiseIncompleteRead(where, true);
 }
 
 void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
@@ -308,7 +307,7 @@ bool TFiscalPrinterFMReader::ReadStream()
         }
     } reset{*this};
     ReadStreamPhase(TPacketType::Headers, TPacketType::NextHeaders);
-    std::this_thread::sleep_for(std::chrono::milliseconds(PhasePause));
+    ProgressInfoSleep(PhasePause);
     ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords);
     // Nothing more goes to the device: no pause after the last phase.
     if (!file.resize(FImageFileSize) || !file.flush())
@@ -525,7 +524,7 @@ bool TFiscalPrinterFMReader::Execute()
     if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
     if (stopped)
-        throw EDeviceReadIncomplete(FStoppedAt + QLatin1Char(' ') + StoreFateText(ClearPreviousData));
+        RaiseIncompleteRead(FStoppedAt, ClearPreviousData);
     return result;
 }
 

@@ -2,12 +2,10 @@
 
 #include "common/Dialog.h"
 #include "common/Format.h"
+#include "common/ProgressInfo.h"
 #include "device_link/Communication.h"
 #include "device_link/ProtocolProbe.h"
 #include "device_model/DeviceInfo.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 const char* const Unit = "FiscalPrinter.ProtocolSwitch";
@@ -52,7 +50,7 @@ bool TFiscalPrinterProtocolSwitch::Execute()
     if (!TDialog::Confirmed(Format(rstrConfirmSwitch, ProtocolName), false))
         return false;
     bool result = false;
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(SwitchPause)); };
+    const auto pause = [] { ProgressInfoSleep(SwitchPause); };
     if (ProtocolName == XML) {
         if (SendCommand(QByteArrayLiteral("1^c5\r2\r"))) {
             pause();

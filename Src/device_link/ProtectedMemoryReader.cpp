@@ -269,11 +269,14 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     if (status != 0 && status != 1) {
         // The device gave up: it says why when it knows. A report it broke
         // off is never parsed as if it were whole.
-        CheckLastCommand(false);
-        if (!DailyReportBuffer.isEmpty())
-            throw EDeviceReadIncomplete(
-                Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status) +
-                QLatin1Char(' ') + StoreFateText(ReplacesEarlierData()));
+        if (DailyReportBuffer.isEmpty()) {
+            CheckLastCommand(false);
+        } else {
+            const QString where =
+                Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status);
+            RaiseNamedDeviceError(where, ReplacesEarlierData());
+            RaiseIncompleteRead(where, ReplacesEarlierData());
+        }
     }
     if (!DailyReportBuffer.isEmpty()) {
         ParseDataInStreamMode();
@@ -376,10 +379,15 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
     // The device's end ("no document") before the last id it reported, in a
     // read of every document by id, ends the read as the device says, but
     // the read is incomplete.
+    // The device says why when it knows: its error for the last command ends
+    // the read at once.
     if (status != 0 && status != 1 && status != 2 && !takeReceived && FDocumentsEndedEarly.isEmpty() && FDeviceInfo &&
         LastJPKId <= FDeviceInfo->OstatniJPKID() &&
-        !(Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId))
-        FDocumentsEndedEarly = Format(rstrDocumentsEndedEarly, LastJPKId, status, FDeviceInfo->OstatniJPKID());
+        !(Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId)) {
+        const QString where = Format(rstrDocumentsEndedEarly, LastJPKId, status, FDeviceInfo->OstatniJPKID());
+        RaiseNamedDeviceError(where, ReplacesEarlierData());
+        FDocumentsEndedEarly = where;
+    }
     int32_t effective = status;
     // A document beyond the upper bound (its time, or the id the device
     // passed on to) ends the read and is not taken.
@@ -901,7 +909,7 @@ bool TProtectedMemoryReader::Execute()
     if (failure)
         std::rethrow_exception(failure);
     if (!FDocumentsEndedEarly.isEmpty())
-        throw EDeviceReadIncomplete(FDocumentsEndedEarly + QLatin1Char(' ') + StoreFateText(clear));
+        RaiseIncompleteRead(FDocumentsEndedEarly, clear);
     if (replacement)
         replacement->Commit();
     return true;

@@ -24,8 +24,9 @@
 // A read that ends before the data the device reported raises
 // EDeviceReadIncomplete after the closing steps: a document-mode read that
 // the device ends ("no document") before its last JPK id, or a stream-mode
-// report the device broke off (its own error is raised instead when it names
-// one). What such a read leaves is what a failed read leaves.
+// report the device broke off. The device is asked why: when it names its
+// error, that error is raised instead, at once, after where the read stopped.
+// What such a read leaves is what a failed read leaves.
 //
 // In document mode a portion that fails its frame, checksum or Adler-32 check
 // restarts its part from the first portion (the device cannot repeat a single

@@ -1,8 +1,10 @@
 #include "device_link/TCPConnection.h"
 
 #include "common/Format.h"
+#include "common/ProgressInfo.h"
 #include "device_link/MonotonicClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -58,8 +60,16 @@ std::unique_ptr<TTCPConnection> TTCPConnection::Connect(const QString& Host, int
                     timedOut = true;
                     break;
                 }
+                // The user may stop the operation while the host keeps silent.
+                try {
+                    ProgressInfoCheckCancel();
+                } catch (...) {
+                    ::close(fd);
+                    throw;
+                }
                 pollfd p{fd, POLLOUT, 0};
-                const int n = ::poll(&p, 1, static_cast<int>(left));
+                const int n =
+                    ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, TProgressInfo::CancelPollInterval / 2)));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n > 0) {

@@ -9,7 +9,8 @@
 class TTCPConnection : public TByteTransport {
 public:
     // Raises ETransportError when the host is unknown, the connection is
-    // refused or not made within ConnectTimeout ms.
+    // refused or not made within ConnectTimeout ms; the progress window's
+    // cancel key is looked at while it waits.
     static std::unique_ptr<TTCPConnection> Connect(const QString& Host, int Port, int ConnectTimeout);
 
 private:

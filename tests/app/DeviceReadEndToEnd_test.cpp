@@ -1,14 +1,16 @@
 // The main window's device commands over the program's own channel and
 // readers against a test device on a pseudo-terminal and on loopback TCP:
 // an interactive fiscal-memory read opens a viewer on the device's data, the
-// protocol switch talks to the device, and the command line's unattended read
-// runs inside the window's creation with its exit code and stored number.
+// protocol switch talks to the device, the command line's unattended read
+// runs inside the window's creation with its exit code and stored number, and
+// Esc stops every kind of read while the device keeps silent.
 #include "app/CommandLineRead.h"
 #include "app/CommunicationChannel.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/MainFormReadCommands.h"
 #include "common/CodePages.h"
 #include "common/Folders.h"
+#include "common/gui/ProgressInfoForm.h"
 #include "common/Logger.h"
 #include "common/Translator.h"
 #include "device_model/DeviceInfo.h"
@@ -16,6 +18,7 @@
 #include "support/FMStoreContents.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
+#include "support/TestApp.h"
 #include "support/UserFoldersScope.h"
 #include "support/TestDeviceFiscalMemory.h"
 #include "support/TestDeviceInfo.h"
@@ -26,11 +29,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -77,17 +89,62 @@ QList<TStoredDocument> AsStored(const QList<TDoc>& Docs, int32_t FromReport = 1)
     return out;
 }
 
-// Clicks a button of the next modal dialog when it shows.
-void ClickInNextDialog(const char* Button)
+// Clicks a button of the next modal dialog when it shows, after Fill has set
+// its controls.
+void ClickInNextDialog(const char* Button, std::function<void(QWidget&)> Fill = {})
 {
-    QTimer::singleShot(0, [Button] {
+    QTimer::singleShot(0, [Button, Fill] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
+        if (Fill)
+            Fill(*dialog);
         auto* b = dialog->findChild<QPushButton*>(QLatin1String(Button));
         ASSERT_NE(b, nullptr);
         b->click();
     });
 }
+
+// The user: presses Esc PressAfterMs into the device's silence, the key
+// coming through the application's event queue as the window system's keys
+// do, and notes when.
+class TEscIntoSilence {
+public:
+    TEscIntoSilence(const TTestDevice& Device, QObject* Target, int PressAfterMs)
+        : FThread([this, &Device, Target, PressAfterMs] {
+              while (!FStop && !Device.WaitUntilSilent(20)) {
+              }
+              const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(PressAfterMs);
+              while (!FStop && std::chrono::steady_clock::now() < due)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              if (FStop)
+                  return;
+              FPressed = std::chrono::steady_clock::now();
+              FHasPressed = true;
+              QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+          })
+    {
+    }
+    ~TEscIntoSilence() { Stop(); }
+    // Milliseconds from the press until now; -1 when it was not pressed.
+    int64_t SincePress()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        Stop();
+        return FHasPressed ? std::chrono::duration_cast<std::chrono::milliseconds>(now - FPressed).count() : -1;
+    }
+
+private:
+    void Stop()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+    std::atomic<bool> FStop{false};
+    bool FHasPressed = false;
+    std::chrono::steady_clock::time_point FPressed;
+    std::thread FThread;
+};
 
 class DeviceReadEndToEnd : public TTempFolderTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -274,6 +331,93 @@ TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
     const QList<TStoredDocument> kept = StoredPM();
     for (const TStoredDocument& d : AsStored(more))
         EXPECT_TRUE(kept.contains(d)) << d.Id;
+}
+
+TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
+{
+    // The real progress window takes the key; the question is answered Yes.
+    const TProgressViewFactory recording = AppServices::SetProgressViewFactory(&MakeQtProgressView);
+    struct TRestore {
+        TProgressViewFactory Factory;
+        ~TRestore() { AppServices::SetProgressViewFactory(Factory); }
+    } restore{recording};
+    PM.AddCertificate({1, QByteArray("one")});
+    PM.AddCertificate({2, QByteArray("two")});
+    ASSERT_GT(PM.DailyReportData(2).size(), PM.StreamPortionSize);
+    const bool serial = GetParam();
+    const QString device = Tmp.path() + "/" + Unique;
+    // Name and content digest of every file below a folder.
+    const auto snapshot = [](const QString& folder) {
+        QStringList out;
+        for (const QString& rel : TempFolder::Tree(folder))
+            out << rel + " " +
+                       QCryptographicHash::hash(TempFolder::ReadFile(folder + "/" + rel), QCryptographicHash::Sha256)
+                           .toHex();
+        return out;
+    };
+    struct TCase {
+        const char* Read;
+        TMainCommand Command;
+        int Mode;          // the protected-memory editor's read mode (-1: no editor)
+        bool Clear;        // the earlier data read first and deleted by the read
+        QByteArray Silent; // the device falls silent at this request (serial, TCP/IP)
+        QByteArray SilentSerial;
+        int SilentAt;     // ... the SilentAt-th of them
+        int PressAfterMs; // Esc this long into the silence
+        int KeptUpTo;     // without Clear: the documents kept, 1 to this
+    };
+    const TCase cases[] = {
+        {"PM stream", TMainCommand::ReadProtectedMemory, 0, false, "1@PMF2/", "1;11@PMF2/", 1, 300, 20},
+        {"PM document", TMainCommand::ReadProtectedMemory, 1, true, "0@PMI30/0/1/", "0@PMI30/0/1/", 1, 1500, 0},
+        {"certificates", TMainCommand::ReadProtectedMemory, 0, false, "0@PMK2/", "0@PMK2/", 1, 2150, 60},
+        {"FM stream", TMainCommand::ReadFiscalMemoryInStreamMode, -1, true, "0@FMF", "0;8@FMF", 1, 1200, 0},
+        {"FM records", TMainCommand::ReadFiscalMemoryInRecordsMode, -1, true, "12;1$o", "12;1$o", 5, 300, 0},
+    };
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Read);
+        const auto editor = [&c](QWidget& d) {
+            ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(c.Mode);
+            ChildNamed<QLineEdit>(d, "FromJPKId")->setText("1");
+            ChildNamed<QCheckBox>(d, "ClearPreviousData")->setChecked(c.Clear);
+        };
+        QDir(device).removeRecursively();
+        if (c.Clear) { // the earlier data, read whole
+            if (c.Mode >= 0)
+                ClickInNextDialog("OK", editor);
+            ASSERT_TRUE(Form->Model().Execute(c.Command)) << Form->Model().StatusText().toStdString();
+        }
+        const QString store = device + (c.Mode >= 0 ? "/PMData" : "/FMData");
+        const QStringList before = snapshot(store);
+        TTestDeviceFaults silence;
+        silence.SilentPrefix = serial ? c.SilentSerial : c.Silent;
+        silence.SilentAt = c.SilentAt;
+        Device->SetFaults(silence);
+        Services.Dialogs->Calls.clear();
+        Services.Dialogs->ConfirmAnswers = {true};
+        if (c.Mode >= 0)
+            ClickInNextDialog("OK", editor);
+        TEscIntoSilence user(*Device, Form.get(), c.PressAfterMs);
+        EXPECT_FALSE(Form->Model().Execute(c.Command));
+        const int64_t stoppedAfter = user.SincePress();
+        Device->SetFaults({});
+        EXPECT_GE(stoppedAfter, 0) << "the device never fell silent";
+        EXPECT_LT(stoppedAfter, 1000);
+        EXPECT_EQ(
+            Form->Model().StatusText(),
+            QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika."));
+        EXPECT_EQ(Services.Dialogs->Texts("Confirm"),
+                  QStringList{QString::fromUtf8("Czy rzeczywiście przerwać realizowaną operację?")});
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+        EXPECT_FALSE(Form->Communication()->IsOpen());
+        if (c.Clear) {
+            EXPECT_EQ(snapshot(store), before); // the earlier data as they were
+        } else {
+            const QList<TDoc> docs = PM.Documents().mid(0, c.KeptUpTo);
+            EXPECT_EQ(StoredPM(), AsStored(docs)); // what came before the silence
+            EXPECT_EQ(QFileInfo::exists(device + "/PMData/Certificates/1.crt"), c.KeptUpTo == 60);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DeviceReadEndToEnd, ::testing::Values(true, false),

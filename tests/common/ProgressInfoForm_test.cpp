@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -111,6 +113,51 @@ TEST_F(ProgressInfoFormTest, EscAsksAndConfirmedCancelRaises)
     QCoreApplication::sendEvent(Form(), &other);
     p->SetPosition(5);
     EXPECT_EQ(Services.Dialogs->Calls.size(), 2u);
+}
+
+TEST_F(ProgressInfoFormTest, EscDuringAWaitThatMovesNothingIsSeenWithinTheWait)
+{
+    using namespace std::chrono;
+    ShowProgressInfoReadingProtectedMemory();
+    ProgressInfoForm()->SetMax(10);
+    ProgressInfoForm()->SetPosition(1);
+    // The key arrives from the window system while nothing moves the bar.
+    Services.Dialogs->ConfirmAnswers = {true};
+    QCoreApplication::postEvent(Form(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const auto start = steady_clock::now();
+    EXPECT_THROW(ProgressInfoSleep(10000), EOperationCancelledByUser);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000);
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm"), QStringList({"Czy rzeczywiście przerwać realizowaną operację?"}));
+    EXPECT_EQ(ProgressInfoForm()->Position(), 1);
+}
+
+TEST_F(ProgressInfoFormTest, EscStopsAnOperationStartedFromAModalDialog)
+{
+    // A device search runs from the modal connection settings: the window
+    // disables the dialog, and Esc (which goes to the dialog, the focus
+    // window) still stops the search. A box shown during the operation keeps
+    // its own Esc.
+    QDialog settings;
+    settings.setModal(true);
+    settings.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &settings);
+    ShowProgressInfoDetectingDevice();
+    ProgressInfoForm()->SetMax(10);
+    EXPECT_FALSE(settings.isEnabled());
+    Services.Dialogs->ConfirmAnswers = {true};
+    QCoreApplication::postEvent(&settings, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_THROW(ProgressInfoSleep(2000), EOperationCancelledByUser);
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
+    HideProgressInfo();
+    EXPECT_TRUE(settings.isEnabled());
+
+    ShowProgressInfoDetectingDevice();
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_NO_THROW(ProgressInfoSleep(3 * TProgressInfo::CancelPollInterval));
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
 }
 
 } // namespace

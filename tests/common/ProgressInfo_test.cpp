@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class ProgressInfoTest : public ::testing::Test {
@@ -132,6 +135,47 @@ TEST_F(ProgressInfoTest, CancelKeyAsksWithNoAsDefaultAndOnlyYesStops)
     View().CancelRequests = {true};
     p->SetPosition(30);
     EXPECT_EQ(p->Position(), 30);
+}
+
+TEST_F(ProgressInfoTest, WaitsLookAtTheCancelKeyAtLeastEveryPollInterval)
+{
+    using namespace std::chrono;
+    ProgressInfoCheckCancel(); // no window: nothing to look at
+    ShowProgressInfoReadingProtectedMemory();
+    TProgressInfo* p = ProgressInfoForm();
+    p->SetPosition(50); // the bar moved: the events were just taken
+    View().CancelPolls = 0;
+    ProgressInfoCheckCancel();
+    EXPECT_EQ(View().EventsTaken, 0);
+    EXPECT_EQ(View().CancelPolls, 0);
+
+    // A wait that moves nothing: events taken and the key looked at once
+    // per interval, a declined question goes on.
+    View().CancelRequests = {true};
+    Services.Dialogs->ConfirmAnswers = {false};
+    const auto start = steady_clock::now();
+    ProgressInfoSleep(10 * TProgressInfo::CancelPollInterval);
+    const auto slept = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_GE(slept, 10 * TProgressInfo::CancelPollInterval);
+    EXPECT_GE(View().EventsTaken, 4);
+    EXPECT_LE(View().EventsTaken, 10);
+    EXPECT_EQ(View().CancelPolls, View().EventsTaken);
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
+
+    // A confirmed cancel stops the wait within one interval.
+    View().CancelRequests = {true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    const auto pressed = steady_clock::now();
+    EXPECT_THROW(ProgressInfoSleep(10000), EOperationCancelledByUser);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - pressed).count(), 1000);
+    EXPECT_EQ(p->Position(), 50);
+
+    // Another thread's wait never touches the window.
+    const int taken = View().EventsTaken;
+    View().CancelRequests = {true};
+    std::thread([] { ProgressInfoSleep(2 * TProgressInfo::CancelPollInterval); }).join();
+    EXPECT_EQ(View().EventsTaken, taken);
+    EXPECT_EQ(View().CancelRequests.size(), 1u);
 }
 
 TEST_F(ProgressInfoTest, ArchiveEventsStepOncePerFileAndTurnValuesIntoPercent)

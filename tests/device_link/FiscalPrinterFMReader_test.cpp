@@ -253,14 +253,15 @@ TEST_F(FMReaderFailure, StatusNineNamesTheDevicesErrorAndSavesNothing)
 {
     // The device's own error from the printers' table, or where it broke off
     // when it names none.
+    const QString where = QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 1024 b z ") +
+                          QString::number(FM.ImageBytes().size()) + QString::fromUtf8(" b. ");
+    const QString fate = QString::fromUtf8("Dane zapisane wcześniej pozostały bez zmian.");
     const struct {
         int32_t code;
         QString message;
     } cases[] = {
-        {23, QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\"")},
-        {0, QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 1024 b z ") +
-                QString::number(FM.ImageBytes().size()) +
-                QString::fromUtf8(" b. Dane zapisane wcześniej pozostały bez zmian.")},
+        {23, where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
+        {0, where + fate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -357,6 +357,19 @@ protected:
             EXPECT_EQ(d, all[d.Id - 1]);
         }
     }
+    // What a read fails with: the exception's class and message (empty when
+    // it does not fail).
+    QStringList ReadFailure(bool Stream, bool Clear)
+    {
+        auto p = Params(Stream);
+        p.ClearPreviousData = Clear;
+        try {
+            Read(p);
+        } catch (const Exception& e) {
+            return {QString::fromLatin1(e.ClassName()), e.Message()};
+        }
+        return {};
+    }
     QStringList Before;
     QList<TStoredDocument> EarlierDocs;
 };
@@ -437,32 +450,52 @@ TEST_P(PMReaderFailure, ACertificateThatNeverComesFailsTheRead)
     ExpectSound(clear);
 }
 
-TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteRead)
+TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheDevicesError)
 {
     const bool clear = GetParam();
-    // The device reports 200 as its last JPK id but answers "no document" for 60.
-    QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(200, Unique, 20);
-    docs.removeAt(59);
+    // The device reports 200 as its last JPK id but answers "no document"
+    // for 60, naming its error for "#n" or none.
+    const QString where = QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
+                                            "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ");
+    const QString fate = QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                                                 : "Dane odczytane do tego miejsca zostały zapisane.");
+    const struct {
+        TTypUrzadzenia type;
+        int32_t code;
+        QString exception;
+        QString message;
+    } cases[] = {
+        {TTypUrzadzenia::TypDrukarka, 0, "EDeviceReadIncomplete", where + fate},
+        {TTypUrzadzenia::TypDrukarka, 1502, "EFiscalPrinterError",
+         where +
+             QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) lub "
+                               "bazy danych (w kasach wirtualnych) (1502)\". ") +
+             fate},
+        {TTypUrzadzenia::TypKasaSprzetowa, 346, "ECashRegisterError",
+         where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd dostępu do pamięci chronionej (346)\". ") + fate},
+    };
+    const QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(200, Unique, 20);
     PM.SetDocuments(docs);
     Info.SetOstatniJPKID(200);
     PM.AddCertificate({1, QByteArray("one")});
-    auto p = Params(false);
-    p.ClearPreviousData = clear;
-    try {
-        Read(p);
-        ADD_FAILURE() << "no failure";
-    } catch (const EDeviceReadIncomplete& e) {
-        EXPECT_EQ(e.Message(), QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
-                                                 "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ") +
-                                   QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
-                                                           : "Dane odczytane do tego miejsca zostały zapisane."));
-    }
-    EXPECT_FALSE(Link.Device->Requests().contains("0@PMI61/0/0/255/")); // the device's end holds
-    if (clear) {
-        ExpectSound(true);
-    } else {
-        EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.JPKId < 60; }));
-        EXPECT_TRUE(QFileInfo::exists(PMFolder() + "Certificates/1.crt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Info.SetTypUrzadzenia(c.type);
+        PM.DocumentErrors = {{60, c.code}};
+        const int before = int(Link.Device->Requests().size());
+        if (!clear)
+            QDir(PMFolder() + "Certificates").removeRecursively();
+        EXPECT_EQ(ReadFailure(false, clear), QStringList({c.exception, c.message}));
+        const QList<QByteArray> asked = Link.Device->Requests().mid(before);
+        EXPECT_FALSE(asked.contains("0@PMI61/0/0/255/")); // the device's end holds
+        EXPECT_EQ(asked.contains("#n"), c.code != 0);     // asked for its error only when it has one
+        if (clear) {
+            ExpectSound(true);
+        } else {
+            EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.JPKId < 60; }));
+            // The certificates are read after an end the device does not explain.
+            EXPECT_EQ(QFileInfo::exists(PMFolder() + "Certificates/1.crt"), c.code == 0);
+        }
     }
 }
 
@@ -471,15 +504,16 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
     const bool clear = GetParam();
     // The second portion of daily report 2 is answered with status 9; the
     // device gives its error number for "#n", or none.
+    const QString where = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
+                              .arg(PM.StreamPortionSize);
+    const QString fate = QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                                                 : "Dane odczytane do tego miejsca zostały zapisane.");
     const struct {
         int32_t code;
         QString message;
     } cases[] = {
-        {23, QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\"")},
-        {0, QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
-                    .arg(PM.StreamPortionSize) +
-                QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
-                                        : "Dane odczytane do tego miejsca zostały zapisane.")},
+        {23, where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
+        {0, where + fate},
     };
     ASSERT_GT(PM.DailyReportData(2).size(), PM.StreamPortionSize);
     for (const auto& c : cases) {
@@ -488,14 +522,8 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
         Link.Device->AddHandler("1@PMF2/", [code](const QByteArray&) {
             return TTestDevice::TAnswer{true, "@PMR9/0//\r", code, false};
         });
-        auto p = Params(true);
-        p.ClearPreviousData = clear;
-        try {
-            Read(p);
-            ADD_FAILURE() << "no failure";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_EQ(ReadFailure(true, clear),
+                  QStringList({c.code ? "EFiscalPrinterError" : "EDeviceReadIncomplete", c.message}));
         ExpectSound(clear);
         if (!clear) {
             EXPECT_EQ(Stored(), EarlierDocs); // report 2 broken off: none of its documents

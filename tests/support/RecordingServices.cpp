@@ -142,6 +142,11 @@ void TRecordingProgressView::SetBarWidth(int width)
     ++FState->EventPumps;
 }
 
+void TRecordingProgressView::ProcessEvents()
+{
+    ++FState->EventsTaken;
+}
+
 bool TRecordingProgressView::TakeCancelRequest()
 {
     ++FState->CancelPolls;

@@ -64,6 +64,7 @@ public:
         int BarFullWidth = 529;
         int BarWidth = 529;    // the designed bar is full
         int EventPumps = 0;    // times the bar moved (and events were processed)
+        int EventsTaken = 0;   // times a wait had the events processed
         int CancelPolls = 0;
         std::deque<bool> CancelRequests; // answers of TakeCancelRequest; empty: none
         bool Destroyed = false;
@@ -80,6 +81,7 @@ public:
     int BarWidth() const override;
     void SetBarWidth(int width) override;
     bool TakeCancelRequest() override;
+    void ProcessEvents() override;
 
 private:
     std::shared_ptr<TState> FState;

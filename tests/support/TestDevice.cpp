@@ -1,5 +1,7 @@
 #include "support/TestDevice.h"
 
+#include <chrono>
+
 namespace {
 const QByteArray FrameStart("\x1bP", 2);
 const QByteArray FrameEnd("\x1b\\", 2);
@@ -28,6 +30,8 @@ void TTestDevice::SetFaults(const TTestDeviceFaults& Faults)
     std::lock_guard lock(FLock);
     FFaults = Faults;
     FRandom.seed(Faults.Seed);
+    FSilent = false;
+    FSilentMatches = 0;
 }
 
 void TTestDevice::SetDLEBits(uint8_t Bits)
@@ -64,6 +68,12 @@ int64_t TTestDevice::SentBytes() const
 {
     std::lock_guard lock(FLock);
     return FSentBytes;
+}
+
+bool TTestDevice::WaitUntilSilent(int Milliseconds) const
+{
+    std::unique_lock lock(FLock);
+    return FSilentSignal.wait_for(lock, std::chrono::milliseconds(Milliseconds), [this] { return FSilent; });
 }
 
 QByteArray TTestDevice::Checksum(const QByteArray& Payload)
@@ -118,7 +128,7 @@ std::vector<TTestDevice::TOutput> TTestDevice::Receive(const QByteArray& FromHos
     for (;;) {
         if (FInput.isEmpty())
             break;
-        if (FRawHandler) {
+        if (FRawHandler && !FSilent) {
             QByteArray answer;
             const qsizetype taken = FRawHandler(FInput, answer);
             if (taken < 0)
@@ -155,7 +165,7 @@ std::vector<TTestDevice::TOutput> TTestDevice::Receive(const QByteArray& FromHos
 void TTestDevice::HandleStatus(char Query, std::vector<TOutput>& Out)
 {
     ++FStatusQueries;
-    if ((Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE))
+    if (FSilent || (Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE))
         return;
     if (FFaults.InvalidStatusAnswers > 0) {
         --FFaults.InvalidStatusAnswers;
@@ -175,6 +185,13 @@ void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
     }
     const QByteArray payload = Body.left(Body.size() - 2);
     FRequests.append(payload);
+    if (!FSilent && !FFaults.SilentPrefix.isEmpty() && payload.startsWith(FFaults.SilentPrefix) &&
+        ++FSilentMatches >= FFaults.SilentAt) {
+        FSilent = true;
+        FSilentSignal.notify_all();
+    }
+    if (FSilent)
+        return;
     if (payload == "#n" && !FHandlers.count("#n")) {
         QByteArray text = "1#E" + QByteArray::number(FLastError);
         if (FFaults.ErrorAnswerWithChecksum)

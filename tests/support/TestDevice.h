@@ -6,12 +6,13 @@
 // with one status byte; "#n" gives the number of the last error. Faults are
 // drawn from a seed: dropped, corrupted (one flipped bit in payload or
 // checksum) or delayed answers, a chosen request failing with a device error,
-// a hang-up in the middle of an answer.
+// a hang-up in the middle of an answer, silence from a chosen request on.
 //
 // Later readers add their commands with AddHandler.
 
 #include <QByteArray>
 #include <QList>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,12 @@ struct TTestDeviceFaults {
     bool IgnoreDLE = false;
     bool ErrorAnswerWithChecksum = false; // "#n" answered with checksum digits
     int InvalidStatusAnswers = 0;         // the next status queries get a byte outside the valid range
+    // The device falls silent at the SilentAt-th request (framed, counted
+    // from SetFaults) whose payload starts with SilentPrefix: neither it nor
+    // anything after it is answered, status queries included, also over a
+    // new connection.
+    QByteArray SilentPrefix;
+    int SilentAt = 1;
 };
 
 class TTestDevice {
@@ -84,6 +91,9 @@ public:
     QList<QByteArray> Requests() const;
     int StatusQueries() const;
     int64_t SentBytes() const;
+    // Waits until the device has fallen silent (SilentPrefix); false when
+    // it has not within Milliseconds.
+    bool WaitUntilSilent(int Milliseconds) const;
 
     static QByteArray Checksum(const QByteArray& Payload);
     static QByteArray Frame(const QByteArray& PayloadWithChecksum);
@@ -104,6 +114,9 @@ private:
     int FStatusQueries = 0;
     int64_t FSentBytes = 0;
     bool FHungUp = false;
+    bool FSilent = false;
+    int FSilentMatches = 0;
+    mutable std::condition_variable FSilentSignal;
     bool FLastCommandOk = true;
     int32_t FLastError = 0;
     int32_t FUnknownCommandError = 4;

@@ -212,8 +212,11 @@ TTestDevice::TAnswer TTestDeviceProtectedMemory::Document(const QByteArray& Payl
         doc = Find(f.value(0).toLongLong(), mask, withIDZ, mask == 255 && !withIDZ);
     }
     const QByteArray name = ByDate ? "@PMBDD" : "@PMD";
+    const QByteArray none = name + "9/0/0/0/" + (ByDate ? "0/" : "") + "0\r\r" + (ByDate ? "\r" : "") + "\r";
     if (!doc)
-        return TTestDevice::TAnswer::Data(name + "9/0/0/0/" + (ByDate ? "0/" : "") + "0\r\r" + (ByDate ? "\r" : "") + "\r");
+        return TTestDevice::TAnswer::Data(none);
+    if (const auto failing = DocumentErrors.find(doc->JPKId); failing != DocumentErrors.end())
+        return TTestDevice::TAnswer{true, none, failing->second, false};
     if (first || FPartDocument != doc->JPKId || FPartKind != kind) {
         FPartDocument = doc->JPKId;
         FPartKind = kind;

@@ -15,7 +15,8 @@
 //                  at or after j of a wanted kind; none: status 9;
 //                  s "@PMBD" date CR i "/0/" m "/" the JSON of the first
 //                  document at or after the date ("@PMBDD", with the
-//                  document's time);
+//                  document's time); a document of DocumentErrors: status 9
+//                  and the device's error for "#n";
 //   certificates:  "0@PMK" c "/" answers "@PMC1/" length "/" date "/" record
 //                  CR, 2072-byte records; beyond the last: status 9.
 
@@ -73,6 +74,10 @@ public:
     // (not sent) or damaged (one character changed, the checksum kept).
     QList<int> LostCertificateAnswers;
     QList<int> DamagedCertificateAnswers;
+    // Documents the device fails to give (by JPK id): every part of them is
+    // answered with status 9, the error number for "#n" given here (0: the
+    // device names none).
+    std::map<int64_t, int32_t> DocumentErrors;
     // Answers for daily reports it holds no data for: status 1 and no data.
 
     int DocumentPortionsSent() const;

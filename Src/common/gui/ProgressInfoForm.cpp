@@ -197,6 +197,11 @@ void TProgressInfoForm::SetBarWidth(int width)
     QCoreApplication::processEvents();
 }
 
+void TProgressInfoForm::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
 bool TProgressInfoForm::TakeCancelRequest()
 {
     const bool r = FCancelRequested;
@@ -206,8 +211,10 @@ bool TProgressInfoForm::TakeCancelRequest()
 
 bool TProgressInfoForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // A box shown in the middle of the operation keeps its own Esc.
-    if (QApplication::activeModalWidget())
+    // A box shown in the middle of the operation keeps its own Esc; a modal
+    // dialog the operation started from was disabled with the other windows
+    // and gives its Esc to the operation.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal->isEnabled())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && FCancelShortCut.toCombined() != 0) {
         auto* k = static_cast<QKeyEvent*>(event);

@@ -28,6 +28,7 @@ public:
     int BarWidth() const override;
     void SetBarWidth(int width) override;
     bool TakeCancelRequest() override;
+    void ProcessEvents() override;
 
     // The cancel key (Esc); an empty combination switches the check off.
     void SetCancelShortCut(QKeyCombination key) { FCancelShortCut = key; }
