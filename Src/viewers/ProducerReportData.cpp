@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -289,6 +290,41 @@ const TPeriodKeys& PeriodKeys()
     return keys;
 }
 
+// The field of the period that a key holds, handed to Use (const when the
+// period is; a letter's record is made the period's own when it is not).
+template <typename Period, typename Use>
+void WithField(Period& p, const TPeriodKey& k, Use use)
+{
+    switch (k.Field) {
+    case TPeriodField::OdRaportu:
+        return use(p.OdRaportu);
+    case TPeriodField::DoRaportu:
+        return use(p.DoRaportu);
+    case TPeriodField::OdDaty:
+        return use(p.OdDaty);
+    case TPeriodField::DoDaty:
+        return use(p.DoDaty);
+    case TPeriodField::Stawka:
+        return use(p.VAT[k.Letter].Stawka);
+    case TPeriodField::SprzedazPar:
+        return use(p.VAT[k.Letter].SprzedazPar);
+    case TPeriodField::SprzedazFak:
+        return use(p.VAT[k.Letter].SprzedazFak);
+    case TPeriodField::Waluta:
+        return use(p.VAT[k.Letter].Waluta);
+    case TPeriodField::PodatekPar:
+        return use(p.VAT[k.Letter].PodatekPar);
+    case TPeriodField::PodatekFak:
+        return use(p.VAT[k.Letter].PodatekFak);
+    case TPeriodField::WalutaPodatku:
+        return use(p.VAT[k.Letter].WalutaPodatku);
+    case TPeriodField::SprzedazParNO:
+        return use(p.SprzedazParNO);
+    case TPeriodField::WalutaNO:
+        return use(p.WalutaNO);
+    }
+}
+
 struct TStringKey {
     const char* Key;
     QString TProducerReportData::*Field;
@@ -387,50 +423,16 @@ void TVATData::Reset()
 void TVATData::Save(TIniFile& ini, int index) const
 {
     const QString s = kVATData + QString::number(index);
-    for (const TPeriodKey& k : PeriodKeys().Keys) {
-        const TVATRecord& r = VAT[k.Letter];
-        switch (k.Field) {
-        case TPeriodField::OdRaportu:
-            WriteStr(ini, s, k.Name, OdRaportu);
-            break;
-        case TPeriodField::DoRaportu:
-            WriteStr(ini, s, k.Name, DoRaportu);
-            break;
-        case TPeriodField::OdDaty:
-            WriteDate(ini, s, k.Name, OdDaty, false);
-            break;
-        case TPeriodField::DoDaty:
-            WriteDate(ini, s, k.Name, DoDaty, false);
-            break;
-        case TPeriodField::Stawka:
-            ini.WriteInt64(s, k.Name, r.Stawka);
-            break;
-        case TPeriodField::SprzedazPar:
-            ini.WriteInt64(s, k.Name, r.SprzedazPar);
-            break;
-        case TPeriodField::SprzedazFak:
-            ini.WriteInt64(s, k.Name, r.SprzedazFak);
-            break;
-        case TPeriodField::Waluta:
-            WriteStr(ini, s, k.Name, r.Waluta);
-            break;
-        case TPeriodField::PodatekPar:
-            ini.WriteInt64(s, k.Name, r.PodatekPar);
-            break;
-        case TPeriodField::PodatekFak:
-            ini.WriteInt64(s, k.Name, r.PodatekFak);
-            break;
-        case TPeriodField::WalutaPodatku:
-            WriteStr(ini, s, k.Name, r.WalutaPodatku);
-            break;
-        case TPeriodField::SprzedazParNO:
-            ini.WriteInt64(s, k.Name, SprzedazParNO);
-            break;
-        case TPeriodField::WalutaNO:
-            WriteStr(ini, s, k.Name, WalutaNO);
-            break;
-        }
-    }
+    for (const TPeriodKey& k : PeriodKeys().Keys)
+        WithField(*this, k, [&](const auto& field) {
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, QString>)
+                WriteStr(ini, s, k.Name, field);
+            else if constexpr (std::is_same_v<T, TDateTime>)
+                WriteDate(ini, s, k.Name, field, false);
+            else
+                ini.WriteInt64(s, k.Name, field);
+        });
     WriteLines(ini, s, QStringLiteral("Uwagi"), Uwagi);
 }
 
@@ -443,51 +445,18 @@ void TVATData::Load(const TIniFile& ini, int index)
     TLineList remarks(QStringLiteral("Uwagi"));
     ini.ForEachKey(kVATData + QString::number(index), [&](QStringView name, QStringView value) {
         remarks.Take(name, value);
-        const TPeriodKey* k = keys.Find(name);
-        if (!k)
-            return;
-        switch (k->Field) {
-        case TPeriodField::OdRaportu:
-            OdRaportu = value.toString();
-            break;
-        case TPeriodField::DoRaportu:
-            DoRaportu = value.toString();
-            break;
-        case TPeriodField::OdDaty:
-            OdDaty = DateOr(value, OdDaty, false);
-            break;
-        case TPeriodField::DoDaty:
-            DoDaty = DateOr(value, DoDaty, false);
-            break;
-        case TPeriodField::Stawka:
-            // The rate keeps the low 16 bits of the number read.
-            VAT[k->Letter].Stawka = uint16_t(Int32Or(value, VAT[k->Letter].Stawka));
-            break;
-        case TPeriodField::SprzedazPar:
-            VAT[k->Letter].SprzedazPar = NumberOr(value, VAT[k->Letter].SprzedazPar);
-            break;
-        case TPeriodField::SprzedazFak:
-            VAT[k->Letter].SprzedazFak = NumberOr(value, VAT[k->Letter].SprzedazFak);
-            break;
-        case TPeriodField::Waluta:
-            VAT[k->Letter].Waluta = value.toString();
-            break;
-        case TPeriodField::PodatekPar:
-            VAT[k->Letter].PodatekPar = NumberOr(value, VAT[k->Letter].PodatekPar);
-            break;
-        case TPeriodField::PodatekFak:
-            VAT[k->Letter].PodatekFak = NumberOr(value, VAT[k->Letter].PodatekFak);
-            break;
-        case TPeriodField::WalutaPodatku:
-            VAT[k->Letter].WalutaPodatku = value.toString();
-            break;
-        case TPeriodField::SprzedazParNO:
-            SprzedazParNO = NumberOr(value, SprzedazParNO);
-            break;
-        case TPeriodField::WalutaNO:
-            WalutaNO = value.toString();
-            break;
-        }
+        if (const TPeriodKey* k = keys.Find(name))
+            WithField(*this, *k, [&](auto& field) {
+                using T = std::decay_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    field = value.toString();
+                else if constexpr (std::is_same_v<T, TDateTime>)
+                    field = DateOr(value, field, false);
+                else if constexpr (std::is_same_v<T, uint16_t>)
+                    field = uint16_t(Int32Or(value, field)); // a rate keeps the low 16 bits of the number read
+                else
+                    field = NumberOr(value, field);
+            });
     });
     remarks.Read(ini, Uwagi);
 }
