@@ -9,8 +9,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 TUnitText rstrIniFileReadError{"Common.IniFile", "Nie można odczytać pliku %s: %s"};
@@ -26,18 +26,28 @@ namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LEBom("\xFF\xFE", 2);
 
+// A section with more lines than this has an index of its keys; a smaller
+// one is walked.
+constexpr size_t KeyIndexFrom = 8;
+
 bool IsTrimmed(QChar c)
 {
     return c.unicode() <= 0x20;
 }
 
-QStringView TrimBlanks(QStringView s)
+// Narrows [b, e) of s to its part without blanks at either end.
+void Trim(QStringView s, qsizetype& b, qsizetype& e)
 {
-    qsizetype b = 0, e = s.size();
     while (b < e && IsTrimmed(s[b]))
         ++b;
     while (e > b && IsTrimmed(s[e - 1]))
         --e;
+}
+
+QStringView TrimBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    Trim(s, b, e);
     return s.mid(b, e - b);
 }
 
@@ -47,9 +57,9 @@ QString TrimBlanks(const QString& s)
     return t.size() == s.size() ? s : t.toString();
 }
 
-bool SameName(const QString& a, const QString& b)
+bool SameName(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return TNameIndex::Same(a, b);
 }
 
 bool IsQuote(QChar c)
@@ -57,52 +67,33 @@ bool IsQuote(QChar c)
     return c == u'"' || c == u'\'';
 }
 
-// Names compared without regard to case (as SameName), hashed without a
-// folded copy: ASCII letters are folded in place, other characters as whole
-// code points, so names that compare equal always hash alike.
-struct TNameHash {
-    size_t operator()(QStringView name) const
-    {
-        size_t h = 0;
-        const qsizetype n = name.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            char32_t u = name[i].unicode();
-            if (u < 0x80) {
-                if (u >= 'A' && u <= 'Z')
-                    u += 'a' - 'A';
-            } else {
-                if (QChar::isHighSurrogate(u) && i + 1 < n && name[i + 1].isLowSurrogate())
-                    u = QChar::surrogateToUcs4(char16_t(u), name[++i].unicode());
-                u = QChar::toCaseFolded(u);
-            }
-            h = h * 31 + u;
-        }
-        return h;
-    }
-};
-
-struct TNameEqual {
-    bool operator()(QStringView a, QStringView b) const { return a.compare(b, Qt::CaseInsensitive) == 0; }
-};
-
-using TNameSet = std::unordered_set<QStringView, TNameHash, TNameEqual>;
-
 // Calls onLine(start, length) for each line of the text or bytes; CR LF, LF and
 // CR all end a line, and a last line end gives no empty line after it.
-template <typename Seq, typename OnLine>
-void ForEachLine(const Seq& s, OnLine onLine)
+template <typename Char, typename OnLine> void ForEachLine(const Char* s, qsizetype n, OnLine onLine)
 {
     qsizetype pos = 0;
-    const qsizetype n = s.size();
     while (pos < n) {
         qsizetype end = pos;
-        while (end < n && s[end] != u'\r' && s[end] != u'\n')
+        while (end < n && s[end] != Char('\r') && s[end] != Char('\n'))
             ++end;
         onLine(pos, end - pos);
-        if (end < n && s[end] == u'\r' && end + 1 < n && s[end + 1] == u'\n')
+        if (end < n && s[end] == Char('\r') && end + 1 < n && s[end + 1] == Char('\n'))
             ++end;
         pos = end + 1;
     }
+}
+
+// How many lines begin, after blanks, with "[".
+template <typename Char> size_t CountSectionLines(const Char* s, qsizetype n)
+{
+    size_t count = 0;
+    ForEachLine(s, n, [&](qsizetype pos, qsizetype len) {
+        qsizetype i = pos;
+        while (i < pos + len && uint32_t(s[i]) <= 0x20)
+            ++i;
+        count += i < pos + len && s[i] == Char('[');
+    });
+    return count;
 }
 
 } // namespace
@@ -138,116 +129,206 @@ TIniFile TIniFile::FromBytes(const QByteArray& data, TIniEncoding encoding)
 
 void TIniFile::Parse(const QByteArray& data)
 {
-    FLines.clear();
-    FSectionIndexValid = false;
+    FText.clear();
+    FWritten.clear();
+    FWrittenUnused = 0;
+    FLineBytes.clear();
+    FSections.assign(1, TSection());
+    FSectionIndex.Clear();
     FModified = false;
-    QString text;
     QByteArray utf8;
     if (data.startsWith(kUtf16LEBom)) {
         FEncoding = TIniEncoding::Utf16LE;
         QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        text = dec(data.mid(2));
+        FText = dec(QByteArrayView(data.constData() + 2, data.size() - 2));
     } else if (data.startsWith(kUtf8Bom)) {
         FEncoding = TIniEncoding::Utf8Bom;
         utf8 = data.mid(3);
     } else if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
         FEncoding = TIniEncoding::Utf8;
         utf8 = data;
-    } else if (FEncoding == TIniEncoding::Utf16LE) {
+    } else {
         // Stated UTF-16 but no mark: the Windows routines then read bytes.
         FEncoding = TIniEncoding::Windows1250;
-        text = CodePages::Win1250ToText(data);
-    } else {
-        text = CodePages::Win1250ToText(data);
+        FText = CodePages::Win1250ToText(data);
     }
+    // The lines of the section being read wait here, so each section gets
+    // room for exactly its lines; the sections are counted first for the same
+    // reason.
+    std::vector<TLine> pending;
+    auto add = [&](uint32_t start, uint32_t length, uint32_t bytes) { AddLine(pending, start, length, bytes); };
     if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
-        text = QString::fromUtf8(utf8);
-        if (text.toUtf8() != utf8) {
+        FText = QString::fromUtf8(utf8);
+        if (FText.toUtf8() != utf8) {
             // Bytes that are no UTF-8: a line holding them keeps its bytes, so
             // it is written back as it was unless the program changes it.
-            ForEachLine(utf8, [&](qsizetype pos, qsizetype len) {
-                const QByteArray bytes = utf8.mid(pos, len);
-                const QString raw = QString::fromUtf8(bytes);
-                AddLine(raw, raw.toUtf8() != bytes ? bytes : QByteArray());
+            FText.clear();
+            Reserve(CountSectionLines(utf8.constData(), utf8.size()));
+            ForEachLine(utf8.constData(), utf8.size(), [&](qsizetype pos, qsizetype len) {
+                const QByteArrayView bytes(utf8.constData() + pos, len);
+                const QString line = QString::fromUtf8(bytes);
+                uint32_t kept = 0;
+                if (line.toUtf8() != bytes) {
+                    FLineBytes.emplace_back(bytes.toByteArray());
+                    kept = uint32_t(FLineBytes.size());
+                }
+                const qsizetype start = FText.size();
+                FText += line;
+                add(uint32_t(start), uint32_t(line.size()), kept);
             });
+            EndSection(pending);
+            IndexAllKeys();
             return;
         }
     }
-    ForEachLine(text, [&](qsizetype pos, qsizetype len) { AddLine(text.mid(pos, len), QByteArray()); });
+    Reserve(CountSectionLines(FText.utf16(), FText.size()));
+    ForEachLine(FText.utf16(), FText.size(),
+                [&](qsizetype pos, qsizetype len) { add(uint32_t(pos), uint32_t(len), 0); });
+    EndSection(pending);
+    IndexAllKeys();
 }
 
-void TIniFile::AddLine(const QString& raw, const QByteArray& bytes)
+void TIniFile::Reserve(size_t sections)
+{
+    FSections.reserve(sections + 1);
+    FSectionIndex.Make(sections);
+}
+
+void TIniFile::IndexAllKeys()
+{
+    for (TSection& s : FSections)
+        IndexKeys(s);
+}
+
+void TIniFile::SplitLine(QStringView text, TLine& line)
+{
+    qsizetype b = 0, e = text.size();
+    Trim(text, b, e);
+    if (b == e)
+        return;
+    if (text[b] == u'[') {
+        qsizetype nb = b + 1, ne = e;
+        for (qsizetype i = nb; i < e; ++i)
+            if (text[i] == u']') {
+                ne = i;
+                break;
+            }
+        Trim(text, nb, ne);
+        line.Kind = TLineKind::Section;
+        line.NameStart = uint32_t(nb);
+        line.NameLength = uint32_t(ne - nb);
+    } else if (text[b] != u';') {
+        for (qsizetype eq = b; eq < e; ++eq) {
+            if (text[eq] != u'=')
+                continue;
+            qsizetype nb = b, ne = eq;
+            Trim(text, nb, ne);
+            line.Kind = TLineKind::Key;
+            line.NameStart = uint32_t(nb);
+            line.NameLength = uint32_t(ne - nb);
+            break;
+        }
+    }
+}
+
+void TIniFile::AddLine(std::vector<TLine>& pending, uint32_t start, uint32_t length, uint32_t bytes)
 {
     TLine line;
-    line.Raw = raw;
+    line.Start = start;
+    line.Length = length;
     line.Bytes = bytes;
-    // Views into the line: only the names and values are copied.
-    const QStringView t = TrimBlanks(QStringView(line.Raw));
-    if (t.startsWith(u'[')) {
-        const qsizetype close = t.indexOf(u']');
-        line.Kind = TLineKind::Section;
-        line.Name = TrimBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1)).toString();
-    } else if (!t.startsWith(u';')) {
-        const qsizetype eq = t.indexOf(u'=');
-        if (eq >= 0) {
-            line.Kind = TLineKind::Key;
-            line.Name = TrimBlanks(t.left(eq)).toString();
-            line.Value = TrimBlanks(t.mid(eq + 1)).toString();
-        }
+    SplitLine(Text(line), line);
+    if (line.Kind == TLineKind::Section) {
+        EndSection(pending);
+        FSections.emplace_back();
+        line.Repeated = !FSectionIndex.Add(uint32_t(FSections.size() - 1), [&](uint32_t i) {
+            return i + 1 == FSections.size() ? Name(line) : Name(FSections[i].Lines.front());
+        });
     }
-    FLines.push_back(std::move(line));
-    FSectionIndexValid = false;
+    pending.push_back(line);
 }
 
-int TIniFile::FindSection(const QString& section) const
+void TIniFile::EndSection(std::vector<TLine>& pending)
 {
-    if (!FSectionIndexValid) {
-        FSectionIndex.clear();
-        for (size_t i = 0; i < FLines.size(); ++i) {
-            if (FLines[i].Kind != TLineKind::Section)
-                continue;
-            const QString key = FLines[i].Name.toCaseFolded();
-            if (!FSectionIndex.contains(key))
-                FSectionIndex.insert(key, int(i));
+    FSections.back().Lines.assign(pending.begin(), pending.end());
+    pending.clear();
+}
+
+QStringView TIniFile::Text(const TLine& l) const
+{
+    return QStringView((l.Written ? FWritten : FText).constData() + l.Start, l.Length);
+}
+
+QStringView TIniFile::Value(const TLine& l) const
+{
+    // Only blanks stand between a key's name and its "=".
+    const QStringView t = Text(l);
+    qsizetype b = l.NameStart + l.NameLength;
+    while (b < t.size() && t[b] != u'=')
+        ++b;
+    qsizetype e = t.size();
+    b = std::min(b + 1, e);
+    Trim(t, b, e);
+    return t.mid(b, e - b);
+}
+
+void TIniFile::IndexSections()
+{
+    FSectionIndex.Make(FSections.size());
+    for (size_t i = 1; i < FSections.size(); ++i)
+        FSections[i].Lines.front().Repeated =
+            !FSectionIndex.Add(uint32_t(i), [this](uint32_t n) { return Name(FSections[n].Lines.front()); });
+}
+
+void TIniFile::IndexKeys(TSection& s)
+{
+    if (s.Lines.size() <= KeyIndexFrom) {
+        s.Keys.Clear();
+        for (size_t i = 1; i < s.Lines.size(); ++i) {
+            TLine& l = s.Lines[i];
+            l.Repeated = l.Kind == TLineKind::Key && FindKey(s, Name(l)) != int64_t(i);
         }
-        FSectionIndexValid = true;
+        return;
     }
-    return FSectionIndex.value(TrimBlanks(section).toCaseFolded(), -1);
+    s.Keys.Make(s.Lines.size());
+    for (size_t i = 1; i < s.Lines.size(); ++i) {
+        TLine& l = s.Lines[i];
+        l.Repeated = l.Kind == TLineKind::Key && !s.Keys.Add(uint32_t(i), [&](uint32_t n) { return Name(s.Lines[n]); });
+    }
 }
 
-int TIniFile::SectionEnd(int sec) const
+int64_t TIniFile::FindSection(QStringView section) const
 {
-    size_t i = size_t(sec) + 1;
-    while (i < FLines.size() && FLines[i].Kind != TLineKind::Section)
-        ++i;
-    return int(i);
+    return FSectionIndex.Find(TrimBlanks(section), [this](uint32_t i) { return Name(FSections[i].Lines.front()); });
 }
 
-int TIniFile::FindKey(int sec, const QString& key) const
+int64_t TIniFile::FindKey(const TSection& s, QStringView key) const
 {
-    const QString name = TrimBlanks(key);
-    const int end = SectionEnd(sec);
-    for (int i = sec + 1; i < end; ++i)
-        if (FLines[i].Kind == TLineKind::Key && SameName(FLines[i].Name, name))
-            return i;
+    const QStringView name = TrimBlanks(key);
+    if (s.Keys.IsMade())
+        return s.Keys.Find(name, [&](uint32_t i) { return Name(s.Lines[i]); });
+    for (size_t i = 1; i < s.Lines.size(); ++i)
+        if (s.Lines[i].Kind == TLineKind::Key && SameName(Name(s.Lines[i]), name))
+            return int64_t(i);
     return -1;
 }
 
-int TIniFile::InsertPosition(int sec) const
+size_t TIniFile::InsertPosition(const TSection& s) const
 {
-    int i = SectionEnd(sec);
-    while (i > sec + 1 && TrimBlanks(FLines[i - 1].Raw).isEmpty())
+    size_t i = s.Lines.size();
+    while (i > 1 && TrimBlanks(Text(s.Lines[i - 1])).isEmpty())
         --i;
     return i;
 }
 
 const TIniFile::TLine* TIniFile::FindValue(const QString& section, const QString& key) const
 {
-    const int sec = FindSection(section);
+    const int64_t sec = FindSection(section);
     if (sec < 0)
         return nullptr;
-    const int k = FindKey(sec, key);
-    return k < 0 ? nullptr : &FLines[k];
+    const TSection& s = FSections[size_t(sec)];
+    const int64_t k = FindKey(s, key);
+    return k < 0 ? nullptr : &s.Lines[size_t(k)];
 }
 
 bool TIniFile::SectionExists(const QString& section) const
@@ -260,38 +341,39 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
     return FindValue(section, key) != nullptr;
 }
 
+void TIniFile::ForEachSection(const std::function<void(QStringView name)>& onSection) const
+{
+    for (size_t i = 1; i < FSections.size(); ++i)
+        if (!FSections[i].Lines.front().Repeated)
+            onSection(Name(FSections[i].Lines.front()));
+}
+
+void TIniFile::ForEachKey(const QString& section,
+                          const std::function<void(QStringView name, QStringView value)>& onKey) const
+{
+    const int64_t sec = FindSection(section);
+    if (sec < 0)
+        return;
+    for (const TLine& l : FSections[size_t(sec)].Lines)
+        if (l.Kind == TLineKind::Key && !l.Repeated)
+            onKey(Name(l), UnquoteValue(Value(l)));
+}
+
 QStringList TIniFile::ReadSections() const
 {
-    size_t sections = 0;
-    for (const TLine& l : FLines)
-        sections += l.Kind == TLineKind::Section;
     QStringList out;
-    out.reserve(qsizetype(sections));
-    TNameSet seen;
-    seen.reserve(sections);
-    for (const TLine& l : FLines)
-        if (l.Kind == TLineKind::Section && seen.insert(l.Name).second)
-            out << l.Name;
+    ForEachSection([&](QStringView name) { out << name.toString(); });
     return out;
 }
 
 QStringList TIniFile::ReadSection(const QString& section) const
 {
     QStringList out;
-    const int sec = FindSection(section);
-    if (sec < 0)
-        return out;
-    const int end = SectionEnd(sec);
-    TNameSet seen;
-    seen.reserve(size_t(end - sec));
-    out.reserve(end - sec);
-    for (int i = sec + 1; i < end; ++i)
-        if (FLines[i].Kind == TLineKind::Key && seen.insert(FLines[i].Name).second)
-            out << FLines[i].Name;
+    ForEachKey(section, [&](QStringView name, QStringView) { out << name.toString(); });
     return out;
 }
 
-QString TIniFile::UnquoteValue(const QString& stored)
+QStringView TIniFile::UnquoteValue(QStringView stored)
 {
     if (stored.size() >= 2 && IsQuote(stored.front()) && stored.back() == stored.front())
         return stored.mid(1, stored.size() - 2);
@@ -311,32 +393,15 @@ QString TIniFile::QuoteValue(const QString& value)
     return v;
 }
 
-QHash<QString, QString> TIniFile::ReadSectionValues(const QString& section) const
-{
-    QHash<QString, QString> out;
-    const int sec = FindSection(section);
-    if (sec < 0)
-        return out;
-    const int end = SectionEnd(sec);
-    for (int i = sec + 1; i < end; ++i) {
-        if (FLines[size_t(i)].Kind != TLineKind::Key)
-            continue;
-        const QString name = FLines[size_t(i)].Name.toCaseFolded();
-        if (!out.contains(name))
-            out.insert(name, UnquoteValue(FLines[size_t(i)].Value));
-    }
-    return out;
-}
-
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     const TLine* l = FindValue(section, key);
-    return l ? UnquoteValue(l->Value) : def;
+    return l ? UnquoteValue(Value(*l)).toString() : def;
 }
 
-bool TIniFile::ParseInt64(const QString& text, int64_t& value)
+bool TIniFile::ParseInt64(QStringView text, int64_t& value)
 {
-    const QString t = TrimBlanks(text);
+    const QStringView t = TrimBlanks(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
@@ -382,7 +447,7 @@ int32_t TIniFile::ReadInteger(const QString& section, const QString& key, int32_
 {
     const TLine* l = FindValue(section, key);
     int64_t v = 0;
-    if (!l || !ParseInt64(UnquoteValue(l->Value), v) || v < std::numeric_limits<int32_t>::min() ||
+    if (!l || !ParseInt64(UnquoteValue(Value(*l)), v) || v < std::numeric_limits<int32_t>::min() ||
         v > std::numeric_limits<int32_t>::max())
         return def;
     return int32_t(v);
@@ -392,7 +457,7 @@ int64_t TIniFile::ReadInt64(const QString& section, const QString& key, int64_t 
 {
     const TLine* l = FindValue(section, key);
     int64_t v = 0;
-    if (!l || !ParseInt64(UnquoteValue(l->Value), v))
+    if (!l || !ParseInt64(UnquoteValue(Value(*l)), v))
         return def;
     return v;
 }
@@ -401,7 +466,7 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 {
     const TLine* l = FindValue(section, key);
     int64_t v = 0;
-    if (!l || !ParseInt64(UnquoteValue(l->Value), v))
+    if (!l || !ParseInt64(UnquoteValue(Value(*l)), v))
         return def;
     return v != 0;
 }
@@ -420,6 +485,47 @@ void TIniFile::WriteQuotedString(const QString& section, const QString& key, con
     WriteValue(section, key, QLatin1Char('"') + v + QLatin1Char('"'));
 }
 
+TIniFile::TLine TIniFile::WrittenLine(TLineKind kind, const QString& text, uint32_t nameStart, uint32_t nameLength)
+{
+    const qsizetype end = FWritten.size() + text.size();
+    if (end > qsizetype(std::numeric_limits<uint32_t>::max()))
+        throw EIniFileError(Format(rstrIniDataTooLarge, end));
+    TLine l;
+    l.Kind = kind;
+    l.Written = true;
+    l.Start = uint32_t(FWritten.size());
+    l.Length = uint32_t(text.size());
+    l.NameStart = nameStart;
+    l.NameLength = nameLength;
+    FWritten += text;
+    return l;
+}
+
+void TIniFile::Drop(const TLine& l)
+{
+    if (l.Written)
+        FWrittenUnused += l.Length;
+}
+
+void TIniFile::CompactWritten()
+{
+    // Rewriting the same keys over and over must not make the text grow: once
+    // most of it belongs to lines no longer there, the rest is copied anew.
+    if (FWrittenUnused < 65536 || FWrittenUnused * 2 < FWritten.size())
+        return;
+    QString kept;
+    kept.reserve(FWritten.size() - FWrittenUnused);
+    for (TSection& s : FSections)
+        for (TLine& l : s.Lines)
+            if (l.Written) {
+                const QStringView text = Text(l);
+                l.Start = uint32_t(kept.size());
+                kept += text;
+            }
+    FWritten = std::move(kept);
+    FWrittenUnused = 0;
+}
+
 void TIniFile::WriteValue(const QString& section, const QString& key, const QString& storedValue)
 {
     // A name that would read back as something else (a line break, a section
@@ -428,36 +534,41 @@ void TIniFile::WriteValue(const QString& section, const QString& key, const QStr
     for (QChar c : sectionName)
         if (c == u'\r' || c == u'\n' || c == u'\0' || c == u']')
             throw EIniFileError(Format(rstrIniBadSectionName, section));
-    TLine line;
-    line.Kind = TLineKind::Key;
-    line.Name = TrimBlanks(key);
-    if (line.Name.startsWith(u'[') || line.Name.startsWith(u';'))
+    const QString name = TrimBlanks(key);
+    if (name.startsWith(u'[') || name.startsWith(u';'))
         throw EIniFileError(Format(rstrIniBadKeyName, key));
-    for (QChar c : line.Name)
+    for (QChar c : name)
         if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'=')
             throw EIniFileError(Format(rstrIniBadKeyName, key));
-    line.Value = storedValue;
-    line.Raw = line.Name + QLatin1Char('=') + line.Value;
+    const uint32_t nameLength = uint32_t(name.size());
+    const TLine line = WrittenLine(TLineKind::Key, name + QLatin1Char('=') + storedValue, 0, nameLength);
     FModified = true;
 
-    int sec = FindSection(section);
+    const int64_t sec = FindSection(sectionName);
     if (sec < 0) {
-        TLine header;
-        header.Kind = TLineKind::Section;
-        header.Name = sectionName;
-        header.Raw = QLatin1Char('[') + header.Name + QLatin1Char(']');
-        FLines.push_back(std::move(header));
-        FLines.push_back(std::move(line));
-        FSectionIndexValid = false;
+        TSection& s = FSections.emplace_back();
+        s.Lines.push_back(WrittenLine(TLineKind::Section, QLatin1Char('[') + sectionName + QLatin1Char(']'), 1,
+                                      uint32_t(sectionName.size())));
+        s.Lines.push_back(line);
+        FSectionIndex.Add(uint32_t(FSections.size() - 1),
+                          [this](uint32_t i) { return Name(FSections[i].Lines.front()); });
         return;
     }
-    const int k = FindKey(sec, key);
+    TSection& s = FSections[size_t(sec)];
+    const int64_t k = FindKey(s, name);
     if (k >= 0) {
-        FLines[k] = std::move(line);
+        Drop(s.Lines[size_t(k)]);
+        s.Lines[size_t(k)] = line;
+        CompactWritten();
         return;
     }
-    FLines.insert(FLines.begin() + InsertPosition(sec), std::move(line));
-    FSectionIndexValid = false;
+    // A key of a new name: not repeated, and no key of the index moves.
+    const size_t at = InsertPosition(s);
+    s.Lines.insert(s.Lines.begin() + qsizetype(at), line);
+    if (s.Keys.IsMade())
+        s.Keys.Add(uint32_t(at), [&](uint32_t i) { return Name(s.Lines[i]); });
+    else if (s.Lines.size() > KeyIndexFrom)
+        IndexKeys(s);
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int32_t value)
@@ -477,69 +588,85 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    const int sec = FindSection(section);
+    const int64_t sec = FindSection(section);
     if (sec < 0)
         return;
-    const int k = FindKey(sec, key);
-    if (k >= 0) {
-        FLines.erase(FLines.begin() + k);
-        FModified = true;
-        FSectionIndexValid = false;
-    }
+    TSection& s = FSections[size_t(sec)];
+    const int64_t k = FindKey(s, key);
+    if (k < 0)
+        return;
+    Drop(s.Lines[size_t(k)]);
+    s.Lines.erase(s.Lines.begin() + k);
+    FModified = true;
+    // The next key of the name, if any, now counts.
+    IndexKeys(s);
+    CompactWritten();
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
     // Every section of the name goes, as on Windows: one pass keeps the
-    // other lines in their order.
-    const QString name = TrimBlanks(section);
-    bool erasing = false;
-    auto out = FLines.begin();
-    for (auto it = FLines.begin(); it != FLines.end(); ++it) {
-        if (it->Kind == TLineKind::Section)
-            erasing = SameName(it->Name, name);
-        if (erasing)
+    // other sections in their order.
+    const QStringView name = TrimBlanks(QStringView(section));
+    auto out = FSections.begin() + 1;
+    for (auto it = FSections.begin() + 1; it != FSections.end(); ++it) {
+        if (SameName(Name(it->Lines.front()), name)) {
+            for (const TLine& l : it->Lines)
+                Drop(l);
             continue;
+        }
         if (out != it)
             *out = std::move(*it);
         ++out;
     }
-    if (out != FLines.end()) {
-        FLines.erase(out, FLines.end());
-        FModified = true;
-        FSectionIndexValid = false;
-    }
+    if (out == FSections.end())
+        return;
+    FSections.erase(out, FSections.end());
+    FModified = true;
+    IndexSections();
+    CompactWritten();
 }
 
 QByteArray TIniFile::ToBytes() const
 {
+    const QLatin1String lineEnd("\r\n");
     if (FEncoding == TIniEncoding::Utf8 || FEncoding == TIniEncoding::Utf8Bom) {
         // Lines read with bytes that are no UTF-8 are written as they were.
         QByteArray out = FEncoding == TIniEncoding::Utf8Bom ? kUtf8Bom : QByteArray();
-        for (const TLine& l : FLines) {
-            out += l.Bytes.isNull() ? l.Raw.toUtf8() : l.Bytes;
-            out += "\r\n";
-        }
+        out.reserve(FText.size() + FWritten.size() + 64);
+        for (const TSection& s : FSections)
+            for (const TLine& l : s.Lines) {
+                out += l.Bytes ? FLineBytes[l.Bytes - 1] : Text(l).toUtf8();
+                out += lineEnd;
+            }
         return out;
     }
-    QString text;
-    for (const TLine& l : FLines) {
-        text += l.Raw;
-        text += QLatin1String("\r\n");
-    }
-    switch (FEncoding) {
-    case TIniEncoding::Utf8:
-        return text.toUtf8();
-    case TIniEncoding::Utf8Bom:
-        return kUtf8Bom + text.toUtf8();
-    case TIniEncoding::Utf16LE: {
+    qsizetype size = 0;
+    for (const TSection& s : FSections)
+        for (const TLine& l : s.Lines)
+            size += qsizetype(l.Length) + lineEnd.size();
+    if (FEncoding == TIniEncoding::Utf16LE) {
+        QString text;
+        text.reserve(size);
+        for (const TSection& s : FSections)
+            for (const TLine& l : s.Lines) {
+                text += Text(l);
+                text += lineEnd;
+            }
         QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless);
         return kUtf16LEBom + QByteArray(enc(text));
     }
-    case TIniEncoding::Windows1250:
-        break;
-    }
-    return CodePages::TextToWin1250(text);
+    // One byte a character: the lines go straight into the bytes.
+    QByteArray out(size, Qt::Uninitialized);
+    char* p = out.data();
+    for (const TSection& s : FSections)
+        for (const TLine& l : s.Lines) {
+            CodePages::TextToWin1250(Text(l), p);
+            p += l.Length;
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+    return out;
 }
 
 void TIniFile::UpdateFile()

@@ -23,14 +23,19 @@
 //
 // Changes are kept in memory until UpdateFile(), which replaces the file as a
 // whole (a failed write leaves the old file as it was).
+//
+// The file's text is kept once, lines as places in it; sections and the keys
+// of large sections are found through indexes of their names, so reading,
+// looking up and writing take time and memory linear in the file.
 
 #include "common/Exception.h"
+#include "common/NameIndex.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 ORM_DECLARE_EXCEPTION(EIniFileError, Exception);
@@ -74,10 +79,13 @@ public:
     // Key names of a section in file order (each name once).
     QStringList ReadSection(const QString& section) const;
 
-    // The values of a section's keys as ReadString gives them, by key name
-    // case-folded (the first key of a name counts): one walk through the
-    // section for a reader of many keys.
-    QHash<QString, QString> ReadSectionValues(const QString& section) const;
+    // One walk for a reader of many names: onSection gets each section name
+    // as ReadSections() lists it; onKey gets each key name of the section as
+    // ReadSection() lists it, with its value as ReadString() gives it. The
+    // views are valid until the ini is changed.
+    void ForEachSection(const std::function<void(QStringView name)>& onSection) const;
+    void ForEachKey(const QString& section,
+                    const std::function<void(QStringView name, QStringView value)>& onKey) const;
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // Decimal, with an optional sign; "$" or "0x" introduce hexadecimal.
@@ -110,44 +118,80 @@ public:
     void UpdateFile();
 
     // Parsing helper shared with other readers of number texts.
-    static bool ParseInt64(const QString& text, int64_t& value);
+    static bool ParseInt64(QStringView text, int64_t& value);
 
 private:
     TIniFile() = default;
 
-    enum class TLineKind { Other, Section, Key };
+    // A line keeps only where its text is: in the file's text as read, or in
+    // the text of the lines the program wrote (Written); its name is counted
+    // from its start, and a key's value is what follows the "=" after the
+    // name, trimmed of blanks. Lines of a UTF-8 file whose bytes are no UTF-8
+    // keep those bytes (Bytes: 1 + their index), so they are written back as
+    // they were unless the program changes them.
+    enum class TLineKind : uint8_t { Other, Section, Key };
     struct TLine {
+        uint32_t Start = 0;
+        uint32_t Length = 0;
+        uint32_t NameStart = 0;
+        uint32_t NameLength = 0;
+        uint32_t Bytes = 0;
         TLineKind Kind = TLineKind::Other;
-        QString Raw;   // the line as read (Other, Section) or as written
-        QString Name;  // section or key name, trimmed
-        QString Value; // raw value text after "=", trimmed (Key)
-        QByteArray Bytes; // the bytes as read, when Raw cannot give them back
+        bool Written = false;
+        // A section or key of a name that an earlier one of the section or
+        // file holds already: it is kept but never read.
+        bool Repeated = false;
+    };
+    // The lines of a section, its header first. The lines before the first
+    // header are section 0, which has no header and is never found by name.
+    // A section with many lines has an index of the first key of each name
+    // (positions in Lines).
+    struct TSection {
+        std::vector<TLine> Lines;
+        TNameIndex Keys;
     };
 
     void Parse(const QByteArray& data);
-    void AddLine(const QString& raw, const QByteArray& bytes);
-    // Index of the section's header line, or -1.
-    int FindSection(const QString& section) const;
-    // Index of the key's line in the section starting at header `sec`, or -1.
-    int FindKey(int sec, const QString& key) const;
-    // One past the last line of the section whose header is at `sec`.
-    int SectionEnd(int sec) const;
-    // Where a new key of the section whose header is at `sec` goes.
-    int InsertPosition(int sec) const;
-    const TLine* FindValue(const QString& section, const QString& key) const;
+    void AddLine(std::vector<TLine>& pending, uint32_t start, uint32_t length, uint32_t bytes);
+    void EndSection(std::vector<TLine>& pending);
+    void IndexAllKeys();
+    // Room for the sections of a file about to be read.
+    void Reserve(size_t sections);
+    static void SplitLine(QStringView text, TLine& line);
 
+    QStringView Text(const TLine& l) const;
+    QStringView Name(const TLine& l) const { return Text(l).mid(l.NameStart, l.NameLength); }
+    QStringView Value(const TLine& l) const;
+
+    // The first section of the name, or -1.
+    int64_t FindSection(QStringView section) const;
+    // The position in the section's lines of the first key of the name, or -1.
+    int64_t FindKey(const TSection& s, QStringView key) const;
+    const TLine* FindValue(const QString& section, const QString& key) const;
+    // The indexes of section names and of a section's keys, and which names
+    // are repeated; a section of few lines has no index of its keys.
+    void IndexSections();
+    void IndexKeys(TSection& s);
+    // Where a new key of the section goes: after its last line that is not blank.
+    size_t InsertPosition(const TSection& s) const;
+
+    // A line of the program's own text, with the place of its name.
+    TLine WrittenLine(TLineKind kind, const QString& text, uint32_t nameStart, uint32_t nameLength);
+    // The line is replaced or removed: its written text is no longer needed.
+    void Drop(const TLine& l);
+    void CompactWritten();
     // Writes a value as it is to be stored (quoting done).
     void WriteValue(const QString& section, const QString& key, const QString& storedValue);
-    static QString UnquoteValue(const QString& stored);
+    static QStringView UnquoteValue(QStringView stored);
     static QString QuoteValue(const QString& value);
 
     QString FFileName;
     TIniEncoding FEncoding = TIniEncoding::Windows1250;
-    std::vector<TLine> FLines;
+    QString FText;                // the file as read
+    QString FWritten;             // the lines the program wrote
+    qsizetype FWrittenUnused = 0; // of FWritten, the text of lines replaced or removed since
+    std::vector<QByteArray> FLineBytes;
+    std::vector<TSection> FSections{1};
+    TNameIndex FSectionIndex; // the first section of each name
     bool FModified = false;
-    // The header line of each section name (case-folded; the first of a name
-    // counts), made on the first look-up after a change of the lines, so a
-    // look-up does not walk the file.
-    mutable QHash<QString, int> FSectionIndex;
-    mutable bool FSectionIndexValid = false;
 };

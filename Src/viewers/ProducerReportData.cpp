@@ -4,11 +4,16 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
+#include "common/NameIndex.h"
 #include "common/Logger.h"
 #include "common/ShortDateFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 TUnitText DamagedMemoryRemark{"FiscalMemory.ProducerReport.Data",
                               "Brak możliwości odczytu pamięci fiskalnej - pamięć fiskalna uszkodzona"};
@@ -76,14 +81,33 @@ int64_t ReadCounter(const TIniFile& ini, const QString& section, const QString& 
     return v < 0 ? def : v;
 }
 
+// A date value as read; text that is no date gives the default.
+TDateTime DateOr(QStringView value, TDateTime def, bool withTime)
+{
+    TDateTime v = 0;
+    if (!TryShortDateTextToDateTime(value.toString(), v))
+        return def;
+    return withTime ? v : std::floor(v);
+}
+
 TDateTime ReadDate(const TIniFile& ini, const QString& section, const QString& key, TDateTime def, bool withTime)
 {
     if (!ini.ValueExists(section, key))
         return def;
-    TDateTime v = 0;
-    if (!TryShortDateTextToDateTime(ini.ReadString(section, key, QString()), v))
-        return def;
-    return withTime ? v : std::floor(v);
+    return DateOr(ini.ReadString(section, key, QString()), def, withTime);
+}
+
+// An integer value as ReadInt64 and ReadInteger take it.
+int64_t NumberOr(QStringView value, int64_t def)
+{
+    int64_t v = 0;
+    return TIniFile::ParseInt64(value, v) ? v : def;
+}
+
+int32_t Int32Or(QStringView value, int32_t def)
+{
+    const int64_t v = NumberOr(value, def);
+    return v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max() ? def : int32_t(v);
 }
 
 void WriteLines(TIniFile& ini, const QString& section, const QString& key, const QStringList& lines)
@@ -93,49 +117,212 @@ void WriteLines(TIniFile& ini, const QString& section, const QString& key, const
         WriteStr(ini, section, key + QString::number(i), lines[i]);
 }
 
-// The highest N of the names Prefix + N (N written as decimal, from 0) among
-// Names, all case-folded; -1 when there is none.
-int32_t HighestIndex(const QList<QString>& names, const QString& prefix)
+// The index N of an entry named Prefix + N: N written in decimal from 0,
+// without a sign or leading zeros, within 32 bits; -1 for any other name.
+int32_t EntryIndex(QStringView name, QStringView prefix)
 {
-    const QString folded = prefix.toCaseFolded();
-    int32_t highest = -1;
-    for (const QString& name : names) {
-        if (!name.startsWith(folded))
-            continue;
-        bool ok = false;
-        const QStringView digits = QStringView(name).mid(folded.size());
-        const int32_t n = digits.toInt(&ok);
-        if (ok && n > highest && digits == QString::number(n))
-            highest = n;
+    if (name.size() <= prefix.size() || name.size() - prefix.size() > 10 ||
+        !name.startsWith(prefix, Qt::CaseInsensitive))
+        return -1;
+    const QStringView digits = name.mid(prefix.size());
+    if (digits.size() > 1 && digits.front() == u'0')
+        return -1;
+    int64_t n = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
     }
-    return highest;
+    return n > std::numeric_limits<int32_t>::max() ? -1 : int32_t(n);
 }
 
-// How many entries of a count to read. A count larger than the names that
-// could hold its entries (Room) cannot be the file's own: the entries
-// present are read, up to the highest index found, and the cut is logged.
-// Otherwise the count governs, and an entry missing within it has its
-// default.
-int32_t EntriesToRead(const TIniFile& ini, const QString& countKey, int32_t count, qsizetype room, int32_t highest)
+// The entries a count reads, in order: the place of each entry the file
+// holds, or null for a missing one (it has its default). Present holds the
+// index and place of every entry in the file; Room is the number of names
+// that could hold entries (the keys of the section, or the sections of the
+// file).
+//
+// A count within the room is the file's own: it governs, and an entry missing
+// within it has its default. A larger count cannot be the file's own: the
+// entries up to the highest index found are read and the cut is logged; where
+// even that would make more entries than the room, gaps the file cannot fill
+// are not made up, and only the entries present are read, in the order of
+// their indexes. Either way no more entries are made than the file has names.
+template <typename Place>
+std::vector<const Place*> EntriesToRead(const TIniFile& ini, const QString& countKey, int32_t count, size_t room,
+                                        std::vector<std::pair<int32_t, Place>>& present)
 {
-    if (count <= room)
-        return count;
-    const int32_t read = std::min(count, highest + 1);
-    WriteLog(Format(rstrCountBeyondEntries, ini.FileName(), countKey, count, read));
-    return read;
+    std::vector<const Place*> entries;
+    if (count <= 0)
+        return entries;
+    std::sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    int64_t read = count;
+    bool gapsRead = true;
+    if (size_t(count) > room) {
+        read = std::min<int64_t>(count, present.empty() ? 0 : int64_t(present.back().first) + 1);
+        gapsRead = size_t(read) <= room;
+    }
+    const auto end = std::lower_bound(present.begin(), present.end(), read,
+                                      [](const auto& entry, int64_t index) { return entry.first < index; });
+    if (gapsRead) {
+        entries.reserve(size_t(read));
+        auto next = present.begin();
+        for (int64_t i = 0; i < read; ++i)
+            entries.push_back(next != end && next->first == i ? &(next++)->second : nullptr);
+    } else {
+        entries.reserve(size_t(end - present.begin()));
+        for (auto it = present.begin(); it != end; ++it)
+            entries.push_back(&it->second);
+    }
+    if (size_t(count) > room)
+        WriteLog(Format(rstrCountBeyondEntries, ini.FileName(), countKey, count, qsizetype(entries.size())));
+    return entries;
 }
+
+// A list kept as Key0, Key1, ... with its count in KeyCount, gathered from
+// one walk through the keys of its section.
+class TLineList {
+public:
+    explicit TLineList(const QString& key) : FKey(key), FCountKey(key + QStringLiteral("Count")) {}
+
+    // Every key of the section, once (the first of its name).
+    void Take(QStringView name, QStringView value)
+    {
+        ++FRoom;
+        if (TNameIndex::Same(name, FCountKey)) {
+            FCountText = value;
+            FHasCount = true;
+            return;
+        }
+        const int32_t i = EntryIndex(name, FKey);
+        if (i >= 0)
+            FPresent.emplace_back(i, value);
+    }
+
+    // Appends the lines the count reads; without a count the list's current
+    // length is taken for it.
+    void Read(const TIniFile& ini, QStringList& lines)
+    {
+        const int32_t length = int32_t(lines.size());
+        const int32_t count = FHasCount ? Int32Or(FCountText, length) : length;
+        const std::vector<const QStringView*> entries = EntriesToRead(ini, FCountKey, count, FRoom, FPresent);
+        lines.reserve(lines.size() + qsizetype(entries.size()));
+        for (const QStringView* value : entries)
+            lines << (value ? value->toString() : QString());
+    }
+
+private:
+    QString FKey, FCountKey;
+    QStringView FCountText;
+    bool FHasCount = false;
+    size_t FRoom = 0;
+    std::vector<std::pair<int32_t, QStringView>> FPresent;
+};
 
 void ReadLines(const TIniFile& ini, const QString& section, const QString& key, QStringList& lines)
 {
-    const QString countKey = key + QStringLiteral("Count");
-    const int32_t count = ini.ReadInteger(section, countKey, int32_t(lines.size()));
-    if (count <= 0)
-        return;
-    const QHash<QString, QString> values = ini.ReadSectionValues(section);
-    const int32_t read = EntriesToRead(ini, countKey, count, values.size(), HighestIndex(values.keys(), key));
-    const QString prefix = key.toCaseFolded();
-    for (int32_t i = 0; i < read; ++i)
-        lines << values.value(prefix + QString::number(i));
+    TLineList list(key);
+    ini.ForEachKey(section, [&](QStringView name, QStringView value) { list.Take(name, value); });
+    list.Read(ini, lines);
+}
+
+// The keys of a period section in the order they are written, each with the
+// field it holds; found by name without regard to case when a file is read.
+enum class TPeriodField : uint8_t {
+    OdRaportu,
+    DoRaportu,
+    OdDaty,
+    DoDaty,
+    Stawka,
+    SprzedazPar,
+    SprzedazFak,
+    Waluta,
+    PodatekPar,
+    PodatekFak,
+    WalutaPodatku,
+    SprzedazParNO,
+    WalutaNO,
+};
+
+struct TPeriodKey {
+    QString Name;
+    TPeriodField Field;
+    size_t Letter;
+};
+
+struct TPeriodKeys {
+    std::vector<TPeriodKey> Keys;
+    TNameIndex Index;
+
+    const TPeriodKey* Find(QStringView name) const
+    {
+        const int64_t i = Index.Find(name, [this](uint32_t n) { return QStringView(Keys[n].Name); });
+        return i < 0 ? nullptr : &Keys[size_t(i)];
+    }
+};
+
+const TPeriodKeys& PeriodKeys()
+{
+    static const TPeriodKeys keys = [] {
+        using F = TPeriodField;
+        TPeriodKeys k;
+        auto add = [&k](const QString& name, F field, size_t letter) { k.Keys.push_back({name, field, letter}); };
+        add(QStringLiteral("OdRaportu"), F::OdRaportu, 0);
+        add(QStringLiteral("DoRaportu"), F::DoRaportu, 0);
+        add(QStringLiteral("OdDaty"), F::OdDaty, 0);
+        add(QStringLiteral("DoDaty"), F::DoDaty, 0);
+        for (size_t l = 0; l < size_t(VATLetterCount); ++l) {
+            const QChar L = QLatin1Char(VATLetters[l]);
+            add(QStringLiteral("Stawka") + L, F::Stawka, l);
+            add(QStringLiteral("SprzedazPar") + L, F::SprzedazPar, l);
+            add(QStringLiteral("SprzedazFak") + L, F::SprzedazFak, l);
+            add(QStringLiteral("Waluta") + L, F::Waluta, l);
+            add(QStringLiteral("PodatekPar") + L, F::PodatekPar, l);
+            add(QStringLiteral("PodatekFak") + L, F::PodatekFak, l);
+            add(QStringLiteral("WalutaPodatku") + L, F::WalutaPodatku, l);
+        }
+        add(QStringLiteral("SprzedazParNO"), F::SprzedazParNO, 0);
+        add(QStringLiteral("WalutaNO"), F::WalutaNO, 0);
+        for (uint32_t i = 0; i < k.Keys.size(); ++i)
+            k.Index.Add(i, [&k](uint32_t n) { return QStringView(k.Keys[n].Name); });
+        return k;
+    }();
+    return keys;
+}
+
+// The field of the period that a key holds, handed to Use (const when the
+// period is; a letter's record is made the period's own when it is not).
+template <typename Period, typename Use>
+void WithField(Period& p, const TPeriodKey& k, Use use)
+{
+    switch (k.Field) {
+    case TPeriodField::OdRaportu:
+        return use(p.OdRaportu);
+    case TPeriodField::DoRaportu:
+        return use(p.DoRaportu);
+    case TPeriodField::OdDaty:
+        return use(p.OdDaty);
+    case TPeriodField::DoDaty:
+        return use(p.DoDaty);
+    case TPeriodField::Stawka:
+        return use(p.VAT[k.Letter].Stawka);
+    case TPeriodField::SprzedazPar:
+        return use(p.VAT[k.Letter].SprzedazPar);
+    case TPeriodField::SprzedazFak:
+        return use(p.VAT[k.Letter].SprzedazFak);
+    case TPeriodField::Waluta:
+        return use(p.VAT[k.Letter].Waluta);
+    case TPeriodField::PodatekPar:
+        return use(p.VAT[k.Letter].PodatekPar);
+    case TPeriodField::PodatekFak:
+        return use(p.VAT[k.Letter].PodatekFak);
+    case TPeriodField::WalutaPodatku:
+        return use(p.VAT[k.Letter].WalutaPodatku);
+    case TPeriodField::SprzedazParNO:
+        return use(p.SprzedazParNO);
+    case TPeriodField::WalutaNO:
+        return use(p.WalutaNO);
+    }
 }
 
 struct TStringKey {
@@ -215,13 +402,19 @@ const QString kSprzedazNetto = QStringLiteral("SprzedazNetto");
 
 // ---- TVATData -------------------------------------------------------------------
 
+const TVATRecords::TArray& TVATRecords::Fresh()
+{
+    static const TArray fresh{};
+    return fresh;
+}
+
 void TVATData::Reset()
 {
     OdRaportu.clear();
     DoRaportu.clear();
     OdDaty = 0;
     DoDaty = 0;
-    VAT.fill(TVATRecord{});
+    VAT.Reset();
     SprzedazParNO = 0;
     WalutaNO = kPLN;
     Uwagi.clear();
@@ -230,49 +423,42 @@ void TVATData::Reset()
 void TVATData::Save(TIniFile& ini, int index) const
 {
     const QString s = kVATData + QString::number(index);
-    WriteStr(ini, s, QStringLiteral("OdRaportu"), OdRaportu);
-    WriteStr(ini, s, QStringLiteral("DoRaportu"), DoRaportu);
-    WriteDate(ini, s, QStringLiteral("OdDaty"), OdDaty, false);
-    WriteDate(ini, s, QStringLiteral("DoDaty"), DoDaty, false);
-    for (int l = 0; l < VATLetterCount; ++l) {
-        const QChar L = QLatin1Char(VATLetters[l]);
-        const TVATRecord& r = VAT[size_t(l)];
-        ini.WriteInt64(s, QStringLiteral("Stawka") + L, r.Stawka);
-        ini.WriteInt64(s, QStringLiteral("SprzedazPar") + L, r.SprzedazPar);
-        ini.WriteInt64(s, QStringLiteral("SprzedazFak") + L, r.SprzedazFak);
-        WriteStr(ini, s, QStringLiteral("Waluta") + L, r.Waluta);
-        ini.WriteInt64(s, QStringLiteral("PodatekPar") + L, r.PodatekPar);
-        ini.WriteInt64(s, QStringLiteral("PodatekFak") + L, r.PodatekFak);
-        WriteStr(ini, s, QStringLiteral("WalutaPodatku") + L, r.WalutaPodatku);
-    }
-    ini.WriteInt64(s, QStringLiteral("SprzedazParNO"), SprzedazParNO);
-    WriteStr(ini, s, QStringLiteral("WalutaNO"), WalutaNO);
+    for (const TPeriodKey& k : PeriodKeys().Keys)
+        WithField(*this, k, [&](const auto& field) {
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, QString>)
+                WriteStr(ini, s, k.Name, field);
+            else if constexpr (std::is_same_v<T, TDateTime>)
+                WriteDate(ini, s, k.Name, field, false);
+            else
+                ini.WriteInt64(s, k.Name, field);
+        });
     WriteLines(ini, s, QStringLiteral("Uwagi"), Uwagi);
 }
 
 void TVATData::Load(const TIniFile& ini, int index)
 {
+    // One walk through the section: each key found by its name, the first of
+    // a name counts, a missing key keeps the default.
     Reset();
-    const QString s = kVATData + QString::number(index);
-    OdRaportu = ReadStr(ini, s, QStringLiteral("OdRaportu"), OdRaportu);
-    DoRaportu = ReadStr(ini, s, QStringLiteral("DoRaportu"), DoRaportu);
-    OdDaty = ReadDate(ini, s, QStringLiteral("OdDaty"), OdDaty, false);
-    DoDaty = ReadDate(ini, s, QStringLiteral("DoDaty"), DoDaty, false);
-    for (int l = 0; l < VATLetterCount; ++l) {
-        const QChar L = QLatin1Char(VATLetters[l]);
-        TVATRecord& r = VAT[size_t(l)];
-        // The rate keeps the low 16 bits of the number read.
-        r.Stawka = uint16_t(ini.ReadInteger(s, QStringLiteral("Stawka") + L, r.Stawka));
-        r.SprzedazPar = ini.ReadInt64(s, QStringLiteral("SprzedazPar") + L, r.SprzedazPar);
-        r.SprzedazFak = ini.ReadInt64(s, QStringLiteral("SprzedazFak") + L, r.SprzedazFak);
-        r.Waluta = ReadStr(ini, s, QStringLiteral("Waluta") + L, r.Waluta);
-        r.PodatekPar = ini.ReadInt64(s, QStringLiteral("PodatekPar") + L, r.PodatekPar);
-        r.PodatekFak = ini.ReadInt64(s, QStringLiteral("PodatekFak") + L, r.PodatekFak);
-        r.WalutaPodatku = ReadStr(ini, s, QStringLiteral("WalutaPodatku") + L, r.WalutaPodatku);
-    }
-    SprzedazParNO = ini.ReadInt64(s, QStringLiteral("SprzedazParNO"), SprzedazParNO);
-    WalutaNO = ReadStr(ini, s, QStringLiteral("WalutaNO"), WalutaNO);
-    ReadLines(ini, s, QStringLiteral("Uwagi"), Uwagi);
+    const TPeriodKeys& keys = PeriodKeys();
+    TLineList remarks(QStringLiteral("Uwagi"));
+    ini.ForEachKey(kVATData + QString::number(index), [&](QStringView name, QStringView value) {
+        remarks.Take(name, value);
+        if (const TPeriodKey* k = keys.Find(name))
+            WithField(*this, *k, [&](auto& field) {
+                using T = std::decay_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    field = value.toString();
+                else if constexpr (std::is_same_v<T, TDateTime>)
+                    field = DateOr(value, field, false);
+                else if constexpr (std::is_same_v<T, uint16_t>)
+                    field = uint16_t(Int32Or(value, field)); // a rate keeps the low 16 bits of the number read
+                else
+                    field = NumberOr(value, field);
+            });
+    });
+    remarks.Read(ini, Uwagi);
 }
 
 // ---- TVATDataList -----------------------------------------------------------------
@@ -290,13 +476,22 @@ void TVATDataList::Load(const TIniFile& ini)
     const int32_t count = ini.ReadInteger(kVATData, QStringLiteral("Count"), 0);
     if (count <= 0)
         return;
-    QStringList sections = ini.ReadSections();
-    for (QString& name : sections)
-        name = name.toCaseFolded();
-    const int32_t read = EntriesToRead(ini, kVATData + QStringLiteral(".Count"), count, sections.size(),
-                                       HighestIndex(sections, kVATData));
-    for (int32_t i = 0; i < read; ++i)
-        Add().Load(ini, i);
+    size_t room = 0;
+    std::vector<std::pair<int32_t, int32_t>> present;
+    ini.ForEachSection([&](QStringView name) {
+        ++room;
+        const int32_t i = EntryIndex(name, kVATData);
+        if (i >= 0)
+            present.emplace_back(i, i);
+    });
+    const std::vector<const int32_t*> entries =
+        EntriesToRead(ini, kVATData + QStringLiteral(".Count"), count, room, present);
+    FItems.reserve(entries.size());
+    for (const int32_t* index : entries) {
+        TVATData& period = Add();
+        if (index)
+            period.Load(ini, *index);
+    }
 }
 
 // ---- TProducerReportData ----------------------------------------------------------

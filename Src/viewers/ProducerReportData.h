@@ -10,6 +10,9 @@
 // short date format (common/ShortDateFormat.h) and read in it or as
 // "YYYY-MM-DD". Files are written key by key into what the file already
 // holds: sections and keys beyond the current counts stay and are not read.
+// A count never makes more entries than the file has names to hold them
+// (Load logs a count beyond them), so loading takes time and memory linear
+// in the file.
 //
 // Counters are 64-bit; those the device counts up are never negative.
 //
@@ -21,6 +24,8 @@
 #include "common/Types.h"
 #include "common/UnitText.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -67,6 +72,30 @@ struct TVATRecord {
     QString WalutaPodatku = QStringLiteral("PLN");
 };
 
+// The seven letters of a period, A to G. Fresh periods share one set of
+// letters (as TVATRecord starts), copied on a period's first change through
+// the non-const index, so a file of many periods that hold few keys stays
+// small.
+class TVATRecords {
+public:
+    const TVATRecord& operator[](size_t letter) const { return FOwn ? FOwn->Records[letter] : Fresh()[letter]; }
+    TVATRecord& operator[](size_t letter)
+    {
+        if (!FOwn)
+            FOwn = new TOwn;
+        return FOwn->Records[letter];
+    }
+    void Reset() { FOwn.reset(); }
+
+private:
+    using TArray = std::array<TVATRecord, VATLetterCount>;
+    struct TOwn : QSharedData {
+        TArray Records;
+    };
+    static const TArray& Fresh();
+    QSharedDataPointer<TOwn> FOwn;
+};
+
 // One period of unchanged tax rates.
 class TVATData {
 public:
@@ -79,7 +108,7 @@ public:
     TDateTime OdDaty = 0;
     QString DoRaportu;
     TDateTime DoDaty = 0;
-    std::array<TVATRecord, VATLetterCount> VAT;
+    TVATRecords VAT;
     int64_t SprzedazParNO = 0;
     QString WalutaNO;
     QStringList Uwagi;

@@ -5,8 +5,11 @@
 // read. For scale, the time of only reading the file's bytes and decoding them
 // is printed as well.
 //
-//   keys.ini        one section with 1 000 000 keys        ReadSection
-//   sections.ini    1 000 000 sections                     ReadSections
+//   keys.ini        one section with 1 000 000 keys        ReadSection,
+//                                                          ReadString of every key,
+//                                                          every key written anew
+//   sections.ini    1 000 000 sections                     ReadSections,
+//                                                          a key read from every section
 //   duplicates.ini  1 000 000 sections of one name         EraseSection
 //
 // With --benchmark_repetitions=N the ratios are taken from the medians.
@@ -111,6 +114,51 @@ void BM_ReadSections_Sections(benchmark::State& state)
     }
 }
 
+QString KeyName(int i)
+{
+    char name[16];
+    return QString::fromLatin1(name, std::snprintf(name, sizeof name, "k%07d", i));
+}
+
+// Every key looked up by name, in another case than written.
+void BM_ReadEveryKey_Keys(benchmark::State& state)
+{
+    const TIniFile ini(FilePath("keys.ini"));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i = 0; i < Entries; ++i)
+            sum += ini.ReadInteger(QStringLiteral("s"), KeyName(i), 0);
+        if (sum != int64_t(Entries / 10) * 45)
+            state.SkipWithError("wrong values");
+    }
+}
+
+// The keys of keys.ini written one by one into an empty ini, then its bytes.
+void BM_WriteEveryKey_Keys(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TIniFile ini = TIniFile::FromBytes(QByteArray());
+        for (int i = 0; i < Entries; ++i)
+            ini.WriteInteger(QStringLiteral("S"), KeyName(i), i % 10);
+        benchmark::DoNotOptimize(ini.ToBytes().size());
+    }
+}
+
+// A key asked of every section (none holds one): each section found by name.
+void BM_ReadFromEverySection_Sections(benchmark::State& state)
+{
+    const TIniFile ini(FilePath("sections.ini"));
+    char name[16];
+    for (auto _ : state) {
+        int found = 0;
+        for (int i = 0; i < Entries; ++i)
+            found += ini.ValueExists(QString::fromLatin1(name, std::snprintf(name, sizeof name, "s%07d", i)),
+                                     QStringLiteral("k"));
+        if (found != 0 || !ini.SectionExists(QStringLiteral("s0999999")))
+            state.SkipWithError("wrong sections");
+    }
+}
+
 void BM_EraseSection_Duplicates(benchmark::State& state)
 {
     const TIniFile ini(FilePath("duplicates.ini"));
@@ -126,8 +174,11 @@ void BM_EraseSection_Duplicates(benchmark::State& state)
 
 BENCHMARK(BM_PlainRead_Keys)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReadSection_Keys)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadEveryKey_Keys)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_WriteEveryKey_Keys)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_PlainRead_Sections)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReadSections_Sections)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadFromEverySection_Sections)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_PlainRead_Duplicates)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_EraseSection_Duplicates)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_BytesRead_Keys)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -156,7 +207,10 @@ int main(int argc, char** argv)
     };
     std::printf("1 000 000 entries per file:\n");
     ratio("BM_ReadSection_Keys", "Keys");
+    ratio("BM_ReadEveryKey_Keys", "Keys");
+    ratio("BM_WriteEveryKey_Keys", "Keys");
     ratio("BM_ReadSections_Sections", "Sections");
+    ratio("BM_ReadFromEverySection_Sections", "Sections");
     ratio("BM_EraseSection_Duplicates", "Duplicates");
     std::fflush(stdout);
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -323,6 +324,95 @@ TEST(IniFile, DuplicateNamesAreListedOnceAndErasedTogether)
     EXPECT_TRUE(ini.Modified());
     ini.EraseSection("b");
     EXPECT_EQ(ini.ToBytes(), QByteArray("top=1\r\n[c]\r\ny=5\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+// A section of few lines is walked, one of many looked up through an index of
+// its keys; both answer alike: the first key of a name counts, a deleted key
+// uncovers the next of its name, a new key goes after the last line that is
+// not blank, and a key written again keeps its place.
+TEST(IniFile, SmallAndLargeSectionsAnswerAlike)
+{
+    for (const int fillers : {1, 40}) {
+        SCOPED_TRACE(fillers);
+        QByteArray head = "[S]\r\n", filler;
+        for (int i = 0; i < fillers; ++i)
+            filler += "f" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+        TIniFile ini = TIniFile::FromBytes(head + filler + "Key=first\r\nKEY=second\r\n\r\n \r\n[T]\r\nKey=t\r\n");
+        EXPECT_EQ(ini.ReadString("s", " key ", "-"), QString("first"));
+        EXPECT_EQ(ini.ReadInteger("S", "F0", -1), 0);
+        EXPECT_EQ(ini.ReadSection("S").size(), fillers + 1);
+        EXPECT_EQ(ini.ReadSection("S").last(), QString("Key"));
+        ini.DeleteKey("S", "kEy");
+        EXPECT_EQ(ini.ReadString("S", "key", "-"), QString("second"));
+        ini.WriteString("S", "New", "v");
+        ini.WriteString("s", "new", "w");
+        ini.WriteString("S", "Key", "third");
+        EXPECT_EQ(ini.ReadString("S", "NEW", "-"), QString("w"));
+        EXPECT_EQ(ini.ReadString("T", "key", "-"), QString("t"));
+        EXPECT_EQ(ini.ToBytes(), head + filler + "Key=third\r\nnew=w\r\n\r\n \r\n[T]\r\nKey=t\r\n");
+        ini.DeleteKey("S", "key");
+        EXPECT_FALSE(ini.ValueExists("S", "Key"));
+        EXPECT_TRUE(ini.ValueExists("S", "new"));
+    }
+}
+
+// Writing the same keys over and over keeps the file as last written (the
+// text of replaced lines is let go of on the way).
+TEST(IniFile, KeysWrittenOverAndOverKeepTheLastValues)
+{
+    TIniFile ini = TIniFile::FromBytes("; kept\r\n[A]\r\nk0=read\r\n");
+    const int keys = 5, rounds = 20000;
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < keys; ++k)
+            ini.WriteString(k % 2 ? "B" : "A", "k" + QString::number(k), QString(10 + (r + k) % 7, QChar(u'a' + k)));
+    ini.DeleteKey("A", "k2");
+    QByteArray expected = "; kept\r\n[A]\r\n";
+    for (const int k : {0, 4})
+        expected += "k" + QByteArray::number(k) + "=" + QByteArray(10 + (rounds - 1 + k) % 7, char('a' + k)) + "\r\n";
+    expected += "[B]\r\n";
+    for (const int k : {1, 3})
+        expected += "k" + QByteArray::number(k) + "=" + QByteArray(10 + (rounds - 1 + k) % 7, char('a' + k)) + "\r\n";
+    EXPECT_EQ(ini.ToBytes(), expected);
+    ini.EraseSection("a");
+    ini.WriteString("A", "x", "1");
+    EXPECT_EQ(ini.ToBytes(), "; kept\r\n" + expected.mid(expected.indexOf("[B]")) + "[A]\r\nx=1\r\n");
+}
+
+// Look-ups and writes take time linear in the file: every key of a section of
+// 100 000 read one by one, 20 000 sections written key by key, then keys
+// added to the first of them. A walk through the section or the file per key
+// would take minutes.
+TEST(IniFile, LookUpsAndWritesAreLinear)
+{
+    const int keys = 100000, sections = 20000;
+    QByteArray data = "[S]\r\n";
+    for (int i = 0; i < keys; ++i)
+        data += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    QElapsedTimer clock;
+    clock.start();
+    const TIniFile big = TIniFile::FromBytes(data);
+    int64_t sum = 0;
+    for (int i = 0; i < keys; ++i)
+        sum += big.ReadInteger("S", "KEY" + QString::number(i), 0);
+    EXPECT_EQ(sum, int64_t(keys) * (keys - 1) / 2);
+
+    TIniFile written = TIniFile::FromBytes(QByteArray());
+    for (int i = 0; i < sections; ++i) {
+        written.WriteInteger("P" + QString::number(i), "a", i);
+        written.WriteQuotedString("P" + QString::number(i), "b", "x");
+    }
+    for (int i = 0; i < sections; ++i)
+        written.WriteInteger("P0", "c" + QString::number(i), i);
+    const TIniFile back = TIniFile::FromBytes(written.ToBytes());
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(back.ReadSections().size(), sections);
+    EXPECT_EQ(back.ReadSection("P0").size(), sections + 2);
+    EXPECT_EQ(back.ReadString("P19999", "b", "-"), QString("x"));
+    EXPECT_EQ(back.ReadInteger("P0", "c19999", -1), 19999);
 }
 
 } // namespace

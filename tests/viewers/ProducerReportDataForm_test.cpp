@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,40 @@ TEST_F(ProducerReportFormTest, TaxRatePagesComeAndGo)
     EXPECT_FALSE(f.PageControl->isTabVisible(0));
     EXPECT_EQ(W<QComboBox>(f, QStringLiteral("Zmiana1WalutaA"))->currentText(), QString());
     EXPECT_EQ(W<QLineEdit>(f, QStringLiteral("Zmiana1SprzedazParA"))->text(), QString());
+}
+
+// A data file of as many periods as the up-down offers fills and leaves the
+// pages in time linear in their number: the rate group is painted once, the
+// shown page chosen once, the fields of the pages that go leave the list in
+// one pass (once per edit, page and field it took five times as long).
+TEST_F(ProducerReportFormTest, ManyPeriodsComeAndGoAtOnce)
+{
+    const int periods = 100;
+    TProducerReportData many;
+    for (int i = 0; i < periods; ++i)
+        many.VATData.Add().OdRaportu = QString::number(i + 1);
+    TProducerReportDataForm f;
+    const size_t base = f.Fields().size() - f.TaxRatePage(1).Fields.size();
+    QElapsedTimer clock;
+    clock.start();
+    f.SetReportData(&many);
+    ASSERT_EQ(f.TaxRatePageCount(), periods);
+    EXPECT_EQ(f.Fields().size(), base + periods * f.TaxRatePage(1).Fields.size());
+    EXPECT_EQ(f.PageControl->currentIndex(), periods - 1);
+    EXPECT_EQ(W<QLineEdit>(f, QStringLiteral("Zmiana100OdRaportu"))->text(), QStringLiteral("100"));
+    EXPECT_TRUE(FieldIsMarked(W(f, QStringLiteral("Zmiana100StawkaG"))));
+
+    TProducerReportData one;
+    one.VATData.Add().VAT[1].Stawka = 800;
+    f.SetReportData(&one);
+    EXPECT_LT(clock.elapsed(), 8000);
+    ASSERT_EQ(f.TaxRatePageCount(), 1);
+    EXPECT_EQ(f.Fields().size(), base + f.TaxRatePage(1).Fields.size());
+    EXPECT_EQ(f.PageControl->currentIndex(), 0);
+    EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("Zmiana2OdRaportu")), nullptr);
+    EXPECT_FALSE(FieldIsMarked(W(f, QStringLiteral("Zmiana1StawkaA"))));
+    EXPECT_EQ(f.ReportData()->VATData.Count(), 1);
+    EXPECT_EQ(f.ReportData()->VATData[0].VAT[1].Stawka, 800);
 }
 
 TEST_F(ProducerReportFormTest, CurrencyGroupsChangeTogether)

@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/Logger.h"
 #include "common/ShortDateFormat.h"
+#include "support/ProcessMemory.h"
 #include "support/TestDates.h"
 #include "support/TempFolderTest.h"
 #include "viewers/ProducerReportData.h"
@@ -238,64 +239,178 @@ TEST_F(ProducerReportDataTest, MissingKeysKeepTheDefaultsAndKeysMatchInAnyCase)
     EXPECT_EQ(d.DataProtokolu, std::floor(NowDateTime()));
 }
 
-// A count is bounded by what the file holds: a count larger than the keys of
-// its section (the periods: the sections of the file) reads the entries
-// present up to the highest index found and is logged; a count within that
-// room keeps the defaults of missing entries.
-TEST_F(ProducerReportDataTest, CountsBeyondTheFileReadTheEntriesPresent)
+// A count says how many entries from index 0 a list has, bounded by what the
+// file holds. A count within the names that could hold its entries (the keys
+// of its section; for the periods, the sections of the file) governs: entries
+// beyond it are not read and a missing entry within it has its default. A
+// larger count is logged with the number read: the entries present up to the
+// highest index found, missing ones with their defaults, unless that would
+// make more entries than the file has names; then only the entries present
+// are read, in the order of their indexes. A file that claims two billion
+// entries reads at once and in little memory.
+TEST_F(ProducerReportDataTest, CountsReadTheEntriesTheFileHolds)
 {
     struct TCase {
         const char* Name;
         QByteArray File;
-        int Periods;
+        QStringList Periods;                       // each period's OdRaportu, in order
         QStringList Uwagi, Przeglady, PeriodUwagi; // PeriodUwagi: of the first period
         const char* Logged;                        // the count key named in the log, or null
+        int Read;                                  // the number the log says was read
     };
-    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), none;
     const TCase cases[] = {
-        {"periods_at_the_int32_limit", "[VATData]\r\nCount=2147483647\r\n", 0, {}, {}, {}, "VATData.Count"},
-        {"periods_beyond_with_a_gap",
-         "[VATData]\r\nCount=1000000\r\n[VATData0]\r\n[VATData2]\r\nUwagiCount=1\r\n",
-         3,
+        // Counts within the file.
+        {"count_within_room_keeps_defaults_of_gaps",
+         "[Main]\r\nUwagiCount=3\r\nUwagi2=c\r\nUwagi0=a\r\n",
+         {},
+         {a, none, c},
          {},
          {},
-         {},
-         "VATData.Count"},
+         nullptr,
+         0},
         {"periods_within_room_keep_defaults",
-         "[VATData]\r\nCount=3\r\n[VATData0]\r\n[VATData2]\r\n",
-         3,
+         "[VATData]\r\nCount=3\r\n[VATData0]\r\n[VATData2]\r\nOdRaportu=\"c\"\r\n",
+         {none, none, c},
          {},
          {},
          {},
-         nullptr},
-        {"remarks_at_the_int32_limit",
-         "[Main]\r\nUwagiCount=2147483647\r\nUwagi0=a\r\nUwagi1=b\r\n",
-         0,
+         nullptr,
+         0},
+        {"count_below_the_highest_index",
+         "[VATData]\r\nCount=2\r\n[VATData0]\r\nOdRaportu=\"a\"\r\n[VATData1]\r\nOdRaportu=\"b\"\r\n"
+         "[VATData2]\r\nOdRaportu=\"c\"\r\n",
          {a, b},
          {},
          {},
-         "UwagiCount"},
+         {},
+         nullptr,
+         0},
+        {"no_count_negative_or_unreadable",
+         "[Main]\r\nUwagiCount=abc\r\nUwagi0=a\r\nPrzegladyTechniczne0=b\r\n"
+         "[VATData]\r\nCount=-1\r\n[VATData0]\r\n",
+         {},
+         {},
+         {},
+         {},
+         nullptr,
+         0},
+        {"zero_count_of_period_remarks",
+         "[VATData]\r\nCount=1\r\n[VATData0]\r\nUwagiCount=0\r\nUwagi0=c\r\n",
+         {none},
+         {},
+         {},
+         {},
+         nullptr,
+         0},
+        {"first_key_and_first_section_of_a_name_count",
+         "[Main]\r\nUwagiCount=1\r\nUwagi0=a\r\nUWAGI0=b\r\n[main]\r\nUwagi0=c\r\n"
+         "[VATData]\r\nCount=1\r\n[VATData0]\r\nOdRaportu=\"a\"\r\n[vatdata0]\r\nOdRaportu=\"b\"\r\n",
+         {a},
+         {a},
+         {},
+         {},
+         nullptr,
+         0},
+        // Counts beyond the file: the entries present up to the highest index.
+        {"periods_at_the_int32_limit", "[VATData]\r\nCount=2147483647\r\n", {}, {}, {}, {}, "VATData.Count", 0},
+        {"periods_beyond_with_a_gap",
+         "[VATData]\r\nCount=1000000\r\n[VATData0]\r\n[VATData2]\r\nUwagiCount=1\r\n",
+         {none, none, none},
+         {},
+         {},
+         {},
+         "VATData.Count",
+         3},
+        {"remarks_at_the_int32_limit",
+         "[Main]\r\nUwagiCount=2147483647\r\nUwagi0=a\r\nUwagi1=b\r\n",
+         {},
+         {a, b},
+         {},
+         {},
+         "UwagiCount",
+         2},
         {"reviews_beyond",
          "[Main]\r\nPrzegladyTechniczneCount=1000000\r\nprzegladytechniczne1=b\r\n",
-         0,
          {},
-         {QString(), b},
          {},
-         "PrzegladyTechniczneCount"},
+         {none, b},
+         {},
+         "PrzegladyTechniczneCount",
+         2},
         {"period_remarks_beyond",
          "[VATData]\r\nCount=1\r\n[VATData0]\r\nUwagiCount=2147483647\r\nUwagi0=a\r\n",
-         1,
+         {none},
          {},
          {},
          {a},
-         "UwagiCount"},
+         "UwagiCount",
+         1},
         {"index_written_otherwise_is_no_entry",
-         "[Main]\r\nUwagiCount=99\r\nUwagi01=a\r\nUwagi+1=b\r\n",
-         0,
+         "[Main]\r\nUwagiCount=99\r\nUwagi01=a\r\nUwagi+1=b\r\nUwagi-1=c\r\nUwagi2147483648=d\r\n",
          {},
          {},
          {},
-         "UwagiCount"},
+         {},
+         "UwagiCount",
+         0},
+        // A high index alone: only the entries present, in index order.
+        {"period_alone_at_the_int32_limit",
+         "[VATData]\r\nCount=2147483647\r\n[VATData2147483646]\r\nOdRaportu=\"a\"\r\nStawkaA=2300\r\n",
+         {a},
+         {},
+         {},
+         {},
+         "VATData.Count",
+         1},
+        {"period_alone_at_a_million",
+         "[VATData]\r\nCount=1000000\r\n[VATData999999]\r\nOdRaportu=\"b\"\r\n",
+         {b},
+         {},
+         {},
+         {},
+         "VATData.Count",
+         1},
+        {"remark_alone_at_the_int32_limit",
+         "[Main]\r\nUwagiCount=2147483647\r\nUwagi2147483646=a\r\n",
+         {},
+         {a},
+         {},
+         {},
+         "UwagiCount",
+         1},
+        {"review_alone_at_a_million",
+         "[Main]\r\nPrzegladyTechniczneCount=1000000\r\nPrzegladyTechniczne999999=b\r\n",
+         {},
+         {},
+         {b},
+         {},
+         "PrzegladyTechniczneCount",
+         1},
+        {"period_remark_alone_at_the_int32_limit",
+         "[VATData]\r\nCount=1\r\n[VATData0]\r\nUwagiCount=2147483647\r\nUwagi2147483646=c\r\n",
+         {none},
+         {},
+         {},
+         {c},
+         "UwagiCount",
+         1},
+        {"entries_present_in_index_order",
+         "[Main]\r\nUwagiCount=1000\r\nUwagi500=b\r\nUwagi0=a\r\nUwagi70=c\r\nUwagi1000=d\r\n",
+         {},
+         {a, c, b},
+         {},
+         {},
+         "UwagiCount",
+         3},
+        {"entries_present_below_the_count",
+         "[VATData]\r\nCount=5\r\n[VATData1]\r\nOdRaportu=\"a\"\r\n[VATData9]\r\nOdRaportu=\"b\"\r\n",
+         {a},
+         {},
+         {},
+         {},
+         "VATData.Count",
+         1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -303,25 +418,109 @@ TEST_F(ProducerReportDataTest, CountsBeyondTheFileReadTheEntriesPresent)
         auto logger = std::make_shared<TLogger>(logs.path() + "/test.log");
         AppServices::SetLogger(logger);
         TempFolder::WriteFile(P("c.dane"), c.File);
+        const bool peakKnown = ProcessMemory::ResetPeak();
+        const int64_t before = ProcessMemory::StatusKilobytes("VmRSS:");
         QElapsedTimer clock;
         clock.start();
         TProducerReportData d;
         d.Load(TIniFile(P("c.dane")), TProducerReportDataRange::All);
         EXPECT_LT(clock.elapsed(), 2000);
+        if (peakKnown) {
+            EXPECT_LT(ProcessMemory::StatusKilobytes("VmHWM:") - before, 64 * 1024);
+        }
         AppServices::SetLogger(nullptr);
-        EXPECT_EQ(d.VATData.Count(), c.Periods);
+        QStringList periods;
+        for (const TVATData& p : d.VATData)
+            periods << p.OdRaportu;
+        EXPECT_EQ(periods, c.Periods);
         EXPECT_EQ(d.Uwagi, c.Uwagi);
         EXPECT_EQ(d.PrzegladyTechniczne, c.Przeglady);
-        if (d.VATData.Count() > 0)
+        if (d.VATData.Count() > 0) {
             EXPECT_EQ(d.VATData[0].Uwagi, c.PeriodUwagi);
-        for (int i = 0; i < d.VATData.Count(); ++i)
-            EXPECT_EQ(d.VATData[i].VAT[0].Stawka, 9999);
+        }
         const QString log = CodePages::Win1250ToText(TempFolder::ReadFile(logger->FileName()));
         if (c.Logged)
-            EXPECT_TRUE(log.contains(QStringLiteral("liczba %1=").arg(QLatin1String(c.Logged)))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("liczba %1=").arg(QLatin1String(c.Logged))) &&
+                        log.contains(QStringLiteral("odczytano %1.").arg(c.Read)))
+                << log.toStdString();
         else
             EXPECT_FALSE(log.contains(QStringLiteral("przekracza"))) << log.toStdString();
     }
+}
+
+// A period section holds its keys in the order of the file format, each
+// letter's seven keys from A to G, its remarks last.
+TEST_F(ProducerReportDataTest, APeriodIsWrittenKeyByKeyInTheFormatsOrder)
+{
+    TProducerReportData d;
+    TVATData& p = d.VATData.Add();
+    p.OdRaportu = QStringLiteral("12");
+    p.DoRaportu = QStringLiteral("345");
+    p.OdDaty = DT(2020, 1, 5);
+    p.DoDaty = DT(2021, 12, 31);
+    for (int l = 0; l < VATLetterCount; ++l) {
+        p.VAT[l].Stawka = uint16_t(100 + l);
+        p.VAT[l].SprzedazPar = 1000 + l;
+        p.VAT[l].SprzedazFak = -2000 - l;
+        p.VAT[l].Waluta = QStringLiteral("W%1").arg(l);
+        p.VAT[l].PodatekPar = 3000000000LL + l;
+        p.VAT[l].PodatekFak = 4000 + l;
+        p.VAT[l].WalutaPodatku = QStringLiteral("P%1").arg(l);
+    }
+    p.SprzedazParNO = 55;
+    p.WalutaNO = QStringLiteral("EUR");
+    p.Uwagi << QStringLiteral("pierwsza") << QStringLiteral("druga");
+    TIniFile ini = TIniFile::FromBytes(QByteArray());
+    d.Save(ini, TProducerReportDataRange::All);
+    const QByteArray file = ini.ToBytes();
+
+    QByteArray expected = "[VATData0]\r\nOdRaportu=\"12\"\r\nDoRaportu=\"345\"\r\nOdDaty=05.01.2020\r\n"
+                          "DoDaty=31.12.2021\r\n";
+    for (int l = 0; l < VATLetterCount; ++l) {
+        const char L = char('A' + l);
+        const QByteArray n = QByteArray::number(l);
+        auto line = [&](const char* key, const QByteArray& value) {
+            expected += QByteArray(key) + L + "=" + value + "\r\n";
+        };
+        line("Stawka", QByteArray::number(100 + l));
+        line("SprzedazPar", QByteArray::number(1000 + l));
+        line("SprzedazFak", QByteArray::number(-2000 - l));
+        line("Waluta", "\"W" + n + "\"");
+        line("PodatekPar", QByteArray::number(3000000000LL + l));
+        line("PodatekFak", QByteArray::number(4000 + l));
+        line("WalutaPodatku", "\"P" + n + "\"");
+    }
+    expected += "SprzedazParNO=55\r\nWalutaNO=\"EUR\"\r\nUwagiCount=2\r\nUwagi0=\"pierwsza\"\r\n"
+                "Uwagi1=\"druga\"\r\n";
+    const qsizetype at = file.indexOf("[VATData0]");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(file.mid(at), expected);
+    EXPECT_TRUE(file.contains("[VATData]\r\nCount=1\r\n[VATData0]"));
+    ExpectSame(d, RoundTrip(d));
+}
+
+// Periods share the letters of a fresh period until they change them: a
+// change, a copy or a reset touches one period only.
+TEST_F(ProducerReportDataTest, APeriodsLettersAreItsOwn)
+{
+    TVATData fresh, changed;
+    changed.VAT[2].Stawka = 800;
+    changed.VAT[2].Waluta = QStringLiteral("EUR");
+    TVATData copy = changed;
+    copy.VAT[2].Stawka = 500;
+    copy.VAT[6].PodatekPar = 7;
+    EXPECT_EQ(fresh.VAT[2].Stawka, 9999);
+    EXPECT_EQ(changed.VAT[2].Stawka, 800);
+    EXPECT_EQ(changed.VAT[6].PodatekPar, 0);
+    EXPECT_EQ(copy.VAT[2].Stawka, 500);
+    EXPECT_EQ(copy.VAT[2].Waluta, QStringLiteral("EUR"));
+    changed.Reset();
+    EXPECT_EQ(changed.VAT[2].Stawka, 9999);
+    EXPECT_EQ(changed.VAT[2].Waluta, QStringLiteral("PLN"));
+    EXPECT_EQ(copy.VAT[2].Stawka, 500);
+    const TVATData fresh2;
+    EXPECT_EQ(fresh2.VAT[2].Stawka, 9999);
+    EXPECT_EQ(fresh2.VAT[6].PodatekPar, 0);
 }
 
 // Loading is linear in the file: many remark lines and many periods of a

@@ -40,8 +40,10 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 TUnitText rstrProducerReportFillField{"FiscalMemory.ProducerReport.Data", "Uzupełnij pole \"%s\"."};
 TUnitText rstrProducerReportChooseField{"FiscalMemory.ProducerReport.Data", "Dokonaj wyboru w polu \"%s\"."};
@@ -660,18 +662,28 @@ void TProducerReportDataForm::ApplyVariant(TTaxRatePage& page)
 void TProducerReportDataForm::SetTaxRatePageCount(int count)
 {
     const int pages = std::max(count, 1);
-    while (int(FPages.size()) > pages) {
-        TTaxRatePage& last = FPages.back();
-        for (QWidget* f : last.Fields)
-            FFields.erase(std::remove(FFields.begin(), FFields.end(), f), FFields.end());
-        PageControl->removeTab(PageControl->indexOf(last.Page));
-        delete last.Page;
-        FPages.pop_back();
+    if (int(FPages.size()) > pages) {
+        // The fields of the pages that go leave the list in one pass, and the
+        // page shown moves once to where removing the pages one by one from
+        // the end would leave it: many pages go in time linear in their number.
+        std::unordered_set<const QWidget*> gone;
+        for (size_t i = size_t(pages); i < FPages.size(); ++i)
+            gone.insert(FPages[i].Fields.begin(), FPages[i].Fields.end());
+        FFields.erase(std::remove_if(FFields.begin(), FFields.end(), [&](const QWidget* f) { return gone.count(f); }),
+                      FFields.end());
+        if (PageControl->currentIndex() >= pages)
+            PageControl->setCurrentIndex(pages - 1);
+        while (int(FPages.size()) > pages) {
+            PageControl->removeTab(PageControl->indexOf(FPages.back().Page));
+            delete FPages.back().Page;
+            FPages.pop_back();
+        }
     }
     if (!FPages.empty())
         PageControl->setTabVisible(0, count > 0);
     if (int(FPages.size()) == count)
         return;
+    const int pagesBefore = int(FPages.size());
     while (int(FPages.size()) < std::max(count, 1)) {
         const int n = int(FPages.size()) + 1;
         TTaxRatePage page = CreateTaxRatePage(n);
@@ -684,8 +696,11 @@ void TProducerReportDataForm::SetTaxRatePageCount(int count)
             AddField(f);
         ApplyVariant(page);
         FPages.push_back(std::move(page));
-        PageControl->setCurrentWidget(FPages.back().Page);
     }
+    // The last page made is shown; chosen once, since each choice walks the
+    // widgets of every page.
+    if (int(FPages.size()) > pagesBefore)
+        PageControl->setCurrentWidget(FPages.back().Page);
     if (!FPages.empty())
         PageControl->setTabVisible(0, count > 0);
     UpdateFieldColors();
@@ -955,15 +970,8 @@ void TProducerReportDataForm::TextChange(QWidget* sender)
         return;
     }
     if (qobject_cast<QLineEdit*>(sender) && mark == MarkRateGroup) {
-        if (!sender->isEnabled())
-            return;
-        bool allEmpty = true;
-        for (QWidget* f : FFields)
-            if (FieldMark(f) == MarkRateGroup && qobject_cast<QLineEdit*>(f) && !FieldIsEmpty(f))
-                allEmpty = false;
-        for (QWidget* f : FFields)
-            if (FieldMark(f) == MarkRateGroup && qobject_cast<QLineEdit*>(f))
-                PaintField(f, allEmpty);
+        if (sender->isEnabled())
+            PaintRateGroup();
         return;
     }
     if (sender->isEnabled() && mark < 0)
@@ -972,11 +980,34 @@ void TProducerReportDataForm::TextChange(QWidget* sender)
         PrzyczynaChange();
 }
 
+void TProducerReportDataForm::PaintRateGroup()
+{
+    bool allEmpty = true;
+    for (QWidget* f : FFields)
+        if (FieldMark(f) == MarkRateGroup && qobject_cast<QLineEdit*>(f) && !FieldIsEmpty(f)) {
+            allEmpty = false;
+            break;
+        }
+    for (QWidget* f : FFields)
+        if (FieldMark(f) == MarkRateGroup && qobject_cast<QLineEdit*>(f))
+            PaintField(f, allEmpty);
+}
+
 void TProducerReportDataForm::UpdateFieldColors()
 {
-    for (QWidget* f : FFields)
-        if (f != PrzyczynaDokonaniaOdczytu)
+    // The rate group is painted once for all its edits (once per edit would
+    // grow with the square of the periods).
+    bool rates = false;
+    for (QWidget* f : FFields) {
+        if (f == PrzyczynaDokonaniaOdczytu)
+            continue;
+        if (FieldMark(f) == MarkRateGroup && qobject_cast<QLineEdit*>(f))
+            rates = rates || f->isEnabled();
+        else
             TextChange(f);
+    }
+    if (rates && !FFilling)
+        PaintRateGroup();
     // The reason last decides whether the other reason is required.
     TextChange(PrzyczynaDokonaniaOdczytu);
 }

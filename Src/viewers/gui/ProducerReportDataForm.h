@@ -145,6 +145,8 @@ private:
     void Connect(QWidget* field);
     void ApplyVariant(TTaxRatePage& page);
     void WalutaChange(QComboBox* sender);
+    // The rate edits of all pages, painted together while all are empty.
+    void PaintRateGroup();
     void PrzyczynaChange();
     bool OnHiddenPage(const QWidget* field) const;
     void ShowField(QWidget* field);
