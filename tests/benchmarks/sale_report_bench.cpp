@@ -1,11 +1,14 @@
 // The sale, goods and aggregated goods reports over 100 000 receipts held in
 // memory, each next to parsing the same JPKs alone (the least any report must
 // do); prints the ratio (report / parsing, fastest of three runs each) of each
-// at the end. Goal: within 2x. Where processors differ in speed (a virtual
+// at the end. Goal: within 2x. Each report's file is held to the digest kept
+// for the reports' files test. Where processors differ in speed (a virtual
 // machine's may), run it on one (taskset -c N) to compare runs.
+#include "common/Format.h"
 #include "common/Json.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
+#include "support/GeneratedReceipts.h"
 #include "support/RecordingServices.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,56 +30,9 @@ namespace {
 
 constexpr int DocumentCount = 100000;
 
-// Receipts as devices write them: a few goods, tax table, totals, payments.
-class TMemorySource : public ISaleReportSource {
-public:
-    TMemorySource()
-    {
-        const char* goods[] = {"Chleb", "Mleko 3,2%", "Woda", "Mas\xB3o", "Jab\xB3ka", "Kawa", "Herbata", "Ser"};
-        FJPKs.reserve(DocumentCount);
-        for (int i = 0; i < DocumentCount; ++i) {
-            QByteArray items;
-            for (int k = 0; k < 4; ++k) {
-                const int g = (i + k * 3) % 8;
-                items += QByteArray(k ? "," : "") + "{\"towar\":{\"nazwa\":\"" + goods[g] + "\",\"idStPTU\":\"" +
-                         char('A' + g % 3) + "\",\"ilosc\":\"" + QByteArray::number(k + 1) + " szt\",\"cena\":" +
-                         QByteArray::number(100 + g) + ",\"brutto\":" + QByteArray::number((100 + g) * (k + 1)) +
-                         "}}";
-            }
-            FJPKs.push_back(
-                "{\"JPKID\":" + QByteArray::number(i + 1) +
-                ",\"naglowek\":{\"nrUnik\":\"ABC12345678\",\"dataJPK\":\"2024-05-06T10:00:00Z\"},\"content\":[{"
-                "\"paragon\":{\"nrDok\":" +
-                QByteArray::number(i + 10) + ",\"nrParag\":\"" + QByteArray::number(i) +
-                "\",\"nrKasy\":\"K1\",\"kasjer\":\"Anna\",\"zakSprzed\":\"2024-05-06T10:" +
-                QByteArray::number(10 + i % 50) +
-                ":00Z\",\"podsum\":{\"sprzedNO\":0,\"sumaBrutto\":1000,\"sumaOpust\":0,\"waluta\":\"PLN\"},"
-                "\"pozycja\":[" +
-                items +
-                "],\"stPTU\":[{\"id\":\"A\",\"wart\":2300},{\"id\":\"B\",\"wart\":800},{\"id\":\"C\",\"wart\":500}],"
-                "\"sumaNetto\":[{\"idStPTU\":\"A\",\"vat\":187,\"brutto\":1000}],"
-                "\"platnosc\":[{\"forma\":1,\"nazwa\":\"Got\xF3wka\",\"wart\":1000}]}}]}\r\n");
-        }
-    }
-    int64_t GetFilteredIndexCount() const override { return DocumentCount; }
-    TPMDocumentType GetDocumentType(int64_t) const override { return TPMDocumentType::Receipt; }
-    std::unique_ptr<TJSONValue> LoadJPKObject(int64_t i) const override
-    {
-        return TPM::ParseJPKObject(FJPKs[static_cast<size_t>(i)]);
-    }
-    bool JWSExists(int64_t) const override { return false; }
-    bool MTDExists(int64_t) const override { return false; }
-    void LoadMTD(int64_t, QStringList&) const override {}
-    bool PRNExists(int64_t) const override { return false; }
-    void LoadPRN(int64_t, QByteArray&) const override {}
-
-private:
-    std::vector<QByteArray> FJPKs;
-};
-
-const TMemorySource& Source()
+const TGeneratedReceipts& Source()
 {
-    static const TMemorySource s;
+    static const TGeneratedReceipts s(DocumentCount);
     return s;
 }
 
@@ -113,17 +71,24 @@ void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents
     QTemporaryDir dir;
     TDeviceInfo device;
     device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-    TProtectedMemorySaleReportParameters params(true);
-    params.AddPaymentForms = true;
+    const TProtectedMemorySaleReportParameters params = TGeneratedReceipts::ReportParameters();
+    const QString file = dir.path() + QStringLiteral("/report.txt");
     double total = 0;
     for (auto _ : state) {
-        services.Dialogs->FileAnswers.push_back(dir.path() + QStringLiteral("/report.txt"));
+        services.Dialogs->FileAnswers.push_back(file);
         const auto start = std::chrono::steady_clock::now();
         TSaleReport report(device, params);
         report.Prepare(Source(), contents);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!QFile::exists(dir.path() + QStringLiteral("/report.txt")))
+        if (!QFile::exists(file))
             state.SkipWithError("no report written");
+    }
+    // A report is measured only when it writes what the kept digests say.
+    QFile written(file), kept(TGeneratedReceipts::KeptDigestsFile());
+    if (!written.open(QIODevice::ReadOnly) || !kept.open(QIODevice::ReadOnly) ||
+        !kept.readAll().split('\n').contains(TGeneratedReceipts::DigestLine(DocumentCount, name, written.readAll()).chopped(1))) {
+        state.SkipWithError("the report differs from the kept one");
+        return;
     }
     Note(name, total / double(state.iterations()));
 }
@@ -143,6 +108,11 @@ BENCHMARK(BM_AggregatedReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // As the program runs for its users: Polish time and the decimal comma
+    // (the kept digests were written so).
+    setenv("TZ", "Europe/Warsaw", 1);
+    tzset();
+    SetDecimalSeparator(QLatin1Char(','));
     Source();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,8 +9,7 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
-#include "protected_memory/PMFilter.h"
-#include "protected_memory/PMViewerParameters.h"
+#include "support/FilteredPMStore.h"
 #include "support/PolishLocaleTest.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
@@ -35,29 +34,7 @@ constexpr int32_t ReceiptBit = 2, CancelledReceiptBit = 4, InvoiceBit = 8, Daily
 
 QByteArray Cp1250(const QString& s) { return CodePages::TextToWin1250(s); }
 
-// A store of documents in a temporary folder, with its filtered list showing
-// every document in the order appended.
-class TStore {
-public:
-    TStore() : FPM(TPMStorageType::IndexAndData, FDir.path() + QStringLiteral("/PM")) { FPM.LoadIndex(); }
-    void Add(int32_t TypeBit, const QByteArray& JPK, const QByteArray& JWS = {}, const QByteArray& PRN = {},
-             const QByteArray& MTD = {})
-    {
-        ++FId;
-        FPM.Append(FId, 45000 + FId / 1000.0, TypeBit, JPK, JWS, PRN, MTD, false);
-    }
-    TPM& Filtered()
-    {
-        TProtectedMemoryViewerParameters all;
-        TPMFilter::Filter(FPM, all);
-        return FPM;
-    }
-
-private:
-    QTemporaryDir FDir;
-    TPM FPM;
-    int64_t FId = 0;
-};
+using TStore = TFilteredPMStore;
 
 QByteArray DailyReport() { return "{\"content\":[{\"rapDob\":{\"nrRap\":1}}]}"; }
 
