@@ -166,11 +166,20 @@ TDateTime NowDateTime()
 
 QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero)
 {
-    TDateTimeParts p;
-    if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p))
-        return QString::fromLatin1(UnknownDateTimeText);
-    // Written into one buffer: reports format hundreds of thousands of these.
     char buf[32];
+    return QString::fromLatin1(buf, DateTimeToChars(DateTime, WithMilliseconds, UnknownDateTimeIfZero, buf));
+}
+
+qsizetype TConverter::DateTimeToChars(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero,
+                                      char (&buf)[32])
+{
+    TDateTimeParts p;
+    if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p)) {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(UnknownDateTimeText));
+        std::memcpy(buf, UnknownDateTimeText, static_cast<size_t>(n));
+        return n;
+    }
+    // Written into one buffer: reports format hundreds of thousands of these.
     char* o = buf;
     auto put = [&o](int64_t v, int width) {
         char digits[24];
@@ -202,7 +211,7 @@ QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, boo
         *o++ = ',';
         put(p.Millisecond, 3);
     }
-    return QString::fromLatin1(buf, o - buf);
+    return o - buf;
 }
 
 TDateTime TConverter::StrToDateTime(const QString& Str)
@@ -351,25 +360,32 @@ QString TConverter::StrToStrLen(const QString& s, int len, TAlignment Alignment,
     return r;
 }
 
-void TConverter::AppendAmountStr(QString& Out, int64_t Value)
+char* TConverter::AmountToChars(int64_t Value, char Separator, char* End)
 {
     const bool negative = Value < 0;
     uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    char16_t buf[32];
-    char16_t* end = buf + 32;
-    char16_t* o = end;
-    *--o = char16_t('0' + mag % 10);
+    char* o = End;
+    *--o = char('0' + mag % 10);
     mag /= 10;
-    *--o = char16_t('0' + mag % 10);
+    *--o = char('0' + mag % 10);
     mag /= 10;
-    *--o = GetDecimalSeparator().unicode();
+    *--o = Separator;
     do {
-        *--o = char16_t('0' + mag % 10);
+        *--o = char('0' + mag % 10);
         mag /= 10;
     } while (mag != 0);
     if (negative)
-        *--o = u'-';
-    Out.append(reinterpret_cast<const QChar*>(o), end - o);
+        *--o = '-';
+    return o;
+}
+
+void TConverter::AppendAmountStr(QString& Out, int64_t Value)
+{
+    char buf[24];
+    const char* start = AmountToChars(Value, '.', buf + sizeof buf);
+    const qsizetype n = buf + sizeof buf - start;
+    Out.append(QLatin1StringView(start, n));
+    Out[Out.size() - 3] = GetDecimalSeparator();
 }
 
 QString TConverter::IntValueToAmountStr(int64_t Value)

@@ -73,6 +73,9 @@ public:
     // "Nieznana data i czas" for exactly 0 when UnknownDateTimeIfZero (and
     // for values that are no date at all).
     static QString DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero);
+    // The same text (ASCII) written into Out; its length.
+    static qsizetype DateTimeToChars(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero,
+                                     char (&Out)[32]);
     // Reads either text form (or the unknown text, optionally with a full
     // stop, giving 0); raises EInvalidDateTimeText.
     static TDateTime StrToDateTime(const QString& Str);
@@ -105,6 +108,9 @@ public:
     // The same text appended to Out (no temporary text: reports write
     // millions of amounts).
     static void AppendAmountStr(QString& Out, int64_t Value);
+    // The same text with Separator, written to end at End (room for 24
+    // characters before it); where it starts.
+    static char* AmountToChars(int64_t Value, char Separator, char* End);
     // "12,34" -> 1234 (halves to even); DefaultValue when the text is no number.
     static int64_t AmountStrToIntValueDef(const QString& Amount, int64_t DefaultValue);
     static QString LeadingSpacesOf(const QString& Text);

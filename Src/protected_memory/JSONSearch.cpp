@@ -68,20 +68,21 @@ struct TArraysSearch {
 
     bool Walk(const TJSONValue& container)
     {
-        const bool object = container.IsObject();
-        for (size_t i = 0; i < container.Items().size(); ++i) {
-            const TJSONValue& v = container.Items()[i];
+        const std::span<const TJSONValue> items = container.Items();
+        const QByteArray* keys = container.IsObject() ? container.Keys().data() : nullptr;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TJSONValue& v = items[i];
             if (v.IsArray()) {
-                if (object)
+                if (keys)
                     for (size_t k = 0; k < Keys.size(); ++k)
-                        if (!Found[k] && container.Keys()[i] == Keys[k]) {
+                        if (!Found[k] && keys[i] == Keys[k]) {
                             Found[k] = &v;
                             if (--Left == 0)
                                 return true;
                         }
-                if (Walk(v))
+                if (v.Count() > 0 && Walk(v))
                     return true;
-            } else if (v.IsObject() && Walk(v)) {
+            } else if (v.IsObject() && v.Count() > 0 && Walk(v)) {
                 return true;
             }
         }

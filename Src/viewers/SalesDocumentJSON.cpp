@@ -4,13 +4,14 @@
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMParser.h"
 
+#include <QHashFunctions>
 #include <cstring>
 
 namespace {
 thread_local TSharedTextsScope* gShared = nullptr;
 }
 
-TSharedTextsScope::TSharedTextsScope() : FPrevious(gShared)
+TSharedTextsScope::TSharedTextsScope() : FTable(1024), FSeed(QHashSeed::globalSeed()), FPrevious(gShared)
 {
     gShared = this;
 }
@@ -20,21 +21,65 @@ TSharedTextsScope::~TSharedTextsScope()
     gShared = FPrevious;
 }
 
-QString TSharedTextsScope::Get(const QByteArray& Utf8)
+size_t TSharedTextsScope::HashOf(QByteArrayView Utf8) const
 {
-    const qsizetype n = Utf8.size();
-    const auto* b = reinterpret_cast<const uint8_t*>(Utf8.constData());
-    const size_t slot = n == 0 ? 0 : (size_t(n) * 31 + b[0] * 7 + b[n / 2] * 3 + b[n - 1]) % RecentCount;
-    TRecent& recent = FRecent[slot];
-    if (recent.Used && recent.Key.size() == n && std::memcmp(recent.Key.constData(), b, size_t(n)) == 0)
-        return recent.Text;
-    auto it = FTexts.constFind(Utf8);
+    // Eight bytes at a time, each step mixed by a multiplication.
+    const char* p = Utf8.data();
+    size_t n = static_cast<size_t>(Utf8.size());
+    uint64_t h = (FSeed ^ n) * 0x9E3779B97F4A7C15u;
+    auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
+        h ^= h >> 31;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    if (n > 0) {
+        uint64_t w = 0;
+        for (size_t i = 0; i < n; ++i)
+            w |= uint64_t(uint8_t(p[i])) << (8 * i);
+        mix(w);
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+void TSharedTextsScope::Grow()
+{
+    std::vector<TEntry> old(FTable.size() * 2);
+    old.swap(FTable);
+    const size_t mask = FTable.size() - 1;
+    for (TEntry& e : old)
+        if (!e.Key.isNull()) {
+            size_t i = e.Hash & mask;
+            while (!FTable[i].Key.isNull())
+                i = (i + 1) & mask;
+            FTable[i] = std::move(e);
+        }
+}
+
+QString TSharedTextsScope::Get(QByteArrayView Utf8)
+{
+    const size_t hash = HashOf(Utf8);
+    const size_t mask = FTable.size() - 1;
+    size_t i = hash & mask;
+    for (; !FTable[i].Key.isNull(); i = (i + 1) & mask) {
+        const TEntry& e = FTable[i];
+        if (e.Hash == hash && e.Key.size() == Utf8.size() &&
+            std::memcmp(e.Key.constData(), Utf8.data(), static_cast<size_t>(Utf8.size())) == 0)
+            return e.Text;
+    }
     // The key is copied: the text may be a view of a document that goes
-    // before this scope does.
-    if (it == FTexts.cend())
-        it = FTexts.insert(QByteArray(Utf8.constData(), n), QString::fromUtf8(Utf8));
-    recent = {true, it.key(), it.value()};
-    return recent.Text;
+    // before this scope does. A key is never null, also an empty one.
+    TEntry& e = FTable[i];
+    e.Hash = hash;
+    e.Key = Utf8.isEmpty() ? QByteArray("", 0) : Utf8.toByteArray();
+    e.Text = QString::fromUtf8(Utf8);
+    const QString text = e.Text;
+    if (++FCount * 2 > FTable.size())
+        Grow();
+    return text;
 }
 
 TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
@@ -50,24 +95,31 @@ namespace SalesJSON {
 
 namespace {
 
-const TJSONValue* Member(const TJSONValue& Object, QByteArrayView Key)
+// The first character of a valid UTF-8 text (not empty): its code point
+// and its length in bytes.
+char32_t FirstCodePoint(const char* Text, size_t& Length)
 {
-    return Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const auto* b = reinterpret_cast<const uint8_t*>(Text);
+    if (b[0] < 0x80) {
+        Length = 1;
+        return b[0];
+    }
+    if (b[0] < 0xE0) {
+        Length = 2;
+        return char32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+    }
+    if (b[0] < 0xF0) {
+        Length = 3;
+        return char32_t(b[0] & 0x0F) << 12 | char32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+    }
+    Length = 4;
+    return char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3F) << 12 | char32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
 }
 
 } // namespace
 
-QString SharedText(const TJSONValue& Object, QByteArrayView Key)
+QString Text(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Object, Key);
-    if (gShared && v && (v->IsString() || v->IsNumber()))
-        return gShared->Get(v->Utf8());
-    return Text(Object, Key);
-}
-
-QString Text(const TJSONValue& Object, QByteArrayView Key)
-{
-    const TJSONValue* v = Member(Object, Key);
     if (!v)
         return QString();
     switch (v->GetKind()) {
@@ -83,9 +135,15 @@ QString Text(const TJSONValue& Object, QByteArrayView Key)
     }
 }
 
-int64_t Int(const TJSONValue& Object, QByteArrayView Key)
+QString SharedText(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Object, Key);
+    if (gShared && v && (v->IsString() || v->IsNumber()))
+        return gShared->Get(v->Utf8());
+    return Text(v);
+}
+
+int64_t Int(const TJSONValue* v, std::string_view Key)
+{
     if (!v || v->IsNull())
         return 0;
     if (v->IsNumber() || v->IsString()) {
@@ -105,19 +163,79 @@ int64_t Int(const TJSONValue& Object, QByteArrayView Key)
             return n;
     }
     const QString shown = v->IsString() ? v->Text() : QString::fromUtf8(v->ToJson());
-    throw ESalesDocumentValueError(Format(rstrJPKMemberNotInteger, shown, QString::fromLatin1(Key)));
+    throw ESalesDocumentValueError(
+        Format(rstrJPKMemberNotInteger, shown, QString::fromLatin1(Key.data(), static_cast<qsizetype>(Key.size()))));
 }
 
-bool Bool(const TJSONValue& Object, QByteArrayView Key)
+bool Bool(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Object, Key);
     return v && v->GetKind() == TJSONValue::Kind::True;
 }
 
-const TJSONValue* Object(const TJSONValue& Parent, QByteArrayView Key)
+const TJSONValue* Object(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Parent, Key);
     return v && v->IsObject() ? v : nullptr;
+}
+
+QChar Letter(const TJSONValue* v)
+{
+    if (!v || !(v->IsString() || v->IsNumber()) || v->Utf8().isEmpty())
+        return QChar();
+    size_t length = 0;
+    const char32_t c = FirstCodePoint(v->Utf8().constData(), length);
+    return length == static_cast<size_t>(v->Utf8().size()) && c < 0x10000 ? QChar(char16_t(c)) : QChar();
+}
+
+QChar FirstChar(const TJSONValue* v)
+{
+    if (!v)
+        return QChar();
+    switch (v->GetKind()) {
+    case TJSONValue::Kind::String:
+    case TJSONValue::Kind::Number: {
+        if (v->Utf8().isEmpty())
+            return QChar();
+        size_t length = 0;
+        const char32_t c = FirstCodePoint(v->Utf8().constData(), length);
+        return c < 0x10000 ? QChar(char16_t(c)) : QChar(QChar::highSurrogate(c));
+    }
+    case TJSONValue::Kind::True:
+        return QLatin1Char('t');
+    case TJSONValue::Kind::False:
+        return QLatin1Char('f');
+    default:
+        return QChar();
+    }
+}
+
+namespace {
+
+const TJSONValue* Member(const TJSONValue& Object, std::string_view Key)
+{
+    return Object.Member(QByteArray::fromRawData(Key.data(), static_cast<qsizetype>(Key.size())));
+}
+
+} // namespace
+
+QString Text(const TJSONValue& Object, std::string_view Key)
+{
+    return Text(Member(Object, Key));
+}
+QString SharedText(const TJSONValue& Object, std::string_view Key)
+{
+    return SharedText(Member(Object, Key));
+}
+int64_t Int(const TJSONValue& Object, std::string_view Key)
+{
+    return Int(Member(Object, Key), Key);
+}
+bool Bool(const TJSONValue& Object, std::string_view Key)
+{
+    return Bool(Member(Object, Key));
+}
+const TJSONValue* Object(const TJSONValue& Parent, std::string_view Key)
+{
+    return Object(Member(Parent, Key));
 }
 
 } // namespace SalesJSON

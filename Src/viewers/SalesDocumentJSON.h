@@ -8,31 +8,77 @@
 #include "common/Types.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
 
 ORM_DECLARE_EXCEPTION(ESalesDocumentValueError, Exception);
 
 namespace SalesJSON {
 
+// ---- Members already found (null: the member is missing).
+
 // A text member: strings as they are, numbers as written, true/false as
 // "true"/"false"; empty when missing or of another kind.
-QString Text(const TJSONValue& Object, QByteArrayView Key);
+QString Text(const TJSONValue* Value);
 // The same, one shared copy per distinct text while a TSharedTextsScope lives
 // on this thread (goods names, quantities, cashiers and rates repeat in
 // thousands of documents of one report).
-QString SharedText(const TJSONValue& Object, QByteArrayView Key);
-
+QString SharedText(const TJSONValue* Value);
 // An integer member (a number or a text of decimal digits, 64-bit); 0 when
 // missing or null. Raises ESalesDocumentValueError (the JPK member text
-// "... nie jest liczbą całkowitą") for anything else.
-int64_t Int(const TJSONValue& Object, QByteArrayView Key);
+// "... nie jest liczbą całkowitą", Key naming the member) for anything else.
+int64_t Int(const TJSONValue* Value, std::string_view Key);
 // A Boolean member; false when missing or not a Boolean.
-bool Bool(const TJSONValue& Object, QByteArrayView Key);
+bool Bool(const TJSONValue* Value);
 // An object member, or null.
-const TJSONValue* Object(const TJSONValue& Object, QByteArrayView Key);
+const TJSONValue* Object(const TJSONValue* Value);
+// The character of a text member of one character (as Text gives it), or
+// NUL.
+QChar Letter(const TJSONValue* Value);
+// The first character of a text member (as Text gives it), or NUL when it
+// is empty.
+QChar FirstChar(const TJSONValue* Value);
+
+// The first member of each of the keys (null when missing), all found in one
+// pass over the object's members.
+template <size_t N> class TMembers {
+public:
+    TMembers(const TJSONValue& Object, const std::array<std::string_view, N>& Keys)
+    {
+        FFound.fill(nullptr);
+        const std::span<const QByteArray> keys = Object.Keys();
+        const std::span<const TJSONValue> items = Object.Items();
+        size_t left = N;
+        for (size_t m = 0; m < keys.size() && left > 0; ++m) {
+            const size_t n = static_cast<size_t>(keys[m].size());
+            const char* key = keys[m].constData();
+            for (size_t k = 0; k < N; ++k)
+                if (Keys[k].size() == n && Keys[k][0] == key[0] && !FFound[k] &&
+                    std::memcmp(Keys[k].data(), key, n) == 0) {
+                    FFound[k] = &items[m];
+                    --left;
+                    break;
+                }
+        }
+    }
+    const TJSONValue* operator[](size_t k) const { return FFound[k]; }
+
+private:
+    std::array<const TJSONValue*, N> FFound;
+};
+
+// ---- Members looked up by key.
+
+QString Text(const TJSONValue& Object, std::string_view Key);
+QString SharedText(const TJSONValue& Object, std::string_view Key);
+int64_t Int(const TJSONValue& Object, std::string_view Key);
+bool Bool(const TJSONValue& Object, std::string_view Key);
+const TJSONValue* Object(const TJSONValue& Object, std::string_view Key);
 
 // Calls f for every element of the array (none when null) that is an object.
 template <typename F>
@@ -43,6 +89,17 @@ void ForEachObject(const TJSONValue* Array, F f)
     for (const TJSONValue& e : Array->Items())
         if (e.IsObject())
             f(e);
+}
+
+// Calls f for the value of every member of the object named Key that is an
+// object, in member order.
+template <typename F> void ForEachObjectMember(const TJSONValue& Object, std::string_view Key, F f)
+{
+    const std::span<const QByteArray> keys = Object.Keys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (static_cast<size_t>(keys[i].size()) == Key.size() &&
+            std::memcmp(keys[i].constData(), Key.data(), Key.size()) == 0 && Object.Items()[i].IsObject())
+            f(Object.Items()[i]);
 }
 
 } // namespace SalesJSON
@@ -67,19 +124,22 @@ public:
     TSharedTextsScope(const TSharedTextsScope&) = delete;
     TSharedTextsScope& operator=(const TSharedTextsScope&) = delete;
 
-    QString Get(const QByteArray& Utf8);
+    // The one copy of the text of these UTF-8 bytes.
+    QString Get(QByteArrayView Utf8);
 
 private:
-    // A text met lately, in a slot chosen by a few of its bytes: most texts
-    // are the same as a document or two before.
-    struct TRecent {
-        bool Used = false;
-        QByteArray Key;
+    // An open-addressing table of the texts met (at most half full), by a
+    // hash seeded per process.
+    struct TEntry {
+        size_t Hash = 0;
+        QByteArray Key; // null: the entry is free
         QString Text;
     };
-    static constexpr size_t RecentCount = 64;
+    size_t HashOf(QByteArrayView Utf8) const;
+    void Grow();
 
-    QHash<QByteArray, QString> FTexts;
-    std::array<TRecent, RecentCount> FRecent;
+    std::vector<TEntry> FTable;
+    size_t FCount = 0;
+    size_t FSeed;
     TSharedTextsScope* FPrevious;
 };

@@ -63,38 +63,42 @@ bool TSalesDocumentLine::IsReceiptKind(TPMDocumentType t)
 
 void TSalesDocumentLine::GetArticle(const TJSONValue& O)
 {
+    enum { Value, Return, ReceiptPrice, InvoicePrice, Rate, Amount, Unit, ArticleName, NetValue, Tax, Discount };
+    static constexpr std::array<std::string_view, 11> Keys = {
+        "brutto", "oper", "cena", "cenaBrutto", "idStPTU", "ilosc", "jm", "nazwa", "netto", "vat", "rabat"};
+    const SalesJSON::TMembers m(O, Keys);
     Reset();
     const bool receipt = IsReceiptKind(FDocumentType);
-    Gross = SalesJSON::Int(O, "brutto");
+    Gross = SalesJSON::Int(m[Value], Keys[Value]);
     if (receipt) {
-        if (SalesJSON::Bool(O, "oper") && Gross >= 0)
+        if (SalesJSON::Bool(m[Return]) && Gross >= 0)
             Gross = -Gross;
-        Price = SalesJSON::Int(O, "cena");
+        Price = SalesJSON::Int(m[ReceiptPrice], Keys[ReceiptPrice]);
     } else {
-        Price = SalesJSON::Int(O, "cenaBrutto");
+        Price = SalesJSON::Int(m[InvoicePrice], Keys[InvoicePrice]);
     }
-    const QString rate = SalesJSON::Text(O, "idStPTU");
-    if (!rate.isEmpty())
-        TaxRate = rate.at(0);
-    Quantity = SalesJSON::SharedText(O, "ilosc");
+    TaxRate = SalesJSON::FirstChar(m[Rate]);
+    Quantity = SalesJSON::SharedText(m[Amount]);
     if (Gross < 0)
         Quantity = Negated(Quantity);
     if (!receipt)
-        QuantityUnit = SalesJSON::SharedText(O, "jm");
-    Name = SalesJSON::SharedText(O, "nazwa");
+        QuantityUnit = SalesJSON::SharedText(m[Unit]);
+    Name = SalesJSON::SharedText(m[ArticleName]);
     if (!receipt) {
-        Net = SalesJSON::Int(O, "netto");
-        Vat = SalesJSON::Int(O, "vat");
+        Net = SalesJSON::Int(m[NetValue], Keys[NetValue]);
+        Vat = SalesJSON::Int(m[Tax], Keys[Tax]);
     }
-    if (const TJSONValue* discount = SalesJSON::Object(O, "rabat"))
+    if (const TJSONValue* discount = SalesJSON::Object(m[Discount]))
         DiscountValue = SalesJSON::Int(*discount, "wart");
 }
 
 void TSalesDocumentLine::GetPackage(const TJSONValue& O)
 {
+    static constexpr std::array<std::string_view, 3> Keys = {"cena", "ilosc", "nazwa"};
+    const SalesJSON::TMembers m(O, Keys);
     TaxRate = QLatin1Char(' ');
-    Price = SalesJSON::Int(O, "cena");
-    Quantity = SalesJSON::SharedText(O, "ilosc");
+    Price = SalesJSON::Int(m[0], Keys[0]);
+    Quantity = SalesJSON::SharedText(m[1]);
     if (Price < 0) {
         Price = -Price;
         Quantity = Negated(Quantity);
@@ -104,10 +108,10 @@ void TSalesDocumentLine::GetPackage(const TJSONValue& O)
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
         throw EInvalidQuantity(Format(rstrInvalidQuantity, Quantity));
     Gross = static_cast<TAmount>(value);
-    Name = SalesJSON::SharedText(O, "nazwa");
+    Name = SalesJSON::SharedText(m[2]);
 }
 
-void TSalesDocumentLine::AddCSVCells(QString& Row) const
+template <class TRow> void TSalesDocumentLine::AddCSVCells(TRow& Row) const
 {
     AddTextCell(Row, Name);
     if (IsPackage()) {
@@ -131,7 +135,7 @@ QString TSalesDocumentLine::AsCSVString() const
     return s;
 }
 
-void TSalesDocumentLine::AddAggregatedCSVCells(QString& Row) const
+template <class TRow> void TSalesDocumentLine::AddAggregatedCSVCells(TRow& Row) const
 {
     AddTextCell(Row, Name);
     if (IsPackage()) {
@@ -221,28 +225,26 @@ void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentTyp
         if (!LineMatchesParameters(line, P))
             FItems.pop_back();
     };
-    // Elements that may each give a line (room for no more than a long
-    // receipt's: an element need not be a line).
-    auto count = [&](TSalesDocumentArrays::Name n) {
-        return Arrays[n] ? std::min<size_t>(Arrays[n]->Count(), 256) : 0;
-    };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
-        // One article an element as a rule.
-        FItems.reserve(count(TSalesDocumentArrays::ReceiptLines) +
-                       (P.AddPackages ? count(TSalesDocumentArrays::Packages) : 0));
-        static const QByteArray Article = QByteArrayLiteral("towar");
+        // Room for exactly the lines there are (the selection may drop some).
+        constexpr std::string_view Article = "towar";
+        const TJSONValue* packages = P.AddPackages ? Arrays[TSalesDocumentArrays::Packages] : nullptr;
+        size_t lines = 0;
         SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::ReceiptLines], [&](const TJSONValue& e) {
-            for (size_t i = 0; i < e.Items().size(); ++i)
-                if (e.Keys()[i] == Article && e.Items()[i].IsObject())
-                    keep(e.Items()[i], false);
+            SalesJSON::ForEachObjectMember(e, Article, [&](const TJSONValue&) { ++lines; });
         });
-        if (P.AddPackages)
-            SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Packages],
-                                     [&](const TJSONValue& e) { keep(e, true); });
+        SalesJSON::ForEachObject(packages, [&](const TJSONValue&) { ++lines; });
+        FItems.reserve(lines);
+        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::ReceiptLines], [&](const TJSONValue& e) {
+            SalesJSON::ForEachObjectMember(e, Article, [&](const TJSONValue& o) { keep(o, false); });
+        });
+        SalesJSON::ForEachObject(packages, [&](const TJSONValue& e) { keep(e, true); });
     } else if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice) {
-        FItems.reserve(count(TSalesDocumentArrays::InvoiceLines));
-        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::InvoiceLines],
-                                 [&](const TJSONValue& e) { keep(e, false); });
+        const TJSONValue* articles = Arrays[TSalesDocumentArrays::InvoiceLines];
+        size_t lines = 0;
+        SalesJSON::ForEachObject(articles, [&](const TJSONValue&) { ++lines; });
+        FItems.reserve(lines);
+        SalesJSON::ForEachObject(articles, [&](const TJSONValue& e) { keep(e, false); });
     }
 }
 
@@ -277,7 +279,7 @@ QString TSalesDocumentLines::HeaderAsCSVString()
     return s;
 }
 
-void TSalesDocumentLines::AddCSVDocumentCells(QString& Row, TPMDocumentType DocumentType) const
+template <class TRow> void TSalesDocumentLines::AddCSVDocumentCells(TRow& Row, TPMDocumentType DocumentType) const
 {
     AddDocumentTypeCell(Row, DocumentType);
     if (FSalesDocument) {
@@ -293,7 +295,7 @@ void TSalesDocumentLines::AddCSVDocumentCells(QString& Row, TPMDocumentType Docu
     }
 }
 
-void TSalesDocumentLines::AddCSVRow(QString& Row, int Index) const
+template <class TRow> void TSalesDocumentLines::AddCSVRow(TRow& Row, int Index) const
 {
     const TSalesDocumentLine& line = (*this)[Index];
     AddCSVDocumentCells(Row, line.DocumentType());
@@ -319,3 +321,12 @@ QString TSalesDocumentLines::AggregatedAsCSVString(int Index) const
 {
     return (*this)[Index].AsAggregatedCSVString();
 }
+
+template void TSalesDocumentLine::AddCSVCells(QString&) const;
+template void TSalesDocumentLine::AddCSVCells(TReportBytes&) const;
+template void TSalesDocumentLine::AddAggregatedCSVCells(QString&) const;
+template void TSalesDocumentLine::AddAggregatedCSVCells(TReportBytes&) const;
+template void TSalesDocumentLines::AddCSVDocumentCells(QString&, TPMDocumentType) const;
+template void TSalesDocumentLines::AddCSVDocumentCells(TReportBytes&, TPMDocumentType) const;
+template void TSalesDocumentLines::AddCSVRow(QString&, int) const;
+template void TSalesDocumentLines::AddCSVRow(TReportBytes&, int) const;

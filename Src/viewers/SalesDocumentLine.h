@@ -39,11 +39,12 @@ public:
 
     bool IsPackage() const { return TaxRate == QLatin1Char(' '); }
 
-    // The line's cells: name, letter, price, quantity, discount, value.
-    void AddCSVCells(QString& Row) const;
+    // The line's cells: name, letter, price, quantity, discount, value
+    // (Row: a QString or a TReportBytes).
+    template <class TRow> void AddCSVCells(TRow& Row) const;
     QString AsCSVString() const;
     // Name, letter, summed quantity, discount, value.
-    void AddAggregatedCSVCells(QString& Row) const;
+    template <class TRow> void AddAggregatedCSVCells(TRow& Row) const;
     QString AsAggregatedCSVString() const;
 
     double AggregatedQuantity = 0;
@@ -99,8 +100,8 @@ public:
     static QString HeaderAsCSVString();
     // The document's cells in front of every line: kind, number, printout
     // number, cashier, date.
-    void AddCSVDocumentCells(QString& Row, TPMDocumentType DocumentType) const;
-    void AddCSVRow(QString& Row, int Index) const;
+    template <class TRow> void AddCSVDocumentCells(TRow& Row, TPMDocumentType DocumentType) const;
+    template <class TRow> void AddCSVRow(TRow& Row, int Index) const;
     QString AsCSVString(int Index) const;
     static QString AggregatedHeaderAsCSVString();
     QString AggregatedAsCSVString(int Index) const;

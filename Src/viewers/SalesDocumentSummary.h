@@ -62,7 +62,9 @@ public:
              bool UseJWSFormat);
 
     static QString HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms);
-    void AddCSVCells(QString& Row, int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
+    // Row: a QString or a TReportBytes.
+    template <class TRow>
+    void AddCSVCells(TRow& Row, int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
     QString AsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
 
     QString PrintoutNumber;
@@ -87,7 +89,7 @@ public:
 private:
     void GetReceipt(const TJSONValue& Receipt);
     void GetInvoice(const TJSONValue& Invoice);
-    void GetTotals(const TJSONValue& Body);
+    void GetTotals(const TJSONValue* SaleDate, const TJSONValue* Totals);
     void GetPaymentForms(const TSalesDocumentArrays& Arrays);
     void GetTaxTable(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType);
 
