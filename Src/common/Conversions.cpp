@@ -126,9 +126,7 @@ bool TryDecodeDateTime(TDateTime DateTime, TDateTimeParts& Parts)
     const QDate d = QDate::fromJulianDay(day + JulianDayOfZero);
     if (!d.isValid())
         return false;
-    Parts.Year = d.year();
-    Parts.Month = d.month();
-    Parts.Day = d.day();
+    d.getDate(&Parts.Year, &Parts.Month, &Parts.Day);
     Parts.Millisecond = static_cast<int>(ms % 1000);
     ms /= 1000;
     Parts.Second = static_cast<int>(ms % 60);

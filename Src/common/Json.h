@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 struct TJSONStore;
 
@@ -36,6 +37,8 @@ public:
 
     // String value (unescaped) or number text as written.
     QByteArray Utf8() const { return QByteArray::fromRawData(F.Text, static_cast<qsizetype>(F.TextSize)); }
+    // The same bytes as a view (empty for other kinds).
+    std::string_view View() const { return std::string_view(F.Text, F.TextSize); }
     QString Text() const { return QString::fromUtf8(F.Text, static_cast<qsizetype>(F.TextSize)); }
     // The value's JSON source text for strings (quotes and escapes as written).
     QByteArray RawJson() const;

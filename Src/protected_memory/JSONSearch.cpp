@@ -63,7 +63,7 @@ const TJSONValue* FindArrayInArray(const TJSONValue& arr, const QByteArray& key)
 // every key has its array.
 struct TArraysSearch {
     std::span<const QByteArray> Keys;
-    std::span<const TJSONValue*> Found;
+    std::span<const TJSONValue*> Arrays;
     size_t Left;
 
     bool Walk(const TJSONValue& container)
@@ -72,20 +72,27 @@ struct TArraysSearch {
         const QByteArray* keys = container.IsObject() ? container.Keys().data() : nullptr;
         for (size_t i = 0; i < items.size(); ++i) {
             const TJSONValue& v = items[i];
-            if (v.IsArray()) {
-                if (keys)
-                    for (size_t k = 0; k < Keys.size(); ++k)
-                        if (!Found[k] && keys[i] == Keys[k]) {
-                            Found[k] = &v;
-                            if (--Left == 0)
-                                return true;
-                        }
-                if (v.Count() > 0 && Walk(v))
-                    return true;
-            } else if (v.IsObject() && v.Count() > 0 && Walk(v)) {
+            const TJSONValue::Kind kind = v.GetKind();
+            if (kind != TJSONValue::Kind::Array && kind != TJSONValue::Kind::Object)
+                continue;
+            if (kind == TJSONValue::Kind::Array && keys && Found(keys[i], v))
                 return true;
-            }
+            if (v.Count() > 0 && Walk(v))
+                return true;
         }
+        return false;
+    }
+
+    // Notes the array under the key for each key sought that has none yet;
+    // true once every key has its array.
+    bool Found(const QByteArray& key, const TJSONValue& array)
+    {
+        for (size_t k = 0; k < Keys.size(); ++k)
+            if (!Arrays[k] && key == Keys[k]) {
+                Arrays[k] = &array;
+                if (--Left == 0)
+                    return true;
+            }
         return false;
     }
 };

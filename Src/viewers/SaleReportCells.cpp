@@ -64,15 +64,39 @@ void AppendTab(TReportBytes& Row)
     Row.Append('\t');
 }
 
-void AppendAmount(QString& Row, TAmount Value)
+void AppendAmountCell(QString& Row, TAmount Value)
 {
     TConverter::AppendAmountStr(Row, Value);
+    AppendTab(Row);
 }
-void AppendAmount(TReportBytes& Row, TAmount Value)
+void AppendAmountCell(TReportBytes& Row, TAmount Value)
 {
-    char buf[24];
-    const char* start = TConverter::AmountToChars(Value, Row.DecimalSeparator(), buf + sizeof buf);
-    Row.Append(std::string_view(start, static_cast<size_t>(buf + sizeof buf - start)));
+    // At most 24 characters and the tab end at buf + 33; 32 bytes are copied.
+    char buf[64];
+    buf[32] = '\t';
+    const char* start = TConverter::AmountToChars(Value, Row.DecimalSeparator(), buf + 32);
+    Row.AppendPadded(start, buf + 33 - start);
+}
+
+// A whole number and the tab.
+void AppendNumberCell(QString& Row, int64_t Number)
+{
+    Row.append(QString::number(Number));
+    AppendTab(Row);
+}
+void AppendNumberCell(TReportBytes& Row, int64_t Number)
+{
+    char buf[64];
+    char* o = buf + 32;
+    *o = '\t';
+    uint64_t n = Number < 0 ? uint64_t(0) - static_cast<uint64_t>(Number) : static_cast<uint64_t>(Number);
+    do {
+        *--o = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (Number < 0)
+        *--o = '-';
+    Row.AppendPadded(o, buf + 33 - o);
 }
 
 // Control characters of the last Count characters become blanks.
@@ -141,8 +165,7 @@ template <class TRow> void AddDocumentTypeCell(TRow& Row, TPMDocumentType Docume
 
 template <class TRow> void AddAmountCell(TRow& Row, TAmount Value)
 {
-    AppendAmount(Row, Value);
-    AppendTab(Row);
+    AppendAmountCell(Row, Value);
 }
 
 template <class TRow> void AddTaxRateCell(TRow& Row, const QString& TaxRate)
@@ -186,6 +209,18 @@ void AppendTextCell(TReportBytes& Row, QStringView Text)
 {
     // Converted and blanked in one pass.
     char* out = Row.Room(Text.size());
+    const char16_t* in = Text.utf16();
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    // Printable ASCII, as most texts are, byte for byte.
+    for (; i < n && in[i] >= 0x20 && in[i] < 0x7F; ++i)
+        out[i] = static_cast<char>(in[i]);
+    if (i == n) {
+        Row.Wrote(n);
+        return;
+    }
+    out += i;
+    Text = Text.sliced(i);
     for (const QChar c : Text) {
         const char16_t u = c.unicode();
         uint8_t b = static_cast<uint8_t>(u);
@@ -195,7 +230,7 @@ void AppendTextCell(TReportBytes& Row, QStringView Text)
             b = '?';
         *out++ = static_cast<char>(b);
     }
-    Row.Wrote(Text.size());
+    Row.Wrote(n);
 }
 
 template <class TRow> void AddTextCell(TRow& Row, QStringView Text)
@@ -212,17 +247,7 @@ template <class TRow> void AddAggregatedQuantityCell(TRow& Row, double Quantity)
 
 template <class TRow> void AddNumberCell(TRow& Row, int64_t Number)
 {
-    char buf[24];
-    char* o = buf + sizeof buf;
-    *--o = '\t';
-    uint64_t n = Number < 0 ? uint64_t(0) - static_cast<uint64_t>(Number) : static_cast<uint64_t>(Number);
-    do {
-        *--o = char('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    if (Number < 0)
-        *--o = '-';
-    AppendAscii(Row, std::string_view(o, static_cast<size_t>(buf + sizeof buf - o)));
+    AppendNumberCell(Row, Number);
 }
 
 template <class TRow> void AddEmptyCell(TRow& Row)

@@ -56,6 +56,13 @@ public:
         ++FSize;
     }
     void Append(const TReportBytes& Other) { Append(std::string_view(Other.FData.get(), size_t(Other.FSize))); }
+    // Size (up to 32) bytes at Text, whose buffer holds 32 bytes from Text
+    // on: copied as a block of 32.
+    void AppendPadded(const char* Text, qsizetype Size)
+    {
+        std::memcpy(Room(32), Text, 32);
+        FSize += Size;
+    }
     // The text converted.
     void Append(QStringView Text);
     // The name of the kind in the current language, converted.

@@ -4,14 +4,15 @@
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMParser.h"
 
-#include <QHashFunctions>
 #include <cstring>
 
 namespace {
-thread_local TSharedTextsScope* gShared = nullptr;
+// Initial-exec: the library is loaded with the program, and every shared
+// text looks here.
+thread_local TSharedTextsScope* gShared __attribute__((tls_model("initial-exec"))) = nullptr;
 }
 
-TSharedTextsScope::TSharedTextsScope() : FTable(1024), FSeed(QHashSeed::globalSeed()), FPrevious(gShared)
+TSharedTextsScope::TSharedTextsScope() : FPrevious(gShared)
 {
     gShared = this;
 }
@@ -21,65 +22,25 @@ TSharedTextsScope::~TSharedTextsScope()
     gShared = FPrevious;
 }
 
-size_t TSharedTextsScope::HashOf(QByteArrayView Utf8) const
-{
-    // Eight bytes at a time, each step mixed by a multiplication.
-    const char* p = Utf8.data();
-    size_t n = static_cast<size_t>(Utf8.size());
-    uint64_t h = (FSeed ^ n) * 0x9E3779B97F4A7C15u;
-    auto mix = [&h](uint64_t w) {
-        h = (h ^ w) * 0xBF58476D1CE4E5B9u;
-        h ^= h >> 31;
-    };
-    for (; n >= 8; n -= 8, p += 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        mix(w);
-    }
-    if (n > 0) {
-        uint64_t w = 0;
-        for (size_t i = 0; i < n; ++i)
-            w |= uint64_t(uint8_t(p[i])) << (8 * i);
-        mix(w);
-    }
-    return static_cast<size_t>(h ^ (h >> 29));
-}
-
-void TSharedTextsScope::Grow()
-{
-    std::vector<TEntry> old(FTable.size() * 2);
-    old.swap(FTable);
-    const size_t mask = FTable.size() - 1;
-    for (TEntry& e : old)
-        if (!e.Key.isNull()) {
-            size_t i = e.Hash & mask;
-            while (!FTable[i].Key.isNull())
-                i = (i + 1) & mask;
-            FTable[i] = std::move(e);
-        }
-}
-
 QString TSharedTextsScope::Get(QByteArrayView Utf8)
 {
-    const size_t hash = HashOf(Utf8);
-    const size_t mask = FTable.size() - 1;
-    size_t i = hash & mask;
-    for (; !FTable[i].Key.isNull(); i = (i + 1) & mask) {
-        const TEntry& e = FTable[i];
-        if (e.Hash == hash && e.Key.size() == Utf8.size() &&
-            std::memcmp(e.Key.constData(), Utf8.data(), static_cast<size_t>(Utf8.size())) == 0)
-            return e.Text;
-    }
+    // A text of up to 16 bytes is the same as another exactly when their
+    // signatures are.
+    const size_t size = static_cast<size_t>(Utf8.size());
+    const JSONKeys::TSignature signature = JSONKeys::SignatureOf(Utf8.data(), size);
+    const size_t hash =
+        size <= 16 ? TTextIndex::Hash(&signature, 2 * sizeof(uint64_t), size) : TTextIndex::Hash(Utf8.data(), size);
+    const int at = FIndex.Find(hash, [&](int i) {
+        const TEntry& e = FTexts[static_cast<size_t>(i)];
+        return e.Signature == signature && (size <= 16 || std::memcmp(e.Key.constData(), Utf8.data(), size) == 0);
+    });
+    if (at >= 0)
+        return FTexts[static_cast<size_t>(at)].Text;
     // The key is copied: the text may be a view of a document that goes
-    // before this scope does. A key is never null, also an empty one.
-    TEntry& e = FTable[i];
-    e.Hash = hash;
-    e.Key = Utf8.isEmpty() ? QByteArray("", 0) : Utf8.toByteArray();
-    e.Text = QString::fromUtf8(Utf8);
-    const QString text = e.Text;
-    if (++FCount * 2 > FTable.size())
-        Grow();
-    return text;
+    // before this scope does.
+    FIndex.Insert(hash, static_cast<int>(FTexts.size()));
+    FTexts.push_back({signature, Utf8.toByteArray(), QString::fromUtf8(Utf8)});
+    return FTexts.back().Text;
 }
 
 TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
@@ -137,8 +98,10 @@ QString Text(const TJSONValue* v)
 
 QString SharedText(const TJSONValue* v)
 {
-    if (gShared && v && (v->IsString() || v->IsNumber()))
-        return gShared->Get(v->Utf8());
+    if (gShared && v && (v->IsString() || v->IsNumber())) {
+        const std::string_view t = v->View();
+        return gShared->Get(QByteArrayView(t.data(), static_cast<qsizetype>(t.size())));
+    }
     return Text(v);
 }
 
@@ -148,16 +111,27 @@ int64_t Int(const TJSONValue* v, std::string_view Key)
         return 0;
     if (v->IsNumber() || v->IsString()) {
         // Decimal digits after an optional "-", within 64 bits; counted
-        // towards the sign so that the least value fits too.
-        const QByteArray t = v->Utf8();
-        const bool negative = t.startsWith('-');
-        qsizetype i = negative ? 1 : 0;
+        // towards the sign so that the least value fits too. Up to 18 digits
+        // cannot overflow.
+        const std::string_view t = v->View();
+        const bool negative = !t.empty() && t[0] == '-';
+        size_t i = negative ? 1 : 0;
         bool ok = i < t.size();
         int64_t n = 0;
-        for (; i < t.size() && ok; ++i) {
-            const int d = t[i] - '0';
-            ok = d >= 0 && d <= 9 && !__builtin_mul_overflow(n, 10, &n) &&
-                 !(negative ? __builtin_sub_overflow(n, d, &n) : __builtin_add_overflow(n, d, &n));
+        if (t.size() - i <= 18) {
+            for (; i < t.size() && ok; ++i) {
+                const unsigned d = static_cast<unsigned>(t[i] - '0');
+                ok = d <= 9;
+                n = n * 10 + static_cast<int64_t>(d);
+            }
+            if (negative)
+                n = -n;
+        } else {
+            for (; i < t.size() && ok; ++i) {
+                const int d = t[i] - '0';
+                ok = d >= 0 && d <= 9 && !__builtin_mul_overflow(n, 10, &n) &&
+                     !(negative ? __builtin_sub_overflow(n, d, &n) : __builtin_add_overflow(n, d, &n));
+            }
         }
         if (ok)
             return n;
@@ -179,11 +153,11 @@ const TJSONValue* Object(const TJSONValue* v)
 
 QChar Letter(const TJSONValue* v)
 {
-    if (!v || !(v->IsString() || v->IsNumber()) || v->Utf8().isEmpty())
+    if (!v || !(v->IsString() || v->IsNumber()) || v->View().empty())
         return QChar();
     size_t length = 0;
-    const char32_t c = FirstCodePoint(v->Utf8().constData(), length);
-    return length == static_cast<size_t>(v->Utf8().size()) && c < 0x10000 ? QChar(char16_t(c)) : QChar();
+    const char32_t c = FirstCodePoint(v->View().data(), length);
+    return length == v->View().size() && c < 0x10000 ? QChar(char16_t(c)) : QChar();
 }
 
 QChar FirstChar(const TJSONValue* v)
@@ -193,10 +167,10 @@ QChar FirstChar(const TJSONValue* v)
     switch (v->GetKind()) {
     case TJSONValue::Kind::String:
     case TJSONValue::Kind::Number: {
-        if (v->Utf8().isEmpty())
+        if (v->View().empty())
             return QChar();
         size_t length = 0;
-        const char32_t c = FirstCodePoint(v->Utf8().constData(), length);
+        const char32_t c = FirstCodePoint(v->View().data(), length);
         return c < 0x10000 ? QChar(char16_t(c)) : QChar(QChar::highSurrogate(c));
     }
     case TJSONValue::Kind::True:

@@ -6,6 +6,8 @@
 #include "common/Exception.h"
 #include "common/Json.h"
 #include "common/Types.h"
+#include "viewers/JSONKeySet.h"
+#include "viewers/TextIndex.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -48,22 +50,19 @@ QChar FirstChar(const TJSONValue* Value);
 // pass over the object's members.
 template <size_t N> class TMembers {
 public:
-    TMembers(const TJSONValue& Object, const std::array<std::string_view, N>& Keys)
+    TMembers(const TJSONValue& Object, const TJSONKeySet<N>& Keys)
     {
         FFound.fill(nullptr);
         const std::span<const QByteArray> keys = Object.Keys();
         const std::span<const TJSONValue> items = Object.Items();
         size_t left = N;
-        for (size_t m = 0; m < keys.size() && left > 0; ++m) {
-            const size_t n = static_cast<size_t>(keys[m].size());
-            const char* key = keys[m].constData();
-            for (size_t k = 0; k < N; ++k)
-                if (Keys[k].size() == n && Keys[k][0] == key[0] && !FFound[k] &&
-                    std::memcmp(Keys[k].data(), key, n) == 0) {
-                    FFound[k] = &items[m];
-                    --left;
+        for (size_t m = 0; m < keys.size(); ++m) {
+            const int k = Keys.Find(keys[m].constData(), static_cast<size_t>(keys[m].size()));
+            if (k >= 0 && !FFound[static_cast<size_t>(k)]) {
+                FFound[static_cast<size_t>(k)] = &items[m];
+                if (--left == 0)
                     break;
-                }
+            }
         }
     }
     const TJSONValue* operator[](size_t k) const { return FFound[k]; }
@@ -128,18 +127,12 @@ public:
     QString Get(QByteArrayView Utf8);
 
 private:
-    // An open-addressing table of the texts met (at most half full), by a
-    // hash seeded per process.
     struct TEntry {
-        size_t Hash = 0;
-        QByteArray Key; // null: the entry is free
+        JSONKeys::TSignature Signature;
+        QByteArray Key;
         QString Text;
     };
-    size_t HashOf(QByteArrayView Utf8) const;
-    void Grow();
-
-    std::vector<TEntry> FTable;
-    size_t FCount = 0;
-    size_t FSeed;
+    std::vector<TEntry> FTexts;
+    TTextIndex FIndex;
     TSharedTextsScope* FPrevious;
 };

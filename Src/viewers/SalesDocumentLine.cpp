@@ -7,6 +7,7 @@
 #include "viewers/SaleReportCells.h"
 #include "viewers/SalesDocument.h"
 #include "viewers/SalesDocumentJSON.h"
+#include "viewers/TextIndex.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -64,8 +65,8 @@ bool TSalesDocumentLine::IsReceiptKind(TPMDocumentType t)
 void TSalesDocumentLine::GetArticle(const TJSONValue& O)
 {
     enum { Value, Return, ReceiptPrice, InvoicePrice, Rate, Amount, Unit, ArticleName, NetValue, Tax, Discount };
-    static constexpr std::array<std::string_view, 11> Keys = {
-        "brutto", "oper", "cena", "cenaBrutto", "idStPTU", "ilosc", "jm", "nazwa", "netto", "vat", "rabat"};
+    static constexpr TJSONKeySet<11> Keys{
+        {"brutto", "oper", "cena", "cenaBrutto", "idStPTU", "ilosc", "jm", "nazwa", "netto", "vat", "rabat"}};
     const SalesJSON::TMembers m(O, Keys);
     Reset();
     const bool receipt = IsReceiptKind(FDocumentType);
@@ -94,7 +95,7 @@ void TSalesDocumentLine::GetArticle(const TJSONValue& O)
 
 void TSalesDocumentLine::GetPackage(const TJSONValue& O)
 {
-    static constexpr std::array<std::string_view, 3> Keys = {"cena", "ilosc", "nazwa"};
+    static constexpr TJSONKeySet<3> Keys{{"cena", "ilosc", "nazwa"}};
     const SalesJSON::TMembers m(O, Keys);
     TaxRate = QLatin1Char(' ');
     Price = SalesJSON::Int(m[0], Keys[0]);
@@ -160,13 +161,20 @@ QString TSalesDocumentLine::AsAggregatedCSVString() const
 // ---------------------------------------------------------------------------
 // TSalesDocumentLines
 
+struct TSalesDocumentLines::TGroups {
+    TTextIndex Groups;
+    TTextIndex QuantityIndex;
+    std::vector<std::pair<QString, double>> Quantities;
+};
+
 TSalesDocumentLines::TSalesDocumentLines(const TSalesDocument* ASalesDocument) : FSalesDocument(ASalesDocument) {}
+
+TSalesDocumentLines::~TSalesDocumentLines() = default;
 
 void TSalesDocumentLines::Reset()
 {
     FItems.clear();
-    FGroups.clear();
-    FQuantities.clear();
+    FGroups.reset();
 }
 
 void TSalesDocumentLines::Compact()
@@ -248,26 +256,49 @@ void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentTyp
     }
 }
 
+namespace {
+
+size_t GroupHash(const QString& Name, QChar TaxRate)
+{
+    return TTextIndex::Hash(Name.constData(), static_cast<size_t>(Name.size()) * sizeof(QChar), TaxRate.unicode());
+}
+
+} // namespace
+
 TSalesDocumentLine* TSalesDocumentLines::GetLine(const QString& Name, QChar TaxRate)
 {
-    const auto it = FGroups.constFind(std::pair<QString, char16_t>(Name, TaxRate.unicode()));
-    return it == FGroups.cend() ? nullptr : &FItems[static_cast<size_t>(*it)];
+    if (!FGroups)
+        return nullptr;
+    const int at = FGroups->Groups.Find(GroupHash(Name, TaxRate), [&](int i) {
+        const TSalesDocumentLine& g = FItems[static_cast<size_t>(i)];
+        return g.TaxRate == TaxRate && g.Name == Name;
+    });
+    return at < 0 ? nullptr : &FItems[static_cast<size_t>(at)];
 }
 
 void TSalesDocumentLines::Aggregate(const TSalesDocumentLine& Line)
 {
+    if (!FGroups)
+        FGroups = std::make_unique<TGroups>();
     TSalesDocumentLine* g = GetLine(Line.Name, Line.TaxRate);
     if (g) {
         g->DiscountValue += Line.DiscountValue;
         g->Gross += Line.Gross;
     } else {
-        FGroups.insert(std::pair<QString, char16_t>(Line.Name, Line.TaxRate.unicode()), Count());
+        FGroups->Groups.Insert(GroupHash(Line.Name, Line.TaxRate), Count());
         g = &AddCopy(Line);
     }
-    auto quantity = FQuantities.constFind(Line.Quantity);
-    if (quantity == FQuantities.cend())
-        quantity = FQuantities.insert(Line.Quantity, QuantityToFloat(Line.Quantity));
-    g->AggregatedQuantity += *quantity;
+    const QString& q = Line.Quantity;
+    const size_t hash = TTextIndex::Hash(q.constData(), static_cast<size_t>(q.size()) * sizeof(QChar));
+    std::vector<std::pair<QString, double>>& values = FGroups->Quantities;
+    int at = FGroups->QuantityIndex.Find(hash, [&](int i) { return values[static_cast<size_t>(i)].first == q; });
+    if (at < 0) {
+        const double value = QuantityToFloat(q);
+        at = static_cast<int>(values.size());
+        values.emplace_back(q, value);
+        FGroups->QuantityIndex.Insert(hash, at);
+    }
+    g->AggregatedQuantity += values[static_cast<size_t>(at)].second;
 }
 
 QString TSalesDocumentLines::HeaderAsCSVString()

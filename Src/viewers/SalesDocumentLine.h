@@ -8,9 +8,8 @@
 #include "protected_memory/PMInfo.h"
 
 #include <QChar>
-#include <QHash>
 #include <QString>
-#include <utility>
+#include <memory>
 #include <vector>
 
 class TJSONValue;
@@ -67,6 +66,9 @@ class TSalesDocumentLines {
 public:
     // The lines of a document (null for the aggregated lines of a report).
     explicit TSalesDocumentLines(const TSalesDocument* ASalesDocument = nullptr);
+    ~TSalesDocumentLines();
+    TSalesDocumentLines(const TSalesDocumentLines&) = delete;
+    TSalesDocumentLines& operator=(const TSalesDocumentLines&) = delete;
 
     void Reset();
     // Moves the lines into storage of their exact size (a report keeps
@@ -109,9 +111,9 @@ public:
 private:
     const TSalesDocument* FSalesDocument;
     std::vector<TSalesDocumentLine> FItems;
-    // Aggregated lines: position of each (name, letter) group.
-    QHash<std::pair<QString, char16_t>, int> FGroups;
-    // Aggregated lines: the value of each quantity text read so far (a
-    // report's quantities are a few texts repeated on every line).
-    QHash<QString, double> FQuantities;
+    // Aggregated lines: the position of each (name, letter) group and the
+    // value of each quantity text read so far (a report's quantities are a
+    // few texts repeated on every line). Made by the first Aggregate.
+    struct TGroups;
+    std::unique_ptr<TGroups> FGroups;
 };

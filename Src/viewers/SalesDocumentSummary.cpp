@@ -76,7 +76,8 @@ void TSalesDocumentSummary::Reset()
     TransactionId.clear();
     Cashier.clear();
     CashDesk.clear();
-    TaxRates.fill(QString());
+    for (QString& rate : TaxRates)
+        rate.clear();
     Gross.fill(0);
     GrossNO = 0;
     VAT.fill(0);
@@ -93,11 +94,11 @@ void TSalesDocumentSummary::GetTotals(const TJSONValue* SaleDate, const TJSONVal
     if (!SaleDate)
         Date = 0;
     else if (SaleDate->IsString() || SaleDate->IsNumber())
-        Date = ISO8601ToLocalTime(QByteArrayView(SaleDate->Utf8()));
+        Date = ISO8601ToLocalTime(QByteArrayView(SaleDate->View().data(), qsizetype(SaleDate->View().size())));
     else
         Date = ISO8601ToLocalTime(SalesJSON::Text(SaleDate));
     if (const TJSONValue* sum = SalesJSON::Object(Totals)) {
-        static constexpr std::array<std::string_view, 4> Keys = {"sprzedNO", "sumaBrutto", "sumaOpust", "waluta"};
+        static constexpr TJSONKeySet<4> Keys{{"sprzedNO", "sumaBrutto", "sumaOpust", "waluta"}};
         const TMembers m(*sum, Keys);
         GrossNO = SalesJSON::Int(m[0], Keys[0]);
         GrossTotal = SalesJSON::Int(m[1], Keys[1]);
@@ -112,8 +113,8 @@ void TSalesDocumentSummary::GetTotals(const TJSONValue* SaleDate, const TJSONVal
 void TSalesDocumentSummary::GetReceipt(const TJSONValue& R)
 {
     enum { PrintoutNo, ReceiptNo, CashDeskNo, Buyer, CashierName, SaleDate, Totals, Packages };
-    static constexpr std::array<std::string_view, 8> Keys = {"nrDok",  "nrParag",   "nrKasy", "NIP",
-                                                             "kasjer", "zakSprzed", "podsum", "opak"};
+    static constexpr TJSONKeySet<8> Keys{
+        {"nrDok", "nrParag", "nrKasy", "NIP", "kasjer", "zakSprzed", "podsum", "opak"}};
     const TMembers m(R, Keys);
     PrintoutNumber = SalesJSON::Text(m[PrintoutNo]);
     Number = SalesJSON::Text(m[ReceiptNo]);
@@ -128,8 +129,7 @@ void TSalesDocumentSummary::GetReceipt(const TJSONValue& R)
 void TSalesDocumentSummary::GetInvoice(const TJSONValue& I)
 {
     enum { PrintoutNo, InvoiceNo, CashDeskNo, CashierName, BuyerObject, SaleDate, Totals };
-    static constexpr std::array<std::string_view, 7> Keys = {"nrDok",   "nrFaPC",    "nrKasy", "kasjer",
-                                                             "nabywca", "zakSprzed", "podsum"};
+    static constexpr TJSONKeySet<7> Keys{{"nrDok", "nrFaPC", "nrKasy", "kasjer", "nabywca", "zakSprzed", "podsum"}};
     const TMembers m(I, Keys);
     PrintoutNumber = SalesJSON::Text(m[PrintoutNo]);
     Number = SalesJSON::Text(m[InvoiceNo]);
@@ -148,7 +148,7 @@ void TSalesDocumentSummary::GetPaymentForms(const TSalesDocumentArrays& Arrays)
         return;
     PaymentForms.reserve(payments->Count());
     SalesJSON::ForEachObject(payments, [&](const TJSONValue& e) {
-        static constexpr std::array<std::string_view, 3> Keys = {"forma", "nazwa", "wart"};
+        static constexpr TJSONKeySet<3> Keys{{"forma", "nazwa", "wart"}};
         const TMembers m(e, Keys);
         TPaymentForm& f = PaymentForms.emplace_back();
         const int64_t kind = SalesJSON::Int(m[0], Keys[0]);
@@ -162,14 +162,14 @@ void TSalesDocumentSummary::GetTaxTable(const TSalesDocumentArrays& Arrays, TPMD
 {
     const bool invoice = DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice;
     SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::TaxRates], [&](const TJSONValue& e) {
-        static constexpr std::array<std::string_view, 2> Keys = {"id", "wart"};
+        static constexpr TJSONKeySet<2> Keys{{"id", "wart"}};
         const TMembers m(e, Keys);
         const int slot = TaxLetterSlot(SalesJSON::Letter(m[0]));
         if (slot >= 0)
             TaxRates[static_cast<size_t>(slot)] = SalesJSON::SharedText(m[1]);
     });
     SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::NetTotals], [&](const TJSONValue& e) {
-        static constexpr std::array<std::string_view, 4> Keys = {"idStPTU", "vat", "netto", "brutto"};
+        static constexpr TJSONKeySet<4> Keys{{"idStPTU", "vat", "netto", "brutto"}};
         const TMembers m(e, Keys);
         const int slot = TaxLetterSlot(SalesJSON::Letter(m[0]));
         if (slot < 0)

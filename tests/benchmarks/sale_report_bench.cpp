@@ -1,7 +1,8 @@
 // The sale, goods and aggregated goods reports over 100 000 receipts held in
 // memory, each next to parsing the same JPKs alone (the least any report must
 // do); prints the ratio (report / parsing, fastest of three runs each) of each
-// at the end. Goal: within 2x. Each report's file is held to the digest kept
+// at the end, by the clock and by the thread's processor time (the figure to
+// compare on a machine busy with other work). Goal: within 2x. Each report's file is held to the digest kept
 // for the reports' files test. Where processors differ in speed (a virtual
 // machine's may), run it on one (taskset -c N) to compare runs.
 #include "common/Format.h"
@@ -18,6 +19,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,32 +38,69 @@ const TGeneratedReceipts& Source()
     return s;
 }
 
+// A run's time by the clock and by this thread's processor time (its
+// share of a machine busy with other work, page faults included).
+struct TTime {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+class TStopwatch {
+public:
+    TStopwatch() : FWall(std::chrono::steady_clock::now()), FCpu(CpuNow()) {}
+    TTime Elapsed() const
+    {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - FWall).count(), CpuNow() - FCpu};
+    }
+
+private:
+    static double CpuNow()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    std::chrono::steady_clock::time_point FWall;
+    double FCpu;
+};
+
 // The fastest run of each (the machine may be busy with other work).
-std::map<std::string, double>& Times()
+std::map<std::string, TTime>& Times()
 {
-    static std::map<std::string, double> t;
+    static std::map<std::string, TTime> t;
     return t;
 }
 
-void Note(const char* name, double seconds)
+void Note(const char* name, TTime total, double iterations)
 {
+    const TTime run{total.Wall / iterations, total.Cpu / iterations};
     auto it = Times().find(name);
-    if (it == Times().end() || seconds < it->second)
-        Times()[name] = seconds;
+    if (it == Times().end()) {
+        Times()[name] = run;
+    } else {
+        it->second.Wall = std::min(it->second.Wall, run.Wall);
+        it->second.Cpu = std::min(it->second.Cpu, run.Cpu);
+    }
+}
+
+void Add(TTime& total, const TTime& run)
+{
+    total.Wall += run.Wall;
+    total.Cpu += run.Cpu;
 }
 
 void BM_ParseJPKsAlone(benchmark::State& state)
 {
-    double total = 0;
+    TTime total;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const TStopwatch watch;
         for (int64_t i = 0; i < DocumentCount; ++i) {
             auto v = Source().LoadJPKObject(i);
             benchmark::DoNotOptimize(v);
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Add(total, watch.Elapsed());
     }
-    Note("parse", total / double(state.iterations()));
+    Note("parse", total, double(state.iterations()));
 }
 BENCHMARK(BM_ParseJPKsAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -73,13 +112,13 @@ void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents
     device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
     const TProtectedMemorySaleReportParameters params = TGeneratedReceipts::ReportParameters();
     const QString file = dir.path() + QStringLiteral("/report.txt");
-    double total = 0;
+    TTime total;
     for (auto _ : state) {
         services.Dialogs->FileAnswers.push_back(file);
-        const auto start = std::chrono::steady_clock::now();
+        const TStopwatch watch;
         TSaleReport report(device, params);
         report.Prepare(Source(), contents);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Add(total, watch.Elapsed());
         if (!QFile::exists(file))
             state.SkipWithError("no report written");
     }
@@ -90,7 +129,7 @@ void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents
         state.SkipWithError("the report differs from the kept one");
         return;
     }
-    Note(name, total / double(state.iterations()));
+    Note(name, total, double(state.iterations()));
 }
 
 void BM_SaleReport(benchmark::State& state) { RunReport(state, "sale", {TSalesDocumentContent::Summary}); }
@@ -118,11 +157,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (!Times().count("parse"))
         return 0;
-    const double parse = Times()["parse"];
-    std::printf("parsing %d JPKs alone: %.1f ms\n", DocumentCount, parse * 1e3);
+    const TTime parse = Times()["parse"];
+    std::printf("parsing %d JPKs alone: %.1f ms (processor time %.1f ms)\n", DocumentCount, parse.Wall * 1e3,
+                parse.Cpu * 1e3);
     for (const char* r : {"sale", "goods", "aggregated"})
-        if (Times().count(r))
-            std::printf("%s report: %.1f ms; ratio %.2f (goal within 2x)\n", r, Times()[r] * 1e3,
-                        Times()[r] / parse);
+        if (Times().count(r)) {
+            const TTime t = Times()[r];
+            std::printf("%s report: %.1f ms; ratio %.2f (goal within 2x); by processor time %.1f ms, ratio %.2f\n", r,
+                        t.Wall * 1e3, t.Wall / parse.Wall, t.Cpu * 1e3, t.Cpu / parse.Cpu);
+        }
     return 0;
 }
