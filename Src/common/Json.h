@@ -53,6 +53,8 @@ public:
         return IsObject() ? std::span<const QByteArray>(F.Keys, F.Count) : std::span<const QByteArray>();
     }
     size_t Count() const { return IsArray() || IsObject() ? F.Count : 0; }
+    // Arrays and objects: some element or member is an array or object.
+    bool HoldsContainers() const { return F.Nested; }
 
     // First member with this key (exact, case-sensitive), or null.
     const TJSONValue* Member(const QByteArray& keyUtf8) const;
@@ -68,6 +70,8 @@ private:
     // a tree is built.
     struct TCore {
         Kind Type = Kind::Null;
+        // Arrays and objects: some value in it is an array or object.
+        bool Nested = false;
         // Arrays and objects: the number of elements.
         uint32_t Count = 0;
         // Strings: the unescaped text; numbers: the text as written.

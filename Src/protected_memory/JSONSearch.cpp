@@ -77,7 +77,8 @@ struct TArraysSearch {
                 continue;
             if (kind == TJSONValue::Kind::Array && keys && Found(keys[i], v))
                 return true;
-            if (v.Count() > 0 && Walk(v))
+            // An array can only be inside one that holds arrays or objects.
+            if (v.HoldsContainers() && Walk(v))
                 return true;
         }
         return false;

@@ -17,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -104,10 +106,23 @@ void BM_ParseJPKsAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ParseJPKsAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
+// Where the reports are written: a folder in memory (/dev/shm) unless
+// ORM_BENCH_REPORT_FOLDER names another. A report file is synced to its disk
+// before it replaces the old one, and on a disk that sync alone costs about
+// as much as a fifth of the parse here; in memory the figures are the
+// report's own work.
+QString ReportFolder()
+{
+    const QString chosen = qEnvironmentVariable("ORM_BENCH_REPORT_FOLDER");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
 void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents contents)
 {
     TRecordingServicesScope services;
-    QTemporaryDir dir;
+    QTemporaryDir dir(ReportFolder() + QStringLiteral("/sale_report_bench-XXXXXX"));
     TDeviceInfo device;
     device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
     const TProtectedMemorySaleReportParameters params = TGeneratedReceipts::ReportParameters();
@@ -158,6 +173,7 @@ int main(int argc, char** argv)
     if (!Times().count("parse"))
         return 0;
     const TTime parse = Times()["parse"];
+    std::printf("reports written in %s\n", qPrintable(ReportFolder()));
     std::printf("parsing %d JPKs alone: %.1f ms (processor time %.1f ms)\n", DocumentCount, parse.Wall * 1e3,
                 parse.Cpu * 1e3);
     for (const char* r : {"sale", "goods", "aggregated"})
