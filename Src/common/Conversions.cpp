@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTime>
 #include <QTimeZone>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -231,17 +232,27 @@ qsizetype TConverter::DateTimeToChars(TDateTime DateTime, bool WithMilliseconds,
         while (n > 0)
             *o++ = digits[--n];
     };
-    put(p.Year, 4);
+    // Two digits at a time for the fields of two digits and a year of four.
+    auto two = [&o](int v) {
+        TConverter::PutDigitPair(o + 2, static_cast<uint64_t>(v));
+        o += 2;
+    };
+    if (p.Year >= 0 && p.Year <= 9999) {
+        two(p.Year / 100);
+        two(p.Year % 100);
+    } else {
+        put(p.Year, 4);
+    }
     *o++ = '-';
-    put(p.Month, 2);
+    two(p.Month);
     *o++ = '-';
-    put(p.Day, 2);
+    two(p.Day);
     *o++ = ' ';
-    put(p.Hour, 2);
+    two(p.Hour);
     *o++ = ':';
-    put(p.Minute, 2);
+    two(p.Minute);
     *o++ = ':';
-    put(p.Second, 2);
+    two(p.Second);
     if (WithMilliseconds) {
         *o++ = ',';
         put(p.Millisecond, 3);
@@ -393,25 +404,6 @@ QString TConverter::StrToStrLen(const QString& s, int len, TAlignment Alignment,
     if (CutIfLonger && len >= 0 && r.size() > len)
         r.truncate(len);
     return r;
-}
-
-char* TConverter::AmountToChars(int64_t Value, char Separator, char* End)
-{
-    const bool negative = Value < 0;
-    uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    char* o = End;
-    *--o = char('0' + mag % 10);
-    mag /= 10;
-    *--o = char('0' + mag % 10);
-    mag /= 10;
-    *--o = Separator;
-    do {
-        *--o = char('0' + mag % 10);
-        mag /= 10;
-    } while (mag != 0);
-    if (negative)
-        *--o = '-';
-    return o;
 }
 
 void TConverter::AppendAmountStr(QString& Out, int64_t Value)

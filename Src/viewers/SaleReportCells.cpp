@@ -69,34 +69,12 @@ void AppendAmountCell(QString& Row, TAmount Value)
     TConverter::AppendAmountStr(Row, Value);
     AppendTab(Row);
 }
-void AppendAmountCell(TReportBytes& Row, TAmount Value)
-{
-    // At most 24 characters and the tab end at buf + 33; 32 bytes are copied.
-    char buf[64];
-    buf[32] = '\t';
-    const char* start = TConverter::AmountToChars(Value, Row.DecimalSeparator(), buf + 32);
-    Row.AppendPadded(start, buf + 33 - start);
-}
 
 // A whole number and the tab.
 void AppendNumberCell(QString& Row, int64_t Number)
 {
     Row.append(QString::number(Number));
     AppendTab(Row);
-}
-void AppendNumberCell(TReportBytes& Row, int64_t Number)
-{
-    char buf[64];
-    char* o = buf + 32;
-    *o = '\t';
-    uint64_t n = Number < 0 ? uint64_t(0) - static_cast<uint64_t>(Number) : static_cast<uint64_t>(Number);
-    do {
-        *--o = char('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    if (Number < 0)
-        *--o = '-';
-    Row.AppendPadded(o, buf + 33 - o);
 }
 
 // Control characters of the last Count characters become blanks.
@@ -203,40 +181,30 @@ void AppendTextCell(QString& Row, QStringView Text)
 {
     AppendText(Row, Text);
     BlankControls(Row, Text.size());
+    AppendTab(Row);
 }
 
-void AppendTextCell(TReportBytes& Row, QStringView Text)
+template <class TRow> void AddTextCell(TRow& Row, QStringView Text)
 {
-    // Converted and blanked in one pass.
-    char* out = Row.Room(Text.size());
-    const char16_t* in = Text.utf16();
+    AppendTextCell(Row, Text);
+}
+
+void TReportBytes::AppendTextCellFrom(QStringView Text, qsizetype From)
+{
     const qsizetype n = Text.size();
-    qsizetype i = 0;
-    // Printable ASCII, as most texts are, byte for byte.
-    for (; i < n && in[i] >= 0x20 && in[i] < 0x7F; ++i)
-        out[i] = static_cast<char>(in[i]);
-    if (i == n) {
-        Row.Wrote(n);
-        return;
-    }
-    out += i;
-    Text = Text.sliced(i);
-    for (const QChar c : Text) {
+    char* out = Room(n + 1);
+    for (qsizetype i = From; i < n; ++i) {
+        const QChar c = Text[i];
         const char16_t u = c.unicode();
         uint8_t b = static_cast<uint8_t>(u);
         if (u < 0x20 || u == 0x7F)
             b = ' ';
         else if (u >= 0x80 && !CodePages::TryWin1250Byte(c, b))
             b = '?';
-        *out++ = static_cast<char>(b);
+        out[i] = static_cast<char>(b);
     }
-    Row.Wrote(n);
-}
-
-template <class TRow> void AddTextCell(TRow& Row, QStringView Text)
-{
-    AppendTextCell(Row, Text);
-    AppendTab(Row);
+    out[n] = '\t';
+    FSize += n + 1;
 }
 
 template <class TRow> void AddAggregatedQuantityCell(TRow& Row, double Quantity)
@@ -264,7 +232,6 @@ template <class TRow> void AddPlainCell(TRow& Row, QStringView Text)
 template void AddDocumentTypeCell(QString&, TPMDocumentType);
 template void AddDocumentTypeCell(TReportBytes&, TPMDocumentType);
 template void AddAmountCell(QString&, TAmount);
-template void AddAmountCell(TReportBytes&, TAmount);
 template void AddTaxRateCell(QString&, const QString&);
 template void AddTaxRateCell(TReportBytes&, const QString&);
 template void AddTaxRateCell(QString&, QChar);
@@ -272,13 +239,10 @@ template void AddTaxRateCell(TReportBytes&, QChar);
 template void AddDateCell(QString&, TDateTime);
 template void AddDateCell(TReportBytes&, TDateTime);
 template void AddTextCell(QString&, QStringView);
-template void AddTextCell(TReportBytes&, QStringView);
 template void AddAggregatedQuantityCell(QString&, double);
 template void AddAggregatedQuantityCell(TReportBytes&, double);
 template void AddNumberCell(QString&, int64_t);
-template void AddNumberCell(TReportBytes&, int64_t);
 template void AddEmptyCell(QString&);
-template void AddEmptyCell(TReportBytes&);
 template void AddPlainCell(QString&, QStringView);
 template void AddPlainCell(TReportBytes&, QStringView);
 

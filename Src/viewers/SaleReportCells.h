@@ -6,6 +6,7 @@
 // give as text) or straight as the report file's Windows-1250 bytes
 // (TReportBytes), by the same cell writers.
 
+#include "common/Conversions.h"
 #include "common/Exception.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
@@ -65,6 +66,23 @@ public:
     }
     // The text converted.
     void Append(QStringView Text);
+    // The text as a cell: converted, control characters as blanks, a tab
+    // after it. Printable ASCII, as most texts are, is copied here.
+    void AppendTextCell(QStringView Text)
+    {
+        const qsizetype n = Text.size();
+        char* out = Room(n + 1);
+        const char16_t* in = Text.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] < 0x20 || in[i] >= 0x7F) {
+                AppendTextCellFrom(Text, i);
+                return;
+            }
+            out[i] = static_cast<char>(in[i]);
+        }
+        out[n] = '\t';
+        FSize += n + 1;
+    }
     // The name of the kind in the current language, converted.
     void AppendDocumentTypeName(TPMDocumentType DocumentType);
 
@@ -76,6 +94,8 @@ public:
 
 private:
     void Grow(qsizetype Size);
+    // AppendTextCell from the character From on (the ones before are there).
+    void AppendTextCellFrom(QStringView Text, qsizetype From);
 
     std::unique_ptr<char[]> FData;
     qsizetype FSize = 0;
@@ -114,6 +134,34 @@ QString AggregatedQuantityCell(double Quantity);
 template <class TRow> void AddNumberCell(TRow& Row, int64_t Number);
 // An empty cell.
 template <class TRow> void AddEmptyCell(TRow& Row);
+
+// The report file's cells written most often, in place.
+inline void AddAmountCell(TReportBytes& Row, TAmount Value)
+{
+    // At most 24 characters and the tab end at buf + 33; 32 bytes are copied.
+    char buf[64];
+    buf[32] = '\t';
+    const char* start = TConverter::AmountToChars(Value, Row.DecimalSeparator(), buf + 32);
+    Row.AppendPadded(start, buf + 33 - start);
+}
+inline void AddNumberCell(TReportBytes& Row, int64_t Number)
+{
+    char buf[64];
+    buf[32] = '\t';
+    char* start = TConverter::UnsignedToChars(
+        Number < 0 ? uint64_t(0) - static_cast<uint64_t>(Number) : static_cast<uint64_t>(Number), buf + 32);
+    if (Number < 0)
+        *--start = '-';
+    Row.AppendPadded(start, buf + 33 - start);
+}
+inline void AddTextCell(TReportBytes& Row, QStringView Text)
+{
+    Row.AppendTextCell(Text);
+}
+inline void AddEmptyCell(TReportBytes& Row)
+{
+    Row.Append('\t');
+}
 // Text known to hold no control characters (headers, fixed names) as a cell.
 template <class TRow> void AddPlainCell(TRow& Row, QStringView Text);
 

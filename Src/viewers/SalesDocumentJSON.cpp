@@ -29,7 +29,7 @@ QString TSharedTextsScope::Get(QByteArrayView Utf8)
     const size_t size = static_cast<size_t>(Utf8.size());
     const JSONKeys::TSignature signature = JSONKeys::SignatureOf(Utf8.data(), size);
     const size_t hash =
-        size <= 16 ? TTextIndex::Hash(&signature, 2 * sizeof(uint64_t), size) : TTextIndex::Hash(Utf8.data(), size);
+        size <= 16 ? TTextIndex::Hash(signature.A, signature.B, size) : TTextIndex::Hash(Utf8.data(), size);
     const int at = FIndex.Find(hash, [&](int i) {
         const TEntry& e = FTexts[static_cast<size_t>(i)];
         return e.Signature == signature && (size <= 16 || std::memcmp(e.Key.constData(), Utf8.data(), size) == 0);
@@ -105,7 +105,7 @@ QString SharedText(const TJSONValue* v)
     return Text(v);
 }
 
-int64_t Int(const TJSONValue* v, std::string_view Key)
+int64_t AnyInt(const TJSONValue* v, std::string_view Key)
 {
     if (!v || v->IsNull())
         return 0;
@@ -141,17 +141,7 @@ int64_t Int(const TJSONValue* v, std::string_view Key)
         Format(rstrJPKMemberNotInteger, shown, QString::fromLatin1(Key.data(), static_cast<qsizetype>(Key.size()))));
 }
 
-bool Bool(const TJSONValue* v)
-{
-    return v && v->GetKind() == TJSONValue::Kind::True;
-}
-
-const TJSONValue* Object(const TJSONValue* v)
-{
-    return v && v->IsObject() ? v : nullptr;
-}
-
-QChar Letter(const TJSONValue* v)
+QChar AnyLetter(const TJSONValue* v)
 {
     if (!v || !(v->IsString() || v->IsNumber()) || v->View().empty())
         return QChar();
@@ -160,7 +150,7 @@ QChar Letter(const TJSONValue* v)
     return length == v->View().size() && c < 0x10000 ? QChar(char16_t(c)) : QChar();
 }
 
-QChar FirstChar(const TJSONValue* v)
+QChar AnyFirstChar(const TJSONValue* v)
 {
     if (!v)
         return QChar();

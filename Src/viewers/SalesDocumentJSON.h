@@ -34,17 +34,56 @@ QString SharedText(const TJSONValue* Value);
 // An integer member (a number or a text of decimal digits, 64-bit); 0 when
 // missing or null. Raises ESalesDocumentValueError (the JPK member text
 // "... nie jest liczbą całkowitą", Key naming the member) for anything else.
-int64_t Int(const TJSONValue* Value, std::string_view Key);
+int64_t AnyInt(const TJSONValue* Value, std::string_view Key);
+// The same, the usual member (a number of up to 18 digits, not negative)
+// read in place.
+inline int64_t Int(const TJSONValue* Value, std::string_view Key)
+{
+    if (Value && Value->IsNumber()) {
+        const std::string_view t = Value->View();
+        if (!t.empty() && t.size() <= 18 && t[0] != '-') {
+            int64_t n = 0;
+            bool digits = true;
+            for (const char c : t) {
+                const auto d = static_cast<unsigned>(c - '0');
+                digits &= d <= 9;
+                n = n * 10 + static_cast<int64_t>(d);
+            }
+            if (digits)
+                return n;
+        }
+    }
+    return AnyInt(Value, Key);
+}
 // A Boolean member; false when missing or not a Boolean.
-bool Bool(const TJSONValue* Value);
+inline bool Bool(const TJSONValue* Value)
+{
+    return Value && Value->GetKind() == TJSONValue::Kind::True;
+}
 // An object member, or null.
-const TJSONValue* Object(const TJSONValue* Value);
+inline const TJSONValue* Object(const TJSONValue* Value)
+{
+    return Value && Value->IsObject() ? Value : nullptr;
+}
 // The character of a text member of one character (as Text gives it), or
 // NUL.
-QChar Letter(const TJSONValue* Value);
+QChar AnyLetter(const TJSONValue* Value);
+inline QChar Letter(const TJSONValue* Value)
+{
+    // The usual one: a text of one ASCII character.
+    if (Value && Value->IsString() && Value->View().size() == 1 && static_cast<uint8_t>(Value->View()[0]) < 0x80)
+        return QLatin1Char(Value->View()[0]);
+    return AnyLetter(Value);
+}
 // The first character of a text member (as Text gives it), or NUL when it
 // is empty.
-QChar FirstChar(const TJSONValue* Value);
+QChar AnyFirstChar(const TJSONValue* Value);
+inline QChar FirstChar(const TJSONValue* Value)
+{
+    if (Value && Value->IsString() && !Value->View().empty() && static_cast<uint8_t>(Value->View()[0]) < 0x80)
+        return QLatin1Char(Value->View()[0]);
+    return AnyFirstChar(Value);
+}
 
 // The first member of each of the keys (null when missing), all found in one
 // pass over the object's members.

@@ -33,16 +33,6 @@ TSalesDocumentLine::TSalesDocumentLine(TPMDocumentType ADocumentType) : FDocumen
     Reset();
 }
 
-void TSalesDocumentLine::Reset()
-{
-    AggregatedQuantity = 0;
-    Gross = Net = Vat = Price = DiscountValue = 0;
-    TaxRate = QChar();
-    Quantity.clear();
-    QuantityUnit.clear();
-    Name.clear();
-}
-
 void TSalesDocumentLine::Assign(const TSalesDocumentLine& S)
 {
     AggregatedQuantity = S.AggregatedQuantity;
@@ -55,11 +45,6 @@ void TSalesDocumentLine::Assign(const TSalesDocumentLine& S)
     QuantityUnit = S.QuantityUnit;
     Name = S.Name;
     DiscountValue = S.DiscountValue;
-}
-
-bool TSalesDocumentLine::IsReceiptKind(TPMDocumentType t)
-{
-    return t == TPMDocumentType::Receipt || t == TPMDocumentType::CancelledReceipt;
 }
 
 void TSalesDocumentLine::GetArticle(const TJSONValue& O)

@@ -25,7 +25,15 @@ public:
 
     // Zeroes the amounts and the aggregated quantity, the letter becomes NUL
     // and the texts empty.
-    void Reset();
+    void Reset()
+    {
+        AggregatedQuantity = 0;
+        Gross = Net = Vat = Price = DiscountValue = 0;
+        TaxRate = QChar();
+        Quantity.clear();
+        QuantityUnit.clear();
+        Name.clear();
+    }
     // Every field but the document kind.
     void Assign(const TSalesDocumentLine& Source);
 
@@ -51,14 +59,19 @@ public:
     TAmount Net = 0;
     TAmount Vat = 0;
     TAmount Price = 0;
-    QChar TaxRate;          // NUL: none; blank: packaging
     QString Quantity;
     QString QuantityUnit;
     QString Name;
     TAmount DiscountValue = 0;
+    // Beside the document kind (a report keeps hundreds of thousands of
+    // lines).
+    QChar TaxRate; // NUL: none; blank: packaging
 
 private:
-    static bool IsReceiptKind(TPMDocumentType t);
+    static bool IsReceiptKind(TPMDocumentType t)
+    {
+        return t == TPMDocumentType::Receipt || t == TPMDocumentType::CancelledReceipt;
+    }
     TPMDocumentType FDocumentType;
 };
 

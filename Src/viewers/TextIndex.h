@@ -49,6 +49,15 @@ public:
         return static_cast<size_t>(h ^ (h >> 29));
     }
 
+    // The hash of two words and Extra (a short text's bytes and length).
+    static size_t Hash(uint64_t A, uint64_t B, uint64_t Extra)
+    {
+        uint64_t h = (Seed ^ Extra) * 0x9E3779B97F4A7C15u;
+        h = (h ^ A) * 0xBF58476D1CE4E5B9u;
+        h = (h ^ (h >> 31) ^ B) * 0x94D049BB133111EBu;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+
     // The position stored under Hash for which Same(position) holds, or -1.
     template <class F> int Find(size_t Hash, F Same) const
     {
