@@ -162,6 +162,19 @@ inline void AddEmptyCell(TReportBytes& Row)
 {
     Row.Append('\t');
 }
+inline void AddTaxRateCell(TReportBytes& Row, QChar TaxRate)
+{
+    // The usual letter, A to Z but N (any other goes the long way).
+    const char16_t c = TaxRate.unicode();
+    if (((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && c != u'N') {
+        char* out = Row.Room(2);
+        out[0] = static_cast<char>(c);
+        out[1] = '\t';
+        Row.Wrote(2);
+        return;
+    }
+    AddTaxRateCell<TReportBytes>(Row, TaxRate);
+}
 // Text known to hold no control characters (headers, fixed names) as a cell.
 template <class TRow> void AddPlainCell(TRow& Row, QStringView Text);
 

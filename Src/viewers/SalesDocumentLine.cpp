@@ -9,6 +9,7 @@
 #include "viewers/SalesDocumentJSON.h"
 #include "viewers/TextIndex.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -28,9 +29,9 @@ QString Negated(const QString& Quantity)
 // ---------------------------------------------------------------------------
 // TSalesDocumentLine
 
+// The members start as Reset leaves them.
 TSalesDocumentLine::TSalesDocumentLine(TPMDocumentType ADocumentType) : FDocumentType(ADocumentType)
 {
-    Reset();
 }
 
 void TSalesDocumentLine::Assign(const TSalesDocumentLine& S)
@@ -182,19 +183,47 @@ TSalesDocumentLine& TSalesDocumentLines::AddCopy(const TSalesDocumentLine& Sourc
     return line;
 }
 
+namespace {
+
+// The name and tax-letter selection of the parameters, the names upper-cased
+// once.
+class TLineSelection {
+public:
+    explicit TLineSelection(const TProtectedMemorySaleReportParameters& P)
+        : FAllRates(P.DefaultTaxRates()), FAllNames(P.DefaultNames()), FRates(P.TaxRates)
+    {
+        if (!FAllNames)
+            for (const QString& entry : P.Names)
+                if (!entry.isEmpty())
+                    FNames << entry.toUpper();
+    }
+    bool TakesAll() const { return FAllRates && FAllNames; }
+    bool Takes(const TSalesDocumentLine& Line) const
+    {
+        if (!FAllRates && (Line.TaxRate.isNull() || !FRates.contains(Line.TaxRate)))
+            return false;
+        if (FAllNames)
+            return true;
+        const QString name = Line.Name.toUpper();
+        for (const QString& entry : FNames)
+            if (name.contains(entry))
+                return true;
+        return false;
+    }
+
+private:
+    bool FAllRates;
+    bool FAllNames;
+    QString FRates;
+    QStringList FNames;
+};
+
+} // namespace
+
 bool TSalesDocumentLines::LineMatchesParameters(const TSalesDocumentLine& Line,
                                                 const TProtectedMemorySaleReportParameters& P)
 {
-    const bool rateOK = P.DefaultTaxRates() || (!Line.TaxRate.isNull() && P.TaxRates.contains(Line.TaxRate));
-    if (!rateOK)
-        return false;
-    if (P.DefaultNames())
-        return true;
-    const QString name = Line.Name.toUpper();
-    for (const QString& entry : P.Names)
-        if (!entry.isEmpty() && name.contains(entry.toUpper()))
-            return true;
-    return false;
+    return TLineSelection(P).Takes(Line);
 }
 
 void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentType,
@@ -209,13 +238,15 @@ void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentTyp
     Reset();
     // Each line is read in place at the end and dropped again when the
     // selection does not take it.
+    const TLineSelection selection(P);
+    const bool all = selection.TakesAll();
     auto keep = [&](const TJSONValue& o, bool package) {
         TSalesDocumentLine& line = FItems.emplace_back(DocumentType);
         if (package)
             line.GetPackage(o);
         else
             line.GetArticle(o);
-        if (!LineMatchesParameters(line, P))
+        if (!all && !selection.Takes(line))
             FItems.pop_back();
     };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {

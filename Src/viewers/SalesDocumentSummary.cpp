@@ -61,9 +61,9 @@ int TaxLetterSlot(QChar Letter)
     return c >= u'A' && c <= u'G' ? int(c - u'A') : -1;
 }
 
+// The members start as Reset leaves them.
 TSalesDocumentSummary::TSalesDocumentSummary(const TSalesDocument* ASalesDocument) : FSalesDocument(ASalesDocument)
 {
-    Reset();
 }
 
 void TSalesDocumentSummary::Reset()

@@ -28,7 +28,10 @@ void TSalesDocuments::BuildLines(TSalesDocumentContents Contents, TReportBytes& 
         return;
     constexpr qsizetype Piece = 1 << 20;
     auto endLine = [&] {
-        Bytes.Append("\r\n");
+        char* end = Bytes.Room(2);
+        end[0] = '\r';
+        end[1] = '\n';
+        Bytes.Wrote(2);
         if (Bytes.Size() >= Piece)
             Written();
     };

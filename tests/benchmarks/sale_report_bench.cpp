@@ -1,8 +1,9 @@
 // The sale, goods and aggregated goods reports over 100 000 receipts held in
 // memory, each next to parsing the same JPKs alone (the least any report must
-// do); prints the ratio (report / parsing, fastest of three runs each) of each
-// at the end, by the clock and by the thread's processor time (the figure to
-// compare on a machine busy with other work). Goal: within 2x. Each report's file is held to the digest kept
+// do), in three rounds of all four in turn; prints the ratio (report /
+// parsing, the fastest run of each) of each at the end, by the clock and by
+// the thread's processor time (the figure to compare on a machine busy with
+// other work). Goal: within 2x. Each report's file is held to the digest kept
 // for the reports' files test. Where processors differ in speed (a virtual
 // machine's may), run it on one (taskset -c N) to compare runs.
 #include "common/Format.h"
@@ -104,7 +105,6 @@ void BM_ParseJPKsAlone(benchmark::State& state)
     }
     Note("parse", total, double(state.iterations()));
 }
-BENCHMARK(BM_ParseJPKsAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Where the reports are written: a folder in memory (/dev/shm) unless
 // ORM_BENCH_REPORT_FOLDER names another. A report file is synced to its disk
@@ -153,9 +153,22 @@ void BM_AggregatedReport(benchmark::State& state)
 {
     RunReport(state, "aggregated", {TSalesDocumentContent::AggregatedLines});
 }
-BENCHMARK(BM_SaleReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_GoodsReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_AggregatedReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// Rounds of the parse and the three reports in turn, so that a change in the
+// machine's load falls on all of them alike.
+void RegisterRounds()
+{
+    constexpr int Rounds = 3;
+    for (int round = 1; round <= Rounds; ++round) {
+        const std::string r = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_ParseJPKsAlone" + r).c_str(), BM_ParseJPKsAlone)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_SaleReport" + r).c_str(), BM_SaleReport)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_GoodsReport" + r).c_str(), BM_GoodsReport)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_AggregatedReport" + r).c_str(), BM_AggregatedReport)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 } // namespace
 
@@ -168,6 +181,7 @@ int main(int argc, char** argv)
     tzset();
     SetDecimalSeparator(QLatin1Char(','));
     Source();
+    RegisterRounds();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!Times().count("parse"))
