@@ -55,12 +55,6 @@ const QString& PaymentFormKindText(TPaymentFormKind Kind)
 
 } // namespace
 
-int TaxLetterSlot(QChar Letter)
-{
-    const char16_t c = Letter.unicode();
-    return c >= u'A' && c <= u'G' ? int(c - u'A') : -1;
-}
-
 // The members start as Reset leaves them.
 TSalesDocumentSummary::TSalesDocumentSummary(const TSalesDocument* ASalesDocument) : FSalesDocument(ASalesDocument)
 {

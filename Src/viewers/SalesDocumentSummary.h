@@ -43,7 +43,11 @@ inline constexpr int TaxLetterCount = 7;
 template <typename T>
 using TTaxLetterArray = std::array<T, TaxLetterCount>;
 // Slot of a letter, -1 for anything but 'A'..'G'.
-int TaxLetterSlot(QChar Letter);
+inline int TaxLetterSlot(QChar Letter)
+{
+    const char16_t c = Letter.unicode();
+    return c >= u'A' && c <= u'G' ? int(c - u'A') : -1;
+}
 
 class TSalesDocumentArrays;
 
