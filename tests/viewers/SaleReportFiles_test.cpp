@@ -8,12 +8,9 @@
 // data/sale_reports/README.md; ORM_REGENERATE_REFERENCE=1 writes them anew.
 #include "common/CodePages.h"
 #include "common/Format.h"
-#include "device_model/DeviceInfo.h"
-#include "protected_memory/PMInfo.h"
 #include "support/FilteredPMStore.h"
 #include "support/GeneratedReceipts.h"
-#include "support/PolishLocaleTest.h"
-#include "support/RecordingServices.h"
+#include "support/SaleReportTest.h"
 #include "support/TestFiles.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
@@ -22,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <QTemporaryDir>
 
 using C = TSalesDocumentContent;
 
@@ -238,26 +234,13 @@ const TReport Reports[] = {
     {"aggregated", {C::AggregatedLines}},
 };
 
-class SaleReportFilesTest : public TPolishLocaleTest {
+class SaleReportFilesTest : public TSaleReportTest {
 protected:
-    void SetUp() override
-    {
-        TPolishLocaleTest::SetUp();
-        FOldFolder = PMInfo().SaleReportsFolder();
-        PMInfo().SetSaleReportsFolder(FOut.path());
-        Device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-    }
-    void TearDown() override
-    {
-        PMInfo().SetSaleReportsFolder(FOldFolder);
-        TPolishLocaleTest::TearDown();
-    }
-
     // The file the report writes.
     QByteArray Written(const ISaleReportSource& Source, const TProtectedMemorySaleReportParameters& Parameters,
                        TSalesDocumentContents Contents)
     {
-        const QString file = FOut.path() + QStringLiteral("/report.txt");
+        const QString file = Out(QStringLiteral("report.txt"));
         QFile::remove(file);
         Services.Dialogs->FileAnswers.push_back(file);
         TSaleReport report(Device, Parameters);
@@ -290,10 +273,6 @@ protected:
         ADD_FAILURE() << Name.toStdString() << ": " << a.size() << " lines written, " << b.size() << " kept";
     }
 
-    TRecordingServicesScope Services;
-    TDeviceInfo Device;
-    QTemporaryDir FOut;
-    QString FOldFolder;
 };
 
 } // namespace

@@ -10,9 +10,9 @@
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
 #include "support/FilteredPMStore.h"
-#include "support/PolishLocaleTest.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
+#include "support/SaleReportTest.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
 #include "viewers/SaleReportCells.h"
@@ -78,29 +78,7 @@ print(json.dumps({'rows': rows, 'bom': raw.startswith(b'\xef\xbb\xbf'),
     return r;
 }
 
-class SaleReportTest : public TPolishLocaleTest {
-protected:
-    void SetUp() override
-    {
-        TPolishLocaleTest::SetUp();
-        FOldFolder = PMInfo().SaleReportsFolder();
-        PMInfo().SetSaleReportsFolder(FOut.path());
-        Device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-    }
-    void TearDown() override
-    {
-        HideProgressInfo();
-        PMInfo().SetSaleReportsFolder(FOldFolder);
-        TPolishLocaleTest::TearDown();
-    }
-    QString Out(const QString& name) const { return FOut.path() + QLatin1Char('/') + name; }
-    QStringList Files() const { return QDir(FOut.path()).entryList(QDir::Files); }
-
-    TRecordingServicesScope Services;
-    TDeviceInfo Device;
-    QTemporaryDir FOut;
-    QString FOldFolder;
-};
+using SaleReportTest = TSaleReportTest;
 
 } // namespace
 
