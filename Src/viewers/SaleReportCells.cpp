@@ -124,6 +124,8 @@ void TReportBytes::Append(QStringView Text)
     FSize += Text.size();
 }
 
+namespace {
+
 void AppendDocumentTypeName(QString& Row, TPMDocumentType DocumentType)
 {
     if (const TPMDocumentInfo* info = PMInfo().GetByType(DocumentType))
@@ -134,6 +136,15 @@ void AppendDocumentTypeName(TReportBytes& Row, TPMDocumentType DocumentType)
 {
     Row.AppendDocumentTypeName(DocumentType);
 }
+
+void AppendTextCell(QString& Row, QStringView Text)
+{
+    AppendText(Row, Text);
+    BlankControls(Row, Text.size());
+    AppendTab(Row);
+}
+
+} // namespace
 
 template <class TRow> void AddDocumentTypeCell(TRow& Row, TPMDocumentType DocumentType)
 {
@@ -174,13 +185,6 @@ template <class TRow> void AddDateCell(TRow& Row, TDateTime DateTime)
 {
     char buf[32];
     AppendAscii(Row, std::string_view(buf, size_t(TConverter::DateTimeToChars(DateTime, false, false, buf))));
-    AppendTab(Row);
-}
-
-void AppendTextCell(QString& Row, QStringView Text)
-{
-    AppendText(Row, Text);
-    BlankControls(Row, Text.size());
     AppendTab(Row);
 }
 

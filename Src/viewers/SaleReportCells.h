@@ -48,6 +48,8 @@ public:
     void Wrote(qsizetype Size) { FSize += Size; }
     void Append(std::string_view Ascii)
     {
+        if (Ascii.empty())
+            return;
         std::memcpy(Room(static_cast<qsizetype>(Ascii.size())), Ascii.data(), Ascii.size());
         FSize += static_cast<qsizetype>(Ascii.size());
     }

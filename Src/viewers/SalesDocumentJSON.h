@@ -110,7 +110,7 @@ private:
     std::array<const TJSONValue*, N> FFound;
 };
 
-// ---- Members looked up by key.
+// ---- The same for the (first) member of that key.
 
 QString Text(const TJSONValue& Object, std::string_view Key);
 QString SharedText(const TJSONValue& Object, std::string_view Key);

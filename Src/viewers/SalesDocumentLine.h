@@ -63,8 +63,8 @@ public:
     QString QuantityUnit;
     QString Name;
     TAmount DiscountValue = 0;
-    // Beside the document kind (a report keeps hundreds of thousands of
-    // lines).
+    // Last, beside the document kind, so that a line takes 128 bytes (a
+    // report keeps hundreds of thousands of them).
     QChar TaxRate; // NUL: none; blank: packaging
 
 private:

@@ -28,12 +28,6 @@ void TTextIndex::Insert(size_t Hash, int Position)
     ++FCount;
 }
 
-void TTextIndex::Clear()
-{
-    FSlots.assign(FirstSize, TSlot());
-    FCount = 0;
-}
-
 void TTextIndex::Grow()
 {
     std::vector<TSlot> old(FSlots.size() * 2);

@@ -69,7 +69,6 @@ public:
     }
     // Stores Position under Hash (not there yet).
     void Insert(size_t Hash, int Position);
-    void Clear();
 
 private:
     struct TSlot {
