@@ -140,7 +140,8 @@ void RunReport(benchmark::State& state, const char* name, TSalesDocumentContents
     // A report is measured only when it writes what the kept digests say.
     QFile written(file), kept(TGeneratedReceipts::KeptDigestsFile());
     if (!written.open(QIODevice::ReadOnly) || !kept.open(QIODevice::ReadOnly) ||
-        !kept.readAll().split('\n').contains(TGeneratedReceipts::DigestLine(DocumentCount, name, written.readAll()).chopped(1))) {
+        !kept.readAll().split('\n').contains(
+            TGeneratedReceipts::DigestLine(DocumentCount, name, written.readAll()).chopped(1))) {
         state.SkipWithError("the report differs from the kept one");
         return;
     }

@@ -55,6 +55,7 @@ QString TGeneratedReceipts::KeptDigestsFile()
 
 QByteArray TGeneratedReceipts::DigestLine(int Count, const char* Report, const QByteArray& Bytes)
 {
-    return QByteArray::number(Count) + ' ' + Report + ' ' + QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256).toHex() + ' ' +
+    return QByteArray::number(Count) + ' ' + Report + ' ' +
+           QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256).toHex() + ' ' +
            QByteArray::number(Bytes.size()) + '\n';
 }

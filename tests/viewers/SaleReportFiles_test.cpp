@@ -272,7 +272,6 @@ protected:
             }
         ADD_FAILURE() << Name.toStdString() << ": " << a.size() << " lines written, " << b.size() << " kept";
     }
-
 };
 
 } // namespace

@@ -332,8 +332,8 @@ TEST_F(SalesTest, SaleDateIsLocalTimeAcrossBothDaylightSavingChanges)
     EXPECT_EQ(expected[0], QStringLiteral("2024-03-31 01:59:59,000"));
     EXPECT_EQ(expected[1], QStringLiteral("2024-03-31 03:00:00,000"));
 
-    for (const char* bad : {"", "2024-13-01T00:00:00Z", "2024-03-31 25:00", "2024-03-31T10:00:00+25:00",
-                            "31.03.2024", "2024-03-31T10:00:00Zx", "2024-03-31T10:00:00."}) {
+    for (const char* bad : {"", "2024-13-01T00:00:00Z", "2024-03-31 25:00", "2024-03-31T10:00:00+25:00", "31.03.2024",
+                            "2024-03-31T10:00:00Zx", "2024-03-31T10:00:00."}) {
         EXPECT_THROW(ISO8601ToLocalTime(QString::fromLatin1(bad)), EInvalidUTCTimeStr) << bad;
         EXPECT_THROW(ISO8601ToLocalTime(QByteArrayView(bad)), EInvalidUTCTimeStr) << bad;
     }
