@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTime>
 #include <QTimeZone>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,6 +30,40 @@ constexpr int64_t MSecsPerDay = 86400000;
 constexpr int64_t JulianDayOfZero = 2415019;
 // Values further than this from day 0 are no date (about 2.7 million years).
 constexpr double MaxDays = 1.0e9;
+
+// Day 0 counted from 1970-01-01.
+constexpr int64_t UnixDayOfZero = -25569;
+
+// Days from 1970-01-01 of a date of the proleptic Gregorian calendar with
+// astronomical years (year 0 is 1 BC), and back; as QDate counts, but
+// without its calendar lookups (reports convert hundreds of thousands).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+bool IsLeapYear(int Year)
+{
+    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+}
 
 const QString DateTimeFormatMs = QStringLiteral("YYYY-MM-DD HH:NN:SS,ZZZ");
 const QString DateTimeFormat = QStringLiteral("YYYY-MM-DD HH:NN:SS");
@@ -82,12 +117,12 @@ bool ParseDateTimeFields(const QString& s, bool withMs, TDateTime& result)
 
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date)
 {
-    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1)
+    static constexpr int DaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+        Day > DaysInMonth[Month - 1] + (Month == 2 && IsLeapYear(Year)))
         return false;
-    const QDate d(Year, Month, Day);
-    if (!d.isValid())
-        return false;
-    Date = static_cast<double>(d.toJulianDay() - JulianDayOfZero);
+    Date = static_cast<double>(DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) -
+                               UnixDayOfZero);
     return true;
 }
 
@@ -123,12 +158,13 @@ bool TryDecodeDateTime(TDateTime DateTime, TDateTimeParts& Parts)
         ms -= MSecsPerDay;
         ++day;
     }
-    const QDate d = QDate::fromJulianDay(day + JulianDayOfZero);
-    if (!d.isValid())
-        return false;
-    Parts.Year = d.year();
-    Parts.Month = d.month();
-    Parts.Day = d.day();
+    int64_t year = 0;
+    unsigned month = 0, dayOfMonth = 0;
+    CivilFromDays(day + UnixDayOfZero, year, month, dayOfMonth);
+    // QDate's years: no year 0, 1 BC is -1.
+    Parts.Year = static_cast<int>(year <= 0 ? year - 1 : year);
+    Parts.Month = static_cast<int>(month);
+    Parts.Day = static_cast<int>(dayOfMonth);
     Parts.Millisecond = static_cast<int>(ms % 1000);
     ms /= 1000;
     Parts.Second = static_cast<int>(ms % 60);
@@ -166,11 +202,20 @@ TDateTime NowDateTime()
 
 QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero)
 {
-    TDateTimeParts p;
-    if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p))
-        return QString::fromLatin1(UnknownDateTimeText);
-    // Written into one buffer: reports format hundreds of thousands of these.
     char buf[32];
+    return QString::fromLatin1(buf, DateTimeToChars(DateTime, WithMilliseconds, UnknownDateTimeIfZero, buf));
+}
+
+qsizetype TConverter::DateTimeToChars(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero,
+                                      char (&buf)[32])
+{
+    TDateTimeParts p;
+    if ((UnknownDateTimeIfZero && DateTime == 0) || !TryDecodeDateTime(DateTime, p)) {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(UnknownDateTimeText));
+        std::memcpy(buf, UnknownDateTimeText, static_cast<size_t>(n));
+        return n;
+    }
+    // Written into one buffer: reports format hundreds of thousands of these.
     char* o = buf;
     auto put = [&o](int64_t v, int width) {
         char digits[24];
@@ -187,22 +232,32 @@ QString TConverter::DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, boo
         while (n > 0)
             *o++ = digits[--n];
     };
-    put(p.Year, 4);
+    // Two digits at a time for the fields of two digits and a year of four.
+    auto two = [&o](int v) {
+        TConverter::PutDigitPair(o + 2, static_cast<uint64_t>(v));
+        o += 2;
+    };
+    if (p.Year >= 0 && p.Year <= 9999) {
+        two(p.Year / 100);
+        two(p.Year % 100);
+    } else {
+        put(p.Year, 4);
+    }
     *o++ = '-';
-    put(p.Month, 2);
+    two(p.Month);
     *o++ = '-';
-    put(p.Day, 2);
+    two(p.Day);
     *o++ = ' ';
-    put(p.Hour, 2);
+    two(p.Hour);
     *o++ = ':';
-    put(p.Minute, 2);
+    two(p.Minute);
     *o++ = ':';
-    put(p.Second, 2);
+    two(p.Second);
     if (WithMilliseconds) {
         *o++ = ',';
         put(p.Millisecond, 3);
     }
-    return QString::fromLatin1(buf, o - buf);
+    return o - buf;
 }
 
 TDateTime TConverter::StrToDateTime(const QString& Str)
@@ -353,23 +408,11 @@ QString TConverter::StrToStrLen(const QString& s, int len, TAlignment Alignment,
 
 void TConverter::AppendAmountStr(QString& Out, int64_t Value)
 {
-    const bool negative = Value < 0;
-    uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    char16_t buf[32];
-    char16_t* end = buf + 32;
-    char16_t* o = end;
-    *--o = char16_t('0' + mag % 10);
-    mag /= 10;
-    *--o = char16_t('0' + mag % 10);
-    mag /= 10;
-    *--o = GetDecimalSeparator().unicode();
-    do {
-        *--o = char16_t('0' + mag % 10);
-        mag /= 10;
-    } while (mag != 0);
-    if (negative)
-        *--o = u'-';
-    Out.append(reinterpret_cast<const QChar*>(o), end - o);
+    char buf[24];
+    const char* start = AmountToChars(Value, '.', buf + sizeof buf);
+    const qsizetype n = buf + sizeof buf - start;
+    Out.append(QLatin1StringView(start, n));
+    Out[Out.size() - 3] = GetDecimalSeparator();
 }
 
 QString TConverter::IntValueToAmountStr(int64_t Value)

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 
 class TUnitText;
 
@@ -73,6 +74,9 @@ public:
     // "Nieznana data i czas" for exactly 0 when UnknownDateTimeIfZero (and
     // for values that are no date at all).
     static QString DateTimeToStr(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero);
+    // The same text (ASCII) written into Out; its length.
+    static qsizetype DateTimeToChars(TDateTime DateTime, bool WithMilliseconds, bool UnknownDateTimeIfZero,
+                                     char (&Out)[32]);
     // Reads either text form (or the unknown text, optionally with a full
     // stop, giving 0); raises EInvalidDateTimeText.
     static TDateTime StrToDateTime(const QString& Str);
@@ -105,6 +109,44 @@ public:
     // The same text appended to Out (no temporary text: reports write
     // millions of amounts).
     static void AppendAmountStr(QString& Out, int64_t Value);
+    // The same text with Separator, written to end at End (room for 24
+    // characters before it); where it starts.
+    static char* AmountToChars(int64_t Value, char Separator, char* End)
+    {
+        const bool negative = Value < 0;
+        const uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+        char* o = PutDigitPair(End, mag % 100);
+        *--o = Separator;
+        o = UnsignedToChars(mag / 100, o);
+        if (negative)
+            *--o = '-';
+        return o;
+    }
+    // The decimal digits of Value written to end at End (room for 20 before
+    // it); where they start.
+    static char* UnsignedToChars(uint64_t Value, char* End)
+    {
+        char* o = End;
+        while (Value >= 100) {
+            o = PutDigitPair(o, Value % 100);
+            Value /= 100;
+        }
+        if (Value >= 10)
+            return PutDigitPair(o, Value);
+        *--o = static_cast<char>('0' + Value);
+        return o;
+    }
+    // The two digits of Pair (0..99) written to end at End; where they start.
+    static char* PutDigitPair(char* End, uint64_t Pair)
+    {
+        static constexpr char Pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        End -= 2;
+        std::memcpy(End, Pairs + 2 * Pair, 2);
+        return End;
+    }
     // "12,34" -> 1234 (halves to even); DefaultValue when the text is no number.
     static int64_t AmountStrToIntValueDef(const QString& Amount, int64_t DefaultValue);
     static QString LeadingSpacesOf(const QString& Text);

@@ -200,13 +200,13 @@ public:
     {
         v.Type = TJSONValue::Kind::Array;
         v.Count = static_cast<uint32_t>(FScratch.Values.size() - mark.Values);
-        v.Items = MakeValues(mark.Values);
+        v.Items = MakeValues(mark.Values, v.Nested);
     }
     void CloseObject(TCore& v, TMark mark)
     {
         v.Type = TJSONValue::Kind::Object;
         v.Count = static_cast<uint32_t>(FScratch.Values.size() - mark.Values);
-        v.Items = MakeValues(mark.Values);
+        v.Items = MakeValues(mark.Values, v.Nested);
         v.Keys = MakeKeys(mark.Keys);
     }
 
@@ -278,9 +278,16 @@ private:
         from.resize(mark);
         return to;
     }
-    const TJSONValue* MakeValues(size_t mark)
+    // Nested: some value is an array or object.
+    const TJSONValue* MakeValues(size_t mark, bool& Nested)
     {
-        return MoveOut<TJSONValue>(FScratch.Values, mark, [](const TCore& c) { return TJSONValue(c); });
+        bool nested = false;
+        const TJSONValue* values = MoveOut<TJSONValue>(FScratch.Values, mark, [&nested](const TCore& c) {
+            nested |= c.Type == TJSONValue::Kind::Array || c.Type == TJSONValue::Kind::Object;
+            return TJSONValue(c);
+        });
+        Nested = nested;
+        return values;
     }
     const QByteArray* MakeKeys(size_t mark)
     {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 struct TJSONStore;
 
@@ -36,6 +37,8 @@ public:
 
     // String value (unescaped) or number text as written.
     QByteArray Utf8() const { return QByteArray::fromRawData(F.Text, static_cast<qsizetype>(F.TextSize)); }
+    // The same bytes as a view (empty for other kinds).
+    std::string_view View() const { return std::string_view(F.Text, F.TextSize); }
     QString Text() const { return QString::fromUtf8(F.Text, static_cast<qsizetype>(F.TextSize)); }
     // The value's JSON source text for strings (quotes and escapes as written).
     QByteArray RawJson() const;
@@ -50,6 +53,8 @@ public:
         return IsObject() ? std::span<const QByteArray>(F.Keys, F.Count) : std::span<const QByteArray>();
     }
     size_t Count() const { return IsArray() || IsObject() ? F.Count : 0; }
+    // Arrays and objects: some element or member is an array or object.
+    bool HoldsContainers() const { return F.Nested; }
 
     // First member with this key (exact, case-sensitive), or null.
     const TJSONValue* Member(const QByteArray& keyUtf8) const;
@@ -65,6 +70,8 @@ private:
     // a tree is built.
     struct TCore {
         Kind Type = Kind::Null;
+        // Arrays and objects: some value in it is an array or object.
+        bool Nested = false;
         // Arrays and objects: the number of elements.
         uint32_t Count = 0;
         // Strings: the unescaped text; numbers: the text as written.

@@ -63,28 +63,37 @@ const TJSONValue* FindArrayInArray(const TJSONValue& arr, const QByteArray& key)
 // every key has its array.
 struct TArraysSearch {
     std::span<const QByteArray> Keys;
-    std::span<const TJSONValue*> Found;
+    std::span<const TJSONValue*> Arrays;
     size_t Left;
 
     bool Walk(const TJSONValue& container)
     {
-        const bool object = container.IsObject();
-        for (size_t i = 0; i < container.Items().size(); ++i) {
-            const TJSONValue& v = container.Items()[i];
-            if (v.IsArray()) {
-                if (object)
-                    for (size_t k = 0; k < Keys.size(); ++k)
-                        if (!Found[k] && container.Keys()[i] == Keys[k]) {
-                            Found[k] = &v;
-                            if (--Left == 0)
-                                return true;
-                        }
-                if (Walk(v))
-                    return true;
-            } else if (v.IsObject() && Walk(v)) {
+        const std::span<const TJSONValue> items = container.Items();
+        const QByteArray* keys = container.IsObject() ? container.Keys().data() : nullptr;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TJSONValue& v = items[i];
+            const TJSONValue::Kind kind = v.GetKind();
+            if (kind != TJSONValue::Kind::Array && kind != TJSONValue::Kind::Object)
+                continue;
+            if (kind == TJSONValue::Kind::Array && keys && Found(keys[i], v))
                 return true;
-            }
+            // An array can only be inside one that holds arrays or objects.
+            if (v.HoldsContainers() && Walk(v))
+                return true;
         }
+        return false;
+    }
+
+    // Notes the array under the key for each key sought that has none yet;
+    // true once every key has its array.
+    bool Found(const QByteArray& key, const TJSONValue& array)
+    {
+        for (size_t k = 0; k < Keys.size(); ++k)
+            if (!Arrays[k] && key == Keys[k]) {
+                Arrays[k] = &array;
+                if (--Left == 0)
+                    return true;
+            }
         return false;
     }
 };

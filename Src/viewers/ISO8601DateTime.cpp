@@ -4,44 +4,69 @@
 #include "common/UnitText.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <limits>
 
 namespace {
 
-// Exactly `count` ASCII digits at `pos`.
-bool Digits(const QString& s, qsizetype pos, int count, int& value)
+// The characters of a text: UTF-16 (QStringView) or ASCII bytes
+// (std::string_view).
+char16_t At(QStringView s, qsizetype i)
 {
-    if (pos + count > s.size())
+    return s[i].unicode();
+}
+char16_t At(std::string_view s, qsizetype i)
+{
+    return static_cast<uint8_t>(s[static_cast<size_t>(i)]);
+}
+qsizetype SizeOf(QStringView s)
+{
+    return s.size();
+}
+qsizetype SizeOf(std::string_view s)
+{
+    return static_cast<qsizetype>(s.size());
+}
+
+// Exactly `count` ASCII digits at `pos`.
+template <class TText> bool Digits(TText s, qsizetype pos, int count, int& value)
+{
+    if (pos + count > SizeOf(s))
         return false;
     value = 0;
     for (int i = 0; i < count; ++i) {
-        const QChar c = s[pos + i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        const char16_t c = At(s, pos + i);
+        if (c < u'0' || c > u'9')
             return false;
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (c - u'0');
     }
     return true;
 }
 
-bool Is(const QString& s, qsizetype pos, char c)
+template <class TText> bool Is(TText s, qsizetype pos, char c)
 {
-    return pos < s.size() && s[pos] == QLatin1Char(c);
+    return pos < SizeOf(s) && At(s, pos) == char16_t(c);
 }
 
-} // namespace
-
-bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
+template <class TText> bool IsDigitAt(TText s, qsizetype i)
 {
-    const QString s = Text.trimmed();
+    return i < SizeOf(s) && At(s, i) >= u'0' && At(s, i) <= u'9';
+}
+
+// The UTC instant of a text without blanks around it.
+template <class TText> bool TryTrimmedISO8601ToUTC(TText s, TDateTime& UTC)
+{
     TDateTimeParts p;
     if (!Digits(s, 0, 4, p.Year) || !Is(s, 4, '-') || !Digits(s, 5, 2, p.Month) || !Is(s, 7, '-') ||
         !Digits(s, 8, 2, p.Day))
         return false;
+    const qsizetype size = SizeOf(s);
     qsizetype i = 10;
     p.Hour = p.Minute = p.Second = p.Millisecond = 0;
     int64_t fractionMs = 0; // may round up to a whole second
-    if (i < s.size() && (s[i] == QLatin1Char('T') || s[i] == QLatin1Char('t') || s[i] == QLatin1Char(' '))) {
+    if (Is(s, i, 'T') || Is(s, i, 't') || Is(s, i, ' ')) {
         ++i;
         if (!Digits(s, i, 2, p.Hour) || !Is(s, i + 2, ':') || !Digits(s, i + 3, 2, p.Minute))
             return false;
@@ -54,8 +79,8 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
                 ++i;
                 double frac = 0, scale = 0.1;
                 const qsizetype start = i;
-                while (i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9')) {
-                    frac += (s[i].unicode() - '0') * scale;
+                while (IsDigitAt(s, i)) {
+                    frac += (At(s, i) - u'0') * scale;
                     scale /= 10;
                     ++i;
                 }
@@ -66,11 +91,11 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
         }
     }
     int offsetMinutes = 0;
-    if (i < s.size()) {
-        if (s[i] == QLatin1Char('Z') || s[i] == QLatin1Char('z')) {
+    if (i < size) {
+        if (Is(s, i, 'Z') || Is(s, i, 'z')) {
             ++i;
-        } else if (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')) {
-            const int sign = s[i] == QLatin1Char('-') ? -1 : 1;
+        } else if (Is(s, i, '+') || Is(s, i, '-')) {
+            const int sign = Is(s, i, '-') ? -1 : 1;
             int h = 0, m = 0;
             if (!Digits(s, i + 1, 2, h))
                 return false;
@@ -79,7 +104,7 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
                 if (!Digits(s, i + 1, 2, m))
                     return false;
                 i += 3;
-            } else if (i < s.size()) {
+            } else if (i < size) {
                 if (!Digits(s, i, 2, m))
                     return false;
                 i += 2;
@@ -91,7 +116,7 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
             return false;
         }
     }
-    if (i != s.size())
+    if (i != size)
         return false;
     TDateTime local = 0;
     if (!TryEncodeDateTime(p, local))
@@ -102,6 +127,13 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
         return false;
     UTC = local + (static_cast<double>(fractionMs) - offsetMinutes * 60000.0) / 86400000.0;
     return UTC >= 0;
+}
+
+} // namespace
+
+bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC)
+{
+    return TryTrimmedISO8601ToUTC(QStringView(Text).trimmed(), UTC);
 }
 
 namespace {
@@ -152,5 +184,19 @@ TDateTime ISO8601ToLocalTime(const QString& Text)
     TDateTime utc = 0;
     if (!TryISO8601ToUTC(Text, utc))
         throw EInvalidUTCTimeStr(Format(rstrDateTimeTextConversionFailed, Text));
+    return gScope ? gScope->FromUTC(utc) : TConverter::UTCToSystemTime(utc);
+}
+
+TDateTime ISO8601ToLocalTime(QByteArrayView Utf8)
+{
+    // ASCII without blanks at either end, as JPKs write it, is read as it
+    // is; any other text as text.
+    const auto ascii = [](char c) { return static_cast<uint8_t>(c) < 0x80; };
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (Utf8.isEmpty() || blank(Utf8.front()) || blank(Utf8.back()) || !std::all_of(Utf8.begin(), Utf8.end(), ascii))
+        return ISO8601ToLocalTime(QString::fromUtf8(Utf8));
+    TDateTime utc = 0;
+    if (!TryTrimmedISO8601ToUTC(std::string_view(Utf8.data(), static_cast<size_t>(Utf8.size())), utc))
+        throw EInvalidUTCTimeStr(Format(rstrDateTimeTextConversionFailed, QString::fromUtf8(Utf8)));
     return gScope ? gScope->FromUTC(utc) : TConverter::UTCToSystemTime(utc);
 }

@@ -7,6 +7,7 @@
 
 #include "common/Types.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QTimeZone>
 
@@ -16,6 +17,8 @@ bool TryISO8601ToUTC(const QString& Text, TDateTime& UTC);
 // The instant as local wall-clock time of the system time zone (its
 // daylight-saving rule for that day). Raises EInvalidUTCTimeStr.
 TDateTime ISO8601ToLocalTime(const QString& Text);
+// The same for the UTF-8 bytes of the text.
+TDateTime ISO8601ToLocalTime(QByteArrayView Utf8);
 
 // While one lives on a thread, ISO8601ToLocalTime there converts with the
 // system time zone as it was when the scope began: a report reads it once for

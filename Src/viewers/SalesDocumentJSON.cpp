@@ -7,7 +7,9 @@
 #include <cstring>
 
 namespace {
-thread_local TSharedTextsScope* gShared = nullptr;
+// Initial-exec: the library is loaded with the program, and every shared
+// text looks here.
+thread_local TSharedTextsScope* gShared __attribute__((tls_model("initial-exec"))) = nullptr;
 }
 
 TSharedTextsScope::TSharedTextsScope() : FPrevious(gShared)
@@ -20,21 +22,25 @@ TSharedTextsScope::~TSharedTextsScope()
     gShared = FPrevious;
 }
 
-QString TSharedTextsScope::Get(const QByteArray& Utf8)
+QString TSharedTextsScope::Get(QByteArrayView Utf8)
 {
-    const qsizetype n = Utf8.size();
-    const auto* b = reinterpret_cast<const uint8_t*>(Utf8.constData());
-    const size_t slot = n == 0 ? 0 : (size_t(n) * 31 + b[0] * 7 + b[n / 2] * 3 + b[n - 1]) % RecentCount;
-    TRecent& recent = FRecent[slot];
-    if (recent.Used && recent.Key.size() == n && std::memcmp(recent.Key.constData(), b, size_t(n)) == 0)
-        return recent.Text;
-    auto it = FTexts.constFind(Utf8);
+    // A text of up to 16 bytes is the same as another exactly when their
+    // signatures are.
+    const size_t size = static_cast<size_t>(Utf8.size());
+    const JSONKeys::TSignature signature = JSONKeys::SignatureOf(Utf8.data(), size);
+    const size_t hash =
+        size <= 16 ? TTextIndex::Hash(signature.A, signature.B, size) : TTextIndex::Hash(Utf8.data(), size);
+    const int at = FIndex.Find(hash, [&](int i) {
+        const TEntry& e = FTexts[static_cast<size_t>(i)];
+        return e.Signature == signature && (size <= 16 || std::memcmp(e.Key.constData(), Utf8.data(), size) == 0);
+    });
+    if (at >= 0)
+        return FTexts[static_cast<size_t>(at)].Text;
     // The key is copied: the text may be a view of a document that goes
     // before this scope does.
-    if (it == FTexts.cend())
-        it = FTexts.insert(QByteArray(Utf8.constData(), n), QString::fromUtf8(Utf8));
-    recent = {true, it.key(), it.value()};
-    return recent.Text;
+    FIndex.Insert(hash, static_cast<int>(FTexts.size()));
+    FTexts.push_back({signature, Utf8.toByteArray(), QString::fromUtf8(Utf8)});
+    return FTexts.back().Text;
 }
 
 TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
@@ -50,24 +56,31 @@ namespace SalesJSON {
 
 namespace {
 
-const TJSONValue* Member(const TJSONValue& Object, QByteArrayView Key)
+// The first character of a valid UTF-8 text (not empty): its code point
+// and its length in bytes.
+char32_t FirstCodePoint(const char* Text, size_t& Length)
 {
-    return Object.Member(QByteArray::fromRawData(Key.data(), Key.size()));
+    const auto* b = reinterpret_cast<const uint8_t*>(Text);
+    if (b[0] < 0x80) {
+        Length = 1;
+        return b[0];
+    }
+    if (b[0] < 0xE0) {
+        Length = 2;
+        return char32_t(b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+    }
+    if (b[0] < 0xF0) {
+        Length = 3;
+        return char32_t(b[0] & 0x0F) << 12 | char32_t(b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+    }
+    Length = 4;
+    return char32_t(b[0] & 0x07) << 18 | char32_t(b[1] & 0x3F) << 12 | char32_t(b[2] & 0x3F) << 6 | (b[3] & 0x3F);
 }
 
 } // namespace
 
-QString SharedText(const TJSONValue& Object, QByteArrayView Key)
+QString Text(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Object, Key);
-    if (gShared && v && (v->IsString() || v->IsNumber()))
-        return gShared->Get(v->Utf8());
-    return Text(Object, Key);
-}
-
-QString Text(const TJSONValue& Object, QByteArrayView Key)
-{
-    const TJSONValue* v = Member(Object, Key);
     if (!v)
         return QString();
     switch (v->GetKind()) {
@@ -83,41 +96,110 @@ QString Text(const TJSONValue& Object, QByteArrayView Key)
     }
 }
 
-int64_t Int(const TJSONValue& Object, QByteArrayView Key)
+QString SharedText(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Object, Key);
+    if (gShared && v && (v->IsString() || v->IsNumber())) {
+        const std::string_view t = v->View();
+        return gShared->Get(QByteArrayView(t.data(), static_cast<qsizetype>(t.size())));
+    }
+    return Text(v);
+}
+
+int64_t AnyInt(const TJSONValue* v, std::string_view Key)
+{
     if (!v || v->IsNull())
         return 0;
     if (v->IsNumber() || v->IsString()) {
         // Decimal digits after an optional "-", within 64 bits; counted
-        // towards the sign so that the least value fits too.
-        const QByteArray t = v->Utf8();
-        const bool negative = t.startsWith('-');
-        qsizetype i = negative ? 1 : 0;
+        // towards the sign so that the least value fits too. Up to 18 digits
+        // cannot overflow.
+        const std::string_view t = v->View();
+        const bool negative = !t.empty() && t[0] == '-';
+        size_t i = negative ? 1 : 0;
         bool ok = i < t.size();
         int64_t n = 0;
-        for (; i < t.size() && ok; ++i) {
-            const int d = t[i] - '0';
-            ok = d >= 0 && d <= 9 && !__builtin_mul_overflow(n, 10, &n) &&
-                 !(negative ? __builtin_sub_overflow(n, d, &n) : __builtin_add_overflow(n, d, &n));
+        if (t.size() - i <= 18) {
+            for (; i < t.size() && ok; ++i) {
+                const unsigned d = static_cast<unsigned>(t[i] - '0');
+                ok = d <= 9;
+                n = n * 10 + static_cast<int64_t>(d);
+            }
+            if (negative)
+                n = -n;
+        } else {
+            for (; i < t.size() && ok; ++i) {
+                const int d = t[i] - '0';
+                ok = d >= 0 && d <= 9 && !__builtin_mul_overflow(n, 10, &n) &&
+                     !(negative ? __builtin_sub_overflow(n, d, &n) : __builtin_add_overflow(n, d, &n));
+            }
         }
         if (ok)
             return n;
     }
     const QString shown = v->IsString() ? v->Text() : QString::fromUtf8(v->ToJson());
-    throw ESalesDocumentValueError(Format(rstrJPKMemberNotInteger, shown, QString::fromLatin1(Key)));
+    throw ESalesDocumentValueError(
+        Format(rstrJPKMemberNotInteger, shown, QString::fromLatin1(Key.data(), static_cast<qsizetype>(Key.size()))));
 }
 
-bool Bool(const TJSONValue& Object, QByteArrayView Key)
+QChar AnyLetter(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Object, Key);
-    return v && v->GetKind() == TJSONValue::Kind::True;
+    if (!v || !(v->IsString() || v->IsNumber()) || v->View().empty())
+        return QChar();
+    size_t length = 0;
+    const char32_t c = FirstCodePoint(v->View().data(), length);
+    return length == v->View().size() && c < 0x10000 ? QChar(char16_t(c)) : QChar();
 }
 
-const TJSONValue* Object(const TJSONValue& Parent, QByteArrayView Key)
+QChar AnyFirstChar(const TJSONValue* v)
 {
-    const TJSONValue* v = Member(Parent, Key);
-    return v && v->IsObject() ? v : nullptr;
+    if (!v)
+        return QChar();
+    switch (v->GetKind()) {
+    case TJSONValue::Kind::String:
+    case TJSONValue::Kind::Number: {
+        if (v->View().empty())
+            return QChar();
+        size_t length = 0;
+        const char32_t c = FirstCodePoint(v->View().data(), length);
+        return c < 0x10000 ? QChar(char16_t(c)) : QChar(QChar::highSurrogate(c));
+    }
+    case TJSONValue::Kind::True:
+        return QLatin1Char('t');
+    case TJSONValue::Kind::False:
+        return QLatin1Char('f');
+    default:
+        return QChar();
+    }
+}
+
+namespace {
+
+const TJSONValue* Member(const TJSONValue& Object, std::string_view Key)
+{
+    return Object.Member(QByteArray::fromRawData(Key.data(), static_cast<qsizetype>(Key.size())));
+}
+
+} // namespace
+
+QString Text(const TJSONValue& Object, std::string_view Key)
+{
+    return Text(Member(Object, Key));
+}
+QString SharedText(const TJSONValue& Object, std::string_view Key)
+{
+    return SharedText(Member(Object, Key));
+}
+int64_t Int(const TJSONValue& Object, std::string_view Key)
+{
+    return Int(Member(Object, Key), Key);
+}
+bool Bool(const TJSONValue& Object, std::string_view Key)
+{
+    return Bool(Member(Object, Key));
+}
+const TJSONValue* Object(const TJSONValue& Parent, std::string_view Key)
+{
+    return Object(Member(Parent, Key));
 }
 
 } // namespace SalesJSON

@@ -7,7 +7,9 @@
 #include "viewers/SaleReportCells.h"
 #include "viewers/SalesDocument.h"
 #include "viewers/SalesDocumentJSON.h"
+#include "viewers/TextIndex.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -27,19 +29,9 @@ QString Negated(const QString& Quantity)
 // ---------------------------------------------------------------------------
 // TSalesDocumentLine
 
+// The members start as Reset leaves them.
 TSalesDocumentLine::TSalesDocumentLine(TPMDocumentType ADocumentType) : FDocumentType(ADocumentType)
 {
-    Reset();
-}
-
-void TSalesDocumentLine::Reset()
-{
-    AggregatedQuantity = 0;
-    Gross = Net = Vat = Price = DiscountValue = 0;
-    TaxRate = QChar();
-    Quantity.clear();
-    QuantityUnit.clear();
-    Name.clear();
 }
 
 void TSalesDocumentLine::Assign(const TSalesDocumentLine& S)
@@ -56,45 +48,44 @@ void TSalesDocumentLine::Assign(const TSalesDocumentLine& S)
     DiscountValue = S.DiscountValue;
 }
 
-bool TSalesDocumentLine::IsReceiptKind(TPMDocumentType t)
-{
-    return t == TPMDocumentType::Receipt || t == TPMDocumentType::CancelledReceipt;
-}
-
 void TSalesDocumentLine::GetArticle(const TJSONValue& O)
 {
+    enum { Value, Return, ReceiptPrice, InvoicePrice, Rate, Amount, Unit, ArticleName, NetValue, Tax, Discount };
+    static constexpr TJSONKeySet<11> Keys{
+        {"brutto", "oper", "cena", "cenaBrutto", "idStPTU", "ilosc", "jm", "nazwa", "netto", "vat", "rabat"}};
+    const SalesJSON::TMembers m(O, Keys);
     Reset();
     const bool receipt = IsReceiptKind(FDocumentType);
-    Gross = SalesJSON::Int(O, "brutto");
+    Gross = SalesJSON::Int(m[Value], Keys[Value]);
     if (receipt) {
-        if (SalesJSON::Bool(O, "oper") && Gross >= 0)
+        if (SalesJSON::Bool(m[Return]) && Gross >= 0)
             Gross = -Gross;
-        Price = SalesJSON::Int(O, "cena");
+        Price = SalesJSON::Int(m[ReceiptPrice], Keys[ReceiptPrice]);
     } else {
-        Price = SalesJSON::Int(O, "cenaBrutto");
+        Price = SalesJSON::Int(m[InvoicePrice], Keys[InvoicePrice]);
     }
-    const QString rate = SalesJSON::Text(O, "idStPTU");
-    if (!rate.isEmpty())
-        TaxRate = rate.at(0);
-    Quantity = SalesJSON::SharedText(O, "ilosc");
+    TaxRate = SalesJSON::FirstChar(m[Rate]);
+    Quantity = SalesJSON::SharedText(m[Amount]);
     if (Gross < 0)
         Quantity = Negated(Quantity);
     if (!receipt)
-        QuantityUnit = SalesJSON::SharedText(O, "jm");
-    Name = SalesJSON::SharedText(O, "nazwa");
+        QuantityUnit = SalesJSON::SharedText(m[Unit]);
+    Name = SalesJSON::SharedText(m[ArticleName]);
     if (!receipt) {
-        Net = SalesJSON::Int(O, "netto");
-        Vat = SalesJSON::Int(O, "vat");
+        Net = SalesJSON::Int(m[NetValue], Keys[NetValue]);
+        Vat = SalesJSON::Int(m[Tax], Keys[Tax]);
     }
-    if (const TJSONValue* discount = SalesJSON::Object(O, "rabat"))
+    if (const TJSONValue* discount = SalesJSON::Object(m[Discount]))
         DiscountValue = SalesJSON::Int(*discount, "wart");
 }
 
 void TSalesDocumentLine::GetPackage(const TJSONValue& O)
 {
+    static constexpr TJSONKeySet<3> Keys{{"cena", "ilosc", "nazwa"}};
+    const SalesJSON::TMembers m(O, Keys);
     TaxRate = QLatin1Char(' ');
-    Price = SalesJSON::Int(O, "cena");
-    Quantity = SalesJSON::SharedText(O, "ilosc");
+    Price = SalesJSON::Int(m[0], Keys[0]);
+    Quantity = SalesJSON::SharedText(m[1]);
     if (Price < 0) {
         Price = -Price;
         Quantity = Negated(Quantity);
@@ -104,10 +95,10 @@ void TSalesDocumentLine::GetPackage(const TJSONValue& O)
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
         throw EInvalidQuantity(Format(rstrInvalidQuantity, Quantity));
     Gross = static_cast<TAmount>(value);
-    Name = SalesJSON::SharedText(O, "nazwa");
+    Name = SalesJSON::SharedText(m[2]);
 }
 
-void TSalesDocumentLine::AddCSVCells(QString& Row) const
+template <class TRow> void TSalesDocumentLine::AddCSVCells(TRow& Row) const
 {
     AddTextCell(Row, Name);
     if (IsPackage()) {
@@ -131,7 +122,7 @@ QString TSalesDocumentLine::AsCSVString() const
     return s;
 }
 
-void TSalesDocumentLine::AddAggregatedCSVCells(QString& Row) const
+template <class TRow> void TSalesDocumentLine::AddAggregatedCSVCells(TRow& Row) const
 {
     AddTextCell(Row, Name);
     if (IsPackage()) {
@@ -156,13 +147,20 @@ QString TSalesDocumentLine::AsAggregatedCSVString() const
 // ---------------------------------------------------------------------------
 // TSalesDocumentLines
 
+struct TSalesDocumentLines::TGroups {
+    TTextIndex Groups;
+    TTextIndex QuantityIndex;
+    std::vector<std::pair<QString, double>> Quantities;
+};
+
 TSalesDocumentLines::TSalesDocumentLines(const TSalesDocument* ASalesDocument) : FSalesDocument(ASalesDocument) {}
+
+TSalesDocumentLines::~TSalesDocumentLines() = default;
 
 void TSalesDocumentLines::Reset()
 {
     FItems.clear();
-    FGroups.clear();
-    FQuantities.clear();
+    FGroups.reset();
 }
 
 void TSalesDocumentLines::Compact()
@@ -185,19 +183,47 @@ TSalesDocumentLine& TSalesDocumentLines::AddCopy(const TSalesDocumentLine& Sourc
     return line;
 }
 
+namespace {
+
+// The name and tax-letter selection of the parameters, the names upper-cased
+// once.
+class TLineSelection {
+public:
+    explicit TLineSelection(const TProtectedMemorySaleReportParameters& P)
+        : FAllRates(P.DefaultTaxRates()), FAllNames(P.DefaultNames()), FRates(P.TaxRates)
+    {
+        if (!FAllNames)
+            for (const QString& entry : P.Names)
+                if (!entry.isEmpty())
+                    FNames << entry.toUpper();
+    }
+    bool TakesAll() const { return FAllRates && FAllNames; }
+    bool Takes(const TSalesDocumentLine& Line) const
+    {
+        if (!FAllRates && (Line.TaxRate.isNull() || !FRates.contains(Line.TaxRate)))
+            return false;
+        if (FAllNames)
+            return true;
+        const QString name = Line.Name.toUpper();
+        for (const QString& entry : FNames)
+            if (name.contains(entry))
+                return true;
+        return false;
+    }
+
+private:
+    bool FAllRates;
+    bool FAllNames;
+    QString FRates;
+    QStringList FNames;
+};
+
+} // namespace
+
 bool TSalesDocumentLines::LineMatchesParameters(const TSalesDocumentLine& Line,
                                                 const TProtectedMemorySaleReportParameters& P)
 {
-    const bool rateOK = P.DefaultTaxRates() || (!Line.TaxRate.isNull() && P.TaxRates.contains(Line.TaxRate));
-    if (!rateOK)
-        return false;
-    if (P.DefaultNames())
-        return true;
-    const QString name = Line.Name.toUpper();
-    for (const QString& entry : P.Names)
-        if (!entry.isEmpty() && name.contains(entry.toUpper()))
-            return true;
-    return false;
+    return TLineSelection(P).Takes(Line);
 }
 
 void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentType,
@@ -212,60 +238,83 @@ void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentTyp
     Reset();
     // Each line is read in place at the end and dropped again when the
     // selection does not take it.
+    const TLineSelection selection(P);
+    const bool all = selection.TakesAll();
     auto keep = [&](const TJSONValue& o, bool package) {
         TSalesDocumentLine& line = FItems.emplace_back(DocumentType);
         if (package)
             line.GetPackage(o);
         else
             line.GetArticle(o);
-        if (!LineMatchesParameters(line, P))
+        if (!all && !selection.Takes(line))
             FItems.pop_back();
     };
-    // Elements that may each give a line (room for no more than a long
-    // receipt's: an element need not be a line).
-    auto count = [&](TSalesDocumentArrays::Name n) {
-        return Arrays[n] ? std::min<size_t>(Arrays[n]->Count(), 256) : 0;
-    };
     if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt) {
-        // One article an element as a rule.
-        FItems.reserve(count(TSalesDocumentArrays::ReceiptLines) +
-                       (P.AddPackages ? count(TSalesDocumentArrays::Packages) : 0));
-        static const QByteArray Article = QByteArrayLiteral("towar");
+        // Room for exactly the lines there are (the selection may drop some).
+        constexpr std::string_view Article = "towar";
+        const TJSONValue* packages = P.AddPackages ? Arrays[TSalesDocumentArrays::Packages] : nullptr;
+        size_t lines = 0;
         SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::ReceiptLines], [&](const TJSONValue& e) {
-            for (size_t i = 0; i < e.Items().size(); ++i)
-                if (e.Keys()[i] == Article && e.Items()[i].IsObject())
-                    keep(e.Items()[i], false);
+            SalesJSON::ForEachObjectMember(e, Article, [&](const TJSONValue&) { ++lines; });
         });
-        if (P.AddPackages)
-            SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Packages],
-                                     [&](const TJSONValue& e) { keep(e, true); });
+        SalesJSON::ForEachObject(packages, [&](const TJSONValue&) { ++lines; });
+        FItems.reserve(lines);
+        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::ReceiptLines], [&](const TJSONValue& e) {
+            SalesJSON::ForEachObjectMember(e, Article, [&](const TJSONValue& o) { keep(o, false); });
+        });
+        SalesJSON::ForEachObject(packages, [&](const TJSONValue& e) { keep(e, true); });
     } else if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice) {
-        FItems.reserve(count(TSalesDocumentArrays::InvoiceLines));
-        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::InvoiceLines],
-                                 [&](const TJSONValue& e) { keep(e, false); });
+        const TJSONValue* articles = Arrays[TSalesDocumentArrays::InvoiceLines];
+        size_t lines = 0;
+        SalesJSON::ForEachObject(articles, [&](const TJSONValue&) { ++lines; });
+        FItems.reserve(lines);
+        SalesJSON::ForEachObject(articles, [&](const TJSONValue& e) { keep(e, false); });
     }
 }
 
+namespace {
+
+size_t GroupHash(const QString& Name, QChar TaxRate)
+{
+    return TTextIndex::Hash(Name.constData(), static_cast<size_t>(Name.size()) * sizeof(QChar), TaxRate.unicode());
+}
+
+} // namespace
+
 TSalesDocumentLine* TSalesDocumentLines::GetLine(const QString& Name, QChar TaxRate)
 {
-    const auto it = FGroups.constFind(std::pair<QString, char16_t>(Name, TaxRate.unicode()));
-    return it == FGroups.cend() ? nullptr : &FItems[static_cast<size_t>(*it)];
+    if (!FGroups)
+        return nullptr;
+    const int at = FGroups->Groups.Find(GroupHash(Name, TaxRate), [&](int i) {
+        const TSalesDocumentLine& g = FItems[static_cast<size_t>(i)];
+        return g.TaxRate == TaxRate && g.Name == Name;
+    });
+    return at < 0 ? nullptr : &FItems[static_cast<size_t>(at)];
 }
 
 void TSalesDocumentLines::Aggregate(const TSalesDocumentLine& Line)
 {
+    if (!FGroups)
+        FGroups = std::make_unique<TGroups>();
     TSalesDocumentLine* g = GetLine(Line.Name, Line.TaxRate);
     if (g) {
         g->DiscountValue += Line.DiscountValue;
         g->Gross += Line.Gross;
     } else {
-        FGroups.insert(std::pair<QString, char16_t>(Line.Name, Line.TaxRate.unicode()), Count());
+        FGroups->Groups.Insert(GroupHash(Line.Name, Line.TaxRate), Count());
         g = &AddCopy(Line);
     }
-    auto quantity = FQuantities.constFind(Line.Quantity);
-    if (quantity == FQuantities.cend())
-        quantity = FQuantities.insert(Line.Quantity, QuantityToFloat(Line.Quantity));
-    g->AggregatedQuantity += *quantity;
+    const QString& q = Line.Quantity;
+    const size_t hash = TTextIndex::Hash(q.constData(), static_cast<size_t>(q.size()) * sizeof(QChar));
+    std::vector<std::pair<QString, double>>& values = FGroups->Quantities;
+    int at = FGroups->QuantityIndex.Find(hash, [&](int i) { return values[static_cast<size_t>(i)].first == q; });
+    if (at < 0) {
+        const double value = QuantityToFloat(q);
+        at = static_cast<int>(values.size());
+        values.emplace_back(q, value);
+        FGroups->QuantityIndex.Insert(hash, at);
+    }
+    g->AggregatedQuantity += values[static_cast<size_t>(at)].second;
 }
 
 QString TSalesDocumentLines::HeaderAsCSVString()
@@ -277,7 +326,7 @@ QString TSalesDocumentLines::HeaderAsCSVString()
     return s;
 }
 
-void TSalesDocumentLines::AddCSVDocumentCells(QString& Row, TPMDocumentType DocumentType) const
+template <class TRow> void TSalesDocumentLines::AddCSVDocumentCells(TRow& Row, TPMDocumentType DocumentType) const
 {
     AddDocumentTypeCell(Row, DocumentType);
     if (FSalesDocument) {
@@ -293,7 +342,7 @@ void TSalesDocumentLines::AddCSVDocumentCells(QString& Row, TPMDocumentType Docu
     }
 }
 
-void TSalesDocumentLines::AddCSVRow(QString& Row, int Index) const
+template <class TRow> void TSalesDocumentLines::AddCSVRow(TRow& Row, int Index) const
 {
     const TSalesDocumentLine& line = (*this)[Index];
     AddCSVDocumentCells(Row, line.DocumentType());
@@ -319,3 +368,12 @@ QString TSalesDocumentLines::AggregatedAsCSVString(int Index) const
 {
     return (*this)[Index].AsAggregatedCSVString();
 }
+
+template void TSalesDocumentLine::AddCSVCells(QString&) const;
+template void TSalesDocumentLine::AddCSVCells(TReportBytes&) const;
+template void TSalesDocumentLine::AddAggregatedCSVCells(QString&) const;
+template void TSalesDocumentLine::AddAggregatedCSVCells(TReportBytes&) const;
+template void TSalesDocumentLines::AddCSVDocumentCells(QString&, TPMDocumentType) const;
+template void TSalesDocumentLines::AddCSVDocumentCells(TReportBytes&, TPMDocumentType) const;
+template void TSalesDocumentLines::AddCSVRow(QString&, int) const;
+template void TSalesDocumentLines::AddCSVRow(TReportBytes&, int) const;

@@ -8,9 +8,8 @@
 #include "protected_memory/PMInfo.h"
 
 #include <QChar>
-#include <QHash>
 #include <QString>
-#include <utility>
+#include <memory>
 #include <vector>
 
 class TJSONValue;
@@ -26,7 +25,15 @@ public:
 
     // Zeroes the amounts and the aggregated quantity, the letter becomes NUL
     // and the texts empty.
-    void Reset();
+    void Reset()
+    {
+        AggregatedQuantity = 0;
+        Gross = Net = Vat = Price = DiscountValue = 0;
+        TaxRate = QChar();
+        Quantity.clear();
+        QuantityUnit.clear();
+        Name.clear();
+    }
     // Every field but the document kind.
     void Assign(const TSalesDocumentLine& Source);
 
@@ -39,11 +46,12 @@ public:
 
     bool IsPackage() const { return TaxRate == QLatin1Char(' '); }
 
-    // The line's cells: name, letter, price, quantity, discount, value.
-    void AddCSVCells(QString& Row) const;
+    // The line's cells: name, letter, price, quantity, discount, value
+    // (Row: a QString or a TReportBytes).
+    template <class TRow> void AddCSVCells(TRow& Row) const;
     QString AsCSVString() const;
     // Name, letter, summed quantity, discount, value.
-    void AddAggregatedCSVCells(QString& Row) const;
+    template <class TRow> void AddAggregatedCSVCells(TRow& Row) const;
     QString AsAggregatedCSVString() const;
 
     double AggregatedQuantity = 0;
@@ -51,14 +59,19 @@ public:
     TAmount Net = 0;
     TAmount Vat = 0;
     TAmount Price = 0;
-    QChar TaxRate;          // NUL: none; blank: packaging
     QString Quantity;
     QString QuantityUnit;
     QString Name;
     TAmount DiscountValue = 0;
+    // Last, beside the document kind, so that a line takes 128 bytes (a
+    // report keeps hundreds of thousands of them).
+    QChar TaxRate; // NUL: none; blank: packaging
 
 private:
-    static bool IsReceiptKind(TPMDocumentType t);
+    static bool IsReceiptKind(TPMDocumentType t)
+    {
+        return t == TPMDocumentType::Receipt || t == TPMDocumentType::CancelledReceipt;
+    }
     TPMDocumentType FDocumentType;
 };
 
@@ -66,6 +79,9 @@ class TSalesDocumentLines {
 public:
     // The lines of a document (null for the aggregated lines of a report).
     explicit TSalesDocumentLines(const TSalesDocument* ASalesDocument = nullptr);
+    ~TSalesDocumentLines();
+    TSalesDocumentLines(const TSalesDocumentLines&) = delete;
+    TSalesDocumentLines& operator=(const TSalesDocumentLines&) = delete;
 
     void Reset();
     // Moves the lines into storage of their exact size (a report keeps
@@ -99,8 +115,8 @@ public:
     static QString HeaderAsCSVString();
     // The document's cells in front of every line: kind, number, printout
     // number, cashier, date.
-    void AddCSVDocumentCells(QString& Row, TPMDocumentType DocumentType) const;
-    void AddCSVRow(QString& Row, int Index) const;
+    template <class TRow> void AddCSVDocumentCells(TRow& Row, TPMDocumentType DocumentType) const;
+    template <class TRow> void AddCSVRow(TRow& Row, int Index) const;
     QString AsCSVString(int Index) const;
     static QString AggregatedHeaderAsCSVString();
     QString AggregatedAsCSVString(int Index) const;
@@ -108,9 +124,9 @@ public:
 private:
     const TSalesDocument* FSalesDocument;
     std::vector<TSalesDocumentLine> FItems;
-    // Aggregated lines: position of each (name, letter) group.
-    QHash<std::pair<QString, char16_t>, int> FGroups;
-    // Aggregated lines: the value of each quantity text read so far (a
-    // report's quantities are a few texts repeated on every line).
-    QHash<QString, double> FQuantities;
+    // Aggregated lines: the position of each (name, letter) group and the
+    // value of each quantity text read so far (a report's quantities are a
+    // few texts repeated on every line). Made by the first Aggregate.
+    struct TGroups;
+    std::unique_ptr<TGroups> FGroups;
 };

@@ -16,24 +16,48 @@ namespace {
 
 const QString Tab = QStringLiteral("\t");
 
-// The letter of a one-character member, or NUL.
-QChar Letter(const TJSONValue& O, QByteArrayView Key)
+using SalesJSON::TMembers;
+
+// The member of "content" that holds a sale document of the kind.
+std::string_view ContentName(TPMDocumentType Kind)
 {
-    const QString t = SalesJSON::Text(O, Key);
-    return t.size() == 1 ? t.at(0) : QChar();
+    static const std::array<QByteArray, 4> Names = {
+        PMInfo().GetContentNameByType(TPMDocumentType::Receipt).toUtf8(),
+        PMInfo().GetContentNameByType(TPMDocumentType::CancelledReceipt).toUtf8(),
+        PMInfo().GetContentNameByType(TPMDocumentType::Invoice).toUtf8(),
+        PMInfo().GetContentNameByType(TPMDocumentType::CancelledInvoice).toUtf8()};
+    auto name = [](const QByteArray& n) { return std::string_view(n.constData(), static_cast<size_t>(n.size())); };
+    switch (Kind) {
+    case TPMDocumentType::Receipt:
+        return name(Names[0]);
+    case TPMDocumentType::CancelledReceipt:
+        return name(Names[1]);
+    case TPMDocumentType::Invoice:
+        return name(Names[2]);
+    case TPMDocumentType::CancelledInvoice:
+        return name(Names[3]);
+    default:
+        return {};
+    }
+}
+
+// The report text of a payment kind.
+const QString& PaymentFormKindText(TPaymentFormKind Kind)
+{
+    static const std::array<QString, PaymentFormKindCount> Texts = [] {
+        std::array<QString, PaymentFormKindCount> t;
+        for (int i = 0; i < PaymentFormKindCount; ++i)
+            t[static_cast<size_t>(i)] = QString::fromUtf8(PaymentFormKindNames[i]);
+        return t;
+    }();
+    return Texts[static_cast<size_t>(Kind)];
 }
 
 } // namespace
 
-int TaxLetterSlot(QChar Letter)
-{
-    const char16_t c = Letter.unicode();
-    return c >= u'A' && c <= u'G' ? int(c - u'A') : -1;
-}
-
+// The members start as Reset leaves them.
 TSalesDocumentSummary::TSalesDocumentSummary(const TSalesDocument* ASalesDocument) : FSalesDocument(ASalesDocument)
 {
-    Reset();
 }
 
 void TSalesDocumentSummary::Reset()
@@ -46,7 +70,8 @@ void TSalesDocumentSummary::Reset()
     TransactionId.clear();
     Cashier.clear();
     CashDesk.clear();
-    TaxRates.fill(QString());
+    for (QString& rate : TaxRates)
+        rate.clear();
     Gross.fill(0);
     GrossNO = 0;
     VAT.fill(0);
@@ -58,15 +83,21 @@ void TSalesDocumentSummary::Reset()
     PaymentForms.clear();
 }
 
-void TSalesDocumentSummary::GetTotals(const TJSONValue& Body)
+void TSalesDocumentSummary::GetTotals(const TJSONValue* SaleDate, const TJSONValue* Totals)
 {
-    const TJSONValue* date = Body.Member(QByteArrayLiteral("zakSprzed"));
-    Date = date ? ISO8601ToLocalTime(SalesJSON::Text(Body, "zakSprzed")) : 0;
-    if (const TJSONValue* sum = SalesJSON::Object(Body, "podsum")) {
-        GrossNO = SalesJSON::Int(*sum, "sprzedNO");
-        GrossTotal = SalesJSON::Int(*sum, "sumaBrutto");
-        DiscountTotal = SalesJSON::Int(*sum, "sumaOpust");
-        Currency = SalesJSON::SharedText(*sum, "waluta");
+    if (!SaleDate)
+        Date = 0;
+    else if (SaleDate->IsString() || SaleDate->IsNumber())
+        Date = ISO8601ToLocalTime(QByteArrayView(SaleDate->View().data(), qsizetype(SaleDate->View().size())));
+    else
+        Date = ISO8601ToLocalTime(SalesJSON::Text(SaleDate));
+    if (const TJSONValue* sum = SalesJSON::Object(Totals)) {
+        static constexpr TJSONKeySet<4> Keys{{"sprzedNO", "sumaBrutto", "sumaOpust", "waluta"}};
+        const TMembers m(*sum, Keys);
+        GrossNO = SalesJSON::Int(m[0], Keys[0]);
+        GrossTotal = SalesJSON::Int(m[1], Keys[1]);
+        DiscountTotal = SalesJSON::Int(m[2], Keys[2]);
+        Currency = SalesJSON::SharedText(m[3]);
     } else {
         GrossNO = GrossTotal = DiscountTotal = 0;
         Currency.clear();
@@ -75,37 +106,49 @@ void TSalesDocumentSummary::GetTotals(const TJSONValue& Body)
 
 void TSalesDocumentSummary::GetReceipt(const TJSONValue& R)
 {
-    PrintoutNumber = SalesJSON::Text(R, "nrDok");
-    Number = SalesJSON::Text(R, "nrParag");
-    CashDesk = SalesJSON::SharedText(R, "nrKasy");
-    CustomerTaxPayerId = SalesJSON::Text(R, "NIP");
-    Cashier = SalesJSON::SharedText(R, "kasjer");
-    GetTotals(R);
-    const TJSONValue* packages = SalesJSON::Object(R, "opak");
+    enum { PrintoutNo, ReceiptNo, CashDeskNo, Buyer, CashierName, SaleDate, Totals, Packages };
+    static constexpr TJSONKeySet<8> Keys{
+        {"nrDok", "nrParag", "nrKasy", "NIP", "kasjer", "zakSprzed", "podsum", "opak"}};
+    const TMembers m(R, Keys);
+    PrintoutNumber = SalesJSON::Text(m[PrintoutNo]);
+    Number = SalesJSON::Text(m[ReceiptNo]);
+    CashDesk = SalesJSON::SharedText(m[CashDeskNo]);
+    CustomerTaxPayerId = SalesJSON::Text(m[Buyer]);
+    Cashier = SalesJSON::SharedText(m[CashierName]);
+    GetTotals(m[SaleDate], m[Totals]);
+    const TJSONValue* packages = SalesJSON::Object(m[Packages]);
     PackagesTotal = packages ? SalesJSON::Int(*packages, "wart") : 0;
 }
 
 void TSalesDocumentSummary::GetInvoice(const TJSONValue& I)
 {
-    PrintoutNumber = SalesJSON::Text(I, "nrDok");
-    Number = SalesJSON::Text(I, "nrFaPC");
-    CashDesk = SalesJSON::SharedText(I, "nrKasy");
-    Cashier = SalesJSON::SharedText(I, "kasjer");
-    const TJSONValue* buyer = SalesJSON::Object(I, "nabywca");
+    enum { PrintoutNo, InvoiceNo, CashDeskNo, CashierName, BuyerObject, SaleDate, Totals };
+    static constexpr TJSONKeySet<7> Keys{{"nrDok", "nrFaPC", "nrKasy", "kasjer", "nabywca", "zakSprzed", "podsum"}};
+    const TMembers m(I, Keys);
+    PrintoutNumber = SalesJSON::Text(m[PrintoutNo]);
+    Number = SalesJSON::Text(m[InvoiceNo]);
+    CashDesk = SalesJSON::SharedText(m[CashDeskNo]);
+    Cashier = SalesJSON::SharedText(m[CashierName]);
+    const TJSONValue* buyer = SalesJSON::Object(m[BuyerObject]);
     CustomerTaxPayerId = buyer ? SalesJSON::Text(*buyer, "NIP") : QString();
-    GetTotals(I);
+    GetTotals(m[SaleDate], m[Totals]);
 }
 
 void TSalesDocumentSummary::GetPaymentForms(const TSalesDocumentArrays& Arrays)
 {
     PaymentForms.clear();
-    SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Payments], [&](const TJSONValue& e) {
-        TPaymentForm f;
-        const int64_t kind = SalesJSON::Int(e, "forma");
+    const TJSONValue* payments = Arrays[TSalesDocumentArrays::Payments];
+    if (!payments)
+        return;
+    PaymentForms.reserve(payments->Count());
+    SalesJSON::ForEachObject(payments, [&](const TJSONValue& e) {
+        static constexpr TJSONKeySet<3> Keys{{"forma", "nazwa", "wart"}};
+        const TMembers m(e, Keys);
+        TPaymentForm& f = PaymentForms.emplace_back();
+        const int64_t kind = SalesJSON::Int(m[0], Keys[0]);
         f.Kind = kind >= 1 && kind < PaymentFormKindCount ? static_cast<TPaymentFormKind>(kind) : TPaymentFormKind::Unknown;
-        f.Name = SalesJSON::SharedText(e, "nazwa");
-        f.Amount = SalesJSON::Int(e, "wart");
-        PaymentForms.push_back(std::move(f));
+        f.Name = SalesJSON::SharedText(m[1]);
+        f.Amount = SalesJSON::Int(m[2], Keys[2]);
     });
 }
 
@@ -113,17 +156,21 @@ void TSalesDocumentSummary::GetTaxTable(const TSalesDocumentArrays& Arrays, TPMD
 {
     const bool invoice = DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice;
     SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::TaxRates], [&](const TJSONValue& e) {
-        const int slot = TaxLetterSlot(Letter(e, "id"));
+        static constexpr TJSONKeySet<2> Keys{{"id", "wart"}};
+        const TMembers m(e, Keys);
+        const int slot = TaxLetterSlot(SalesJSON::Letter(m[0]));
         if (slot >= 0)
-            TaxRates[static_cast<size_t>(slot)] = SalesJSON::SharedText(e, "wart");
+            TaxRates[static_cast<size_t>(slot)] = SalesJSON::SharedText(m[1]);
     });
     SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::NetTotals], [&](const TJSONValue& e) {
-        const int slot = TaxLetterSlot(Letter(e, "idStPTU"));
+        static constexpr TJSONKeySet<4> Keys{{"idStPTU", "vat", "netto", "brutto"}};
+        const TMembers m(e, Keys);
+        const int slot = TaxLetterSlot(SalesJSON::Letter(m[0]));
         if (slot < 0)
             return;
         const size_t s = static_cast<size_t>(slot);
-        VAT[s] = SalesJSON::Int(e, "vat");
-        Gross[s] = invoice ? SalesJSON::Int(e, "netto") + VAT[s] : SalesJSON::Int(e, "brutto");
+        VAT[s] = SalesJSON::Int(m[1], Keys[1]);
+        Gross[s] = invoice ? SalesJSON::Int(m[2], Keys[2]) + VAT[s] : SalesJSON::Int(m[3], Keys[3]);
         VATTotal += VAT[s];
     });
 }
@@ -140,12 +187,9 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, const TSalesDocumentArra
     // The bodies named after the kind in the elements of "content"; a later
     // one overwrites what an earlier one gave.
     auto forEachBody = [&](auto read) {
-        const QByteArray name = PMInfo().GetContentNameByType(DocumentType).toUtf8();
-        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Content], [&](const TJSONValue& e) {
-            for (size_t i = 0; i < e.Items().size(); ++i)
-                if (e.Keys()[i] == name && e.Items()[i].IsObject())
-                    read(e.Items()[i]);
-        });
+        const std::string_view name = ContentName(DocumentType);
+        SalesJSON::ForEachObject(Arrays[TSalesDocumentArrays::Content],
+                                 [&](const TJSONValue& e) { SalesJSON::ForEachObjectMember(e, name, read); });
     };
     switch (DocumentType) {
     case TPMDocumentType::Receipt:
@@ -200,7 +244,8 @@ QString TSalesDocumentSummary::HeaderAsCSVString(int PaymentFormsCountMax, bool 
     return s;
 }
 
-void TSalesDocumentSummary::AddCSVCells(QString& Row, int PaymentFormsCountMax, bool AddPackages,
+template <class TRow>
+void TSalesDocumentSummary::AddCSVCells(TRow& Row, int PaymentFormsCountMax, bool AddPackages,
                                         bool AddPaymentForms) const
 {
     AddDocumentTypeCell(Row, FSalesDocument ? FSalesDocument->DocumentType() : FDocumentType);
@@ -227,8 +272,7 @@ void TSalesDocumentSummary::AddCSVCells(QString& Row, int PaymentFormsCountMax, 
     for (int n = 0; n < PaymentFormsCountMax; ++n) {
         if (n < static_cast<int>(PaymentForms.size())) {
             const TPaymentForm& f = PaymentForms[static_cast<size_t>(n)];
-            Row += QString::fromUtf8(PaymentFormKindNames[static_cast<int>(f.Kind)]);
-            AddEmptyCell(Row);
+            AddPlainCell(Row, PaymentFormKindText(f.Kind));
             AddTextCell(Row, f.Name);
             AddAmountCell(Row, f.Amount);
         } else {
@@ -244,3 +288,6 @@ QString TSalesDocumentSummary::AsCSVString(int PaymentFormsCountMax, bool AddPac
     AddCSVCells(s, PaymentFormsCountMax, AddPackages, AddPaymentForms);
     return s;
 }
+
+template void TSalesDocumentSummary::AddCSVCells(QString&, int, bool, bool) const;
+template void TSalesDocumentSummary::AddCSVCells(TReportBytes&, int, bool, bool) const;

@@ -43,7 +43,11 @@ inline constexpr int TaxLetterCount = 7;
 template <typename T>
 using TTaxLetterArray = std::array<T, TaxLetterCount>;
 // Slot of a letter, -1 for anything but 'A'..'G'.
-int TaxLetterSlot(QChar Letter);
+inline int TaxLetterSlot(QChar Letter)
+{
+    const char16_t c = Letter.unicode();
+    return c >= u'A' && c <= u'G' ? int(c - u'A') : -1;
+}
 
 class TSalesDocumentArrays;
 
@@ -62,7 +66,9 @@ public:
              bool UseJWSFormat);
 
     static QString HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms);
-    void AddCSVCells(QString& Row, int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
+    // Row: a QString or a TReportBytes.
+    template <class TRow>
+    void AddCSVCells(TRow& Row, int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
     QString AsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms) const;
 
     QString PrintoutNumber;
@@ -87,7 +93,7 @@ public:
 private:
     void GetReceipt(const TJSONValue& Receipt);
     void GetInvoice(const TJSONValue& Invoice);
-    void GetTotals(const TJSONValue& Body);
+    void GetTotals(const TJSONValue* SaleDate, const TJSONValue* Totals);
     void GetPaymentForms(const TSalesDocumentArrays& Arrays);
     void GetTaxTable(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType);
 

@@ -1,6 +1,5 @@
 #include "viewers/SalesDocuments.h"
 
-#include "common/CodePages.h"
 #include "common/Common.h"
 #include "common/Format.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
@@ -22,25 +21,23 @@ void TSalesDocuments::BuildAggregatedLines(TSalesDocumentLines& Aggregated) cons
             Aggregated.Aggregate(d->Lines()[i]);
 }
 
-void TSalesDocuments::BuildLines(TSalesDocumentContents Contents,
-                                 const std::function<void(const QString&)>& Line) const
+void TSalesDocuments::BuildLines(TSalesDocumentContents Contents, TReportBytes& Bytes,
+                                 const std::function<void()>& Written) const
 {
     if (FItems.empty())
         return;
-    // One row buffer for all rows (it keeps its capacity).
-    QString row;
-    row.reserve(1024);
-    auto numbered = [&row](int n) {
-        char16_t digits[12];
-        int k = 0;
-        do {
-            digits[k++] = char16_t(u'0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        row.resize(0);
-        while (k > 0)
-            row += QChar(digits[--k]);
-        row += QLatin1Char('\t');
+    constexpr qsizetype Piece = 1 << 20;
+    auto endLine = [&] {
+        char* end = Bytes.Room(2);
+        end[0] = '\r';
+        end[1] = '\n';
+        Bytes.Wrote(2);
+        if (Bytes.Size() >= Piece)
+            Written();
+    };
+    auto header = [&](const QString& text) {
+        Bytes.Append(QStringView(text));
+        endLine();
     };
     // All documents of a report share one parameters object.
     const TProtectedMemorySaleReportParameters& p = FItems.front()->Parameters();
@@ -48,39 +45,40 @@ void TSalesDocuments::BuildLines(TSalesDocumentContents Contents,
         int paymentsMax = 0;
         for (const auto& d : FItems)
             paymentsMax = std::max(paymentsMax, static_cast<int>(d->Summary().PaymentForms.size()));
-        Line(TSalesDocumentSummary::HeaderAsCSVString(paymentsMax, p.AddPackages, p.AddPaymentForms));
-        int n = 0;
+        header(TSalesDocumentSummary::HeaderAsCSVString(paymentsMax, p.AddPackages, p.AddPaymentForms));
+        int64_t n = 0;
         for (const auto& d : FItems) {
-            numbered(++n);
-            d->Summary().AddCSVCells(row, paymentsMax, p.AddPackages, p.AddPaymentForms);
-            Line(row);
+            AddNumberCell(Bytes, ++n);
+            d->Summary().AddCSVCells(Bytes, paymentsMax, p.AddPackages, p.AddPaymentForms);
+            endLine();
         }
     }
     if (Contents.Contains(TSalesDocumentContent::Lines)) {
-        Line(TSalesDocumentLines::HeaderAsCSVString());
-        int n = 0;
-        QString documentCells;
+        header(TSalesDocumentLines::HeaderAsCSVString());
+        int64_t n = 0;
+        // A document's cells are made once for all its lines.
+        TReportBytes documentCells;
         for (const auto& d : FItems) {
             if (d->Lines().Count() == 0)
                 continue;
-            documentCells.resize(0);
+            documentCells.Clear();
             d->Lines().AddCSVDocumentCells(documentCells, d->DocumentType());
             for (int i = 0; i < d->Lines().Count(); ++i) {
-                numbered(++n);
-                row += documentCells;
-                d->Lines()[i].AddCSVCells(row);
-                Line(row);
+                AddNumberCell(Bytes, ++n);
+                Bytes.Append(documentCells);
+                d->Lines()[i].AddCSVCells(Bytes);
+                endLine();
             }
         }
     }
     if (Contents.Contains(TSalesDocumentContent::AggregatedLines)) {
         TSalesDocumentLines aggregated;
         BuildAggregatedLines(aggregated);
-        Line(TSalesDocumentLines::AggregatedHeaderAsCSVString());
+        header(TSalesDocumentLines::AggregatedHeaderAsCSVString());
         for (int i = 0; i < aggregated.Count(); ++i) {
-            numbered(i + 1);
-            aggregated[i].AddAggregatedCSVCells(row);
-            Line(row);
+            AddNumberCell(Bytes, i + 1);
+            aggregated[i].AddAggregatedCSVCells(Bytes);
+            endLine();
         }
     }
 }
@@ -93,26 +91,15 @@ void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents 
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
-    constexpr qsizetype Piece = 1 << 20;
-    QByteArray bytes;
-    bytes.reserve(Piece + 4096);
-    auto flush = [&] {
-        if (file.write(bytes) != bytes.size())
+    TReportBytes bytes;
+    auto write = [&] {
+        const QByteArrayView b = bytes.Bytes();
+        if (file.write(b.data(), b.size()) != b.size())
             throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
-        bytes.resize(0);
+        bytes.Clear();
     };
-    BuildLines(Contents, [&](const QString& line) {
-        // One character, one byte: the line is converted in place at the end.
-        const qsizetype at = bytes.size();
-        bytes.resize(at + line.size() + 2);
-        char* out = bytes.data() + at;
-        CodePages::TextToWin1250(line, out);
-        out[line.size()] = '\r';
-        out[line.size() + 1] = '\n';
-        if (bytes.size() >= Piece)
-            flush();
-    });
-    flush();
+    BuildLines(Contents, bytes, write);
+    write();
     if (!file.commit())
         throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
 }

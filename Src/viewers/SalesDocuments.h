@@ -4,6 +4,7 @@
 // by CR LF; a table per content asked for (document summaries, sale lines,
 // lines summed by name and tax letter), each a header and numbered rows.
 
+#include "viewers/SaleReportCells.h"
 #include "viewers/SalesDocument.h"
 
 #include <QString>
@@ -23,10 +24,11 @@ public:
     TSalesDocument& operator[](int i) const { return *FItems[static_cast<size_t>(i)]; }
     TSalesDocument& Add(std::unique_ptr<TSalesDocument> Document);
 
-    // The report's lines (each without its CR LF) handed one by one to Line;
-    // the aggregated groups are built anew on every call. Raises
+    // The report's lines, each ended by CR LF, written into Bytes; Written is
+    // called whenever Bytes holds a piece worth writing out (and may empty
+    // it). The aggregated groups are built anew on every call. Raises
     // EInvalidQuantity.
-    void BuildLines(TSalesDocumentContents Contents, const std::function<void(const QString&)>& Line) const;
+    void BuildLines(TSalesDocumentContents Contents, TReportBytes& Bytes, const std::function<void()>& Written) const;
     // Writes the report file (replaced whole, or left as it was when writing
     // or building a row fails); nothing when there are no documents.
     void SaveAsCSV(const QString& FileName, TSalesDocumentContents Contents) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QTimeZone>
 #include <cmath>
 #include <ctime>
@@ -234,6 +235,38 @@ TEST(ConversionsDateTime, ValuesBeforeDayZeroKeepTheTimeAsMagnitude)
 
 // ---------------------------------------------------------------------------
 // Numbers and fixed-width texts
+
+TEST(ConversionsDateTime, CalendarAgreesWithQDate)
+{
+    // Every day of the years 1 to 9999 and a spread over the whole range,
+    // years before 1 included (QDate has no year 0), decoded as QDate
+    // counts them; every date of those years that QDate takes is encoded to
+    // its day and every other one refused.
+    constexpr int64_t JulianDayOfZero = 2415019;
+    auto same = [](int64_t day) {
+        TDateTimeParts p;
+        const QDate q = QDate::fromJulianDay(day + JulianDayOfZero);
+        return TryDecodeDateTime(static_cast<double>(day), p) && p.Year == q.year() && p.Month == q.month() &&
+               p.Day == q.day();
+    };
+    const int64_t first = QDate(1, 1, 1).toJulianDay() - JulianDayOfZero;
+    const int64_t last = QDate(9999, 12, 31).toJulianDay() - JulianDayOfZero;
+    int64_t wrong = 0;
+    for (int64_t day = first - 800; day <= last + 800; ++day)
+        wrong += !same(day);
+    for (int64_t day = -1000000000; day <= 1000000000; day += 9973)
+        wrong += !same(day);
+    EXPECT_EQ(wrong, 0);
+    for (int y : {1, 2, 3, 4, 100, 1582, 1899, 1900, 2000, 2023, 2024, 2100, 2400, 9999})
+        for (int m = 0; m <= 13; ++m)
+            for (int d = 0; d <= 32; ++d) {
+                TDateTime v = -1;
+                const bool valid = QDate(y, m, d).isValid();
+                ASSERT_EQ(TryEncodeDate(y, m, d, v), valid) << y << "-" << m << "-" << d;
+                if (valid)
+                    ASSERT_EQ(v, double(QDate(y, m, d).toJulianDay() - JulianDayOfZero)) << y << "-" << m << "-" << d;
+            }
+}
 
 TEST(ConversionsNumbers, IntToStrSep)
 {

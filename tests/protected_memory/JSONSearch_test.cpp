@@ -79,6 +79,18 @@ TEST(JsonSearch, ArraysOfSeveralKeysInOnePassAsOneByOne)
         for (size_t k = 0; k < n; ++k)
             EXPECT_EQ(found[k], FindJSONArray(*v, QString::fromUtf8(keys[k]))) << n << " " << keys[k].constData();
     }
+    // Arrays empty, of plain values, under objects of plain values only, and
+    // past such ones, by both readers.
+    for (const char* text : {R"({"p":{"q":1,"r":"s"},"a":[],"b":[1,2],"o":{"c":[]},"e":[{"x":1},{"d":[3]}],"d":[]})",
+                             R"([{"a":{}},[[]],{"b":{"c":{"d":[{}],"e":[[1]]}}}])"})
+        for (const auto& doc : {ParseJSON(QByteArray(text)), ParseJSONPlain(QByteArray(text))}) {
+            ASSERT_TRUE(doc) << text;
+            const TJSONValue* all[std::size(keys)];
+            FindJSONArrays(*doc, std::span(keys), all);
+            for (size_t k = 0; k < std::size(keys); ++k)
+                EXPECT_EQ(all[k], FindJSONArray(*doc, QString::fromUtf8(keys[k])))
+                    << text << " " << keys[k].constData();
+        }
     const TJSONValue* found[3];
     FindJSONArrays(*v, std::span(keys + 2, 3), found);
     ASSERT_TRUE(found[0] && found[1]);

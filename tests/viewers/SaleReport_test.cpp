@@ -9,11 +9,10 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
-#include "protected_memory/PMFilter.h"
-#include "protected_memory/PMViewerParameters.h"
-#include "support/PolishLocaleTest.h"
+#include "support/FilteredPMStore.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
+#include "support/SaleReportTest.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
 #include "viewers/SaleReportCells.h"
@@ -35,29 +34,7 @@ constexpr int32_t ReceiptBit = 2, CancelledReceiptBit = 4, InvoiceBit = 8, Daily
 
 QByteArray Cp1250(const QString& s) { return CodePages::TextToWin1250(s); }
 
-// A store of documents in a temporary folder, with its filtered list showing
-// every document in the order appended.
-class TStore {
-public:
-    TStore() : FPM(TPMStorageType::IndexAndData, FDir.path() + QStringLiteral("/PM")) { FPM.LoadIndex(); }
-    void Add(int32_t TypeBit, const QByteArray& JPK, const QByteArray& JWS = {}, const QByteArray& PRN = {},
-             const QByteArray& MTD = {})
-    {
-        ++FId;
-        FPM.Append(FId, 45000 + FId / 1000.0, TypeBit, JPK, JWS, PRN, MTD, false);
-    }
-    TPM& Filtered()
-    {
-        TProtectedMemoryViewerParameters all;
-        TPMFilter::Filter(FPM, all);
-        return FPM;
-    }
-
-private:
-    QTemporaryDir FDir;
-    TPM FPM;
-    int64_t FId = 0;
-};
+using TStore = TFilteredPMStore;
 
 QByteArray DailyReport() { return "{\"content\":[{\"rapDob\":{\"nrRap\":1}}]}"; }
 
@@ -101,29 +78,7 @@ print(json.dumps({'rows': rows, 'bom': raw.startswith(b'\xef\xbb\xbf'),
     return r;
 }
 
-class SaleReportTest : public TPolishLocaleTest {
-protected:
-    void SetUp() override
-    {
-        TPolishLocaleTest::SetUp();
-        FOldFolder = PMInfo().SaleReportsFolder();
-        PMInfo().SetSaleReportsFolder(FOut.path());
-        Device.SetNumerUnikatowy(QStringLiteral("ABC12345678"));
-    }
-    void TearDown() override
-    {
-        HideProgressInfo();
-        PMInfo().SetSaleReportsFolder(FOldFolder);
-        TPolishLocaleTest::TearDown();
-    }
-    QString Out(const QString& name) const { return FOut.path() + QLatin1Char('/') + name; }
-    QStringList Files() const { return QDir(FOut.path()).entryList(QDir::Files); }
-
-    TRecordingServicesScope Services;
-    TDeviceInfo Device;
-    QTemporaryDir FOut;
-    QString FOldFolder;
-};
+using SaleReportTest = TSaleReportTest;
 
 } // namespace
 

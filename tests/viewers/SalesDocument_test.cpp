@@ -332,9 +332,20 @@ TEST_F(SalesTest, SaleDateIsLocalTimeAcrossBothDaylightSavingChanges)
     EXPECT_EQ(expected[0], QStringLiteral("2024-03-31 01:59:59,000"));
     EXPECT_EQ(expected[1], QStringLiteral("2024-03-31 03:00:00,000"));
 
-    for (const char* bad : {"", "2024-13-01T00:00:00Z", "2024-03-31 25:00", "2024-03-31T10:00:00+25:00",
-                            "31.03.2024", "2024-03-31T10:00:00Zx", "2024-03-31T10:00:00."})
+    for (const char* bad : {"", "2024-13-01T00:00:00Z", "2024-03-31 25:00", "2024-03-31T10:00:00+25:00", "31.03.2024",
+                            "2024-03-31T10:00:00Zx", "2024-03-31T10:00:00."}) {
         EXPECT_THROW(ISO8601ToLocalTime(QString::fromLatin1(bad)), EInvalidUTCTimeStr) << bad;
+        EXPECT_THROW(ISO8601ToLocalTime(QByteArrayView(bad)), EInvalidUTCTimeStr) << bad;
+    }
+    // The UTF-8 bytes of a text read as the text, also with blanks around it
+    // and characters other than ASCII.
+    QStringList around = texts;
+    around << QStringLiteral(" 2024-03-31T01:00:00Z ") << QStringLiteral("\t2024-10-27T00:30:00.5Z\r\n")
+           << QStringLiteral("2024-10-27T00:30:00Z\u00a0") << QStringLiteral("\u20002024-05-06");
+    for (const QString& t : around) {
+        const QByteArray utf8 = t.toUtf8();
+        EXPECT_EQ(ISO8601ToLocalTime(QByteArrayView(utf8)), ISO8601ToLocalTime(t)) << t.toStdString();
+    }
 
     const TProtectedMemorySaleReportParameters p;
     TSalesDocument d(TPMDocumentType::Receipt, p);
