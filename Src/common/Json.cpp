@@ -1,5 +1,7 @@
 #include "common/Json.h"
 
+#include "common/JsonSyntax.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -9,9 +11,9 @@
 
 namespace {
 
-// The one-letter escapes and the characters they stand for.
-constexpr char EscapeLetters[] = "\"\\/bfnrt";
-constexpr char EscapedChars[] = "\"\\/\b\f\n\r\t";
+using JsonSyntax::EscapedChars;
+using JsonSyntax::EscapeLetters;
+using JsonSyntax::NumberEnd;
 
 bool IsWs(char c)
 {
@@ -20,57 +22,8 @@ bool IsWs(char c)
 
 void AppendUtf8(QByteArray& out, uint32_t cp)
 {
-    if (cp < 0x80) {
-        out.append(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.append(static_cast<char>(0xC0 | (cp >> 6)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (cp >> 12)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (cp >> 18)));
-        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// The end of the number that starts at p (RFC 8259 grammar), or null when
-// the text there is no number; then `stop` is where reading it failed.
-const unsigned char* NumberEnd(const unsigned char* p, const unsigned char* end, const unsigned char** stop)
-{
-    *stop = p;
-    if (p < end && *p == '-')
-        ++p;
-    if (p >= end)
-        return *stop = p, nullptr;
-    if (*p == '0') {
-        ++p;
-    } else if (*p >= '1' && *p <= '9') {
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
-    } else {
-        return *stop = p, nullptr;
-    }
-    if (p < end && *p == '.') {
-        ++p;
-        if (p >= end || !(*p >= '0' && *p <= '9'))
-            return *stop = p, nullptr;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
-    }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        if (p >= end || !(*p >= '0' && *p <= '9'))
-            return *stop = p, nullptr;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
-    }
-    return p;
+    char bytes[4];
+    out.append(bytes, static_cast<qsizetype>(JsonSyntax::EncodeUtf8(cp, bytes)));
 }
 
 } // namespace
@@ -418,26 +371,6 @@ private:
         return true;
     }
 
-    bool Hex4(uint32_t& v)
-    {
-        if (end - p < 4)
-            return Fail("invalid escape");
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const unsigned char c = *p++;
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v |= c - 'A' + 10;
-            else
-                return Fail("invalid escape");
-        }
-        return true;
-    }
-
     // Length of the valid UTF-8 sequence at q (first byte >= 0x80); 0 when
     // the sequence is invalid, overlong, a surrogate or beyond U+10FFFF.
     int Utf8Len(const unsigned char* q) const
@@ -510,19 +443,12 @@ private:
                 decoded.append(EscapedChars[at - EscapeLetters]);
             } else if (e == 'u') {
                 uint32_t v;
-                if (!Hex4(v))
-                    return false;
-                if (v >= 0xD800 && v <= 0xDBFF) {
-                    uint32_t lo;
-                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
-                        return Fail("lone surrogate");
-                    p += 2;
-                    if (!Hex4(lo))
-                        return false;
-                    if (lo < 0xDC00 || lo > 0xDFFF)
-                        return Fail("lone surrogate");
-                    v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
-                } else if (v >= 0xDC00 && v <= 0xDFFF) {
+                switch (JsonSyntax::UnicodeEscape(p, end, v)) {
+                case JsonSyntax::TEscapeFault::None:
+                    break;
+                case JsonSyntax::TEscapeFault::InvalidEscape:
+                    return Fail("invalid escape");
+                case JsonSyntax::TEscapeFault::LoneSurrogate:
                     return Fail("lone surrogate");
                 }
                 AppendUtf8(decoded, v);

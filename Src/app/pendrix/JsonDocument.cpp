@@ -1,5 +1,7 @@
 #include "JsonDocument.h"
 
+#include "common/JsonSyntax.h"
+
 #include <simdjson.h>
 
 #include <cstring>
@@ -66,31 +68,12 @@ bool IsWs(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool IsDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
+using JsonSyntax::IsDigit;
 
 void AppendUtf8(TReservedArray<char>& out, uint32_t cp)
 {
     char bytes[4];
-    size_t n = 0;
-    if (cp < 0x80) {
-        bytes[n++] = char(cp);
-    } else if (cp < 0x800) {
-        bytes[n++] = char(0xC0 | (cp >> 6));
-        bytes[n++] = char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        bytes[n++] = char(0xE0 | (cp >> 12));
-        bytes[n++] = char(0x80 | ((cp >> 6) & 0x3F));
-        bytes[n++] = char(0x80 | (cp & 0x3F));
-    } else {
-        bytes[n++] = char(0xF0 | (cp >> 18));
-        bytes[n++] = char(0x80 | ((cp >> 12) & 0x3F));
-        bytes[n++] = char(0x80 | ((cp >> 6) & 0x3F));
-        bytes[n++] = char(0x80 | (cp & 0x3F));
-    }
-    out.append(bytes, n);
+    out.append(bytes, JsonSyntax::EncodeUtf8(cp, bytes));
 }
 
 } // namespace
@@ -244,31 +227,13 @@ private:
     bool Number()
     {
         const unsigned char* start = P;
-        if (*P == '-')
-            ++P;
-        if (P == E || !IsDigit(*P))
+        const unsigned char* stop = P;
+        const unsigned char* end = JsonSyntax::NumberEnd(start, E, &stop);
+        if (!end) {
+            P = stop;
             return Fail("invalid number");
-        if (*P == '0')
-            ++P;
-        else
-            while (P < E && IsDigit(*P))
-                ++P;
-        if (P < E && *P == '.') {
-            ++P;
-            if (P == E || !IsDigit(*P))
-                return Fail("invalid number");
-            while (P < E && IsDigit(*P))
-                ++P;
         }
-        if (P < E && (*P == 'e' || *P == 'E')) {
-            ++P;
-            if (P < E && (*P == '+' || *P == '-'))
-                ++P;
-            if (P == E || !IsDigit(*P))
-                return Fail("invalid number");
-            while (P < E && IsDigit(*P))
-                ++P;
-        }
+        P = end;
         D.FTape.push_back(Entry(ekNumber, uint64_t(start - B), uint64_t(P - start)));
         return true;
     }
@@ -327,35 +292,14 @@ private:
         return true;
     }
 
-    bool Hex4(uint32_t& v)
-    {
-        if (E - P < 4)
-            return Fail("invalid escape");
-        v = 0;
-        for (int i = 0; i < 4; ++i, ++P) {
-            const unsigned char c = *P;
-            v <<= 4;
-            if (IsDigit(c))
-                v |= uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= uint32_t(c - 'A' + 10);
-            else
-                return Fail("invalid escape");
-        }
-        return true;
-    }
-
     // One escape from its backslash.
     bool Escape(TReservedArray<char>& out)
     {
         ++P;
         if (P == E)
             return Fail("unterminated string");
-        static constexpr char letters[] = "\"\\/bfnrt", chars[] = "\"\\/\b\f\n\r\t";
-        if (const char* at = *P ? std::strchr(letters, *P) : nullptr) {
-            out.push_back(chars[at - letters]);
+        if (const char* at = *P ? std::strchr(JsonSyntax::EscapeLetters, *P) : nullptr) {
+            out.push_back(JsonSyntax::EscapedChars[at - JsonSyntax::EscapeLetters]);
             ++P;
             return true;
         }
@@ -363,20 +307,13 @@ private:
             return Fail("invalid escape");
         ++P;
         uint32_t cp = 0;
-        if (!Hex4(cp))
-            return false;
-        if (cp >= 0xDC00 && cp <= 0xDFFF)
+        switch (JsonSyntax::UnicodeEscape(P, E, cp)) {
+        case JsonSyntax::TEscapeFault::None:
+            break;
+        case JsonSyntax::TEscapeFault::InvalidEscape:
+            return Fail("invalid escape");
+        case JsonSyntax::TEscapeFault::LoneSurrogate:
             return Fail("lone surrogate in a string");
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            uint32_t low = 0;
-            if (E - P < 6 || P[0] != '\\' || P[1] != 'u')
-                return Fail("lone surrogate in a string");
-            P += 2;
-            if (!Hex4(low))
-                return false;
-            if (low < 0xDC00 || low > 0xDFFF)
-                return Fail("lone surrogate in a string");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
         AppendUtf8(out, cp);
         return true;
