@@ -436,25 +436,16 @@ private:
             }
             decoded.append(reinterpret_cast<const char*>(run), p - run);
             ++p;
-            if (p >= end)
+            uint32_t v;
+            switch (JsonSyntax::Escape(p, end, v)) {
+            case JsonSyntax::TEscapeFault::None:
+                break;
+            case JsonSyntax::TEscapeFault::InvalidEscape:
                 return Fail("invalid escape");
-            const unsigned char e = *p++;
-            if (const char* at = e ? std::strchr(EscapeLetters, e) : nullptr) {
-                decoded.append(EscapedChars[at - EscapeLetters]);
-            } else if (e == 'u') {
-                uint32_t v;
-                switch (JsonSyntax::UnicodeEscape(p, end, v)) {
-                case JsonSyntax::TEscapeFault::None:
-                    break;
-                case JsonSyntax::TEscapeFault::InvalidEscape:
-                    return Fail("invalid escape");
-                case JsonSyntax::TEscapeFault::LoneSurrogate:
-                    return Fail("lone surrogate");
-                }
-                AppendUtf8(decoded, v);
-            } else {
-                return Fail("invalid escape");
+            case JsonSyntax::TEscapeFault::LoneSurrogate:
+                return Fail("lone surrogate");
             }
+            AppendUtf8(decoded, v);
             run = p;
         }
         if (out.Escaped) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace JsonSyntax {
 
@@ -96,6 +97,24 @@ inline TEscapeFault UnicodeEscape(const unsigned char*& p, const unsigned char* 
             return TEscapeFault::LoneSurrogate;
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
+    return TEscapeFault::None;
+}
+
+// The character an escape stands for, p just after its backslash: a
+// one-letter escape or a \u escape. p ends after what was read, or where
+// reading failed.
+inline TEscapeFault Escape(const unsigned char*& p, const unsigned char* end, uint32_t& cp)
+{
+    if (p >= end)
+        return TEscapeFault::InvalidEscape;
+    const unsigned char e = *p;
+    if (e == 'u')
+        return UnicodeEscape(++p, end, cp);
+    const char* at = e ? std::strchr(EscapeLetters, e) : nullptr;
+    if (!at)
+        return TEscapeFault::InvalidEscape;
+    ++p;
+    cp = uint32_t(static_cast<unsigned char>(EscapedChars[at - EscapeLetters]));
     return TEscapeFault::None;
 }
 

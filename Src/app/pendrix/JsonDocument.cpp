@@ -298,16 +298,8 @@ private:
         ++P;
         if (P == E)
             return Fail("unterminated string");
-        if (const char* at = *P ? std::strchr(JsonSyntax::EscapeLetters, *P) : nullptr) {
-            out.push_back(JsonSyntax::EscapedChars[at - JsonSyntax::EscapeLetters]);
-            ++P;
-            return true;
-        }
-        if (*P != 'u')
-            return Fail("invalid escape");
-        ++P;
         uint32_t cp = 0;
-        switch (JsonSyntax::UnicodeEscape(P, E, cp)) {
+        switch (JsonSyntax::Escape(P, E, cp)) {
         case JsonSyntax::TEscapeFault::None:
             break;
         case JsonSyntax::TEscapeFault::InvalidEscape:
