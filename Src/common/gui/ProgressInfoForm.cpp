@@ -86,6 +86,13 @@ QPixmap TProgressInfoForm::Picture(int index)
     return pm;
 }
 
+TProgressInfoForm* TProgressInfoForm::Shown()
+{
+    TProgressInfo* progress = ProgressInfoForm();
+    auto* form = progress ? dynamic_cast<TProgressInfoForm*>(progress->View()) : nullptr;
+    return form && form->isVisible() ? form : nullptr;
+}
+
 void TProgressInfoForm::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);

@@ -42,6 +42,9 @@ public:
     // Picture n of the window (48 x 48).
     static QPixmap Picture(int index);
 
+    // The progress window on the screen, or null.
+    static TProgressInfoForm* Shown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
