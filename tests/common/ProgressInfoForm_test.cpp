@@ -168,6 +168,33 @@ TEST_F(ProgressInfoFormTest, EscStopsAnOperationStartedFromAModalDialog)
     EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
 }
 
+TEST_F(ProgressInfoFormTest, EscBeforeTheWindowIsShownStopsTheOperationAndLeavesItsDialogOpen)
+{
+    // The operation has made its window but not shown it yet: an Esc already
+    // on its way to the dialog the operation started from is the operation's.
+    QDialog settings;
+    settings.setModal(true);
+    settings.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &settings);
+    std::unique_ptr<IProgressView> view = MakeQtProgressView();
+    ASSERT_TRUE(settings.isEnabled());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&settings, &esc);
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_TRUE(view->TakeCancelRequest());
+    view.reset();
+
+    // A box of the operation's own, shown before the window, keeps its Esc.
+    std::unique_ptr<IProgressView> second = MakeQtProgressView();
+    QDialog box(&settings);
+    box.setModal(true);
+    box.show();
+    QKeyEvent boxEsc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &boxEsc);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(second->TakeCancelRequest());
+}
+
 // A message box as it was when it came up, answered then as a user would:
 // with the No button of a question, with OK otherwise.
 struct TShownBox {

@@ -62,6 +62,9 @@ private:
     bool FCancelRequested = false;
     bool FShownOnce = false;
     std::vector<QPointer<QWidget>> FDisabled;
+    // The modal dialog the operation was started from, if any: its Esc is the
+    // operation's even before the window is first shown and disables it.
+    QPointer<QWidget> FStartedFrom;
 };
 
 // Makes the progress windows of the process Qt windows.
