@@ -114,6 +114,51 @@ TEST_F(DialogFormsTest, NumberInputBoxWarnsAndStaysOpenUntilTheNumberFits)
     EXPECT_EQ(Services.Dialogs->Texts("Warning").size(), 2);
 }
 
+// Keys typed into the window's focus, as the user types them.
+void Type(QWidget* window, const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(target, &press);
+    }
+}
+
+TEST_F(DialogFormsTest, NumberInputBoxOpensWithTheProposalSelectedSoTypingReplacesIt)
+{
+    struct TCase {
+        int Proposed;
+        const char* Typed;
+        int Expected;
+    } cases[] = {{6002, "5317", 5317}, {1, "65535", 65535}, {-12, "7", 7}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        int value = c.Proposed;
+        QString selected, shown;
+        bool inputFocused = false;
+        WhenShown<TInputBoxForm>([&](TInputBoxForm* f) {
+            // The window system makes the box the active window, its focus
+            // going to the first control.
+            f->activateWindow();
+            QCoreApplication::processEvents();
+            selected = f->Input()->selectedText();
+            inputFocused = f->focusWidget() == f->Input();
+            Type(f, QString::fromLatin1(c.Typed));
+            shown = f->Input()->text();
+            PressEnter(f);
+            if (f->isVisible())
+                f->reject();
+        });
+        EXPECT_TRUE(Qt.InputValue("Numer dodawanego portu (1..65535)", "Port", value, -100, 65535, -1, -1));
+        EXPECT_EQ(selected, QString::number(c.Proposed));
+        EXPECT_TRUE(inputFocused);
+        EXPECT_EQ(shown, c.Typed);
+        EXPECT_EQ(value, c.Expected);
+    }
+    EXPECT_TRUE(Services.Dialogs->Calls.empty()); // no warning
+}
+
 TEST_F(DialogFormsTest, TextInputBoxReturnsTheTextOnOKOnly)
 {
     QString text = "stary";

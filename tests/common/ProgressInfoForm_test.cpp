@@ -1,4 +1,7 @@
+#include "common/gui/DialogForms.h"
 #include "common/gui/ProgressInfoForm.h"
+#include "common/gui/QtDialogService.h"
+#include "support/ModalDialogWatch.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
 
@@ -9,7 +12,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 
@@ -158,6 +166,163 @@ TEST_F(ProgressInfoFormTest, EscStopsAnOperationStartedFromAModalDialog)
     QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     EXPECT_NO_THROW(ProgressInfoSleep(3 * TProgressInfo::CancelPollInterval));
     EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
+}
+
+TEST_F(ProgressInfoFormTest, EscBeforeTheWindowIsShownStopsTheOperationAndLeavesItsDialogOpen)
+{
+    // The operation has made its window but not shown it yet: an Esc already
+    // on its way to the dialog the operation started from is the operation's.
+    QDialog settings;
+    settings.setModal(true);
+    settings.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &settings);
+    std::unique_ptr<IProgressView> view = MakeQtProgressView();
+    ASSERT_TRUE(settings.isEnabled());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&settings, &esc);
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_TRUE(view->TakeCancelRequest());
+    view.reset();
+
+    // A box of the operation's own, shown before the window, keeps its Esc.
+    std::unique_ptr<IProgressView> second = MakeQtProgressView();
+    QDialog box(&settings);
+    box.setModal(true);
+    box.show();
+    QKeyEvent boxEsc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &boxEsc);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(second->TakeCancelRequest());
+}
+
+// A message box as it was when it came up, answered then as a user would:
+// with the No button of a question, with OK otherwise.
+struct TShownBox {
+    QString Text;
+    QWidget* Parent = nullptr;
+    QString ParentTitle;
+    QWindow* TransientParent = nullptr;
+    TProgressInfoForm* ProgressShown = nullptr;
+    bool Modal = false;
+    bool TakesInput = false; // the box and its button enabled, the box the active modal one
+};
+
+class TBoxAnswers {
+public:
+    TBoxAnswers()
+        : FWatch([this](QDialog& d) {
+              if (auto* input = qobject_cast<TInputBoxForm*>(&d)) {
+                  // A wrong number first (its warning comes up), then Cancel.
+                  Shown.push_back({input->windowTitle(), input->parentWidget()});
+                  if (FInputTurns++ == 0) {
+                      input->Input()->setText("abc");
+                      // Clicked once the watch is free to answer the warning.
+                      QTimer::singleShot(0, input, [input] { input->OKButton()->click(); });
+                  } else {
+                      input->CancelButton()->click();
+                  }
+                  return;
+              }
+              auto* box = qobject_cast<QMessageBox*>(&d);
+              if (!box)
+                  return;
+              QAbstractButton* answer =
+                  box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+              TShownBox seen;
+              seen.Text = box->text();
+              seen.Parent = box->parentWidget();
+              seen.ParentTitle = seen.Parent ? seen.Parent->windowTitle() : QString();
+              seen.TransientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+              seen.ProgressShown = TProgressInfoForm::Shown();
+              seen.Modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
+              seen.TakesInput =
+                  answer && answer->isEnabled() && box->isEnabled() && QApplication::activeModalWidget() == box;
+              Shown.push_back(seen);
+              if (answer && answer->isEnabled())
+                  answer->click();
+              else
+                  box->done(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+          })
+    {
+    }
+    std::vector<TShownBox> Shown;
+
+private:
+    int FInputTurns = 0;
+    TModalDialogWatch FWatch;
+};
+
+// The window stays on top of the program's windows: a box shown while it is up
+// (the cancel question, a message of the operation) belongs to it, so that
+// the window system puts it above it and its buttons can be reached, whatever
+// window the operation was started from.
+TEST_F(ProgressInfoFormTest, BoxesShownWhileUpComeAboveTheWindow)
+{
+    const std::shared_ptr<IDialogService> recording =
+        AppServices::SetDialogService(std::make_shared<TQtDialogService>());
+    struct TRestore {
+        std::shared_ptr<IDialogService> Service;
+        ~TRestore() { AppServices::SetDialogService(Service); }
+    } restore{recording};
+    struct TCase {
+        const char* StartedFrom;
+        bool FromModalDialog; // a device search in the modal connection settings
+    } cases[] = {{"main window", false}, {"modal dialog", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.StartedFrom);
+        QMainWindow main;
+        main.show();
+        main.activateWindow();
+        std::unique_ptr<QDialog> settings;
+        if (c.FromModalDialog) {
+            settings = std::make_unique<QDialog>(&main);
+            settings->setModal(true);
+            settings->show();
+            ASSERT_EQ(QApplication::activeModalWidget(), settings.get());
+        }
+        QWidget* from = settings ? static_cast<QWidget*>(settings.get()) : &main;
+        TBoxAnswers user;
+        ShowProgressInfoDetectingDevice();
+        TProgressInfoForm* progress = Form();
+        TProgressInfo* p = ProgressInfoForm();
+        p->SetMax(10);
+        QCoreApplication::postEvent(from, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        p->SetPosition(1);
+        p->SetPosition(2); // asks; answered No
+        EXPECT_EQ(p->Position(), 2);
+        TDialog::ShowWarning("Urządzenie nie odpowiada.");
+        ASSERT_EQ(user.Shown.size(), 2u);
+        EXPECT_EQ(user.Shown[0].Text, "Czy rzeczywiście przerwać realizowaną operację?");
+        EXPECT_EQ(user.Shown[1].Text, "Urządzenie nie odpowiada.");
+        for (const TShownBox& b : user.Shown) {
+            SCOPED_TRACE(b.Text.toStdString());
+            EXPECT_EQ(b.ProgressShown, progress);
+            EXPECT_EQ(b.Parent, progress);
+            ASSERT_NE(progress->windowHandle(), nullptr);
+            EXPECT_EQ(b.TransientParent, progress->windowHandle());
+            EXPECT_TRUE(b.Modal);
+            EXPECT_TRUE(b.TakesInput);
+        }
+        // A box asked for by a box shown meanwhile comes above that box.
+        int port = 6001;
+        EXPECT_FALSE(TDialog::InputBox("Port", "Numer portu", port, 1, 65535));
+        ASSERT_EQ(user.Shown.size(), 5u);
+        EXPECT_EQ(user.Shown[2].Text, "Port");
+        EXPECT_EQ(user.Shown[2].Parent, progress);
+        EXPECT_EQ(user.Shown[3].Text, "abc nie jest liczbą całkowitą");
+        EXPECT_EQ(user.Shown[3].ParentTitle, "Port");
+        EXPECT_TRUE(user.Shown[3].TakesInput);
+        HideProgressInfo();
+        EXPECT_TRUE(from->isEnabled());
+
+        // With the window gone, a box of the modal dialog belongs to it again.
+        if (settings) {
+            TDialog::ShowInfo("Gotowe.");
+            ASSERT_EQ(user.Shown.size(), 6u);
+            EXPECT_EQ(user.Shown[5].Parent, settings.get());
+            EXPECT_EQ(user.Shown[5].ProgressShown, nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include "common/Folders.h"
 #include "common/SettingsStore.h"
+#include "common/gui/ProgressInfoForm.h"
+#include "common/gui/QtDialogService.h"
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 #include "support/DataFolderScope.h"
+#include "support/ModalDialogWatch.h"
 #include "support/RecordingEchoSender.h"
 #include "support/RecordingServices.h"
 #include "support/ShownTexts.h"
@@ -21,6 +24,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -177,6 +183,84 @@ TEST_F(CommConfigEditorTest, SerialSearchTakesTheFoundPortAndSpeed)
     EXPECT_EQ(Services.Dialogs->Texts("Info").value(0),
               "Wykryto urządzenie TEST-DEV 2.04 podłączone\r\ndo portu szeregowego " + device +
                   ".\r\n\r\nWykryta prędkość komunikacji wynosi 115200.");
+}
+
+TEST_F(CommConfigEditorTest, SerialSearchAsksAboutEscAboveTheProgressWindow)
+{
+    // The program's own boxes and progress window; the dialog is modal, as the
+    // main window shows it, and the port holds no device.
+    const std::shared_ptr<IDialogService> recordingBoxes =
+        AppServices::SetDialogService(std::make_shared<TQtDialogService>());
+    const TProgressViewFactory recordingProgress = AppServices::SetProgressViewFactory(&MakeQtProgressView);
+    struct TRestore {
+        std::shared_ptr<IDialogService> Boxes;
+        TProgressViewFactory Progress;
+        ~TRestore()
+        {
+            AppServices::SetDialogService(Boxes);
+            AppServices::SetProgressViewFactory(Progress);
+        }
+    } restore{recordingBoxes, recordingProgress};
+    struct TSeen {
+        QString Text;
+        QWidget* Parent;
+        QWindow* TransientParent;
+        QWidget* Progress;
+        QWindow* ProgressWindow;
+        bool TakesInput;
+    };
+    std::vector<TSeen> seen;
+    // The user answers No to the question (the search goes on) and OK to the
+    // message that nothing was found.
+    TModalDialogWatch user([&seen](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (!box)
+            return;
+        QAbstractButton* answer =
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
+        TProgressInfoForm* progress = TProgressInfoForm::Shown();
+        seen.push_back({box->text(), box->parentWidget(),
+                        box->windowHandle() ? box->windowHandle()->transientParent() : nullptr, progress,
+                        progress ? progress->windowHandle() : nullptr,
+                        answer && answer->isEnabled() && box->isEnabled()});
+        if (answer && answer->isEnabled())
+            answer->click();
+        else
+            box->done(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+    });
+    const QString noDevice = FDir.filePath("ttyNone");
+    TCommConfigEditor form(nullptr, [noDevice] { return QStringList{noDevice}; });
+    form.SetConfigString("PortName=COM9;Speed=9600;");
+    form.setModal(true);
+    form.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &form);
+    // Once the search shows its progress, Esc comes to the dialog, the window
+    // the user is in.
+    QTimer esc;
+    esc.setInterval(0);
+    QObject::connect(&esc, &QTimer::timeout, [&esc, &form] {
+        if (!TProgressInfoForm::Shown() || form.isEnabled())
+            return;
+        esc.stop();
+        QCoreApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    esc.start();
+    form.DetectDeviceOnSerialPort->click();
+    EXPECT_FALSE(esc.isActive());
+    ASSERT_EQ(seen.size(), 2u) << (seen.empty() ? QString() : seen[0].Text).toStdString();
+    EXPECT_EQ(seen[0].Text, "Czy rzeczywiście przerwać realizowaną operację?");
+    ASSERT_NE(seen[0].Progress, nullptr);
+    EXPECT_EQ(seen[0].Parent, seen[0].Progress);
+    EXPECT_EQ(seen[0].TransientParent, seen[0].ProgressWindow);
+    EXPECT_TRUE(seen[0].TakesInput);
+    // The search's own message comes once the progress window is gone, in
+    // the dialog.
+    EXPECT_TRUE(seen[1].Text.startsWith("Nie wykryto urządzenia podłączonego do portu szeregowego."));
+    EXPECT_EQ(seen[1].Progress, nullptr);
+    EXPECT_EQ(seen[1].Parent, &form);
+    EXPECT_TRUE(seen[1].TakesInput);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(ProgressInfoForm(), nullptr);
 }
 
 TEST_F(CommConfigEditorTest, NetworkSearchOnLoopback)

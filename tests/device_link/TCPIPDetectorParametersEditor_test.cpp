@@ -2,13 +2,18 @@
 // port buttons, the defaults and the modal call.
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 
+#include "common/gui/DialogForms.h"
+#include "common/gui/QtDialogService.h"
+#include "support/ModalDialogWatch.h"
 #include "support/RecordingServices.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -127,6 +132,55 @@ TEST_F(DetectorEditorTest, AddDeleteClear)
     EXPECT_EQ(form.TCPIPPorts->count(), 0);
     EXPECT_FALSE(form.ClearPorts->isEnabled());
     EXPECT_FALSE(form.DeletePort->isEnabled());
+}
+
+TEST_F(DetectorEditorTest, AddedPortTypedOverTheProposal)
+{
+    // The program's own input box: the user types a port number over the
+    // proposed one and presses Enter.
+    const std::shared_ptr<IDialogService> recording =
+        AppServices::SetDialogService(std::make_shared<TQtDialogService>());
+    struct TRestore {
+        std::shared_ptr<IDialogService> Service;
+        ~TRestore() { AppServices::SetDialogService(Service); }
+    } restore{recording};
+    E form;
+    TTCPIPDetectorParameters p;
+    p.SetTCPIPPortsAsString("6001Y");
+    form.SetParameters(p);
+    QString caption, proposed;
+    bool focused = false;
+    QStringList warnings; // the input box's own boxes, each closed
+    TModalDialogWatch closeWarnings([&warnings](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            warnings << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TInputBoxForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        box->activateWindow(); // as the window system does
+        QCoreApplication::processEvents();
+        proposed = box->Input()->selectedText();
+        focused = box->focusWidget() == box->Input();
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        for (const QChar ch : QStringLiteral("5317")) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(target, &key);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (box->isVisible())
+            box->reject();
+    });
+    form.AddPort->click();
+    EXPECT_EQ(caption, "Numer dodawanego portu (1..65535)");
+    EXPECT_EQ(proposed, "6002");
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(Items(form.TCPIPPorts), (QStringList{"5317+", "6001+"}));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
 }
 
 TEST_F(DetectorEditorTest, ModalCall)

@@ -128,6 +128,8 @@ void TInputBoxForm::SetValue(int value)
 {
     FInputType = TInputType::Value;
     FInput->setText(QString::number(value));
+    // The number is a proposal: what the user types replaces it.
+    FInput->selectAll();
 }
 
 void TInputBoxForm::accept()

@@ -27,7 +27,7 @@ public:
     int MaxLength() const;
     void SetMaxLength(int maxLength); // 0: no limit
     // Reading raises ENotInteger, ETooSmall or ETooLarge; writing switches to
-    // Value mode.
+    // Value mode and selects the number, so that typing replaces it.
     int Value() const;
     void SetValue(int value);
     int MinValue() const { return FMinValue; }

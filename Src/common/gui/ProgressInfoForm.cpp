@@ -56,6 +56,7 @@ TProgressInfoForm::TProgressInfoForm(QWidget* parent)
     FBackground->setGeometry(rect());
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    FStartedFrom = QApplication::activeModalWidget();
     qApp->installEventFilter(this);
 }
 
@@ -84,6 +85,13 @@ QPixmap TProgressInfoForm::Picture(int index)
     if (index >= 0 && index < ProgressImageCount)
         p.drawText(QRectF(4, 8, 40, 32), Qt::AlignCenter, QString::fromLatin1(PictureMarks[index]));
     return pm;
+}
+
+TProgressInfoForm* TProgressInfoForm::Shown()
+{
+    TProgressInfo* progress = ProgressInfoForm();
+    auto* form = progress ? dynamic_cast<TProgressInfoForm*>(progress->View()) : nullptr;
+    return form && form->isVisible() ? form : nullptr;
 }
 
 void TProgressInfoForm::resizeEvent(QResizeEvent* e)
@@ -212,9 +220,12 @@ bool TProgressInfoForm::TakeCancelRequest()
 bool TProgressInfoForm::eventFilter(QObject* watched, QEvent* event)
 {
     // A box shown in the middle of the operation keeps its own Esc; a modal
-    // dialog the operation started from was disabled with the other windows
-    // and gives its Esc to the operation.
-    if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal->isEnabled())
+    // dialog the operation started from gives its Esc to the operation, also
+    // before the window is shown and disables it (an Esc pressed right after
+    // the click that started the operation would otherwise close the dialog
+    // under the operation).
+    if (const QWidget* modal = QApplication::activeModalWidget();
+        modal && modal->isEnabled() && modal != FStartedFrom)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && FCancelShortCut.toCombined() != 0) {
         auto* k = static_cast<QKeyEvent*>(event);

@@ -42,6 +42,9 @@ public:
     // Picture n of the window (48 x 48).
     static QPixmap Picture(int index);
 
+    // The progress window on the screen, or null.
+    static TProgressInfoForm* Shown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -59,6 +62,9 @@ private:
     bool FCancelRequested = false;
     bool FShownOnce = false;
     std::vector<QPointer<QWidget>> FDisabled;
+    // The modal dialog the operation was started from, if any: its Esc is the
+    // operation's even before the window is first shown and disables it.
+    QPointer<QWidget> FStartedFrom;
 };
 
 // Makes the progress windows of the process Qt windows.

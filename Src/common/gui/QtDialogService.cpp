@@ -1,6 +1,7 @@
 #include "common/gui/QtDialogService.h"
 
 #include "common/gui/DialogForms.h"
+#include "common/gui/ProgressInfoForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +16,16 @@
 
 QWidget* TQtDialogService::DialogParent()
 {
-    if (QWidget* m = QApplication::activeModalWidget())
+    QWidget* m = QApplication::activeModalWidget();
+    if (m && m->isEnabled())
+        return m;
+    // The progress window stays on top and has disabled every other window,
+    // the dialog the operation was started from among them: a box shown while
+    // it is up (the cancel question, a message of the operation) belongs to
+    // it, so that it comes above it.
+    if (QWidget* progress = TProgressInfoForm::Shown())
+        return progress;
+    if (m)
         return m;
     QWidget* w = QApplication::activeWindow();
     return (w && w->isEnabled()) ? w : nullptr;

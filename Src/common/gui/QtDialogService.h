@@ -23,7 +23,9 @@ public:
     // Qt's own dialog where a check box is asked for (the system's cannot hold one).
     bool GetOpenName(TOpenDialogOptions& options, QString& name) override;
 
-    // The parent of a box: the active window when it takes input, else none.
+    // The parent of a box: the box asking for it; else the progress window
+    // while one is shown; else the modal dialog, or the active window when it
+    // takes input, or none.
     static QWidget* DialogParent();
     // Places a form as the dialogs do (below 0: centred on the primary screen).
     static void PlaceForm(QWidget* form, int left, int top);
