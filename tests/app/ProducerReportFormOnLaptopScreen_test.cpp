@@ -104,7 +104,11 @@ void LookAt(TProducerReportDataForm& Form, const QRect& Screen, const QRect& Bou
     ASSERT_EQ(Form.TaxRatePageCount(), ManyPeriods);
 
     // The bounds stay the main window's less 20 pixels a side, on the screen.
-    EXPECT_EQ(Form.geometry(), Bounds);
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    EXPECT_EQ(Form.geometry(), Bounds) << text(Form.geometry()) << ", not " << text(Bounds);
     EXPECT_TRUE(Screen.contains(Form.frameGeometry()))
         << Form.frameGeometry().width() << "x" << Form.frameGeometry().height();
     // The data page's fields scroll.
@@ -157,18 +161,22 @@ void LookAt(TProducerReportDataForm& Form, const QRect& Screen, const QRect& Bou
         }
         // Scrolled just far enough to show it whole, when it can be.
         const QRect r(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size());
-        const int value = std::max(0, r.bottom() + 1 - scroll->viewport()->height());
-        EXPECT_LE(value, std::min(r.top(), vertical->maximum())) << Where(*w, Form) << " cannot be scrolled into view";
-        vertical->setValue(value);
+        const int down = std::max(0, r.bottom() + 1 - scroll->viewport()->height());
+        const int across = std::max(0, r.right() + 1 - scroll->viewport()->width());
+        EXPECT_LE(down, std::min(r.top(), vertical->maximum())) << Where(*w, Form) << " cannot be scrolled into view";
+        EXPECT_LE(across, std::min(r.left(), scroll->horizontalScrollBar()->maximum()))
+            << Where(*w, Form) << " cannot be scrolled into view";
+        vertical->setValue(down);
+        scroll->horizontalScrollBar()->setValue(across);
         Settle();
-        EXPECT_TRUE(WhollyInView(*w, Form)) << Where(*w, Form) << ", scrolled to " << value;
+        EXPECT_TRUE(WhollyInView(*w, Form)) << Where(*w, Form) << ", scrolled to " << across << "," << down;
     }
 
     // Generation asks for the first empty required field, the tax office,
     // and scrolls it into view.
     vertical->setValue(vertical->maximum());
     Settle();
-    EXPECT_GT(vertical->value(), 0);
+    EXPECT_FALSE(WhollyInView(*Form.NaczelnikUS, Form)) << "scrolled out of view first";
     EXPECT_FALSE(Form.CheckRequiredFields());
     ASSERT_FALSE(Warnings.isEmpty());
     EXPECT_EQ(Warnings.last(),
