@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -186,6 +187,75 @@ TEST_F(ProtectedMemoryViewerTest, AStoredListWidthWins)
     viewer.show();
     QApplication::processEvents();
     EXPECT_EQ(ChildNamed<QWidget>(viewer, "JPKListPanel")->width(), 200);
+}
+
+// Presses and releases one mouse button over the list, as the window system
+// sends them; a drag moves with the button held from one row to another, or
+// below the documents (row -1).
+void MouseOnList(QListView& List, Qt::MouseButton Button, int FromRow, int ToRow)
+{
+    QWidget* viewport = List.viewport();
+    const auto at = [&](int row) {
+        if (row < 0)
+            return QPointF(10, List.visualRect(List.model()->index(List.model()->rowCount() - 1, 0)).bottom() + 20);
+        return QPointF(List.visualRect(List.model()->index(row, 0)).center());
+    };
+    const auto send = [&](QEvent::Type type, int row, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, at(row), viewport->mapToGlobal(at(row)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, FromRow, Button, Button);
+    if (ToRow != FromRow)
+        send(QEvent::MouseMove, ToRow, Qt::NoButton, Button);
+    send(QEvent::MouseButtonRelease, ToRow, Button, Qt::NoButton);
+}
+
+TEST_F(ProtectedMemoryViewerTest, OnlyTheLeftButtonChoosesTheDocumentShown)
+{
+    TProtectedMemoryViewer viewer(ViewerStore, MainStore);
+    viewer.SetDeviceInfo(*Device);
+    viewer.resize(1028, 557);
+    viewer.show();
+    QApplication::processEvents();
+    auto* list = ChildNamed<QListView>(viewer, "DocumentList");
+    auto* jpk = ChildNamed<QPlainTextEdit>(viewer, "JPKJSON");
+    auto* pages = ChildNamed<QTabWidget>(viewer, "JPKPageControl");
+    ASSERT_TRUE(list && jpk && pages);
+    // The highlighted document, the one the commands act on, and the one
+    // shown are the same document.
+    const auto expectShown = [&](int row, const char* nrDok, bool metaData, const std::string& what) {
+        EXPECT_EQ(list->currentIndex().row(), row) << what;
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1) << what;
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(row)) << what;
+        EXPECT_EQ(viewer.Model().SelectedIndex(), row) << what;
+        EXPECT_TRUE(jpk->toPlainText().contains(QStringLiteral("nrDok: ") + nrDok)) << what;
+        EXPECT_EQ(pages->isTabVisible(2), metaData) << what;
+    };
+    expectShown(0, "5", false, "at the start");
+
+    struct TCase {
+        const char* What;
+        Qt::MouseButton Button;
+        int From, To;
+    };
+    const TCase others[] = {
+        {"right click", Qt::RightButton, 1, 1},
+        {"middle click", Qt::MiddleButton, 1, 1},
+        {"right-button drag", Qt::RightButton, 1, 2},
+        {"left press moved off its document", Qt::LeftButton, 1, 2},
+        {"left press released below the documents", Qt::LeftButton, 1, -1},
+    };
+    for (const TCase& c : others) {
+        MouseOnList(*list, c.Button, c.From, c.To);
+        expectShown(0, "5", false, c.What);
+    }
+    // A left click chooses and shows; none of the others changes that.
+    MouseOnList(*list, Qt::LeftButton, 2, 2);
+    expectShown(2, "7", true, "left click");
+    for (const TCase& c : others) {
+        MouseOnList(*list, c.Button, c.From, c.To);
+        expectShown(2, "7", true, std::string(c.What) + " after the left click");
+    }
 }
 
 TEST_F(ProtectedMemoryViewerTest, TwoDocumentPdf)

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -260,16 +261,24 @@ void TProducerReportDataForm::Connect(QWidget* field)
 }
 
 QLineEdit* TProducerReportDataForm::MakeEdit(QWidget* parent, const QString& name, const QString& caption, int mark,
-                                             QWidget** box)
+                                             QLabel** label)
 {
-    auto* e = new QLineEdit;
+    auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     SetFieldMark(e, mark);
-    auto* label = new QLabel(caption);
-    label->setObjectName(name + QStringLiteral("EditLabel"));
-    e->setProperty("EditLabel", QVariant::fromValue(label));
-    *box = Boxed(parent, label, e);
+    *label = new QLabel(caption, parent);
+    (*label)->setObjectName(name + QStringLiteral("EditLabel"));
+    e->setProperty("EditLabel", QVariant::fromValue(*label));
     AddField(e);
+    return e;
+}
+
+QLineEdit* TProducerReportDataForm::MakeEdit(QWidget* parent, const QString& name, const QString& caption, int mark,
+                                             QWidget** box)
+{
+    QLabel* label = nullptr;
+    QLineEdit* e = MakeEdit(nullptr, name, caption, mark, &label);
+    *box = Boxed(parent, label, e);
     return e;
 }
 
@@ -300,6 +309,9 @@ TDateTimeSelector* TProducerReportDataForm::MakeDate(QWidget* parent, const QStr
     d->setObjectName(name);
     d->SetDataType(type);
     d->Clear();
+    // The selector states no size of its own: it keeps the size it was made
+    // with where a layout is short of room.
+    d->setMinimumSize(d->size());
     SetFieldMark(d, mark);
     *box = Boxed(parent, NamedLabel(nullptr, labelName, caption), d);
     AddField(d);
@@ -311,19 +323,33 @@ void TProducerReportDataForm::BuildDataPage()
     DataTabSheet = new QWidget;
     DataTabSheet->setObjectName(QStringLiteral("DataTabSheet"));
     MainPageControl->addTab(DataTabSheet, QStringLiteral("Dane raportu"));
-    auto* v = new QVBoxLayout(DataTabSheet);
+    auto* page = new QVBoxLayout(DataTabSheet);
+    // The fields scroll where the screen is smaller than the designed form;
+    // the command buttons below them stay in view.
+    DataScrollArea = new QScrollArea(DataTabSheet);
+    DataScrollArea->setObjectName(QStringLiteral("DataScrollArea"));
+    DataScrollArea->setWidgetResizable(true);
+    DataScrollArea->setFrameShape(QFrame::NoFrame);
+    page->addWidget(DataScrollArea, 1);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("DataPanel"));
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
     QWidget* box = nullptr;
-
-    NaczelnikUS = MakeEdit(DataTabSheet, QStringLiteral("NaczelnikUS"),
+    // Made first, so that generation asks for it first; it heads the
+    // device's column.
+    QWidget* taxOffice = nullptr;
+    NaczelnikUS = MakeEdit(content, QStringLiteral("NaczelnikUS"),
                            QStringLiteral("Naczelnik urzędu skarbowego, do którego jest składany protokół"),
-                           MarkRequired, &box);
-    v->addWidget(box);
+                           MarkRequired, &taxOffice);
 
-    auto* middle = new QHBoxLayout;
-    v->addLayout(middle);
-    PageControl1 = new QTabWidget(DataTabSheet);
+    // The taxpayer, the service company and the serviceman beside the
+    // device and the readout.
+    auto* upper = new QHBoxLayout;
+    v->addLayout(upper);
+    PageControl1 = new QTabWidget(content);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    middle->addWidget(PageControl1, 3);
+    upper->addWidget(PageControl1, 3);
 
     // Taxpayer.
     DanePodatnika = new QWidget;
@@ -331,8 +357,9 @@ void TProducerReportDataForm::BuildDataPage()
     PageControl1->addTab(DanePodatnika, QStringLiteral("Dane podatnika"));
     auto* g = new QGridLayout(DanePodatnika);
     int cell = 0;
+    int columns = 4;
     auto place = [&](QGridLayout* grid, QWidget* w, int span = 1) {
-        grid->addWidget(w, cell / 4, cell % 4, 1, span);
+        grid->addWidget(w, cell / columns, cell % columns, 1, span);
         cell += span;
     };
     NIP = MakeEdit(DanePodatnika, QStringLiteral("NIP"), QStringLiteral("Identyfikator podatkowy NIP podatnika"),
@@ -415,16 +442,18 @@ void TProducerReportDataForm::BuildDataPage()
     g->setRowStretch(g->rowCount(), 1);
 
     // The device and the readout.
-    auto* device = new QWidget(DataTabSheet);
+    auto* device = new QWidget(content);
     auto* dg = new QGridLayout(device);
     dg->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(device, 2);
+    upper->addWidget(device, 2);
     cell = 0;
+    columns = 2;
+    place(dg, taxOffice, 2);
     RodzajRaportu = MakeCombo(device, QStringLiteral("RodzajRaportu"), QStringLiteral("Rodzaj wystawionego dokumentu"),
                               {QStringLiteral("Odczyt laboratoryjny")}, true, MarkRequired, &box);
-    place(dg, box, 2);
+    place(dg, box);
     Miejsce = MakeEdit(device, QStringLiteral("Miejsce"), QStringLiteral("Miejsce instalacji kasy"), MarkRequired, &box);
-    place(dg, box, 2);
+    place(dg, box);
     NrUnikatowy = MakeEdit(device, QStringLiteral("NrUnikatowy"), QStringLiteral("Nr unikatowy"), MarkRequired, &box);
     place(dg, box);
     NrFabryczny = MakeEdit(device, QStringLiteral("NrFabryczny"), QStringLiteral("Nr fabryczny"), MarkRequired, &box);
@@ -440,18 +469,20 @@ void TProducerReportDataForm::BuildDataPage()
                                           QStringLiteral("Przyczyną dokonania odczytu jest"), Reasons(), false,
                                           MarkRequired, &box);
     PrzyczynaDokonaniaOdczytu->setCurrentIndex(-1);
-    place(dg, box, 2);
+    place(dg, box);
     InnaPrzyczyna = MakeEdit(device, QStringLiteral("InnaPrzyczyna"), QStringLiteral("Inna przyczyna"), 0, &box);
-    place(dg, box, 2);
+    place(dg, box);
     dg->setRowStretch(dg->rowCount(), 1);
 
-    // Totals and counters beside the tax-rate pages.
+    // Totals and counters, the tax-rate pages, and the remarks, inspections,
+    // date and place side by side.
     auto* lower = new QHBoxLayout;
     v->addLayout(lower, 1);
-    auto* totals = new QWidget(DataTabSheet);
+    auto* totals = new QWidget(content);
     auto* tg = new QGridLayout(totals);
     tg->setContentsMargins(0, 0, 0, 0);
-    lower->addWidget(totals, 2);
+    tg->setVerticalSpacing(3);
+    lower->addWidget(totals);
     int row = 0;
     auto* changesLabel = new QLabel(QStringLiteral("Zmiany stawek VAT"), totals);
     IloscZmianVAT = new QSpinBox(totals);
@@ -459,15 +490,17 @@ void TProducerReportDataForm::BuildDataPage()
     IloscZmianVAT->setRange(0, 100);
     tg->addWidget(changesLabel, row, 0);
     tg->addWidget(IloscZmianVAT, row++, 1);
+    // Each total with its caption on its left, so the column stays short.
     auto counter = [&](QLineEdit** e, const char* name, const char* caption) {
-        *e = MakeEdit(totals, QString::fromLatin1(name), QString::fromUtf8(caption), MarkRequired, &box);
-        tg->addWidget(box, row++, 0, 1, 2);
+        QLabel* label = nullptr;
+        *e = MakeEdit(totals, QString::fromLatin1(name), QString::fromUtf8(caption), MarkRequired, &label);
+        tg->addWidget(label, row, 0);
+        tg->addWidget(*e, row++, 1);
     };
     auto amount = [&](QLineEdit** e, QComboBox** c, const char* name, const char* currency, const char* caption) {
-        *e = MakeEdit(totals, QString::fromLatin1(name), QString::fromUtf8(caption), MarkRequired, &box);
-        tg->addWidget(box, row, 0);
+        counter(e, name, caption);
         *c = MakeCurrency(totals, QString::fromLatin1(currency), MarkTotalsCurrency);
-        tg->addWidget(*c, row++, 1, Qt::AlignBottom);
+        tg->addWidget(*c, row - 1, 2);
     };
     counter(&LiczbaZerowanRAM, "LiczbaZerowanRAM", "Zerowania RAM");
     counter(&IloscZmianWBazieTowarow, "IloscZmianWBazieTowarow", "Zmiany w bazie");
@@ -494,51 +527,50 @@ void TProducerReportDataForm::BuildDataPage()
                   QStringLiteral("Przyczyny niemożliwości dokonania odczytu"),
                   {QString(), QStringLiteral("Awaria urządzenia")}, true, 0, &box);
     PrzyczynyNiemozliwosciDokonaniaOdczytu->setCurrentIndex(0);
-    tg->addWidget(box, row++, 0, 1, 2);
+    tg->addWidget(box, row++, 0, 1, 3);
     tg->setRowStretch(row, 1);
 
-    PageControl = new QTabWidget(DataTabSheet);
+    PageControl = new QTabWidget(content);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    lower->addWidget(PageControl, 5);
+    PageControl->setUsesScrollButtons(true);
+    lower->addWidget(PageControl, 3);
 
     // Remarks, inspections, date and place.
-    auto* bottom = new QHBoxLayout;
-    v->addLayout(bottom);
+    auto* notes = new QWidget(content);
+    auto* nv = new QVBoxLayout(notes);
+    nv->setContentsMargins(0, 0, 0, 0);
+    lower->addWidget(notes, 1);
     auto memo = [&](QPlainTextEdit** m, const char* name, const char* caption, int mark) {
         *m = new QPlainTextEdit;
         (*m)->setObjectName(QString::fromLatin1(name));
         (*m)->setLineWrapMode(QPlainTextEdit::NoWrap);
-        (*m)->setMaximumHeight(90);
         SetFieldMark(*m, mark);
-        bottom->addWidget(Boxed(DataTabSheet, NamedLabel(nullptr, QString::fromLatin1(name) + QStringLiteral("Label"),
-                                                          QString::fromUtf8(caption)),
-                                *m),
-                          2);
+        nv->addWidget(
+            Boxed(notes,
+                  NamedLabel(nullptr, QString::fromLatin1(name) + QStringLiteral("Label"), QString::fromUtf8(caption)),
+                  *m),
+            1);
         AddField(*m);
     };
     memo(&Uwagi, "Uwagi", "Uwagi", 0);
     memo(&PrzegladyTechniczne, "PrzegladyTechniczne", "Przeglądy techniczne (podać daty przeglądów)", MarkRequired);
-    auto* dateAndPlace = new QWidget(DataTabSheet);
-    auto* dp = new QVBoxLayout(dateAndPlace);
-    dp->setContentsMargins(0, 0, 0, 0);
-    DataProtokolu = MakeDate(dateAndPlace, QStringLiteral("DataProtokolu"), QStringLiteral("Label6"),
+    DataProtokolu = MakeDate(notes, QStringLiteral("DataProtokolu"), QStringLiteral("Label6"),
                              QStringLiteral("Data protokołu"), TDataType::dtDate, MarkRequired, &box);
     DataProtokolu->SetCanBeEmpty(false);
-    dp->addWidget(box);
+    nv->addWidget(box);
     QStringList sites;
     for (const char* s : defaults.ServiceSites)
         sites << QString::fromUtf8(s);
-    MiejscowoscSporzadzeniaProtokolu =
-        MakeCombo(dateAndPlace, QStringLiteral("MiejscowoscSporzadzeniaProtokolu"),
-                  QStringLiteral("Miejscowość sporządzenia"), sites, true, 0, &box);
+    MiejscowoscSporzadzeniaProtokolu = MakeCombo(notes, QStringLiteral("MiejscowoscSporzadzeniaProtokolu"),
+                                                 QStringLiteral("Miejscowość sporządzenia"), sites, true, 0, &box);
     MiejscowoscSporzadzeniaProtokolu->setMaxVisibleItems(20);
     MiejscowoscSporzadzeniaProtokolu->setCurrentIndex(0);
-    dp->addWidget(box);
-    bottom->addWidget(dateAndPlace, 1);
+    nv->addWidget(box);
+    DataScrollArea->setWidget(content);
 
     // Commands.
     auto* buttons = new QHBoxLayout;
-    v->addLayout(buttons);
+    page->addLayout(buttons);
     auto button = [&](QPushButton** b, const char* name, const char* caption) {
         *b = new QPushButton(QString::fromUtf8(caption), DataTabSheet);
         (*b)->setObjectName(QString::fromLatin1(name));
@@ -1024,6 +1056,13 @@ void TProducerReportDataForm::ShowField(QWidget* field)
         if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
                 tabs->setCurrentWidget(w);
+    // Scrolled whole into view where the data page scrolls: the page just
+    // shown is laid out first, so the field is found where it now lies.
+    if (DataTabSheet->isAncestorOf(field)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect r(field->mapTo(DataScrollArea->widget(), QPoint(0, 0)), field->size());
+        DataScrollArea->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
+    }
     field->setFocus(Qt::OtherFocusReason);
 }
 

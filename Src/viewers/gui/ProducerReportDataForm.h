@@ -27,6 +27,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPrinter;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
@@ -90,6 +91,8 @@ public:
 
     QTabWidget *MainPageControl = nullptr, *PageControl1 = nullptr, *PageControl = nullptr;
     QWidget *DataTabSheet = nullptr, *ReportTabSheet = nullptr;
+    // The data page's fields; its command buttons lie below it.
+    QScrollArea* DataScrollArea = nullptr;
     QWidget *DanePodatnika = nullptr, *DaneSerwisu = nullptr, *DaneSerwisanta = nullptr;
     QLineEdit *NaczelnikUS = nullptr, *NIP = nullptr, *Nazwa = nullptr, *Kraj = nullptr, *Gmina = nullptr,
               *Ulica = nullptr, *NrDomu = nullptr, *NrLokalu = nullptr, *Miejscowosc = nullptr,
@@ -135,7 +138,10 @@ protected:
 private:
     void BuildDataPage();
     void BuildReportPage();
+    // An edit with its caption above it, in a box of their own.
     QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& caption, int mark, QWidget** box);
+    // An edit and its caption, for the caller to place.
+    QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& caption, int mark, QLabel** label);
     QComboBox* MakeCombo(QWidget* parent, const QString& name, const QString& caption, const QStringList& items,
                          bool editable, int mark, QWidget** box);
     QComboBox* MakeCurrency(QWidget* parent, const QString& name, int mark);

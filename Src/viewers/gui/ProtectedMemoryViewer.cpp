@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -192,6 +193,7 @@ void TProtectedMemoryViewer::Build()
     FList->setObjectName(QStringLiteral("DocumentList"));
     FList->setUniformItemSizes(true);
     FList->setModel(&FModel->ListModel());
+    FList->viewport()->installEventFilter(this);
     listLayout->addWidget(FList, 1);
 
     FPages = new QTabWidget(splitter);
@@ -403,6 +405,48 @@ bool TProtectedMemoryViewer::event(QEvent* e)
         return true;
     }
     return QWidget::event(e);
+}
+
+bool TProtectedMemoryViewer::eventFilter(QObject* watched, QEvent* e)
+{
+    // The highlighted document is the one shown, which the commands act on.
+    // Only a left click chooses one: the list would otherwise move its
+    // highlight on a press of any button and follow a held button, while the
+    // document shown stays the one chosen before.
+    if (watched == FList->viewport()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+                return true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
+            if (mouse->button() != Qt::LeftButton)
+                return true;
+            // A press that ends off its document chose nothing.
+            if (FList->indexAt(mouse->position().toPoint()) != FList->currentIndex())
+                HighlightShownDocument();
+            break;
+        }
+        case QEvent::MouseMove:
+            if (static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TProtectedMemoryViewer::HighlightShownDocument()
+{
+    const int shown = FModel->SelectedIndex();
+    if (shown >= 0 && shown < FModel->ListModel().rowCount())
+        FList->setCurrentIndex(FModel->ListModel().index(shown));
+    else
+        FList->setCurrentIndex(QModelIndex());
 }
 
 void TProtectedMemoryViewer::closeEvent(QCloseEvent* e)

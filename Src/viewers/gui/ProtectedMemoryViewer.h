@@ -50,6 +50,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -60,6 +61,7 @@ private:
     void ShowModel();
     void ShowCount();
     void ShowCheckAll();
+    void HighlightShownDocument();
     void ExecuteFilter();
     void ExecuteSaleReport(bool Aggregated);
     QPoint BelowButton(const char* Name) const;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace {
@@ -35,7 +36,14 @@ TTaxRatePage CreateTaxRatePage(int n)
     p.Number = n;
     p.Page = new QWidget;
     p.Page->setObjectName(Name(n, QStringLiteral("Page")));
-    auto* grid = new QGridLayout(p.Page);
+    // The period above the letters, each in a grid of its own, so that the
+    // dates do not widen the columns of the amounts.
+    auto* page = new QVBoxLayout(p.Page);
+    auto* period = new QGridLayout;
+    page->addLayout(period);
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(3);
+    page->addLayout(grid, 1);
 
     auto edit = [&](const QString& field, int mark, QLabel* label) {
         auto* e = new QLineEdit(p.Page);
@@ -57,6 +65,8 @@ TTaxRatePage CreateTaxRatePage(int n)
         d->setObjectName(Name(n, field));
         d->SetDataType(TDataType::dtDate);
         d->Clear();
+        // It states no size of its own: it keeps the size it was made with.
+        d->setMinimumSize(d->size());
         SetFieldMark(d, MarkRequired);
         p.Fields.push_back(d);
         return d;
@@ -64,27 +74,27 @@ TTaxRatePage CreateTaxRatePage(int n)
 
     // The period: report numbers and dates.
     QLabel* odLabel = Label(p.Page, QString(), QStringLiteral("Od raportu nr"));
-    grid->addWidget(odLabel, 0, 0);
+    period->addWidget(odLabel, 0, 0);
     p.OdRaportu = edit(QLatin1String("OdRaportu"), MarkRequired, odLabel);
-    grid->addWidget(p.OdRaportu, 1, 0);
-    grid->addWidget(Label(p.Page, Name(n, QStringLiteral("OdDatyLabel")), QStringLiteral("Od daty")), 0, 1);
+    period->addWidget(p.OdRaportu, 1, 0);
+    period->addWidget(Label(p.Page, Name(n, QStringLiteral("OdDatyLabel")), QStringLiteral("Od daty")), 0, 1);
     p.OdDaty = date(QStringLiteral("OdDaty"));
-    grid->addWidget(p.OdDaty, 1, 1);
+    period->addWidget(p.OdDaty, 1, 1);
     QLabel* doLabel = Label(p.Page, QString(), QStringLiteral("Do raportu nr"));
-    grid->addWidget(doLabel, 0, 2);
+    period->addWidget(doLabel, 0, 2);
     p.DoRaportu = edit(QLatin1String("DoRaportu"), MarkRequired, doLabel);
-    grid->addWidget(p.DoRaportu, 1, 2);
-    grid->addWidget(Label(p.Page, Name(n, QStringLiteral("DoDatyLabel")), QStringLiteral("Do daty")), 0, 3);
+    period->addWidget(p.DoRaportu, 1, 2);
+    period->addWidget(Label(p.Page, Name(n, QStringLiteral("DoDatyLabel")), QStringLiteral("Do daty")), 0, 3);
     p.DoDaty = date(QStringLiteral("DoDaty"));
-    grid->addWidget(p.DoDaty, 1, 3);
+    period->addWidget(p.DoDaty, 1, 3);
 
     // Column headings of the letters.
-    grid->addWidget(Label(p.Page, Name(n, QStringLiteral("SprzedazParLabel")), QStringLiteral("Paragony")), 2, 3);
+    grid->addWidget(Label(p.Page, Name(n, QStringLiteral("SprzedazParLabel")), QStringLiteral("Paragony")), 0, 3);
     p.SprzedazFakLabel = Label(p.Page, Name(n, QStringLiteral("SprzedazFakLabel")), QStringLiteral("Faktury"));
-    grid->addWidget(p.SprzedazFakLabel, 2, 5);
-    grid->addWidget(Label(p.Page, Name(n, QStringLiteral("WalutaLabel")), QStringLiteral("Waluta")), 2, 6);
+    grid->addWidget(p.SprzedazFakLabel, 0, 5);
+    grid->addWidget(Label(p.Page, Name(n, QStringLiteral("WalutaLabel")), QStringLiteral("Waluta")), 0, 6);
 
-    int row = 3;
+    int row = 1;
     for (int i = 0; i < TaxRatePageLetters; ++i, ++row) {
         const QString L = QString(QLatin1Char(kLetters[i]));
         QLabel* rateLabel = Label(p.Page, QString(), QStringLiteral("Sprzedaż w stawce %1 (").arg(L));
