@@ -1,9 +1,10 @@
 // The PDF of a long printout picture, saved as the user saves it (under the
 // program's progress window): the time per page of a tall picture at 100
-// and at 400 pages, whose ratio is the reference (the same per page at any
-// length: goal at most 1.3), and the PDF of the picture of a ten-year
-// periodical report (3 650 daily reports) against the goal of 15 s, beside
-// its page count times the time per page measured at 100 pages.
+// and at 400 pages beyond what a one-page PDF costs, whose ratio is the
+// reference (the same per page at any length: goal at most 1.3), and the PDF
+// of the picture of a ten-year periodical report (3 650 daily reports)
+// against the goal of 15 s, beside what its pages cost at the time per page
+// measured at 100 pages.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORM_TESTS=OFF -DORM_BENCHMARKS=ON
 //   cmake --build build-rel --target pdf_output_bench && build-rel/tests/pdf_output_bench
@@ -58,7 +59,6 @@ int PdfPages(const QString& fileName)
 struct TSaved {
     double Seconds = 0;
     int Pages = 0;
-    double PerPage() const { return Pages > 0 ? Seconds / Pages : 0; }
 };
 
 TSaved SavePdf(const QString& title, const TMonoBitmap& picture, const QString& fileName)
@@ -86,15 +86,25 @@ int main(int argc, char** argv)
     CommonGui::InstallQtServices();
     LoadFonts();
 
+    // The first PDF also pays for loading the fonts and the PDF writer; a
+    // one-page PDF then gives the cost of any PDF (the progress window, the
+    // writer, the file), which the time per page leaves out.
+    SavePdf(QStringLiteral("Wydruk"), TallPicture(RowsPerPage), dir.filePath(QStringLiteral("warm-up.pdf")));
+    const TSaved onePage =
+        SavePdf(QStringLiteral("Wydruk"), TallPicture(RowsPerPage / 2), dir.filePath(QStringLiteral("one.pdf")));
+    std::printf("one page: %.3f s\n", onePage.Seconds);
+    const auto perPage = [&](const TSaved& saved) {
+        return saved.Pages > 1 ? (saved.Seconds - onePage.Seconds) / (saved.Pages - 1) : 0;
+    };
     TSaved tall[2];
     const int pages[2] = {100, 400};
     for (int i = 0; i < 2; ++i) {
         const TMonoBitmap picture = TallPicture(pages[i] * RowsPerPage);
         tall[i] = SavePdf(QStringLiteral("Wydruk"), picture, dir.filePath(QStringLiteral("tall.pdf")));
-        std::printf("tall picture of %d rows: %d pages in %.2f s, %.1f ms a page\n", picture.Height(), tall[i].Pages,
-                    tall[i].Seconds, 1000 * tall[i].PerPage());
+        std::printf("tall picture of %d rows: %d pages in %.2f s, %.2f ms a page beyond the first\n", picture.Height(),
+                    tall[i].Pages, tall[i].Seconds, 1000 * perPage(tall[i]));
     }
-    const double ratio = tall[0].PerPage() > 0 ? tall[1].PerPage() / tall[0].PerPage() : 0;
+    const double ratio = perPage(tall[0]) > 0 ? perPage(tall[1]) / perPage(tall[0]) : 0;
     std::printf("time a page at %d pages against %d pages: ratio %.2f (goal at most %.2f): %s\n", tall[1].Pages,
                 tall[0].Pages, ratio, RatioGoal, ratio <= RatioGoal ? "within the goal" : "above the goal");
 
@@ -120,12 +130,12 @@ int main(int argc, char** argv)
     }
     const TSaved ten =
         SavePdf(QStringLiteral("Wygenerowany raport okresowy"), report, dir.filePath(QStringLiteral("report.pdf")));
-    const double expected = ten.Pages * tall[0].PerPage();
+    const double expected = onePage.Seconds + (ten.Pages - 1) * perPage(tall[0]);
     std::printf("%d daily reports: picture %d x %d, PDF of %d pages in %.2f s (goal %.2f s, ratio %.2f): %s; "
-                "%d pages at the time a page of %d pages: %.2f s (ratio %.2f)\n",
+                "one page and %d more at the time a page of %d pages: %.2f s (ratio %.2f)\n",
                 TenYearFiscalMemory::DailyReportCount, report.Width(), report.Height(), ten.Pages, ten.Seconds,
                 TenYearGoalSeconds, ten.Seconds / TenYearGoalSeconds,
-                ten.Seconds <= TenYearGoalSeconds ? "within the goal" : "above the goal", ten.Pages, tall[0].Pages,
+                ten.Seconds <= TenYearGoalSeconds ? "within the goal" : "above the goal", ten.Pages - 1, tall[0].Pages,
                 expected, expected > 0 ? ten.Seconds / expected : 0.0);
     return 0;
 }
