@@ -75,6 +75,25 @@ void CheckScale(double scale)
         throw EPrintoutLayoutError(rstrPrintoutInvalidScale.Text());
 }
 
+// The rows [top, top + count) of the bitmap cut as CutAtBlankGap cuts a
+// bitmap of just those rows: the number of rows kept.
+int RowsToBlankGap(const TMonoBitmap& bitmap, int top, int count)
+{
+    int b = count - 1;
+    while (b >= 0 && !IsBlankRow(bitmap, top + b))
+        --b;
+    if (b < 0)
+        return count;
+    int a = b - 1;
+    while (a >= 0 && IsBlankRow(bitmap, top + a))
+        --a;
+    if (a < 0)
+        return count;
+    // (a + b) div 2 is 0 only for content in the first row right above a
+    // one-row gap; the piece then keeps that row so that splitting moves on.
+    return std::max((b + a) / 2, 1);
+}
+
 // QPdfWriter sizes pages in whole points (A4: 595 x 842), while the page is
 // PdfPageWidth x PdfPageHeight units of 1/600 inch (595.32 x 841.92 points).
 // Each page box the writer wrote is set to that size in place: its top stays
@@ -270,19 +289,7 @@ bool IsBlankRow(const TMonoBitmap& bitmap, int row)
 
 void CutAtBlankGap(TMonoBitmap& bitmap)
 {
-    int b = bitmap.Height() - 1;
-    while (b >= 0 && !IsBlankRow(bitmap, b))
-        --b;
-    if (b < 0)
-        return;
-    int a = b - 1;
-    while (a >= 0 && IsBlankRow(bitmap, a))
-        --a;
-    if (a < 0)
-        return;
-    // (a + b) div 2 is 0 only for content in row 0 right above a one-row
-    // gap; the piece then keeps that row so that splitting moves on.
-    bitmap.SetHeight(std::max((b + a) / 2, 1));
+    bitmap.SetHeight(RowsToBlankGap(bitmap, 0, bitmap.Height()));
 }
 
 void DrawFramedBitmap(IPageSurface& canvas, int left, int top, int right, int bottom, int margin,
@@ -313,16 +320,33 @@ void NextPrintoutSlot(IPageSurface& canvas, int& x, int& y, int slotWidth, int t
 }
 
 void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLayoutState& state, double scale,
-                         const TMonoBitmap& bitmap, bool continued)
+                         const TMonoBitmap& bitmap, bool continued, TPrintoutProgress progress)
 {
     CheckScale(scale);
-    // The rest of a split printout is placed by the next round of the loop
-    // (with an empty title, continued); every split takes at least one row
-    // off, so the loop ends.
-    const TMonoBitmap* current = &bitmap;
+    // The printout is placed piece by piece: `top` moves down through it,
+    // the rows above it are placed, the rest (rows top..height) is placed by
+    // the next round of the loop (with an empty title, continued). Only a
+    // piece's own rows are ever copied, and every split takes at least one
+    // row off, so the work grows with the printout and the loop ends.
+    const int height = bitmap.Height();
+    int top = 0;
     TMonoBitmap rest;
     QString currentTitle = title;
     bool isContinued = continued;
+    const bool followed = progress == TPrintoutProgress::Pages;
+    if (followed)
+        ProgressInfoRange(height);
+    // A new page: the bar shows the rows placed so far; the window takes its
+    // events and the cancel key is looked at (a confirmed Esc stops here).
+    const auto pageStarted = [&] {
+        if (followed)
+            ProgressInfoStep(top);
+        ProgressInfoCheckCancel();
+    };
+    const auto finished = [&] {
+        if (followed)
+            ProgressInfoStep(height);
+    };
     for (;;) {
         const int ppi = canvas.PixelsPerInch();
         if (ppi <= 0)
@@ -331,8 +355,9 @@ void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLa
         const int M = PrintoutMargin(ppi);
         const int CW = canvas.ContentWidth();
         const int CH = canvas.ContentHeight();
-        const int drawnHeight = TruncScaled(current->Height(), scale);
-        const int W = TruncScaled(current->Width(), scale) + 2 * M;
+        const int restHeight = height - top;
+        const int drawnHeight = TruncScaled(restHeight, scale);
+        const int W = TruncScaled(bitmap.Width(), scale) + 2 * M;
         const int H = drawnHeight + (3 * TH) / 2 + 2 * M;
 
         state.SlotWidth = std::max(state.SlotWidth, W);
@@ -349,11 +374,19 @@ void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLa
             if (!isContinued)
                 PrintTitleLine(canvas, state.X, state.Y, TH / 2, currentTitle);
             const int F = drawnHeight + 2 * M;
-            DrawFramedBitmap(canvas, state.X, state.Y, state.X + W, state.Y + F, M, *current,
+            if (top > 0)
+                rest = bitmap.Copy(QRect(0, top, bitmap.Width(), restHeight));
+            DrawFramedBitmap(canvas, state.X, state.Y, state.X + W, state.Y + F, M, top > 0 ? rest : bitmap,
                              isContinued ? flBottom : (flTop | flBottom));
             state.Y += F + M;
+            finished();
         };
         bool newPage = false;
+        const auto nextSlot = [&] {
+            NextPrintoutSlot(canvas, state.X, state.Y, state.SlotWidth, M, S, newPage);
+            if (newPage)
+                pageStarted();
+        };
 
         if (state.Y + H <= CH) {
             placeWhole();
@@ -365,36 +398,34 @@ void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLa
             // that does not fit even there is split below, so that nothing
             // is drawn past the page.
             if (state.Y > M)
-                NextPrintoutSlot(canvas, state.X, state.Y, state.SlotWidth, M, S, newPage);
+                nextSlot();
             placeWhole();
             return;
         }
 
         // Taller than a whole column: split.
         if (state.Y > M)
-            NextPrintoutSlot(canvas, state.X, state.Y, state.SlotWidth, M, S, newPage);
+            nextSlot();
         // The piece, its title and its frame (with both margins) fit below
         // the top margin of the column.
         const int available = CH - 3 * M - (isContinued ? 0 : (3 * TH) / 2);
         const int rows = available > 0 ? static_cast<int>(std::trunc(available / scale)) : 0;
         if (rows < 1)
             throw EPrintoutLayoutError(Format(rstrPrintoutPageTooSmall, CH));
-        if (rows >= current->Height()) {
+        if (rows >= restHeight) {
             placeWhole();
             return;
         }
-        TMonoBitmap piece = current->Copy(QRect(0, 0, current->Width(), rows));
-        CutAtBlankGap(piece);
+        const TMonoBitmap piece = bitmap.Copy(QRect(0, top, bitmap.Width(), RowsToBlankGap(bitmap, top, rows)));
         const int P = TruncScaled(piece.Height(), scale);
         if (!isContinued)
             PrintTitleLine(canvas, state.X, state.Y, TH / 2, currentTitle);
         DrawFramedBitmap(canvas, state.X, state.Y, state.X + W, state.Y + P + 2 * M, M, piece,
                          isContinued ? flNone : flTop);
-        TMonoBitmap next =
-            current->Copy(QRect(0, piece.Height(), current->Width(), current->Height() - piece.Height()));
-        rest = std::move(next);
-        current = &rest;
-        NextPrintoutSlot(canvas, state.X, state.Y, state.SlotWidth, M, S, newPage);
+        // A bitmap without columns gives a piece without rows: nothing of it
+        // is left to place.
+        top = piece.IsEmpty() ? height : top + piece.Height();
+        nextSlot();
         currentTitle.clear();
         isContinued = true;
     }
@@ -412,7 +443,7 @@ void SaveBitmapAsPdf(const QString& title, const TMonoBitmap& bitmap, const QStr
         const double scale = PrintoutPixelMm / PdfUnitMm;
         FitTitleFont(document, title, scale);
         TPrintoutLayoutState state;
-        PrintPrintoutBitmap(document, title, state, scale, bitmap, false);
+        PrintPrintoutBitmap(document, title, state, scale, bitmap, false, TPrintoutProgress::Pages);
     }
     document.Finish();
 }

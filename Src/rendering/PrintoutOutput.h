@@ -127,19 +127,32 @@ void DrawFramedBitmap(IPageSurface& canvas, int left, int top, int right, int bo
 // content width a new page starts and x := spacing.
 void NextPrintoutSlot(IPageSurface& canvas, int& x, int& y, int slotWidth, int topY, int spacing,
                       bool& newPage);
+// Whether the shown progress window follows a printout's pages: with Pages
+// its range becomes the printout's rows and every new page moves the bar to
+// the rows placed so far (a printout placed inside another loop leaves that
+// loop's bar alone).
+enum class TPrintoutProgress { None, Pages };
+
 // Places one printout: below the previous one in the column, in the next
 // column or page, or split across columns and pages at blank gaps when it is
 // taller than a column (only the first piece titled and with the top line,
-// only the last with the bottom line).
+// only the last with the bottom line). The work grows with the printout's
+// rows: a piece is copied, never the rest. At every new page a shown progress
+// window takes its events and looks at the cancel key, so a confirmed Esc
+// stops a long printout (EOperationCancelledByUser; the caller abandons the
+// document).
 void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLayoutState& state, double scale,
-                         const TMonoBitmap& bitmap, bool continued);
+                         const TMonoBitmap& bitmap, bool continued,
+                         TPrintoutProgress progress = TPrintoutProgress::None);
 
 // ---- Files -----------------------------------------------------------------
 
 // An A4 PDF at 600 pixels per inch with the titled printout, pixel for pixel
-// (lossless). Shows the PDF progress window while it works. The file is
-// replaced only when the whole document was written; otherwise
-// EPdfDocumentNotCreated.
+// (lossless). Shows the PDF progress window while it works, its bar moving
+// page by page. The file is replaced only when the whole document was
+// written; otherwise EPdfDocumentNotCreated, or EOperationCancelledByUser
+// after a confirmed Esc: no part of the document is left behind and an
+// existing file of that name stays as it was.
 void SaveBitmapAsPdf(const QString& title, const TMonoBitmap& bitmap, const QString& fileName);
 // Images through the image writers; a file that cannot be written raises
 // EPrintoutOutputError (an existing file is then left as it was). The BMP

@@ -411,12 +411,16 @@ void TFiscalMemoryViewerModel::PrintPeriodicalReportPicture()
         return;
     const QString title = rstrFMViewerGeneratedReport;
     try {
+        // The printing window follows the pages; a confirmed Esc abandons the
+        // job (nothing is printed) and leaves through the window's exception.
+        TProgressInfoGuard progress;
+        ShowProgressInfoPrinting();
         TViewerPrintJob job(*printer, title);
         IPageSurface& page = job.Page();
         const double scale = PrintoutScale(page.PixelsPerInch());
         FitTitleFont(page, title, scale);
         TPrintoutLayoutState state;
-        PrintPrintoutBitmap(page, title, state, scale, FPicture.Bitmap(), false);
+        PrintPrintoutBitmap(page, title, state, scale, FPicture.Bitmap(), false, TPrintoutProgress::Pages);
         job.End();
     } catch (const EPrintoutOutputError& e) {
         // The printer or the page could not take the picture; the job has

@@ -14,10 +14,8 @@
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
 #include "rendering/Fonts.h"
-#include "support/FMRecordBuilder.h"
-#include "support/FMRecordBuilderMore.h"
-#include "support/FMStoreBuilder.h"
 #include "support/ProcessMemory.h"
+#include "support/TenYearFiscalMemory.h"
 #include "viewers/FiscalMemoryViewerReportCommands.h"
 #include "viewers/PeriodicalReportParameters.h"
 #include "viewers/PrintoutLinesPicture.h"
@@ -28,47 +26,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-using namespace FMRecordBuilder;
-
 namespace {
 
-constexpr int DailyReportCount = 3650;
+constexpr int DailyReportCount = TenYearFiscalMemory::DailyReportCount;
 constexpr double TimeGoalSeconds = 5.0;
 const QString UniqueNumber = QStringLiteral("BEN12345678");
-
-// Ten years of a device: fiscal mode started, tax rates set, one daily
-// report a day with sales in four rates, the rates changed twice.
-void WriteTenYears(const QString& folder)
-{
-    TFM writer(TFMStorageType::IndexAndData, folder);
-    int32_t number = 1;
-    writer.Append(number++, FMStoreBuilder::DateTime(2016, 1, 1, 8), 17, true, true, false, MinimalRecord(17), false);
-    const auto rates = [&](int year) {
-        writer.Append(number++, FMStoreBuilder::DateTime(year, 1, 1, 9), 4, true, true, false,
-                      TaxRatesChange(FMDate(year, 1, 1, 9), {2300, 800, 500, 0, 9899, 9999, 9999}, {}), false);
-    };
-    rates(2016);
-    const QDate first(2016, 1, 1);
-    for (int day = 0; day < DailyReportCount; ++day) {
-        const QDate d = first.addDays(day);
-        if (day == 1200 || day == 2400)
-            rates(d.year());
-        TDailyReportFields f;
-        f.No = static_cast<uint16_t>(day + 1);
-        f.Date = FMDate(d.year(), d.month(), d.day(), 23, 0);
-        f.ReceiptSaleArray = {123000u + day, 45600, 7890, 1200, 300, 0, 0};
-        f.TaxArray = {23000, 3378, 376, 0, 0, 0, 0};
-        f.NetsArray = {100000, 42222, 7514, 1200, 300, 0, 0};
-        f.ReceiptSale = 177990u + day;
-        f.Tax = 26754;
-        f.Netto = 151236;
-        f.ReceiptCount = 57;
-        f.PrintoutCount = 60;
-        f.LastReceiptNo = static_cast<uint32_t>(57 * (day + 1));
-        writer.Append(number++, FMStoreBuilder::DateTime(d.year(), d.month(), d.day(), 23), 10, true, true, false,
-                      DailyReport(10, f), false);
-    }
-}
 
 } // namespace
 
@@ -93,7 +55,7 @@ int main(int argc, char** argv)
     TDeviceInfo info(config);
     info.SetNumerUnikatowy(UniqueNumber);
     info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    WriteTenYears(info.GetFiscalMemoryStorageFolder(true));
+    TenYearFiscalMemory::Write(info.GetFiscalMemoryStorageFolder(true));
 
     TFiscalMemoryViewer viewer(std::make_unique<TMemorySettingsStore>());
     viewer.resize(1028, 557);

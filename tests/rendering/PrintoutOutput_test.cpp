@@ -500,6 +500,106 @@ TEST(PrintoutLayout, PagesThatCannotHoldThePrintoutAreErrors)
     }
 }
 
+// 24 000 rows with a blank gap every 2 000 rows: the first piece (titled)
+// takes 2 019 rows, the next ten 2 000 rows each, the last 1 981; three
+// pieces a page, four pages.
+TMonoBitmap FourPagePrintout()
+{
+    std::vector<std::pair<int, int>> gaps;
+    for (int k = 1; k <= 11; ++k)
+        gaps.push_back({2000 * k, 2000 * k + 40});
+    return Printout(24000, gaps);
+}
+const std::vector<int> FourPagePieces{2019, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 1981};
+
+// Notes, with every piece drawn, where the shown progress window stands.
+class TProgressNotingSurface : public TRecordingSurface {
+public:
+    std::vector<int64_t> Positions;
+    void StretchDraw(const QRect& target, const TMonoBitmap& bitmap) override
+    {
+        TRecordingSurface::StretchDraw(target, bitmap);
+        Positions.push_back(ProgressInfoForm() ? ProgressInfoForm()->Position() : -1);
+    }
+};
+
+TEST(PrintoutLayout, ProgressFollowsThePagesOfALongPrintout)
+{
+    const TMonoBitmap bitmap = FourPagePrintout();
+    {
+        SCOPED_TRACE("followed: the rows placed before each page, then all of them");
+        TRecordingServicesScope services;
+        ShowProgressInfoGeneratingPDF();
+        TProgressNotingSurface s;
+        TPrintoutLayoutState st;
+        PrintPrintoutBitmap(s, "Raport", st, PdfScale, bitmap, false, TPrintoutProgress::Pages);
+        const auto images = s.Of("Image");
+        ASSERT_EQ(images.size(), FourPagePieces.size());
+        int row = 0;
+        int64_t beforePage = 0;
+        for (size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(images[i].Page, int(i / 3) + 1);
+            if (i % 3 == 0)
+                beforePage = row;
+            EXPECT_EQ(images[i].Bitmap, bitmap.Copy(QRect(0, row, 384, FourPagePieces[i])));
+            EXPECT_EQ(s.Positions[i], beforePage);
+            row += FourPagePieces[i];
+        }
+        EXPECT_EQ(row, 24000);
+        EXPECT_EQ(s.Pages, 4);
+        EXPECT_EQ(ProgressInfoForm()->Max(), 24000);
+        EXPECT_EQ(ProgressInfoForm()->Position(), 24000);
+        // Drawn at 0, then at the start of pages 2, 3 and 4, then full.
+        EXPECT_EQ(services.Progress->EventPumps, 5);
+        EXPECT_EQ(services.Progress->BarWidth, 529);
+        HideProgressInfo();
+    }
+    {
+        SCOPED_TRACE("not followed: another loop's bar is left alone");
+        TRecordingServicesScope services;
+        ShowProgressInfoPrinting();
+        ProgressInfoRange(10);
+        ProgressInfoStep(3);
+        TProgressNotingSurface s;
+        TPrintoutLayoutState st;
+        PrintPrintoutBitmap(s, "Raport", st, PdfScale, bitmap, false);
+        EXPECT_EQ(s.Pages, 4);
+        EXPECT_EQ(ProgressInfoForm()->Max(), 10);
+        EXPECT_EQ(ProgressInfoForm()->Position(), 3);
+        EXPECT_EQ(s.Positions, std::vector<int64_t>(FourPagePieces.size(), 3));
+        HideProgressInfo();
+    }
+}
+
+TEST(PrintoutLayout, EscStopsALongPrintoutAtTheNextPage)
+{
+    const TMonoBitmap bitmap = FourPagePrintout();
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "cancel confirmed" : "cancel declined");
+        TRecordingServicesScope services;
+        ShowProgressInfoGeneratingPDF();
+        // Esc pressed while the first page is laid out: the layout meets it
+        // when the second page starts.
+        services.Progress->CancelRequests = {true};
+        services.Dialogs->ConfirmAnswers = {confirmed};
+        TRecordingSurface s;
+        TPrintoutLayoutState st;
+        if (confirmed) {
+            EXPECT_THROW(PrintPrintoutBitmap(s, "Raport", st, PdfScale, bitmap, false, TPrintoutProgress::Pages),
+                         EOperationCancelledByUser);
+            EXPECT_EQ(s.Pages, 2);
+            EXPECT_EQ(s.Of("Image").size(), 3u);
+        } else {
+            PrintPrintoutBitmap(s, "Raport", st, PdfScale, bitmap, false, TPrintoutProgress::Pages);
+            EXPECT_EQ(s.Pages, 4);
+            EXPECT_EQ(s.Of("Image").size(), FourPagePieces.size());
+        }
+        EXPECT_EQ(services.Dialogs->Texts("Confirm"), QStringList({"Czy rzeczywiście przerwać realizowaną operację?"}));
+        HideProgressInfo();
+    }
+}
+
 // ---- Files ---------------------------------------------------------------------
 
 // Fonts need the GUI application object.
@@ -778,6 +878,128 @@ TEST_F(PrintoutFiles, PdfPrintoutThatFitsNoColumnBelowItsTitleIsSplitInsideThePa
     const std::vector<int> second = FrameLineRows(page, 1819);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_LT(second[1], 7016);
+}
+
+TEST_F(PrintoutFiles, PdfPagesHoldThePictureRowsPixelForPixel)
+{
+    if (!PdftoppmPresent())
+        GTEST_SKIP() << "poppler-utils are not installed; the PDF pages are not checked";
+    // Four pages of three pieces; each page rendered by poppler at 1200
+    // pixels per inch (two per page unit: poppler scales a picture up by
+    // 4 and more without smoothing), each piece's picture rows read back at
+    // the centres of their scaled pixels in its frame: column slots at
+    // x = 249, 1819 and 3389, the picture a margin (94) inside the frame,
+    // 1133 units wide and Trunc(rows x 2.9528) high; a continued piece's
+    // frame starts at the top margin, the first one's below its title (at
+    // its top line).
+    const TMonoBitmap bitmap = FourPagePrintout();
+    const QString pdf = Path("long.pdf");
+    SaveBitmapAsPdf("Raport okresowy", bitmap, pdf);
+    QString out;
+    ASSERT_TRUE(RunTool("pdfinfo", {pdf}, out));
+    EXPECT_TRUE(out.contains(QRegularExpression("Pages:\\s+4\\n"))) << out.toStdString();
+    ASSERT_TRUE(RunTool("pdftoppm", {"-r", "1200", "-mono", pdf, Path("long")}, out));
+
+    int row = 0;
+    for (int pageNo = 1; pageNo <= 4; ++pageNo) {
+        SCOPED_TRACE(pageNo);
+        TRenderedPage page;
+        ASSERT_TRUE(ReadPbm(Path(QString("long-%1.pbm").arg(pageNo)), page));
+        ASSERT_EQ(page.Width, 2 * 4961);
+        ASSERT_EQ(page.Height, 2 * 7016);
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(column);
+            const int piece = (pageNo - 1) * 3 + column;
+            const int rows = FourPagePieces[piece];
+            const int x = 249 + column * 1570;
+            int frameTop = 94;
+            if (piece == 0) {
+                // The top line, 2 units thick around the frame's top.
+                std::vector<int> lines;
+                for (int y = 0; y < 2 * 1000; ++y)
+                    if (page.BlackIn(QRect(2 * x, y, 2 * 1321, 1)) >= 2 * 1300)
+                        lines.push_back(y);
+                ASSERT_EQ(lines.size(), 4u);
+                frameTop = (lines.back() - 1) / 2;
+            }
+            const QRect target(x + 94, frameTop + 94, 1133, int(std::trunc(rows * PdfScale)));
+            int differing = 0;
+            for (int y = 0; y < rows; ++y)
+                for (int px = 0; px < 384; ++px) {
+                    const int tx = int(2 * (target.left() + (px + 0.5) * target.width() / 384));
+                    const int ty = int(2 * (target.top() + (y + 0.5) * target.height() / rows));
+                    differing += page.Black(tx, ty) != bitmap.Pixel(px, row + y);
+                }
+            EXPECT_EQ(differing, 0);
+            // Nothing of the picture outside its frame: the blank units
+            // left of the frame stay white.
+            EXPECT_EQ(page.BlackIn(QRect(2 * (x - 40), 2 * 94, 2 * 30, 2 * 6800)), 0);
+            row += rows;
+        }
+    }
+    EXPECT_EQ(row, 24000);
+}
+
+TEST_F(PrintoutFiles, PdfProgressMovesPageByPage)
+{
+    SaveBitmapAsPdf("Raport okresowy", FourPagePrintout(), Path("long.pdf"));
+    EXPECT_EQ(Services.Progress->MainTexts, QStringList({"Generowanie dokumentu w formacie PDF..."}));
+    EXPECT_EQ(Services.Progress->ImageIndex, 10);
+    // Drawn at 0, at the start of pages 2, 3 and 4, then full.
+    EXPECT_EQ(Services.Progress->EventPumps, 5);
+    EXPECT_EQ(Services.Progress->BarWidth, 529);
+    EXPECT_TRUE(Services.Progress->Destroyed);
+    EXPECT_EQ(ProgressInfoForm(), nullptr);
+}
+
+TEST_F(PrintoutFiles, EscWhileWritingAPdfLeavesNoPartOfIt)
+{
+    const TMonoBitmap bitmap = FourPagePrintout();
+    const struct {
+        const char* Name;
+        bool Existing;  // a file of that name is there before
+        bool Confirmed; // the question is answered Yes
+    } cases[] = {
+        {"new file, cancelled", false, true},
+        {"existing file, cancelled", true, true},
+        {"cancel declined", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString pdf = folder.filePath("raport.pdf");
+        if (c.Existing) {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        Services.Progress->CancelRequests = {false, true};
+        Services.Dialogs->ConfirmAnswers = {c.Confirmed};
+        Services.Dialogs->Calls.clear();
+        if (c.Confirmed) {
+            try {
+                SavePrintout(bitmap, nullptr, pdf, "Raport okresowy");
+                ADD_FAILURE() << "not cancelled";
+            } catch (const EOperationCancelledByUser& e) {
+                EXPECT_EQ(e.Message(), "Operacja została przerwana przez użytkownika.");
+            }
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      c.Existing ? QStringList({"raport.pdf"}) : QStringList());
+            EXPECT_EQ(ReadAll(pdf), c.Existing ? QByteArray("old") : QByteArray());
+        } else {
+            SavePrintout(bitmap, nullptr, pdf, "Raport okresowy");
+            EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList({"raport.pdf"}));
+        }
+        EXPECT_EQ(Services.Dialogs->Texts("Confirm"), QStringList({"Czy rzeczywiście przerwać realizowaną operację?"}));
+        EXPECT_EQ(PdfDocumentInProgress(), nullptr);
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+        // The saved-file settings are the dialog's; a name given is not
+        // remembered, whatever happens.
+        EXPECT_FALSE(QFile::exists(GetSavePrintoutSettingsFileName()));
+    }
 }
 
 TEST_F(PrintoutFiles, PdfThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)

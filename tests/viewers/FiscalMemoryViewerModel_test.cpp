@@ -341,6 +341,71 @@ TEST_F(FiscalMemoryViewerModelTest, AnEmptyListPrintsThePictureAndACancelledDial
     EXPECT_TRUE(Services.Dialogs->Calls.empty());
 }
 
+TEST_F(FiscalMemoryViewerModelTest, PrintingALongPictureFollowsThePagesAndEscAbandonsTheJob)
+{
+    Open();
+    TPrintoutLines lines;
+    for (int i = 1; i <= 3000; ++i)
+        AddPrintoutLine(lines, 0, QString("Raport dobowy nr %1").arg(i));
+    Model->ShowGeneratedPrintout(lines);
+    ASSERT_EQ(Model->ItemIndex(), -1);
+    const QString pdf = P("report.pdf");
+    const struct {
+        const char* Name;
+        bool Pdf;       // the Qt printer writing a PDF file instead of the fixed page
+        bool Cancelled; // Esc pressed while the first page is laid out, the question answered Yes
+    } cases[] = {
+        {"printed to the end", false, false},
+        {"cancelled", false, true},
+        {"PDF printer, printed to the end", true, false},
+        {"PDF printer, cancelled", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log->Calls.clear();
+        Log->Page = TFixedPage();
+        // An A4 page at 600 pixels per inch.
+        Log->Page.Width = 4960;
+        Log->Page.Height = 7000;
+        if (c.Pdf)
+            AppServices::SetViewerPrinterFactory([pdf] { return std::make_unique<TQtViewerPrinter>(pdf); });
+        else
+            AppServices::SetViewerPrinterFactory([log = Log] { return std::make_unique<TFixedPrinter>(log); });
+        QFile::remove(pdf);
+        Services.Progress->MainTexts.clear();
+        Services.Progress->EventPumps = 0;
+        Services.Progress->CancelRequests.clear();
+        if (c.Cancelled)
+            Services.Progress->CancelRequests = {false, true};
+        Services.Dialogs->ConfirmAnswers = {true};
+
+        if (c.Cancelled)
+            EXPECT_THROW(Model->Print(TFiscalMemoryRecordsPrintMode::Records), EOperationCancelledByUser);
+        else
+            Model->Print(TFiscalMemoryRecordsPrintMode::Records);
+
+        EXPECT_EQ(Services.Progress->MainTexts, QStringList({"Drukowanie..."}));
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+        if (c.Pdf) {
+            EXPECT_EQ(QFile::exists(pdf), !c.Cancelled);
+            EXPECT_FALSE(QFile::exists(pdf + ".part"));
+            continue;
+        }
+        if (c.Cancelled) {
+            EXPECT_EQ(Log->Calls, QStringList({"Setup", "Begin Wygenerowany raport okresowy", "Abort"}));
+            EXPECT_EQ(Log->Page.Page, 2);
+        } else {
+            EXPECT_EQ(Log->Calls, QStringList({"Setup", "Begin Wygenerowany raport okresowy", "End"}));
+            // Several pages, the bar drawn at 0, at the start of every page
+            // after the first, and full.
+            EXPECT_GE(Log->Page.Page, 3);
+            EXPECT_EQ(Services.Progress->EventPumps, Log->Page.Page + 1);
+            EXPECT_EQ(Services.Progress->BarWidth, 529);
+        }
+    }
+    EXPECT_TRUE(Services.Dialogs->Texts("Error").isEmpty());
+}
+
 TEST_F(FiscalMemoryViewerModelTest, APrinterThatCannotStartGivesTheReportBox)
 {
     Open();
