@@ -67,14 +67,11 @@ bool OpenRegularFile(QFile& File, QString& Reason)
 
 bool IsUsableSettingsFile(const QString& Name, QString& Reason)
 {
+    // A name that cannot be looked at (not there yet, a link to nothing, no
+    // access) is left to the settings reader, which reads nothing from it.
     struct stat st {};
-    if (::stat(QFile::encodeName(Name).constData(), &st) != 0) {
-        // Not there yet (a link to nothing included): it is made when written.
-        if (errno == ENOENT)
-            return true;
-        Reason = ErrnoText(errno);
-        return false;
-    }
+    if (::stat(QFile::encodeName(Name).constData(), &st) != 0)
+        return true;
     Reason = ModeReason(st.st_mode);
     return Reason.isEmpty();
 }

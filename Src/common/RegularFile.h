@@ -19,8 +19,10 @@ extern TUnitText rstrSettingsFileNotUsed; // %s file, %s reason
 // the reason in the system's words otherwise (File stays closed).
 bool OpenRegularFile(QFile& File, QString& Reason);
 
-// Whether Name can serve as a settings file: it does not exist yet, or it is
-// a regular file (a link to one included). Reason tells why not.
+// Whether Name can serve as a settings file: anything but an existing pipe,
+// socket, device or folder (a link to one included); a name that does not
+// exist yet, or cannot be looked at, is left to the settings reader as
+// before. Reason tells why not.
 bool IsUsableSettingsFile(const QString& Name, QString& Reason);
 
 // IsUsableSettingsFile for a reader that carries on without the file (its
