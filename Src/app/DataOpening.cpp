@@ -153,8 +153,12 @@ void TDataOpening::OpenProtectedMemoryCard()
     TDeviceInfoReader reader(folder, &deviceInfo);
     if (!reader.Execute())
         throw EDeviceinfoReaderExecuteFailed(rstrDeviceinfoReaderExecuteFailed.Text());
-    const int64_t count = StoredDataReaders()->ReadProtectedMemoryCard(folder, deviceInfo, skipCorrupted);
+    QString skipped;
+    const int64_t count = StoredDataReaders()->ReadProtectedMemoryCard(folder, deviceInfo, skipCorrupted, skipped);
     ShowDocumentsViewer(deviceInfo, count);
+    // Documents left out as damaged are told once the read is over.
+    if (!skipped.isEmpty())
+        TDialog::ShowWarning(skipped);
 }
 
 void TDataOpening::ShowDocumentsViewer(const TDeviceInfo& deviceInfo, int64_t documentCount)
@@ -237,7 +241,9 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     if (infoFile.isEmpty())
         throw EReceivedDataError(Format(rstrReceivedZipWithoutDeviceInfo, zipFileName));
     deviceInfo.LoadFromIniFile(infoFile);
-    TDeviceInfo::CheckUniqueNumber(deviceInfo.NumerUnikatowy());
+    // The unique number names the device folder: only one of the form devices
+    // report is taken (never a hidden name, nor one like the unpacking folder's).
+    TDeviceInfo::CheckDeviceUniqueNumber(deviceInfo.NumerUnikatowy(), zipFileName);
 
     const QString deviceFolder = ExcludeTrailingPathDelimiter(deviceInfo.GetDeviceStorageFolder(false));
     const QFileInfo existing(deviceFolder);

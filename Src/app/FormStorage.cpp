@@ -1,5 +1,9 @@
 #include "app/FormStorage.h"
 
+#include "common/Format.h"
+#include "common/IniFile.h"
+#include "common/RegularFile.h"
+
 #include <QSettings>
 #include <cmath>
 
@@ -117,6 +121,10 @@ void TFormStorage::Reset()
 void TFormStorage::Restore(const QString& iniFileName)
 {
     Reset();
+    // Only a regular file is read: a pipe would keep the program waiting.
+    QString reason;
+    if (!IsUsableSettingsFile(iniFileName, reason))
+        throw EIniFileError(Format(rstrIniFileReadError, iniFileName, reason));
     QSettings file(iniFileName, QSettings::IniFormat);
     file.beginGroup(FSection);
     const QStringList keys = file.childKeys();
@@ -133,6 +141,9 @@ void TFormStorage::Restore(const QString& iniFileName)
 
 void TFormStorage::Save(const QString& iniFileName) const
 {
+    QString reason;
+    if (!IsUsableSettingsFile(iniFileName, reason))
+        throw EIniFileError(Format(rstrIniFileWriteError, iniFileName, reason));
     QSettings file(iniFileName, QSettings::IniFormat);
     file.beginGroup(FSection);
     if (!FPlacement.isEmpty())

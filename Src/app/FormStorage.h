@@ -34,9 +34,12 @@ public:
 
     // Every value back to its default, no placement.
     void Reset();
-    // Reads the placement and every value of the section from the file.
+    // Reads the placement and every value of the section from the file; a
+    // file that is no regular file (a pipe, a device, a folder) raises
+    // EIniFileError naming it before a byte is read.
     void Restore(const QString& iniFileName);
-    // Writes the placement and every value into the file.
+    // Writes the placement and every value into the file; a file that is no
+    // regular file raises EIniFileError naming it.
     void Save(const QString& iniFileName) const;
 
     QVariant ReadValue(const QString& name, const QVariant& def) const override;

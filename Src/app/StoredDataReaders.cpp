@@ -9,8 +9,9 @@
 #include <mutex>
 
 int64_t TDeviceLinkStoredDataReaders::ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo,
-                                                              bool skipCorrupted)
+                                                              bool skipCorrupted, QString& skippedReport)
 {
+    skippedReport.clear();
     // The defaults: nothing is restored, edited or stored.
     TProtectedMemoryReaderParameters parameters(&deviceInfo);
     if (parameters.FromDailyReportNumber < deviceInfo.PierwszyRaportDobowyWPamieciChronionej())
@@ -18,6 +19,7 @@ int64_t TDeviceLinkStoredDataReaders::ReadProtectedMemoryCard(const QString& car
     TInternalStorageProtectedMemoryReader reader(cardFolder, &deviceInfo, &parameters, skipCorrupted);
     if (!reader.Execute())
         throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
+    skippedReport = reader.SkippedMessage();
     return reader.JPKCount();
 }
 

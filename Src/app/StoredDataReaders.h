@@ -18,9 +18,10 @@ public:
     // storage with the default read parameters (the from-daily-report number
     // not below the device's first one in protected memory). The device
     // information was read from the card. Returns the number of documents
-    // read; a failed read raises.
-    virtual int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo,
-                                            bool skipCorrupted) = 0;
+    // read; a failed read raises. skippedReport tells what was skipped as
+    // damaged, and in which files (empty when nothing was).
+    virtual int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo, bool skipCorrupted,
+                                            QString& skippedReport) = 0;
     // Reads a backup or dump file into the device's protected-memory storage;
     // a checksum error raises only with raiseOnError. The device information
     // becomes the one taken from the file. Returns the number of documents
@@ -31,7 +32,8 @@ public:
 // The device link's readers.
 class TDeviceLinkStoredDataReaders : public IStoredDataReaders {
 public:
-    int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo, bool skipCorrupted) override;
+    int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo, bool skipCorrupted,
+                                    QString& skippedReport) override;
     int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) override;
 };
 

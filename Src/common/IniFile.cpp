@@ -2,10 +2,10 @@
 
 #include "common/CodePages.h"
 #include "common/Format.h"
+#include "common/RegularFile.h"
 #include "common/UnitText.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -104,11 +104,13 @@ TIniFile::TIniFile(const QString& fileName, TIniEncoding encoding)
     QFile f(fileName);
     if (!f.exists())
         return;
-    const QFileInfo info(fileName);
-    if (info.isFile() && info.size() > MaxFileSize)
-        throw EIniFileError(Format(rstrIniFileTooLarge, fileName, info.size()));
-    if (!f.open(QIODevice::ReadOnly))
-        throw EIniFileError(Format(rstrIniFileReadError, fileName, f.errorString()));
+    // Only a regular file is read: a pipe, a device or a folder is refused
+    // before a byte is read, without waiting for a writer.
+    QString reason;
+    if (!OpenRegularFile(f, reason))
+        throw EIniFileError(Format(rstrIniFileReadError, fileName, reason));
+    if (f.size() > MaxFileSize)
+        throw EIniFileError(Format(rstrIniFileTooLarge, fileName, f.size()));
     const QByteArray data = f.read(MaxFileSize + 1);
     if (f.error() != QFileDevice::NoError)
         throw EIniFileError(Format(rstrIniFileReadError, fileName, f.errorString()));

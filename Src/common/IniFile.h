@@ -56,8 +56,9 @@ enum class TIniEncoding {
 class TIniFile {
 public:
     // Reads the file when it exists. A file that exists but cannot be read,
-    // or that is larger than MaxFileSize, raises EIniFileError; a missing
-    // file gives an empty ini (created by UpdateFile()).
+    // that is no regular file (a pipe, a device, a folder: refused before a
+    // byte is read) or that is larger than MaxFileSize raises EIniFileError;
+    // a missing file gives an empty ini (created by UpdateFile()).
     explicit TIniFile(const QString& fileName, TIniEncoding encoding = TIniEncoding::Windows1250);
 
     // An ini built from bytes (no file behind it; UpdateFile() needs a name);

@@ -1,5 +1,7 @@
 #include "common/SettingsStore.h"
 
+#include "common/RegularFile.h"
+
 #include <QSettings>
 #include <cmath>
 #include <mutex>
@@ -28,9 +30,12 @@ double ReadStoredDateTime(const ISettingsStore& store, const QString& name, doub
     return ok && std::isfinite(v) ? v : firstRun;
 }
 
-TIniSettingsStore::TIniSettingsStore(const QString& iniFileName, const QString& section)
-    : FSettings(std::make_unique<QSettings>(iniFileName, QSettings::IniFormat)), FSection(section)
+TIniSettingsStore::TIniSettingsStore(const QString& iniFileName, const QString& section) : FSection(section)
 {
+    // A settings file that is no regular file is neither read nor written
+    // (reading a pipe would wait for a writer): the values stay the defaults.
+    if (UseSettingsFile(iniFileName))
+        FSettings = std::make_unique<QSettings>(iniFileName, QSettings::IniFormat);
 }
 
 TIniSettingsStore::~TIniSettingsStore() = default;
@@ -42,22 +47,24 @@ QString TIniSettingsStore::Key(const QString& name) const
 
 QVariant TIniSettingsStore::ReadValue(const QString& name, const QVariant& def) const
 {
-    return FSettings->value(Key(name), def);
+    return FSettings ? FSettings->value(Key(name), def) : def;
 }
 
 void TIniSettingsStore::WriteValue(const QString& name, const QVariant& value)
 {
-    FSettings->setValue(Key(name), value);
+    if (FSettings)
+        FSettings->setValue(Key(name), value);
 }
 
 bool TIniSettingsStore::Contains(const QString& name) const
 {
-    return FSettings->contains(Key(name));
+    return FSettings && FSettings->contains(Key(name));
 }
 
 void TIniSettingsStore::Sync()
 {
-    FSettings->sync();
+    if (FSettings)
+        FSettings->sync();
 }
 
 QVariant TMemorySettingsStore::ReadValue(const QString& name, const QVariant& def) const

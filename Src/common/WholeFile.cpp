@@ -1,6 +1,7 @@
 #include "common/WholeFile.h"
 
 #include "common/Format.h"
+#include "common/RegularFile.h"
 
 #include <QFile>
 
@@ -10,10 +11,8 @@ bool ReadWholeFile(const QString& FileName, int64_t Limit, QByteArray& Bytes, QS
 {
     Bytes.clear();
     QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Reason = f.errorString();
+    if (!OpenRegularFile(f, Reason))
         return false;
-    }
     const int64_t size = f.size();
     if (size > Limit) {
         Reason = Format(rstrFileLargerThanLimit, size, Limit);

@@ -4,6 +4,8 @@
 
 #include "common/CodePages.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
+#include "common/RegularFile.h"
 #include "common/UnitText.h"
 #include "device_link/AnswerFields.h"
 #include "device_model/DeviceInfo.h"
@@ -17,6 +19,9 @@
 namespace {
 
 TUnitText rstrCardFileOpenError{"DeviceInfoReader", "Nie można otworzyć pliku %s."};
+TUnitText rstrCardUniqueNumberCut{
+    "DeviceInfoReader",
+    "Plik %s kończy się (po %d bajtach) przed końcem numeru unikatowego urządzenia; dane nie zostały odczytane."};
 
 // Single-byte text up to the first zero byte or the width.
 QString FixedText(const QByteArray& Bytes)
@@ -41,13 +46,22 @@ bool TInternalStorageInfoReader::Execute()
     FDeviceInfo->Reset();
 
     const QString parName = FindEntryNoCase(FPMCardFolder, QStringLiteral("PAR.TXT"));
-    QFile par(parName);
-    if (parName.isEmpty() || !par.open(QIODevice::ReadOnly))
+    if (parName.isEmpty())
         throw ECardFileOpenError(Format(rstrCardFileOpenError, FPMCardFolder + QStringLiteral("PAR.TXT")));
-    // A short file gives shortened or empty fields.
+    QFile par(parName);
+    QString reason;
+    if (!OpenRegularFile(par, reason))
+        throw ECardFileOpenError(Format(rstrIniFileReadError, parName, reason));
+    // A file that ends inside the NIP gives it shortened or empty; one that
+    // ends inside the unique number, before a zero byte ends it, is refused:
+    // the number would be a piece of the device's own.
     const QByteArray head = par.read(52);
     par.close();
-    FDeviceInfo->SetNumerUnikatowy(FixedText(head.mid(4, 14)));
+    const QByteArray unique = head.mid(4, 14);
+    if (head.size() < 18 && !unique.contains('\0'))
+        throw EInvalidUniqueNumber(Format(rstrCardUniqueNumberCut, parName, head.size()));
+    FDeviceInfo->SetNumerUnikatowy(FixedText(unique));
+    TDeviceInfo::CheckDeviceUniqueNumber(FDeviceInfo->NumerUnikatowy(), parName);
     FDeviceInfo->SetNumerNIP(FixedText(head.mid(18, 14)));
 
     // The first and the last daily report by their numbers (1, 2, 10).

@@ -17,7 +17,11 @@ public:
     // The folder is kept with a trailing "/".
     TInternalStorageInfoReader(const QString& APMCardFolder, TDeviceInfo* ADeviceInfo);
 
-    // True; a missing or unreadable "PAR.TXT" raises ECardFileOpenError.
+    // True; a missing or unreadable "PAR.TXT", or one that is no regular
+    // file, raises ECardFileOpenError; a unique number cut short by the end of
+    // "PAR.TXT", missing, or not of the form devices report
+    // (TDeviceInfo::CheckDeviceUniqueNumber) raises EInvalidUniqueNumber
+    // naming the file.
     bool Execute();
 
     const QString& PMCardFolder() const { return FPMCardFolder; }

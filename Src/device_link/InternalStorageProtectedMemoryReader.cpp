@@ -1,6 +1,7 @@
 #include "device_link/InternalStorageProtectedMemoryReader.h"
 
 #include "common/Format.h"
+#include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "common/WholeFile.h"
 #include "device_link/CardDailyReportFiles.h"
@@ -15,11 +16,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 TUnitText rstrCardFolderIsStorageFolder{
     "InternalStorage.ProtectedMemory.Reader",
     "Folder karty %s leży w folderze danych urządzenia, które odczyt miałby zastąpić; dane nie zostały odczytane."};
 TUnitText rstrCardFileDamaged{"InternalStorage.ProtectedMemory.Reader", "Dane w pliku \"%s\" są uszkodzone. %s"};
+TUnitText rstrCardDataSkipped{"InternalStorage.ProtectedMemory.Reader",
+                              "Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: %d."};
+TUnitText rstrCardFileDocumentsSkipped{"InternalStorage.ProtectedMemory.Reader",
+                                       "Plik \"%s\": pominięte dokumenty: %d."};
+TUnitText rstrCardFileRestSkipped{
+    "InternalStorage.ProtectedMemory.Reader",
+    "Plik \"%s\": pominięte dokumenty: %d; pominięto też %d bajtów uszkodzonych danych aż do końca pliku."};
+TUnitText rstrCardMoreFilesSkipped{"InternalStorage.ProtectedMemory.Reader", "Inne pliki z pominiętymi danymi: %d."};
 
 namespace {
 
@@ -75,6 +85,7 @@ bool TInternalStorageProtectedMemoryReader::Execute()
         StartProgress();
         const QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
         ResetJPKCount();
+        FSkipped.clear();
         for (const TCardDailyReportFile& file : files) {
             if (file.Number < Parameters->FromDailyReportNumber)
                 continue;
@@ -93,11 +104,35 @@ bool TInternalStorageProtectedMemoryReader::Execute()
             } catch (const EAnsiCharArrayToInt64ConvertError& e) {
                 throw EAnsiCharArrayToInt64ConvertError(damaged(e.Message()));
             }
+            const TPMParserSkips& skips = LastParseSkipped();
+            if (!skips.IsEmpty())
+                FSkipped.append({file.Path, skips.DroppedDocuments, skips.DroppedBytes});
         }
     }
     ReleaseStore();
     if (replacement)
         replacement->Commit();
     FDeviceInfo->SaveTo(deviceFolder);
+    if (!FSkipped.isEmpty())
+        WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
     return true;
+}
+
+QString TInternalStorageProtectedMemoryReader::SkippedMessage() const
+{
+    if (FSkipped.isEmpty())
+        return QString();
+    int64_t documents = 0;
+    for (const TCardFileSkip& s : FSkipped)
+        documents += s.Documents;
+    QString text = Format(rstrCardDataSkipped, documents);
+    const qsizetype named = std::min<qsizetype>(FSkipped.size(), MaxFilesInMessage);
+    for (qsizetype i = 0; i < named; ++i) {
+        const TCardFileSkip& s = FSkipped[i];
+        text += QStringLiteral("\r\n") + (s.Bytes > 0 ? Format(rstrCardFileRestSkipped, s.Path, s.Documents, s.Bytes)
+                                                      : Format(rstrCardFileDocumentsSkipped, s.Path, s.Documents));
+    }
+    if (FSkipped.size() > named)
+        text += QStringLiteral("\r\n") + Format(rstrCardMoreFilesSkipped, int64_t(FSkipped.size() - named));
+    return text;
 }

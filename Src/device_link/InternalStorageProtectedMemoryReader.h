@@ -14,12 +14,29 @@
 // rstrCardFileDamaged naming it (EDecompressionError, ECorruptedDataReceived;
 // a broken record layout keeps its class and its text as the cause), and
 // leaves what any failed read leaves.
+//
+// Documents the parsers skip as damaged (a wrong Adler-32; with SkipCorrupted
+// also data that do not unpack, and the rest of a file after a damaged
+// terminator) do not end the read: each file with skipped data is listed in
+// Skipped(), and a read that skipped any ends with SkippedMessage() written
+// to the program log.
 
 #include "device_link/ProtectedMemoryReader.h"
 
 ORM_DECLARE_EXCEPTION(ECardFolderIsStorageFolder, Exception);
 extern TUnitText rstrCardFolderIsStorageFolder; // %s folder
 extern TUnitText rstrCardFileDamaged;           // "%s" file, %s cause
+extern TUnitText rstrCardDataSkipped;           // %d documents
+extern TUnitText rstrCardFileDocumentsSkipped;  // "%s" file, %d documents
+extern TUnitText rstrCardFileRestSkipped;       // "%s" file, %d documents, %d bytes
+extern TUnitText rstrCardMoreFilesSkipped;      // %d files
+
+// What the read of one daily-report file left out as damaged.
+struct TCardFileSkip {
+    QString Path;
+    int32_t Documents = 0; // documents not stored
+    int64_t Bytes = 0;     // bytes at the end of the file left unread
+};
 
 class TInternalStorageProtectedMemoryReader : public TProtectedMemoryReader {
 public:
@@ -31,5 +48,17 @@ public:
 
     bool Execute() override;
 
+    // The files of the last Execute with data skipped as damaged, in the
+    // order they were read.
+    const QList<TCardFileSkip>& Skipped() const { return FSkipped; }
+    // How many documents were skipped and in which files, for the user and the
+    // log; empty when nothing was skipped. At most MaxFilesInMessage files
+    // are named, the rest counted.
+    QString SkippedMessage() const;
+    static constexpr int MaxFilesInMessage = 10;
+
     QString PMCardFolder;
+
+private:
+    QList<TCardFileSkip> FSkipped;
 };

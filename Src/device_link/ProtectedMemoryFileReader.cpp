@@ -4,6 +4,7 @@
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
+#include "common/RegularFile.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/FolderReplacement.h"
 #include "device_link/StoredDataDamage.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -26,6 +28,8 @@ TUnitText rstrInvalidNumberInLine{Unit, "Pole nr %d w linii nr %d pliku \"%s\" n
 TUnitText rstrInvalidJPKIdInLine{Unit,
                                  "Pole nr %d w linii nr %d pliku \"%s\" nie jest prawidłowym numerem JPKID: \"%s\"."};
 TUnitText rstrLineDataDamaged{Unit, "Dane w linii nr %d pliku \"%s\" są uszkodzone. %s"};
+TUnitText rstrLineUniqueNumber{
+    Unit, "Dane w linii nr %d pliku \"%s\" nie podają numeru unikatowego urządzenia, pod którym można je zapisać. %s"};
 TUnitText rstrLineTooLong{Unit, "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
 TUnitText rstrOpenVirtualECRFileTitle{Unit, "Otwieranie pliku z danymi kasy wirtualnej"};
 TUnitText rstrVirtualECRBackupFileType{Unit, "Kopia danych (%s)"};
@@ -90,8 +94,9 @@ bool TProtectedMemoryFileReader::Execute()
     TStoreRelease release{*this};
 
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, file.errorString()));
+    QString reason;
+    if (!OpenRegularFile(file, reason))
+        throw EPMFileError(Format(rstrPMFileOpenError, FileName, reason));
     LastJPKId = -1;
     LastDocumentType = -1;
     CopyPrintoutFound = false;
@@ -179,14 +184,15 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
             kind = 1024;
         text = fields.size() >= 5 ? fields.mid(4).join(' ') : QByteArray();
     }
-    // A JPK id that is no 64-bit number, or that has a minus sign, makes the
-    // line unreadable: its part would belong to no document.
+    // A JPK id that is no 64-bit number, or that is anything but digits (a
+    // sign, a blank), makes the line unreadable: its part would belong to no
+    // document.
     const int idField = dump ? 2 : 3;
     int64_t id = 0;
     if (!TAnswerFields::TryInteger64(jpkIdText, id))
         throw EConvertError(
             Format(rstrInvalidNumberInLine, idField, LineNumber, FileName, QString::fromLatin1(jpkIdText.left(64))));
-    if (id < 0 || jpkIdText.startsWith('-'))
+    if (id < 0 || !std::all_of(jpkIdText.begin(), jpkIdText.end(), [](char c) { return c >= '0' && c <= '9'; }))
         throw EInvalidJPKId(
             Format(rstrInvalidJPKIdInLine, idField, LineNumber, FileName, QString::fromLatin1(jpkIdText.left(64))));
 
@@ -237,6 +243,13 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
 
 void TProtectedMemoryFileReader::NamingLine(int64_t Line, const std::function<void()>& Action)
 {
-    CallNamingDamagedData(Action,
-                          [&](const QString& Cause) { return Format(rstrLineDataDamaged, Line, FileName, Cause); });
+    try {
+        CallNamingDamagedData(Action,
+                              [&](const QString& Cause) { return Format(rstrLineDataDamaged, Line, FileName, Cause); });
+    } catch (const EInvalidUniqueNumber& e) {
+        // The device is named by the document's JPK part; a document that
+        // names none that can be used (or has no JPK part at all) is told
+        // with its line.
+        throw EInvalidUniqueNumber(Format(rstrLineUniqueNumber, Line, FileName, e.Message()));
+    }
 }

@@ -16,8 +16,10 @@
 // only when the whole file was read.
 //
 // A line that cannot be read ends the read with an error naming the line and
-// the file: a JPK id that is no number (EConvertError) or has a minus sign
-// (EInvalidJPKId), data that do not unpack (EDecompressionError; a wrong
+// the file: a JPK id that is no number (EConvertError) or is not digits only
+// (EInvalidJPKId), a document whose JPK part names no usable unique number of
+// the device, or that has no JPK part (EInvalidUniqueNumber,
+// rstrLineUniqueNumber), data that do not unpack (EDecompressionError; a wrong
 // Adler-32 only with RaiseOnError) or are corrupted (ECorruptedDataReceived),
 // both rstrLineDataDamaged. The documents before it are stored as usual (a
 // line of a new JPK id stores the document it ends before its own data are
@@ -38,6 +40,7 @@ extern TUnitText rstrUnknownDataType;                 // %s file, %d kind, %d li
 extern TUnitText rstrInvalidNumberInLine;             // %d field, %d line, %s file, %s text
 extern TUnitText rstrInvalidJPKIdInLine;              // %d field, %d line, %s file, %s text
 extern TUnitText rstrLineDataDamaged;                 // %d line, %s file, %s cause
+extern TUnitText rstrLineUniqueNumber;                // %d line, %s file, %s cause
 extern TUnitText rstrLineTooLong;                     // %d line, %s file, %d bound
 extern TUnitText rstrOpenVirtualECRFileTitle;         // "Otwieranie pliku z danymi kasy wirtualnej"
 extern TUnitText rstrVirtualECRBackupFileType;        // "Kopia danych (%s)"

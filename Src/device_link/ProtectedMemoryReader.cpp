@@ -627,10 +627,12 @@ void TProtectedMemoryReader::WaitForAllTasks()
 void TProtectedMemoryReader::ParseDataInStreamMode()
 {
     const bool ignoreAdler = FCommunication && GetConfigIgnoreAdler32Error(FCommunication->ConfigString());
+    FLastParseSkipped = TPMParserSkips();
     CallWithCorruptedDataGuard([&] {
         TPMStreamModeParser parser(PM, FDeviceInfo, BackupFileName, DailyReportBuffer, GetSkipDuplicates());
         parser.Parse(ignoreAdler, SkipCorrupted);
         FDroppedDocuments += parser.Skipped().DroppedDocuments;
+        FLastParseSkipped = parser.Skipped();
     });
     AddJPKCount(1);
 }

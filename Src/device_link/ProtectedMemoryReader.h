@@ -39,6 +39,7 @@
 #include "common/Types.h"
 #include "common/UnitText.h"
 #include "device_link/FiscalPrinterDataReader.h"
+#include "protected_memory/PMParser.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,8 @@ public:
     int32_t JPKCount() const { return FJPKCount.load(); }
     // Documents the stream-mode parsers dropped because a part was damaged.
     int32_t DroppedDocuments() const { return FDroppedDocuments; }
+    // What the last stream-mode parse left out as damaged.
+    const TPMParserSkips& LastParseSkipped() const { return FLastParseSkipped; }
 
     // State of the read (public for the derived readers and tests).
     QString BackupFileName;
@@ -180,6 +183,7 @@ private:
     bool FTasksStarted = false;
     std::atomic<int32_t> FJPKCount{0};
     int32_t FDroppedDocuments = 0;
+    TPMParserSkips FLastParseSkipped;
     int32_t FPortionsOfPart = 0;   // portions received of the current part
     int32_t FEmptyReportAnswers = 0;
     int32_t FLastAnswerStatus = -1;

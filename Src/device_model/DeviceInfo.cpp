@@ -101,6 +101,11 @@ TUnitText rstrNoProtectedMemoryDirectory{"Device.Info", "Folder %s nie zawiera d
 TUnitText rstrNoProtectedMemoryCard{"Device.Info", "Folder %s nie jest folderem nośnika pamięci chronionej."};
 TUnitText rstrUniqueNumberUnknown{"Device.Info", "Numer unikatowy urządzenia nie jest znany, więc nie można ustalić folderu danych urządzenia."};
 TUnitText rstrUniqueNumberNotFolderName{"Device.Info", "Numer unikatowy urządzenia \"%s\" nie może być nazwą folderu."};
+TUnitText rstrFileWithoutUniqueNumber{"Device.Info",
+                                      "Plik %s nie podaje numeru unikatowego urządzenia; dane nie zostały odczytane."};
+TUnitText rstrFileUniqueNumberNotDeviceForm{
+    "Device.Info", "Plik %s podaje numer unikatowy urządzenia \"%s\", który nie ma postaci numeru unikatowego (od 1 do "
+                   "%d liter i cyfr); dane nie zostały odczytane."};
 TUnitText rstrCannotCreateFolder{"Device.Info", "Nie udało się utworzyć folderu %s."};
 } // namespace
 
@@ -596,6 +601,31 @@ void TDeviceInfo::CheckUniqueNumber(const QString& uniqueNumber)
     if (uniqueNumber.size() > 64)
         shown += QStringLiteral("...");
     throw EInvalidUniqueNumber(Format(rstrUniqueNumberNotFolderName, shown));
+}
+
+bool TDeviceInfo::IsDeviceUniqueNumber(const QString& uniqueNumber)
+{
+    if (uniqueNumber.isEmpty() || uniqueNumber.size() > MaxUniqueNumberLength)
+        return false;
+    for (const QChar c : uniqueNumber) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')))
+            return false;
+    }
+    return true;
+}
+
+void TDeviceInfo::CheckDeviceUniqueNumber(const QString& uniqueNumber, const QString& fileName)
+{
+    if (uniqueNumber == UnknownText || uniqueNumber.isEmpty())
+        throw EInvalidUniqueNumber(Format(rstrFileWithoutUniqueNumber, fileName));
+    if (IsDeviceUniqueNumber(uniqueNumber))
+        return;
+    // Shown in printable notation (control characters by name), shortened.
+    QString shown = TConverter::StrToPrintable(uniqueNumber.left(64), false);
+    if (uniqueNumber.size() > 64)
+        shown += QStringLiteral("...");
+    throw EInvalidUniqueNumber(Format(rstrFileUniqueNumberNotDeviceForm, fileName, shown, MaxUniqueNumberLength));
 }
 
 QString TDeviceInfo::DeviceSubFolder(std::initializer_list<const char*> sub, bool CreateIt) const

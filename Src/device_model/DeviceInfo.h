@@ -203,6 +203,15 @@ public:
     // unique number may not name a folder. Every path made of a unique number
     // goes through here first.
     static void CheckUniqueNumber(const QString& uniqueNumber);
+    // Whether a unique number has the form devices report: 1 to
+    // MaxUniqueNumberLength letters (A-Z, a-z) and digits, nothing else.
+    static bool IsDeviceUniqueNumber(const QString& uniqueNumber);
+    static constexpr int MaxUniqueNumberLength = 14;
+    // Raises EInvalidUniqueNumber naming the file the unique number was read
+    // from when it is unknown or not of that form. Readers of files from
+    // outside (a received zip's "Device.Info", a card's "PAR.TXT") check with
+    // this before the number names a folder.
+    static void CheckDeviceUniqueNumber(const QString& uniqueNumber, const QString& fileName);
 
     // The folders of the device, each ending with "/"; CreateIt creates the
     // folder and every missing one above it (failure raises

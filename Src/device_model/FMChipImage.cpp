@@ -2,8 +2,10 @@
 
 #include "common/Checksums.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
+#include "common/RegularFile.h"
 #include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/records/IdentityRecords.h"
@@ -405,8 +407,9 @@ void TFiscalMemory::LoadFromBinaryFile(const QString& FileName)
 {
     const int64_t size = UsedSize(FType);
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFiscalMemoryBinaryFileReadError(rstrFiscalMemoryBinaryFileReadError.Text());
+    QString reason;
+    if (!OpenRegularFile(file, reason))
+        throw EFiscalMemoryBinaryFileReadError(Format(rstrIniFileReadError, FileName, reason));
     int64_t done = 0;
     while (done < size) {
         const qint64 n = file.read(reinterpret_cast<char*>(FData.get()) + done, size - done);
@@ -527,8 +530,9 @@ QStringList LoadFiscalMemoryDumpFile(const QString& FileName, TFiscalMemory& Ima
 {
     QStringList warnings;
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFiscalMemoryBinaryFileReadError(rstrFiscalMemoryBinaryFileReadError.Text());
+    QString reason;
+    if (!OpenRegularFile(file, reason))
+        throw EFiscalMemoryBinaryFileReadError(Format(rstrIniFileReadError, FileName, reason));
     const int64_t size = file.size();
     const int64_t lockPart = size / 32;
     const int64_t imagePart = size - lockPart;

@@ -30,10 +30,13 @@ using TempFolder::WriteFile;
 class TStandInReaders : public IStoredDataReaders {
 public:
     int64_t Count = 3;
+    QString Skipped;
     QStringList Calls;
-    int64_t ReadProtectedMemoryCard(const QString& folder, TDeviceInfo& info, bool skipCorrupted) override
+    int64_t ReadProtectedMemoryCard(const QString& folder, TDeviceInfo& info, bool skipCorrupted,
+                                    QString& skippedReport) override
     {
         Calls << QString("card %1 %2 %3").arg(folder, info.NumerUnikatowy()).arg(int(skipCorrupted));
+        skippedReport = Skipped;
         return Count;
     }
     int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& info) override
@@ -239,6 +242,24 @@ TEST_F(DataOpeningTest, CardOpeningPassesTheSkipCheckBoxAndShowsTheDocuments)
     EXPECT_TRUE(Host.Calls.isEmpty());
     EXPECT_EQ(Services.Dialogs->Texts("Warning"),
               QStringList{"Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."});
+
+    // What the read skipped as damaged is told once it is over, after the
+    // viewer opened or the warning that nothing was found.
+    for (const int64_t count : {3, 0}) {
+        SCOPED_TRACE(count);
+        Readers->Count = count;
+        Readers->Skipped = "skipped in 2.TXT";
+        Services.Dialogs->Calls.clear();
+        Host.Calls.clear();
+        Answer(P("card"));
+        Opening.OpenProtectedMemoryCard();
+        EXPECT_EQ(Host.Calls, count ? QStringList({"ShowPM CRD00000000001", "Enable"}) : QStringList());
+        const QStringList expected = count ? QStringList{"skipped in 2.TXT"}
+                                           : QStringList{"Urządzenie nie znalazło dokumentów spełniających kryteria "
+                                                         "wyszukiwania.",
+                                                         "skipped in 2.TXT"};
+        EXPECT_EQ(Services.Dialogs->Texts("Warning"), expected);
+    }
 }
 
 TEST_F(DataOpeningTest, SoftwareRegisterFileOpening)

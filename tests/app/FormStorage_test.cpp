@@ -1,5 +1,8 @@
 #include "app/FormStorage.h"
 
+#include "common/IniFile.h"
+#include "support/NonRegularFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -84,6 +87,40 @@ TEST(FormStorage, SavedValuesComeBackAndOnlyThenReachTheFile)
     EXPECT_EQ(back.GetStoredValue("ProtectedMemoryReaderToDateAndTime").toDouble(), 45000.123456789);
     EXPECT_EQ(back.GetStoredValue("ScheduleFromDailyReportNumber").toLongLong(), 5000000000LL);
     EXPECT_EQ(back.Placement(), QByteArray("\x01\x02placement", 11));
+}
+
+} // namespace
+
+namespace {
+
+// A settings file that is no regular file is refused naming it, before a
+// byte is read and without waiting for a writer of a pipe; nothing is
+// written into it.
+TEST(FormStorage, ASettingsFileThatIsNoRegularFileIsRefused)
+{
+    QTemporaryDir tmp;
+    const TNonRegularFiles others(tmp.path());
+    const QString reasonNotRegular = QString::fromUtf8("to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo");
+    for (const TNonRegularFile& o : others.All()) {
+        SCOPED_TRACE(o.Kind);
+        const QString reason = o.Name == others.Dir ? QString::fromUtf8("to folder, a nie plik") : reasonNotRegular;
+        others.WithoutWaiting([&] {
+            TFormStorage storage;
+            try {
+                storage.Restore(o.Name);
+                ADD_FAILURE() << "read";
+            } catch (const EIniFileError& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8("Nie można odczytać pliku ") + o.Name + ": " + reason);
+            }
+            try {
+                storage.Save(o.Name);
+                ADD_FAILURE() << "written";
+            } catch (const EIniFileError& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8("Nie można zapisać pliku ") + o.Name + ": " + reason);
+            }
+        });
+    }
+    EXPECT_TRUE(QDir(others.Dir).isEmpty());
 }
 
 } // namespace

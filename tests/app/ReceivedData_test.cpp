@@ -192,6 +192,13 @@ TEST_F(ReceivedDataTest, WithoutAUsableDeviceInfoNothingStoredIsTouched)
         {{"DI:..", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
         {{"DI:a\\b", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
         {{"DI:???", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
+        // Only the form devices report names a device folder: never a hidden
+        // one like the program's own unpacking folders.
+        {{"DI:.received-AAAAAA", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
+        {{"DI:~", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
+        {{"DI:ABC 1234567890", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
+        {{"DI:ABC-1234567890", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
+        {{"DI:ABC123456789012", "FMData/FM.IDX="}, "EInvalidUniqueNumber"},
         {{"Device.Info=[DeviceInfo]\r\nNumerUnikatowy=A\r\nDataFiskalizacji=no date", "FMData/FM.IDX="},
          "EInvalidDateTimeText"},
     };
@@ -208,6 +215,9 @@ TEST_F(ReceivedDataTest, WithoutAUsableDeviceInfoNothingStoredIsTouched)
             ADD_FAILURE() << "not refused";
         } catch (const Exception& e) {
             EXPECT_STREQ(e.ClassName(), c.exception) << e.Message().toStdString();
+            // The archive the number came from is named.
+            if (QByteArray(c.exception) == "EInvalidUniqueNumber")
+                EXPECT_TRUE(e.Message().startsWith("Plik " + zip + " ")) << e.Message().toStdString();
         }
         EXPECT_EQ(Snapshot(P("storage")), before);
         EXPECT_TRUE(Host.Calls.isEmpty());

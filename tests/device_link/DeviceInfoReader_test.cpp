@@ -8,6 +8,7 @@
 #include "device_link/InternalStorageInfoReader.h"
 #include "device_link/ProtocolProbe.h"
 #include "device_model/DeviceInfo.h"
+#include "support/NonRegularFiles.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceInfo.h"
@@ -357,13 +358,90 @@ TEST_F(CardFolder, ZeroPaddedNamesThirteenCharactersAndNoReports)
     EXPECT_EQ(Info.PierwszyRaportDobowyWPamieciChronionej(), 7);
     EXPECT_EQ(Info.LiczbaRaportowDobowych(), 12);
 
+    // A file that ends after the unique number's zero byte: the NIP is
+    // empty.
     QTemporaryDir other;
-    TempFolder::WriteFile(other.path() + "/PAR.TXT", QByteArray(4, 0) + "AB");
+    TempFolder::WriteFile(other.path() + "/PAR.TXT", QByteArray(4, 0) + QByteArray("AB\0", 3));
     TInternalStorageInfoReader shortFile(other.path(), &Info);
     ASSERT_TRUE(shortFile.Execute());
     EXPECT_EQ(Info.NumerUnikatowy(), "AB");
     EXPECT_EQ(Info.NumerNIP(), "");
     EXPECT_EQ(Info.LiczbaRaportowDobowych(), -1);
+}
+
+// The unique number names the device's folder: a "PAR.TXT" that ends inside
+// it (so it would be a piece of the device's number), or gives one that is
+// not of the form devices report (letters and digits, at most 14), is
+// refused naming the file.
+TEST_F(CardFolder, AUniqueNumberNotOfTheDevicesFormIsRefused)
+{
+    const QString cut = QStringLiteral(
+        "Plik FILE kończy się (po %1 bajtach) przed końcem numeru unikatowego urządzenia; dane nie zostały odczytane.");
+    const QString none =
+        QStringLiteral("Plik FILE nie podaje numeru unikatowego urządzenia; dane nie zostały odczytane.");
+    const QString form = QStringLiteral(
+        "Plik FILE podaje numer unikatowy urządzenia \"%1\", który nie ma postaci numeru unikatowego (od 1 do 14 liter "
+        "i cyfr); dane nie zostały odczytane.");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Message; // FILE stands for the file; empty: read
+    } cases[] = {
+        {"cut_after_three_letters", QByteArray(4, 'x') + "EMU", cut.arg(7)},
+        {"cut_after_thirteen", QByteArray(4, 'x') + "ABC1234567890", cut.arg(17)},
+        {"only_the_head", QByteArray(4, 'x'), cut.arg(4)},
+        {"empty_file", QByteArray(), cut.arg(0)},
+        {"whole_field_no_nip", QByteArray(4, 'x') + "ABC12345678901", QString()},
+        {"zero_after_three", QByteArray(4, 'x') + QByteArray("EMU\0", 4), QString()},
+        {"empty_field", QByteArray(4, 'x') + QByteArray(14, '\0') + "5250001090", none},
+        {"hidden_name", QByteArray(4, 'x') + ".received-AAAA", form.arg(".received-AAAA")},
+        // A refused number is shown in the program's printable notation:
+        // characters outside 32..122 by their code.
+        {"tilde", QByteArray(4, 'x') + QByteArray("~\0", 2), form.arg("<#$7E>")},
+        {"blank_inside", QByteArray(4, 'x') + QByteArray("ABC 123\0", 8), form.arg("ABC 123")},
+        {"dash", QByteArray(4, 'x') + QByteArray("ABC-123\0", 8), form.arg("ABC-123")},
+        {"polish_letter", QByteArray(4, 'x') + char(0xA5) + QByteArray("BC123\0", 6), form.arg("<#$104>BC123")},
+        {"question_marks", QByteArray(4, 'x') + QByteArray("???\0", 4), none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir card;
+        const QString par = card.path() + "/PAR.TXT";
+        TempFolder::WriteFile(par, c.Bytes);
+        TInternalStorageInfoReader reader(card.path(), &Info);
+        if (c.Message.isEmpty()) {
+            EXPECT_TRUE(reader.Execute());
+            EXPECT_EQ(Info.NumerUnikatowy(), QString::fromLatin1(c.Bytes.mid(4, 14)).remove(QChar(0)));
+            continue;
+        }
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "read as " << Info.NumerUnikatowy().toStdString();
+        } catch (const EInvalidUniqueNumber& e) {
+            EXPECT_EQ(e.Message(), QString(c.Message).replace("FILE", par));
+        }
+    }
+}
+
+// A "PAR.TXT" that is no regular file is refused naming it, without waiting
+// for a writer of a pipe.
+TEST_F(CardFolder, AParametersFileThatIsNoRegularFileIsRefused)
+{
+    const TNonRegularFiles others(Tmp.path());
+    for (const TNonRegularFile& o : others.All()) {
+        SCOPED_TRACE(o.Kind);
+        QTemporaryDir card;
+        ASSERT_TRUE(QFile::link(o.Name, card.path() + "/PAR.TXT"));
+        others.WithoutWaiting([&] {
+            TInternalStorageInfoReader reader(card.path(), &Info);
+            try {
+                reader.Execute();
+                ADD_FAILURE() << "read";
+            } catch (const ECardFileOpenError& e) {
+                EXPECT_TRUE(e.Message().contains(card.path() + "/PAR.TXT")) << e.Message().toStdString();
+            }
+        });
+    }
 }
 
 TEST_F(CardFolder, MissingParametersFileRaises)

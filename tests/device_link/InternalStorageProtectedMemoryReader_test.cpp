@@ -2,7 +2,9 @@
 // stream-mode record format, read back into the same documents; files in the
 // order of their numbers, the lower bound, names that are no daily report,
 // damaged files, and a read that replaces the earlier data only when whole.
+#include "common/CodePages.h"
 #include "common/Format.h"
+#include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "device_link/InternalStorageProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
@@ -246,6 +248,120 @@ TEST_F(CardReader, ADamagedFileIsNamed)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "The data in file \"" + second + "\" are damaged. They cannot be read.");
     }
+}
+
+// Documents skipped as damaged do not end the read, and are not passed over
+// in silence: the read ends telling how many were skipped and in which files,
+// in its message and in the program log. A wrong Adler-32 is always skipped;
+// data that do not unpack, and the rest of a file after a damaged terminator,
+// only with SkipCorrupted.
+TEST_F(CardReader, DocumentsSkippedAsDamagedAreToldWithTheirFiles)
+{
+    using namespace PMStreamBuilder;
+    const auto jpk = [](int64_t Id) { return JPKText(Id, "paragon", "2024-03-01T10:00:00Z", Unique); };
+    QByteArray badBase64 = Base64URL(Zlib(jpk(601)));
+    badBase64[badBase64.size() / 2] = '*';
+    const QString log = P("read.log");
+    AppServices::SetLogger(std::make_shared<TLogger>(log));
+    struct TLoggerOff {
+        ~TLoggerOff() { AppServices::SetLogger(nullptr); }
+    } loggerOff;
+
+    Put(1, "A", "1.TXT");
+    // 2.TXT: document 501 fails its checksum between two good ones.
+    const QString second = Card + "/Data/doc/A/2.TXT";
+    TempFolder::WriteFile(second, TBuilder()
+                                      .Add(JPKType, jpk(500))
+                                      .Add(PrintoutType, "printout 500")
+                                      .AddText(JPKType, Base64URL(ZlibWithBadAdler(jpk(501))))
+                                      .Add(PrintoutType, "printout 501")
+                                      .Add(JPKType, jpk(502))
+                                      .Buffer());
+    // 3.TXT: document 601 does not unpack, and the record after it has a
+    // damaged terminator.
+    TBuilder third;
+    third.Add(JPKType, jpk(600)).AddText(JPKType, badBase64);
+    const qsizetype restAt = third.Size();
+    third.Add(JPKType, jpk(602), "x\xAE").Add(JPKType, jpk(603));
+    const int64_t rest = third.Size() - restAt;
+    const QString thirdName = Card + "/Data/doc/A/3.TXT";
+    TempFolder::WriteFile(thirdName, third.Buffer());
+    Info.SetLiczbaRaportowDobowych(3);
+
+    const QList<TStoredDocument> first = Expected(Device.Documents(), [](const TDoc& d) { return d.DailyReport == 1; });
+    const QString pm = Tmp.path() + "/store/" + Unique + "/PMData/";
+    TProtectedMemoryReaderParameters p(&Info);
+    TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, true);
+    ASSERT_TRUE(reader.Execute());
+    const QList<TStoredDocument> kept{
+        {500, 2, jpk(500), {}, "printout 500", {}}, {502, 2, jpk(502), {}, {}, {}}, {600, 2, jpk(600), {}, {}, {}}};
+    EXPECT_EQ(StoredDocuments(pm), first + kept);
+    ASSERT_EQ(reader.Skipped().size(), 2);
+    EXPECT_EQ(reader.Skipped()[0].Path, second);
+    EXPECT_EQ(reader.Skipped()[0].Documents, 1);
+    EXPECT_EQ(reader.Skipped()[0].Bytes, 0);
+    EXPECT_EQ(reader.Skipped()[1].Path, thirdName);
+    EXPECT_EQ(reader.Skipped()[1].Documents, 1);
+    EXPECT_EQ(reader.Skipped()[1].Bytes, rest);
+    const QString message =
+        QStringLiteral("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: 2.\r\n") +
+        "Plik \"" + second + "\": pominięte dokumenty: 1.\r\n" + "Plik \"" + thirdName +
+        "\": pominięte dokumenty: 1; pominięto też " + QString::number(rest) +
+        " bajtów uszkodzonych danych aż do końca pliku.";
+    EXPECT_EQ(reader.SkippedMessage(), message);
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(CodePages::Win1250ToText(logFile.readAll()).contains("Warning: " + message));
+
+    // Without SkipCorrupted the checksum error alone is skipped, and told; the
+    // read ends at the data that do not unpack.
+    QFile::remove(thirdName);
+    TProtectedMemoryReaderParameters strict(&Info);
+    TInternalStorageProtectedMemoryReader strictReader(Card, &Info, &strict, false);
+    ASSERT_TRUE(strictReader.Execute());
+    ASSERT_EQ(strictReader.Skipped().size(), 1);
+    EXPECT_EQ(strictReader.SkippedMessage(),
+              QStringLiteral("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: 1.\r\n") +
+                  "Plik \"" + second + "\": pominięte dokumenty: 1.");
+
+    // A read that skips nothing says nothing.
+    QFile::remove(second);
+    TProtectedMemoryReaderParameters clean(&Info);
+    TInternalStorageProtectedMemoryReader cleanReader(Card, &Info, &clean, true);
+    ASSERT_TRUE(cleanReader.Execute());
+    EXPECT_TRUE(cleanReader.Skipped().isEmpty());
+    EXPECT_EQ(cleanReader.SkippedMessage(), QString());
+}
+
+// The message names the first files with skipped data and counts the rest.
+TEST_F(CardReader, ManyFilesWithSkippedDataAreCounted)
+{
+    using namespace PMStreamBuilder;
+    const int files = TInternalStorageProtectedMemoryReader::MaxFilesInMessage + 3;
+    for (int n = 1; n <= files; ++n) {
+        const QByteArray text = JPKText(n, "paragon", "2024-03-01T10:00:00Z", Unique);
+        TempFolder::WriteFile(Card + QString("/DATA/DOC/A/%1.TXT").arg(n, 2, 10, QChar('0')),
+                              TBuilder().AddText(JPKType, Base64URL(ZlibWithBadAdler(text))).Buffer());
+    }
+    Info.SetLiczbaRaportowDobowych(files);
+    TProtectedMemoryReaderParameters p(&Info);
+    TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, false);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(reader.Skipped().size(), files);
+    const QStringList lines = reader.SkippedMessage().split("\r\n");
+    ASSERT_EQ(lines.size(), TInternalStorageProtectedMemoryReader::MaxFilesInMessage + 2);
+    EXPECT_EQ(lines.first(),
+              QString("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: %1.").arg(files));
+    EXPECT_EQ(lines[1], "Plik \"" + Card + "/DATA/DOC/A/01.TXT\": pominięte dokumenty: 1.");
+    EXPECT_EQ(lines.last(), "Inne pliki z pominiętymi danymi: 3.");
+
+    // In English, from the program's dictionary.
+    TEnglishScope english(P("user"));
+    const QStringList englishLines = reader.SkippedMessage().split("\r\n");
+    EXPECT_EQ(englishLines.first(),
+              QString("Part of the card's data was damaged and was skipped. Documents skipped: %1.").arg(files));
+    EXPECT_EQ(englishLines[1], "File \"" + Card + "/DATA/DOC/A/01.TXT\": documents skipped: 1.");
+    EXPECT_EQ(englishLines.last(), "Other files with skipped data: 3.");
 }
 
 TEST_F(CardReader, ACardInsideTheStoreIsNotReplaced)

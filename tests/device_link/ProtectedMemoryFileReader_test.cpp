@@ -344,6 +344,10 @@ TEST_F(FileReader, ALineThatCannotBeReadNamesItsLineAndLeavesTheStoreWhole)
         {"dump_broken_zlib", "m.SDFDump", dump2("2", Base64URL(badHeader)), "EDecompressionError", 4, Unreadable, {1}},
         {"dump_wrong_adler32", "n.SDFDump", dump2("2", badAdler), "EDecompressionError", 4, checksum, {1}},
         {"dump_negative_id", "o.SDFDump", dump2("-5", Text(b)), "EInvalidJPKId", 4, "-5", {}},
+        // An id is digits only: a plus sign is no more one than a minus.
+        {"plus_sign_id", "p.SDF", id2("+5"), "EInvalidJPKId", 3, "+5", {}},
+        {"plus_zero", "q.SDF", id2("+0"), "EInvalidJPKId", 3, "+0", {}},
+        {"dump_plus_sign_id", "r.SDFDump", dump2("+2", Text(b)), "EInvalidJPKId", 4, "+2", {}},
     };
     const auto message = [&](const auto& c, const QString& File) {
         const int field = File.endsWith("SDFDump") ? 2 : 3;
@@ -397,6 +401,39 @@ TEST_F(FileReader, ALineThatCannotBeReadNamesItsLineAndLeavesTheStoreWhole)
     EXPECT_EQ(StoredDocumentsById(PMFolder()), fileDocuments);
 }
 
+// A document that names no unique number the device can be stored under (a
+// dump line of an unknown type code is taken as metadata, so a file beginning
+// with one has no JPK part to name the device) is refused naming its first
+// line and the file, with what is wrong with the number; nothing is stored.
+TEST_F(FileReader, ADocumentNamingNoDeviceNamesItsLineAndFile)
+{
+    const QByteArray a = PMStreamBuilder::JPKText(1, "paragon", "2024-03-01T10:00:00Z", Unique);
+    const QByteArray noUnique = PMStreamBuilder::JPKText(1, "paragon", "2024-03-01T10:00:00Z", "");
+    const QString lineMessage = QStringLiteral(
+        "Dane w linii nr %d pliku \"%s\" nie podają numeru unikatowego urządzenia, pod którym można je zapisać. %s");
+    const QString emptyNumber = QStringLiteral("Numer unikatowy urządzenia \"\" nie może być nazwą folderu.");
+    const struct {
+        const char* Name;
+        const char* File;
+        QByteArray Content;
+        int Line;
+    } cases[] = {
+        // Header line 1; the unknown code 5 on line 2 begins document 7.
+        {"dump_unknown_type_first", "a.SDFDump", "h\r\n" + DumpLine(7, 5, "meta") + DumpLine(8, 1, a), 2},
+        {"dump_only_unknown_types", "b.SDFDump", "h\r\n" + DumpLine(7, 77, "meta") + DumpLine(7, 29, "m"), 2},
+        {"backup_metadata_first", "c.SDF",
+         BackupLine("00000007", "1024", Text("meta")) + BackupLine("00000008", "0002", Text(a)), 1},
+        {"jpk_without_unique_number", "d.SDF", BackupLine("00000009", "0002", Text(noUnique)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = P(c.File);
+        EXPECT_EQ(Failure(file, c.Content), "EInvalidUniqueNumber: " + Format(lineMessage, c.Line, file, emptyNumber));
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+        EXPECT_TRUE(TempFolder::Tree(Tmp.path()).filter("PMData").isEmpty());
+    }
+}
+
 // The same errors in English, from the program's dictionary.
 TEST_F(FileReader, ALineThatCannotBeReadInEnglish)
 {
@@ -414,6 +451,10 @@ TEST_F(FileReader, ALineThatCannotBeReadInEnglish)
              "data."},
         {BackupLine("-5", "0002", Text(a)),
          "EInvalidJPKId: Field 3 in line 1 of file \"" + sdf + "\" is not a valid JPKID: \"-5\"."},
+        {BackupLine("00000001", "1024", Text("meta")),
+         "EInvalidUniqueNumber: The data in line 1 of file \"" + sdf +
+             "\" give no unique number of the device to store them under. The unique number of the device \"\" "
+             "cannot be used as a folder name."},
     };
     TEnglishScope english(P("user"));
     for (const auto& c : cases)

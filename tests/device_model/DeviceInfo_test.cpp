@@ -536,6 +536,59 @@ TEST_F(DeviceInfoTest, HostileUniqueNumbersCreateNothing)
     EXPECT_NO_THROW(TDeviceInfo::CheckUniqueNumber(QString(255, QChar('A'))));
 }
 
+// The form devices report a unique number in: letters and digits, at most
+// 14 (a card's field); what a file from outside gives is checked against it,
+// and a refusal names the file.
+TEST_F(DeviceInfoTest, TheFormOfAUniqueNumberAsDevicesReportIt)
+{
+    const struct {
+        QString Number;
+        bool Device;
+    } cases[] = {
+        {"ABC1234567890", true},
+        {"ABC12345678", true},
+        {"abc12345678", true},
+        {"QXB1234567890", true},
+        {"A", true},
+        {"12345678901", true},
+        {"ABCDEFGHIJKLMN", true},
+        {"ABC123456789012", false},
+        {"", false},
+        {"???", false},
+        {".received-AAAAAA", false},
+        {"~", false},
+        {"ABC 123", false},
+        {"ABC-123", false},
+        {"ABC_123", false},
+        {QString::fromUtf8("ĄBC123"), false},
+        {QString("AB") + QChar(0) + "C", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Number.toStdString());
+        EXPECT_EQ(TDeviceInfo::IsDeviceUniqueNumber(c.Number), c.Device);
+        if (c.Device) {
+            EXPECT_NO_THROW(TDeviceInfo::CheckDeviceUniqueNumber(c.Number, "/x/Device.Info"));
+            continue;
+        }
+        try {
+            TDeviceInfo::CheckDeviceUniqueNumber(c.Number, "/x/Device.Info");
+            ADD_FAILURE() << "accepted";
+        } catch (const EInvalidUniqueNumber& e) {
+            EXPECT_TRUE(e.Message().startsWith("Plik /x/Device.Info ")) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith("; dane nie zostały odczytane.")) << e.Message().toStdString();
+        }
+    }
+    try {
+        TDeviceInfo::CheckDeviceUniqueNumber(".received-AAAAAA", "/x/a.zip");
+        FAIL();
+    } catch (const EInvalidUniqueNumber& e) {
+        EXPECT_EQ(e.Message(),
+                  QString::fromUtf8("Plik /x/a.zip podaje numer unikatowy urządzenia \".received-AAAAAA\", "
+                                    "który nie ma postaci numeru unikatowego (od 1 do 14 liter i cyfr); "
+                                    "dane nie zostały odczytane."));
+    }
+}
+
 TEST_F(DeviceInfoTest, PrinterClassificationAndKindNames)
 {
     TDeviceInfo d(Config());

@@ -2,6 +2,7 @@
 
 #include "common/Dialog.h"
 #include "common/Folders.h"
+#include "common/RegularFile.h"
 #include "common/RtfText.h"
 
 #include <QFont>
@@ -31,6 +32,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int x, int y)
 // Placement of a form kept per user in the settings ini file.
 void RestoreSize(QWidget* w, const QString& formName)
 {
+    if (!UseSettingsFile(GetIniFileName()))
+        return;
     QSettings s(GetIniFileName(), QSettings::IniFormat);
     const QSize size = s.value(formName + QStringLiteral("/Size")).toSize();
     if (size.isValid() && size.width() >= w->minimumWidth() && size.height() >= w->minimumHeight())
@@ -40,6 +43,8 @@ void RestoreSize(QWidget* w, const QString& formName)
 void RestorePlacement(QWidget* w, const QString& formName)
 {
     RestoreSize(w, formName);
+    if (!UseSettingsFile(GetIniFileName()))
+        return;
     QSettings s(GetIniFileName(), QSettings::IniFormat);
     const QVariant pos = s.value(formName + QStringLiteral("/Pos"));
     if (pos.isValid())
@@ -49,6 +54,8 @@ void RestorePlacement(QWidget* w, const QString& formName)
 void StorePlacement(QWidget* w, const QString& formName)
 {
     try {
+        if (!UseSettingsFile(GetIniFileName()))
+            return;
         QSettings s(GetIniFileName(), QSettings::IniFormat);
         s.setValue(formName + QStringLiteral("/Size"), w->size());
         s.setValue(formName + QStringLiteral("/Pos"), w->pos());

@@ -5,6 +5,7 @@
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "common/ProgressInfo.h"
+#include "common/RegularFile.h"
 #include "common/RtfText.h"
 #include "common/RtfWriter.h"
 #include "common/UnitText.h"
@@ -225,13 +226,17 @@ TProducerReportDataForm::TProducerReportDataForm(QWidget* parent) : QDialog(pare
     if (QWidget* main = parent ? parent->window() : QApplication::activeWindow())
         if (main != this)
             setGeometry(main->geometry().adjusted(20, 20, -20, -20));
-    QSettings settings(GetIniFileName(), QSettings::IniFormat);
-    if (settings.value(QStringLiteral("TProducerReportDataForm/Maximized")).toBool())
-        setWindowState(windowState() | Qt::WindowMaximized);
+    if (UseSettingsFile(GetIniFileName())) {
+        QSettings settings(GetIniFileName(), QSettings::IniFormat);
+        if (settings.value(QStringLiteral("TProducerReportDataForm/Maximized")).toBool())
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 TProducerReportDataForm::~TProducerReportDataForm()
 {
+    if (!UseSettingsFile(GetIniFileName()))
+        return;
     QSettings settings(GetIniFileName(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("TProducerReportDataForm/Maximized"), isMaximized());
 }
