@@ -26,7 +26,9 @@ void TSalesDocuments::BuildLines(TSalesDocumentContents Contents, TReportBytes& 
 {
     if (FItems.empty())
         return;
-    constexpr qsizetype Piece = 1 << 20;
+    // Pieces small enough to stay in the processor's cache between being
+    // built and being written out (a goods report is tens of megabytes).
+    constexpr qsizetype Piece = 1 << 16;
     auto endLine = [&] {
         char* end = Bytes.Room(2);
         end[0] = '\r';

@@ -5,9 +5,12 @@
 // where it fits there, else moved up just far enough; with its own title;
 // with every control inside it and each short check list showing all its
 // lines. The document list shows the longest kind of the stored documents
-// whole.
+// whole. The editors are opened in Polish, then again in English after the
+// language is switched.
 #include "app/gui/MainForm.h"
 #include "app/gui/ProgramEntry.h"
+
+#include "common/Translator.h"
 
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
@@ -98,7 +101,8 @@ struct TEditorCase {
     const char* Command; // a tool button or an action of the viewer
     const char* Button;  // the tool button it opens below
     const char* Class;
-    const char* Title;
+    const char* Title;        // in Polish
+    const char* EnglishTitle; // in English
 };
 
 TEST(DropDownEditorsOnALaptopScreen, EachOpensWholeBelowItsButtonWithItsOwnTitle)
@@ -126,18 +130,20 @@ TEST(DropDownEditorsOnALaptopScreen, EachOpensWholeBelowItsButtonWithItsOwnTitle
     }
 
     const TEditorCase cases[] = {
-        {"FM", "FilterToolButton", "FilterToolButton", "TFiscalMemoryFilterParametersEditor", "Filtr zapisów"},
+        {"FM", "FilterToolButton", "FilterToolButton", "TFiscalMemoryFilterParametersEditor", "Filtr zapisów",
+         "Record filter"},
         {"FM", "ActionPeriodicalReportGenerate", "PeriodicalReportToolButton", "TPeriodicalReportParametersEditor",
-         "Raport okresowy"},
+         "Raport okresowy", "Periodical report"},
         {"FM", "ActionPeriodicalReportPrint", "PeriodicalReportToolButton", "TPeriodicalReportParametersEditor",
-         "Raport okresowy"},
+         "Raport okresowy", "Periodical report"},
         {"FM", "SaleDocumentsToolButton", "SaleDocumentsToolButton", "TFiscalMemorySaleReportParametersEditor",
-         "Raport sprzedaży"},
-        {"PM", "FilterToolButton", "FilterToolButton", "TProtectedMemoryViewerParametersEditor", "Filtr dokumentów"},
+         "Raport sprzedaży", "Sale report"},
+        {"PM", "FilterToolButton", "FilterToolButton", "TProtectedMemoryViewerParametersEditor", "Filtr dokumentów",
+         "Document filter"},
         {"PM", "ReceiptsReportToolButton", "ReceiptsReportToolButton", "TProtectedMemorySaleReportParametersEditor",
-         "Raport sprzedaży"},
+         "Raport sprzedaży", "Sale report"},
         {"PM", "ArticlesReportToolButton", "ArticlesReportToolButton", "TProtectedMemorySaleReportParametersEditor",
-         "Raport towarów"},
+         "Raport towarów", "Goods report"},
     };
 
     QByteArray name("DropDownEditorsOnLaptopScreen_test");
@@ -171,44 +177,49 @@ TEST(DropDownEditorsOnALaptopScreen, EachOpensWholeBelowItsButtonWithItsOwnTitle
             return;
         }
 
-        for (const TEditorCase& c : cases) {
-            QWidget* viewer = QString(c.Viewer) == "FM" ? static_cast<QWidget*>(fm) : pm;
-            w.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(viewer->parentWidget()));
-            QCoreApplication::processEvents();
-            auto* button = viewer->findChild<QToolButton*>(c.Button);
-            ASSERT_TRUE(button) << c.Button;
-            const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
-            seen.clear();
-            if (auto* b = viewer->findChild<QToolButton*>(c.Command))
-                b->click();
-            else if (auto* a = viewer->findChild<QAction*>(c.Command))
-                a->trigger();
-            QCoreApplication::processEvents();
-            ASSERT_EQ(seen.size(), 1u) << c.Viewer << " " << c.Command;
-            const TSeen& s = seen[0];
-            const std::string what = std::string(c.Viewer) + " " + c.Command + ", " + c.Class;
-            EXPECT_EQ(s.Class, c.Class) << what;
-            EXPECT_EQ(s.Title, QString::fromUtf8(c.Title)) << what;
-            // Whole on the screen, in the size its controls need.
-            EXPECT_TRUE(area.contains(s.Frame)) << what << ": " << s.Frame.x() << "," << s.Frame.y() << " "
-                                                << s.Frame.width() << "x" << s.Frame.height();
-            EXPECT_GE(s.Frame.height(), s.Minimum.height()) << what;
-            EXPECT_GE(s.Frame.width(), s.Minimum.width()) << what;
-            EXPECT_TRUE(s.ControlsOutside.isEmpty()) << what << ": " << s.ControlsOutside.join(", ").toStdString();
-            EXPECT_TRUE(s.ListsNotWhole.isEmpty()) << what << ": " << s.ListsNotWhole.join(", ").toStdString();
-            // Below its button where it fits there, else moved left or up
-            // only as far as the screen's right or bottom edge asks.
-            if (below.x() + s.Frame.width() <= area.right() + 1)
-                EXPECT_EQ(s.Frame.left(), below.x()) << what;
-            else
-                EXPECT_EQ(s.Frame.right(), area.right()) << what;
-            if (below.y() + s.Frame.height() <= area.bottom() + 1)
-                EXPECT_EQ(s.Frame.top(), below.y()) << what;
-            else
-                EXPECT_EQ(s.Frame.bottom(), area.bottom()) << what;
-            std::printf("%s: %d,%d %dx%d below %d,%d\n", what.c_str(), s.Frame.x(), s.Frame.y(), s.Frame.width(),
-                        s.Frame.height(), below.x(), below.y());
-        }
+        // Every editor opened once in the language now in force.
+        const auto openEach = [&](bool english) {
+            const char* language = english ? "English" : "Polish";
+            for (const TEditorCase& c : cases) {
+                QWidget* viewer = QString(c.Viewer) == "FM" ? static_cast<QWidget*>(fm) : pm;
+                w.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(viewer->parentWidget()));
+                QCoreApplication::processEvents();
+                auto* button = viewer->findChild<QToolButton*>(c.Button);
+                ASSERT_TRUE(button) << c.Button;
+                const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
+                seen.clear();
+                if (auto* b = viewer->findChild<QToolButton*>(c.Command))
+                    b->click();
+                else if (auto* a = viewer->findChild<QAction*>(c.Command))
+                    a->trigger();
+                QCoreApplication::processEvents();
+                ASSERT_EQ(seen.size(), 1u) << language << ", " << c.Viewer << " " << c.Command;
+                const TSeen& s = seen[0];
+                const std::string what = std::string(language) + ", " + c.Viewer + " " + c.Command + ", " + c.Class;
+                EXPECT_EQ(s.Class, c.Class) << what;
+                EXPECT_EQ(s.Title, QString::fromUtf8(english ? c.EnglishTitle : c.Title)) << what;
+                // Whole on the screen, in the size its controls need.
+                EXPECT_TRUE(area.contains(s.Frame)) << what << ": " << s.Frame.x() << "," << s.Frame.y() << " "
+                                                    << s.Frame.width() << "x" << s.Frame.height();
+                EXPECT_GE(s.Frame.height(), s.Minimum.height()) << what;
+                EXPECT_GE(s.Frame.width(), s.Minimum.width()) << what;
+                EXPECT_TRUE(s.ControlsOutside.isEmpty()) << what << ": " << s.ControlsOutside.join(", ").toStdString();
+                EXPECT_TRUE(s.ListsNotWhole.isEmpty()) << what << ": " << s.ListsNotWhole.join(", ").toStdString();
+                // Below its button where it fits there, else moved left or up
+                // only as far as the screen's right or bottom edge asks.
+                if (below.x() + s.Frame.width() <= area.right() + 1)
+                    EXPECT_EQ(s.Frame.left(), below.x()) << what;
+                else
+                    EXPECT_EQ(s.Frame.right(), area.right()) << what;
+                if (below.y() + s.Frame.height() <= area.bottom() + 1)
+                    EXPECT_EQ(s.Frame.top(), below.y()) << what;
+                else
+                    EXPECT_EQ(s.Frame.bottom(), area.bottom()) << what;
+                std::printf("%s: %d,%d %dx%d below %d,%d\n", what.c_str(), s.Frame.x(), s.Frame.y(), s.Frame.width(),
+                            s.Frame.height(), below.x(), below.y());
+            }
+        };
+        openEach(false);
 
         // The document list at first start shows the longest kind of the
         // stored documents whole.
@@ -226,6 +237,13 @@ TEST(DropDownEditorsOnALaptopScreen, EachOpensWholeBelowItsButtonWithItsOwnTitle
             const int needed = list->itemDelegate()->sizeHint(option, index).width();
             EXPECT_LE(needed, list->viewport()->width()) << index.data().toString().toStdString();
         }
+
+        // The same in English, after the language is switched in the main
+        // window's menu: English texts are longer, so some editors are wider.
+        w.Action(TMainCommand::SetEnglishLanguage)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(GetLanguage(), TLanguage::English);
+        openEach(true);
         QCoreApplication::quit();
     });
     EXPECT_EQ(rc, 0);

@@ -5,6 +5,7 @@
 #include "support/TestApp.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -83,6 +84,67 @@ TEST(DropDownForm, OpensInTheSizeItIsShownInAndWholeOnTheScreen)
     EXPECT_EQ(seen.right(), area.right());
     EXPECT_EQ(seen.bottom(), area.bottom());
     EXPECT_TRUE(area.contains(seen));
+}
+
+// A form laid out when made, as the editors are: a panel with its own layout
+// holding a caption that is changed afterwards, as a translation changes it.
+class TPanelForm : public QDialog {
+public:
+    TPanelForm() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    {
+        auto* outer = new QVBoxLayout(this);
+        auto* panel = new QFrame(this);
+        outer->addWidget(panel);
+        auto* inner = new QVBoxLayout(panel);
+        Caption = new QLabel(QStringLiteral("short"), panel);
+        inner->addWidget(Caption);
+        adjustSize();
+    }
+    QLabel* Caption;
+};
+
+TEST(DropDownForm, ReckonsWithTextsChangedAfterTheFormWasLaidOut)
+{
+    TestApp();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TPanelForm form;
+    const int before = form.width();
+    form.Caption->setMinimumWidth(0);
+    form.Caption->setText(QString(60, QLatin1Char('W')));
+    const int needed = form.Caption->sizeHint().width();
+    ASSERT_GT(needed, before);
+    QRect seen;
+    QTimer::singleShot(0, &form, [&form, &seen] {
+        seen = form.frameGeometry();
+        form.accept();
+    });
+    // Opened where the form as first laid out would just fit.
+    ASSERT_TRUE(ExecDropDownForm(form, area.right() + 1 - before, area.y() + 10));
+    EXPECT_GE(seen.width(), needed);
+    EXPECT_EQ(seen.right(), area.right());
+    EXPECT_TRUE(area.contains(seen));
+}
+
+// A form never given a size is shown in the size its controls ask for.
+TEST(DropDownForm, AFormNeverSizedIsPlacedInTheSizeItAsksFor)
+{
+    TestApp();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog form(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&form);
+    auto* label = new QLabel(QStringLiteral("controls"), &form);
+    label->setMinimumSize(100, 100);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout->addWidget(label);
+    QRect seen;
+    QTimer::singleShot(0, &form, [&form, &seen] {
+        seen = form.frameGeometry();
+        form.accept();
+    });
+    ASSERT_TRUE(ExecDropDownForm(form, area.right() - 20, area.bottom() - 20));
+    EXPECT_EQ(seen.size(), form.sizeHint());
+    EXPECT_EQ(seen.right(), area.right());
+    EXPECT_EQ(seen.bottom(), area.bottom());
 }
 
 } // namespace

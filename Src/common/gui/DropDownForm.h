@@ -23,6 +23,8 @@ QPoint DropDownFormPosition(int Left, int Top, QSize Form, const QRect& Area);
 // any screen.
 QRect DropDownFormArea(int Left, int Top);
 
-// Lays the form out (its size never smaller than its controls need), places
-// it at (Left, Top) as above and shows it modally; true when it was accepted.
+// Lays the form out as showing it would (texts changed since it was made
+// included; its size never smaller than its controls need, a form never
+// given a size in the size it asks for), places it at (Left, Top) as above in
+// that size and shows it modally; true when it was accepted.
 bool ExecDropDownForm(QDialog& Form, int Left, int Top);
