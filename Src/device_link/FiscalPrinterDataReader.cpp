@@ -318,18 +318,18 @@ bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
     return true;
 }
 
-void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, bool EarlierStoreKept)
+void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, const QString& Fate)
 {
     if (LastCommandSucceeded())
         return;
     if (!ReadLastError(true))
         throw ELastCommandError(rstrLastCommandError);
-    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, StoreFateText(EarlierStoreKept));
+    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, Fate);
 }
 
-void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, bool EarlierStoreKept)
+void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, const QString& Fate)
 {
-    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + StoreFateText(EarlierStoreKept));
+    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + Fate);
 }
 
 bool TFiscalPrinterDataReader::WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut)

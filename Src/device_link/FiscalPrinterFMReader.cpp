@@ -226,8 +226,8 @@ void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
 {
     // The device says why when it knows: its error for the last command.
     const QString where = Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode);
-    RaiseNamedDeviceError(where, true);
-    RaiseIncompleteRead(where, true);
+    RaiseNamedDeviceError(where, StoreFateText(true));
+    RaiseIncompleteRead(where, StoreFateText(true));
 }
 
 void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
@@ -524,7 +524,7 @@ bool TFiscalPrinterFMReader::Execute()
     if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
     if (stopped)
-        RaiseIncompleteRead(FStoppedAt, ClearPreviousData);
+        RaiseIncompleteRead(FStoppedAt, StoreFateText(ClearPreviousData));
     return result;
 }
 

@@ -41,6 +41,7 @@ TUnitText rstrCertificateRetransmissionsExceeded{
 TUnitText rstrDocumentsEndedEarly{Unit, "Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                         "dokumentu o JPKID %d (status %d), choć jako ostatni podało JPKID %d."};
 TUnitText rstrDailyReportBrokenOff{Unit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
+TUnitText rstrEarlierDocumentsKept{Unit, "Dokumenty zapisane wcześniej pozostały bez zmian."};
 
 namespace {
 
@@ -164,6 +165,14 @@ bool TProtectedMemoryReader::ReplacesEarlierData() const
     return BackupFileName.isEmpty() && Parameters && Parameters->ClearPreviousData;
 }
 
+QString TProtectedMemoryReader::StoreFate() const
+{
+    // "Device.Info" is written before the first request: what a read that
+    // would have replaced the earlier data keeps as it was is the
+    // protected-memory folder, its documents.
+    return ReplacesEarlierData() ? rstrEarlierDocumentsKept.Text() : StoreFateText(false);
+}
+
 bool TProtectedMemoryReader::GetSkipDuplicates() const
 {
     return !(Parameters && Parameters->ClearPreviousData);
@@ -267,16 +276,15 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     if (!EndOfFile)
         return;
     if (status != 0 && status != 1) {
-        // The device gave up: it says why when it knows. A report it broke
-        // off is never parsed as if it were whole.
-        if (DailyReportBuffer.isEmpty()) {
-            CheckLastCommand(false);
-        } else {
-            const QString where =
-                Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status);
-            RaiseNamedDeviceError(where, ReplacesEarlierData());
-            RaiseIncompleteRead(where, ReplacesEarlierData());
-        }
+        // The device gave up: it says why when it knows, at the first answer
+        // for a report as at a later one. A report it broke off is never
+        // parsed as if it were whole; one it gave nothing of, without an
+        // error, is the end of its reports.
+        const QString where =
+            Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status);
+        RaiseNamedDeviceError(where, StoreFate());
+        if (!DailyReportBuffer.isEmpty())
+            RaiseIncompleteRead(where, StoreFate());
     }
     if (!DailyReportBuffer.isEmpty()) {
         ParseDataInStreamMode();
@@ -385,7 +393,7 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         LastJPKId <= FDeviceInfo->OstatniJPKID() &&
         !(Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId)) {
         const QString where = Format(rstrDocumentsEndedEarly, LastJPKId, status, FDeviceInfo->OstatniJPKID());
-        RaiseNamedDeviceError(where, ReplacesEarlierData());
+        RaiseNamedDeviceError(where, StoreFate());
         FDocumentsEndedEarly = where;
     }
     int32_t effective = status;
@@ -888,6 +896,12 @@ bool TProtectedMemoryReader::Execute()
         // its certificates are not needed either.
         if (FDocumentsEndedEarly.isEmpty() || !clear)
             ReadCertificates();
+    } catch (const EOperationCancelledByUser& e) {
+        // A stop by the user leaves what a failure leaves; a read that adds
+        // says that it kept what it read, as a failed one does.
+        failure =
+            clear ? std::current_exception()
+                  : std::make_exception_ptr(EOperationCancelledByUser(e.Message() + QLatin1Char(' ') + StoreFate()));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -909,7 +923,7 @@ bool TProtectedMemoryReader::Execute()
     if (failure)
         std::rethrow_exception(failure);
     if (!FDocumentsEndedEarly.isEmpty())
-        RaiseIncompleteRead(FDocumentsEndedEarly, clear);
+        RaiseIncompleteRead(FDocumentsEndedEarly, StoreFate());
     if (replacement)
         replacement->Commit();
     return true;

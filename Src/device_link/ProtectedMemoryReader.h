@@ -24,9 +24,12 @@
 // A read that ends before the data the device reported raises
 // EDeviceReadIncomplete after the closing steps: a document-mode read that
 // the device ends ("no document") before its last JPK id, or a stream-mode
-// report the device broke off. The device is asked why: when it names its
-// error, that error is raised instead, at once, after where the read stopped.
-// What such a read leaves is what a failed read leaves.
+// report the device broke off. The device is asked why whenever it answers
+// with an error status, at its first answer for a report or document as at a
+// later one: when it names its error, that error is raised instead, at once,
+// after where the read stopped. What such a read leaves is what a failed read
+// leaves, and its message ends with it (StoreFate); a read that adds and that
+// the user stops ends its message the same way.
 //
 // In document mode a portion that fails its frame, checksum or Adler-32 check
 // restarts its part from the first portion (the device cannot repeat a single
@@ -135,6 +138,9 @@ protected:
     bool GetSkipDuplicates() const;
     // Whether a complete read puts its data in the place of the earlier ones.
     bool ReplacesEarlierData() const;
+    // What a read that ends early leaves, the closing sentence of its message:
+    // the earlier documents as they were, or what was read kept beside them.
+    QString StoreFate() const;
     // Waits for every pending task; the first task failure is raised after
     // all of them ended.
     void WaitForAllTasks();

@@ -403,9 +403,11 @@ TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
         Device->SetFaults({});
         EXPECT_GE(stoppedAfter, 0) << "the device never fell silent";
         EXPECT_LT(stoppedAfter, 1000);
+        // A read that adds keeps what it read and says so.
         EXPECT_EQ(
             Form->Model().StatusText(),
-            QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika."));
+            QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika.") +
+                (c.Clear ? QString() : QString::fromUtf8(" Dane odczytane do tego miejsca zostały zapisane.")));
         EXPECT_EQ(Services.Dialogs->Texts("Confirm"),
                   QStringList{QString::fromUtf8("Czy rzeczywiście przerwać realizowaną operację?")});
         EXPECT_EQ(ProgressInfoForm(), nullptr);

@@ -402,9 +402,13 @@ TEST_P(PMReaderFailure, CancelAtRandomPoints)
             Services.Progress->CancelRequests = std::deque<bool>(size_t(polls), false);
             Services.Progress->CancelRequests.push_back(true);
             Services.Dialogs->ConfirmAnswers = {true};
-            auto p = Params(stream);
-            p.ClearPreviousData = clear;
-            EXPECT_THROW(Read(p), EOperationCancelledByUser);
+            // A read that adds keeps what it read and says so, as a failed
+            // one does.
+            EXPECT_EQ(ReadFailure(stream, clear),
+                      QStringList({"EOperationCancelledByUser",
+                                   QString::fromUtf8(clear ? "Operacja została przerwana przez użytkownika."
+                                                           : "Operacja została przerwana przez użytkownika. Dane "
+                                                             "odczytane do tego miejsca zostały zapisane.")}));
             EXPECT_EQ(ProgressInfoForm(), nullptr);
             ExpectSound(clear);
         }
@@ -457,7 +461,9 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
     // for 60, naming its error for "#n" or none.
     const QString where = QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                             "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ");
-    const QString fate = QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+    // "Device.Info" is written anew before the read: what stays as it was
+    // when the read would have replaced the earlier data is the documents.
+    const QString fate = QString::fromUtf8(clear ? "Dokumenty zapisane wcześniej pozostały bez zmian."
                                                  : "Dane odczytane do tego miejsca zostały zapisane.");
     const struct {
         TTypUrzadzenia type;
@@ -491,6 +497,7 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
         EXPECT_EQ(asked.contains("#n"), c.code != 0);     // asked for its error only when it has one
         if (clear) {
             ExpectSound(true);
+            EXPECT_TRUE(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/Device.Info").contains("OstatniJPKID=200"));
         } else {
             EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.JPKId < 60; }));
             // The certificates are read after an end the device does not explain.
@@ -502,31 +509,49 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
 TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
 {
     const bool clear = GetParam();
-    // The second portion of daily report 2 is answered with status 9; the
-    // device gives its error number for "#n", or none.
-    const QString where = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
-                              .arg(PM.StreamPortionSize);
-    const QString fate = QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+    // Daily report 2 is answered with status 9 at its second portion, or
+    // report 4 at its first; the device gives its error number for "#n", or
+    // none. Each message says where the read stopped, the device's words and
+    // what became of the store.
+    const QString second = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
+                               .arg(PM.StreamPortionSize);
+    const QString first = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 4 po 0 b (status 9). ");
+    const QString fate = QString::fromUtf8(clear ? "Dokumenty zapisane wcześniej pozostały bez zmian."
                                                  : "Dane odczytane do tego miejsca zostały zapisane.");
     const struct {
+        int32_t report;
+        int portion;
         int32_t code;
+        const char* exception; // none: the read ends well
         QString message;
     } cases[] = {
-        {23, where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
-        {0, where + fate},
+        {2, 2, 23, "EFiscalPrinterError",
+         second + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
+        {2, 2, 0, "EDeviceReadIncomplete", second + fate},
+        {4, 1, 1502, "EFiscalPrinterError",
+         first +
+             QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) lub "
+                               "bazy danych (w kasach wirtualnych) (1502)\". ") +
+             fate},
+        // Nothing of a report and no error of the device: its reports end.
+        {4, 1, 0, nullptr, {}},
     };
     ASSERT_GT(PM.DailyReportData(2).size(), PM.StreamPortionSize);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        const int32_t code = c.code;
-        Link.Device->AddHandler("1@PMF2/", [code](const QByteArray&) {
-            return TTestDevice::TAnswer{true, "@PMR9/0//\r", code, false};
-        });
+        SCOPED_TRACE(testing::Message() << c.report << " " << c.portion << " " << c.code);
+        PM.DailyReportErrors = {{c.report, {c.portion, c.code}}};
+        const int before = int(Link.Device->Requests().size());
         EXPECT_EQ(ReadFailure(true, clear),
-                  QStringList({c.code ? "EFiscalPrinterError" : "EDeviceReadIncomplete", c.message}));
-        ExpectSound(clear);
-        if (!clear) {
-            EXPECT_EQ(Stored(), EarlierDocs); // report 2 broken off: none of its documents
+                  c.exception ? QStringList({QString::fromLatin1(c.exception), c.message}) : QStringList());
+        const QList<QByteArray> asked = Link.Device->Requests().mid(before);
+        EXPECT_EQ(asked.contains("#n"), c.code != 0); // asked for its error only when it has one
+        EXPECT_FALSE(asked.contains("0@PMF" + QByteArray::number(c.report + 1) + "/"));
+        if (clear && c.exception) {
+            ExpectSound(true);
+        } else {
+            // The reports before the one broken off, none of its documents.
+            const int32_t report = c.report;
+            EXPECT_EQ(Stored(), Expected(PM.Documents(), [report](const TDoc& d) { return d.DailyReport < report; }));
         }
     }
 }
