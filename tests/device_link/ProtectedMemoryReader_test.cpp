@@ -11,6 +11,7 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
+#include "support/EnglishScope.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
@@ -554,6 +555,29 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
             EXPECT_EQ(Stored(), Expected(PM.Documents(), [report](const TDoc& d) { return d.DailyReport < report; }));
         }
     }
+}
+
+TEST_P(PMReaderFailure, WhatBecameOfTheStoreIsToldInEnglish)
+{
+    const bool clear = GetParam();
+    const QString fate = clear ? QStringLiteral("The documents stored before were left unchanged.")
+                               : QStringLiteral("The data read up to this point were stored.");
+    TEnglishScope english(P("user"));
+    // The device's error at its first answer for daily report 4.
+    PM.DailyReportErrors = {{4, {1, 1502}}};
+    EXPECT_EQ(ReadFailure(true, clear),
+              QStringList({"EFiscalPrinterError",
+                           "The device broke off sending daily report 4 after 0 B (status 9). The device reported an "
+                           "error: \"Protected memory verification error (online tills) or database verification "
+                           "error (virtual tills) (1502)\". " +
+                               fate}));
+    // The user's stop.
+    PM.DailyReportErrors.clear();
+    Services.Progress->CancelRequests = {false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_EQ(ReadFailure(true, clear),
+              QStringList({"EOperationCancelledByUser",
+                           "The operation was interrupted by the user." + (clear ? QString() : " " + fate)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClearingOrKeeping, PMReaderFailure, ::testing::Values(true, false),
