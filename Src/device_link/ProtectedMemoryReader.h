@@ -24,10 +24,10 @@
 // A read that ends before the data the device reported raises
 // EDeviceReadIncomplete after the closing steps: a document-mode read that
 // the device ends ("no document") before its last JPK id, or a stream-mode
-// report the device broke off. The device is asked why whenever it answers
-// with an error status, at its first answer for a report or document as at a
-// later one: when it names its error, that error is raised instead, at once,
-// after where the read stopped. What such a read leaves is what a failed read
+// report the device broke off. The device is asked why at every error status
+// that ends a daily report, at its first answer as at a later one, and at
+// such an end of a document before its last JPK id: when it names its error,
+// that error is raised instead, at once, after where the read stopped. What such a read leaves is what a failed read
 // leaves, and its message ends with it (StoreFate); a read that adds and that
 // the user stops ends its message the same way.
 //
