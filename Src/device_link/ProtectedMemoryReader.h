@@ -27,9 +27,9 @@
 // report the device broke off. The device is asked why at every error status
 // that ends a daily report, at its first answer as at a later one, and at
 // such an end of a document before its last JPK id: when it names its error,
-// that error is raised instead, at once, after where the read stopped. What such a read leaves is what a failed read
-// leaves, and its message ends with it (StoreFate); a read that adds and that
-// the user stops ends its message the same way.
+// that error is raised instead, at once, after where the read stopped. What
+// such a read leaves is what a failed read leaves, and its message ends with
+// it (StoreFate); a read the user stops ends its message the same way.
 //
 // In document mode a portion that fails its frame, checksum or Adler-32 check
 // restarts its part from the first portion (the device cannot repeat a single
@@ -44,6 +44,7 @@
 #include "device_link/FiscalPrinterDataReader.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -87,6 +88,11 @@ public:
     ~TProtectedMemoryReader() override;
 
     bool Execute() override;
+    // Stream mode: the daily reports the device gave no data for, below its
+    // count, that the read passed over, in order; and the message that tells
+    // them (empty when there were none), written to the log as well.
+    const QList<int32_t>& PassedOverReports() const { return FPassedOverReports; }
+    QString PassedOverMessage() const;
     TPackets BuildRequest() override;
     void ProcessResponse(const QByteArray& Response) override;
 
@@ -191,6 +197,7 @@ private:
     int32_t FLastAnswerStatus = -1;
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
+    QList<int32_t> FPassedOverReports;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

@@ -5,6 +5,7 @@
 // whole documents only, and a read that replaces the earlier data replaces
 // them only when it is complete.
 #include "common/Conversions.h"
+#include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
@@ -133,6 +134,66 @@ TEST_F(PMReader, ReportsTheDeviceDoesNotHoldAreAskedForAFewTimesOnly)
     ASSERT_TRUE(Read(p));
     EXPECT_EQ(Stored(), Expected(docs));
     EXPECT_EQ(Link.Device->Requests().count("0@PMF1/"), TProtectedMemoryReader::MaxEmptyDailyReportAnswers);
+}
+
+TEST_F(PMReader, ReportsPassedOverAreTold)
+{
+    // The device holds reports 1, 3, 4, 7, 8 and 9: reports 2, 5 and 6,
+    // below its count, give no data and are passed over; the read tells
+    // which, in its message and in the log.
+    const QMap<int32_t, int32_t> held{{1, 1}, {2, 3}, {3, 4}, {4, 7}, {5, 8}, {6, 9}};
+    const QList<TDoc> all = PM.Documents();
+    QList<TDoc> docs = all;
+    for (TDoc& d : docs)
+        d.DailyReport = held.value(d.DailyReport);
+    Serve(docs);
+    const QString logName = Tmp.path() + "/read.log";
+    const std::shared_ptr<TLogger> kept = AppServices::SetLogger(std::make_shared<TLogger>(logName));
+    auto p = Params(true);
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    const bool ok = reader.Execute();
+    AppServices::SetLogger(kept);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Stored(), Expected(docs));
+    EXPECT_EQ(reader.PassedOverReports(), QList<int32_t>({2, 5, 6}));
+    const QString message = QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2, 5-6 "
+                                              "(razem 3); zostały one pominięte.");
+    EXPECT_EQ(reader.PassedOverMessage(), message);
+    EXPECT_TRUE(TempFolder::ReadFile(logName).contains("2, 5-6 (razem 3)"));
+    {
+        TEnglishScope english(P("user"));
+        EXPECT_EQ(reader.PassedOverMessage(),
+                  "The device gave no data for the daily reports numbered 2, 5-6 (3 in all); they were passed over.");
+    }
+
+    // A read that passes nothing over tells nothing.
+    Serve(all);
+    TProtectedMemoryReader whole(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(whole.Execute());
+    EXPECT_TRUE(whole.PassedOverReports().isEmpty());
+    EXPECT_TRUE(whole.PassedOverMessage().isEmpty());
+}
+
+TEST_F(PMReader, ALongListOfReportsPassedOverIsCutShort)
+{
+    // Every other report of 1 to 60 is missing: 30 single numbers, of which
+    // the message lists 20.
+    QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(60, Unique, 2);
+    for (TDoc& d : docs)
+        d.DailyReport *= 2; // reports 2, 4, ..., 60
+    Serve(docs);
+    auto p = Params(true);
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected(docs));
+    QStringList listed;
+    for (int32_t n = 1; n <= 39; n += 2)
+        listed << QString::number(n);
+    EXPECT_EQ(reader.PassedOverReports().size(), 30);
+    EXPECT_EQ(reader.PassedOverMessage(),
+              QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: %1, ... (razem 30); "
+                                "zostały one pominięte.")
+                  .arg(listed.join(", ")));
 }
 
 TEST_F(PMReader, DocumentModeRequestsAndContents)
@@ -403,11 +464,12 @@ TEST_P(PMReaderFailure, CancelAtRandomPoints)
             Services.Progress->CancelRequests = std::deque<bool>(size_t(polls), false);
             Services.Progress->CancelRequests.push_back(true);
             Services.Dialogs->ConfirmAnswers = {true};
-            // A read that adds keeps what it read and says so, as a failed
-            // one does.
+            // A stop says what it left, as a failed read does: the earlier
+            // documents, or what it read kept beside them.
             EXPECT_EQ(ReadFailure(stream, clear),
                       QStringList({"EOperationCancelledByUser",
-                                   QString::fromUtf8(clear ? "Operacja została przerwana przez użytkownika."
+                                   QString::fromUtf8(clear ? "Operacja została przerwana przez użytkownika. Dokumenty "
+                                                             "zapisane wcześniej pozostały bez zmian."
                                                            : "Operacja została przerwana przez użytkownika. Dane "
                                                              "odczytane do tego miejsca zostały zapisane.")}));
             EXPECT_EQ(ProgressInfoForm(), nullptr);
@@ -576,8 +638,7 @@ TEST_P(PMReaderFailure, WhatBecameOfTheStoreIsToldInEnglish)
     Services.Progress->CancelRequests = {false, false, true};
     Services.Dialogs->ConfirmAnswers = {true};
     EXPECT_EQ(ReadFailure(true, clear),
-              QStringList({"EOperationCancelledByUser",
-                           "The operation was interrupted by the user." + (clear ? QString() : " " + fate)}));
+              QStringList({"EOperationCancelledByUser", "The operation was interrupted by the user. " + fate}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClearingOrKeeping, PMReaderFailure, ::testing::Values(true, false),
