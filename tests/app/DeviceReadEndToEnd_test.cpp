@@ -279,6 +279,25 @@ TEST_P(DeviceReadEndToEnd, InteractiveProtectedMemoryReadOpensAViewerOnTheDevice
     EXPECT_EQ(Viewers->Opened.size(), 1);
 }
 
+TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDailyReportsPassedOver)
+{
+    // The device gives no data for daily report 2, below its count: the
+    // viewer opens on the rest and a warning names the report.
+    QList<TDoc> docs = PM.Documents();
+    for (TDoc& d : docs)
+        if (d.DailyReport >= 2)
+            d.DailyReport += 1;
+    Serve(docs);
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK", [](QWidget& d) { ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0); });
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    EXPECT_EQ(StoredPM(), AsStored(docs));
+    EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"),
+              QStringList{QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem 1); "
+                                            "zostały one pominięte.")});
+}
+
 TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 {
     // A full read: exit 0, the stored folder holds the device's documents,
