@@ -138,7 +138,8 @@ void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
                 return;
         }
         int32_t count = 0;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, backupFileName, false, count))
+        QString passedOver;
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, backupFileName, false, count, passedOver))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (count < 1) {
             TDialog::ShowWarning(rstrNoDocumentsFound);
@@ -148,6 +149,9 @@ void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
             FViewers.ShowProtectedMemoryViewer(info);
             FHost.EnableChildActions();
         }
+        // Daily reports the device gave nothing of are told once the read is over.
+        if (!passedOver.isEmpty())
+            TDialog::ShowWarning(passedOver);
     });
 }
 
@@ -169,7 +173,8 @@ void TDeviceReadCommands::ReadVirtualECRData()
             return;
         FHost.RefreshMDIChildren();
         int32_t count = 0;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count))
+        QString passedOver;
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count, passedOver))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (count < 1) {
             TDialog::ShowWarning(rstrNoDocumentsFound);
@@ -177,6 +182,8 @@ void TDeviceReadCommands::ReadVirtualECRData()
             FViewers.ShowProtectedMemoryViewer(info);
             FHost.EnableChildActions();
         }
+        if (!passedOver.isEmpty())
+            TDialog::ShowWarning(passedOver);
         // The event database.
         if (!ConfirmCloseFiscalMemoryViewers(info.NumerUnikatowy()))
             return;
@@ -264,7 +271,8 @@ int32_t TDeviceReadCommands::ReadProtectedMemoryUnattended(const QString& Config
         }
         parameters.ToDailyReportNumber = info.LiczbaRaportowDobowych() + 1;
         int32_t count = 0;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count))
+        QString passedOver; // an unattended read asks nothing: the log tells it
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count, passedOver))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (JPKCount)
             *JPKCount = count;

@@ -64,10 +64,12 @@ bool TDeviceLinkReaders::SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& In
 
 bool TDeviceLinkReaders::ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info,
                                              TProtectedMemoryReaderParameters& Parameters,
-                                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount)
+                                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount,
+                                             QString& PassedOver)
 {
     TProtectedMemoryReader reader(Link(Channel), &Info, &Parameters, BackupFileName, SkipCorrupted);
     const bool result = reader.Execute();
     JPKCount = reader.JPKCount();
+    PassedOver = reader.PassedOverMessage();
     return result;
 }

@@ -32,9 +32,11 @@ public:
     // Asks, switches and reports by itself.
     virtual bool SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& Info, const QString& ProtocolName) = 0;
     // Into the device's store, or into BackupFileName when not empty;
-    // JPKCount tells how many documents came.
-    virtual bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info, TProtectedMemoryReaderParameters& Parameters,
-                                     const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount) = 0;
+    // JPKCount tells how many documents came, PassedOver which daily reports
+    // the device gave no data for were passed over (empty: none).
+    virtual bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info,
+                                     TProtectedMemoryReaderParameters& Parameters, const QString& BackupFileName,
+                                     bool SkipCorrupted, int32_t& JPKCount, QString& PassedOver) = 0;
 };
 
 // The device link's readers over the channel's TCommunication.
@@ -50,5 +52,6 @@ public:
                                      TDeviceApplicationConfig& Config) override;
     bool SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& Info, const QString& ProtocolName) override;
     bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info, TProtectedMemoryReaderParameters& Parameters,
-                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount) override;
+                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount,
+                             QString& PassedOver) override;
 };

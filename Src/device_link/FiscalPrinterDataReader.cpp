@@ -30,7 +30,8 @@ TUnitText rstrBytes{"FiscalPrinter.DataReader", " bajtów"};
 TUnitText rstrMaxRetransmissionsCountExceeded{"FiscalPrinter.DataReader",
                                               "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
 
-TUnitText rstrEarlierStoreKept{"FiscalPrinter.DataReader", "Dane zapisane wcześniej pozostały bez zmian."};
+TUnitText rstrEarlierRecordsKept{"FiscalPrinter.DataReader", "Rekordy zapisane wcześniej pozostały bez zmian."};
+TUnitText rstrEarlierDocumentsKept{"FiscalPrinter.DataReader", "Dokumenty zapisane wcześniej pozostały bez zmian."};
 TUnitText rstrReadPartKept{"FiscalPrinter.DataReader", "Dane odczytane do tego miejsca zostały zapisane."};
 
 const QByteArray& FrameStart = PacketFrame::Start;
@@ -178,9 +179,17 @@ QByteArray TFiscalPrinterDataReader::AnswerPayload(const QByteArray& Answer)
     return text.left(std::max<qsizetype>(text.size() - 2, 0));
 }
 
-QString StoreFateText(bool EarlierStoreKept)
+QString StoreFateText(TStoreFate Fate)
 {
-    return (EarlierStoreKept ? rstrEarlierStoreKept : rstrReadPartKept).Text();
+    switch (Fate) {
+    case TStoreFate::EarlierRecordsKept:
+        return rstrEarlierRecordsKept.Text();
+    case TStoreFate::EarlierDocumentsKept:
+        return rstrEarlierDocumentsKept.Text();
+    case TStoreFate::ReadPartKept:
+        break;
+    }
+    return rstrReadPartKept.Text();
 }
 
 // ---- Exchange ------------------------------------------------------------
@@ -318,18 +327,18 @@ bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
     return true;
 }
 
-void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, bool EarlierStoreKept)
+void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, const QString& Fate)
 {
     if (LastCommandSucceeded())
         return;
     if (!ReadLastError(true))
         throw ELastCommandError(rstrLastCommandError);
-    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, StoreFateText(EarlierStoreKept));
+    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, Fate);
 }
 
-void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, bool EarlierStoreKept)
+void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, const QString& Fate)
 {
-    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + StoreFateText(EarlierStoreKept));
+    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + Fate);
 }
 
 bool TFiscalPrinterDataReader::WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut)

@@ -35,10 +35,12 @@ ORM_DECLARE_EXCEPTION(EMaxRetransmissionsCountExceeded, Exception);
 // where it stopped and what became of the store.
 ORM_DECLARE_EXCEPTION(EDeviceReadIncomplete, Exception);
 
-// The closing sentence of an incomplete read's message: the earlier store
-// kept as it was (a read that would have replaced it), or what was read kept
-// beside it (a read that adds).
-QString StoreFateText(bool EarlierStoreKept);
+// What a read that ended early left, the closing sentence of its message:
+// the earlier records or documents kept as they were ("Device.Info" is
+// written anew before the first request, so the sentence names what stayed),
+// or what was read kept beside the earlier data (a read that adds).
+enum class TStoreFate { EarlierRecordsKept, EarlierDocumentsKept, ReadPartKept };
+QString StoreFateText(TStoreFate Fate);
 
 // (minimum, maximum, position) of a long wait.
 using TCommandProgressEvent = std::function<void(int, int, int)>;
@@ -108,10 +110,11 @@ public:
     // The device ended a read with an error status (Where says where): it is
     // asked for the error of its last command, which is raised when it names
     // one, its words and number between Where and what became of the store
-    // (EarlierStoreKept: StoreFateText). Returns when the device names none.
-    void RaiseNamedDeviceError(const QString& Where, bool EarlierStoreKept);
+    // (Fate: StoreFateText). Returns when the device
+    // names none.
+    void RaiseNamedDeviceError(const QString& Where, const QString& Fate);
     // EDeviceReadIncomplete: Where and what became of the store.
-    [[noreturn]] static void RaiseIncompleteRead(const QString& Where, bool EarlierStoreKept);
+    [[noreturn]] static void RaiseIncompleteRead(const QString& Where, const QString& Fate);
     // Sends the payload and reads and checks its answer (ProcessResponse);
     // a bad frame, a bad checksum or no answer in time makes it drain and
     // clear the channel and send again, at most MaxAttempts times in all;

@@ -37,6 +37,10 @@ TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd.
 TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
 TUnitText rstrLogData{Unit, "  Dane: "};
 TUnitText rstrStreamBrokenOff{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b z %d b."};
+TUnitText rstrRangeRefusedByNumbers{
+    Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów od nr %d do nr %d."};
+TUnitText rstrRangeRefusedByDates{
+    Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów z dni od %s do %s."};
 TUnitText rstrUnknownRecordID{Unit,
                               "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
                               "o nieznanym identyfikatorze %d."};
@@ -226,8 +230,8 @@ void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
 {
     // The device says why when it knows: its error for the last command.
     const QString where = Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode);
-    RaiseNamedDeviceError(where, true);
-    RaiseIncompleteRead(where, true);
+    RaiseNamedDeviceError(where, StoreFateText(TStoreFate::EarlierRecordsKept));
+    RaiseIncompleteRead(where, StoreFateText(TStoreFate::EarlierRecordsKept));
 }
 
 void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
@@ -386,6 +390,22 @@ void TFiscalPrinterFMReader::ProcessRecordResponse(const QByteArray& Response)
     }
 }
 
+void TFiscalPrinterFMReader::CheckRangeRequest()
+{
+    // The configuration read stores nothing: the device's error is all there is to say.
+    if (!FM) {
+        CheckLastCommand(false);
+        return;
+    }
+    // A read of the store says where it stopped and that the earlier records stayed.
+    const QString where =
+        UseFromDate || UseToDate
+            ? Format(rstrRangeRefusedByDates, QString::fromLatin1(DateText(FromDate)),
+                     QString::fromLatin1(DateText(ToDate)))
+            : Format(rstrRangeRefusedByNumbers, FResumeNumber > 0 ? FResumeNumber : FromNumber, ToNumber);
+    RaiseNamedDeviceError(where, StoreFateText(TStoreFate::EarlierRecordsKept));
+}
+
 void TFiscalPrinterFMReader::Drain()
 {
     FCommunication->RemoveAllWaitingData();
@@ -428,10 +448,9 @@ bool TFiscalPrinterFMReader::ReadRecords(const std::function<void(const QByteArr
         for (;;) {
             if (!rangeOpen) {
                 PacketType = TPacketType::Range;
-                if (!SendCommand(BuildRequest().first()) || !CheckLastCommand(false)) {
+                if (!SendCommand(BuildRequest().first()))
                     break; // the next ID
-
-                }
+                CheckRangeRequest();
                 rangeOpen = true;
                 toSkip = byDates ? taken : 0;
                 PacketType = TPacketType::Data;
@@ -466,6 +485,18 @@ bool TFiscalPrinterFMReader::ReadRecords(const std::function<void(const QByteArr
 // ---- The reads ------------------------------------------------------------
 
 bool TFiscalPrinterFMReader::Execute()
+{
+    try {
+        return ReadIntoStore();
+    } catch (const EOperationCancelledByUser& e) {
+        // A stop, while the earlier records are copied for a read that adds
+        // or later, leaves what a failure leaves, the earlier records, and
+        // says so.
+        throw EOperationCancelledByUser(e.Message() + QLatin1Char(' ') + StoreFateText(TStoreFate::EarlierRecordsKept));
+    }
+}
+
+bool TFiscalPrinterFMReader::ReadIntoStore()
 {
     TFiscalPrinterDataReader::Execute();
     if (!FDeviceInfo)
@@ -524,7 +555,8 @@ bool TFiscalPrinterFMReader::Execute()
     if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
     if (stopped)
-        RaiseIncompleteRead(FStoppedAt, ClearPreviousData);
+        RaiseIncompleteRead(
+            FStoppedAt, StoreFateText(ClearPreviousData ? TStoreFate::EarlierRecordsKept : TStoreFate::ReadPartKept));
     return result;
 }
 

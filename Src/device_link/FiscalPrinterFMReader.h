@@ -101,6 +101,8 @@ private:
     // device's error, or EDeviceReadIncomplete when it names none.
     void ReadStreamPhase(TPacketType First, TPacketType Next);
     [[noreturn]] void RaiseStreamBrokenOff();
+    // The read of Execute.
+    bool ReadIntoStore();
     bool ReadStream();
     // Writes the bytes a portion brought into the image file at their offset
     // (the part within the file's size).
@@ -112,6 +114,9 @@ private:
     // which OnAnswer checks; a bad frame, checksum or late answer, or a
     // portion that does not inflate, returns false (to be asked again).
     bool TryExchange(const QByteArray& Request, const std::function<void(const QByteArray&)>& OnAnswer);
+    // After a range request: the device's error, if it did not carry it out;
+    // a read into the store names the range and what became of the store.
+    void CheckRangeRequest();
     void Drain();
 
     TFM* FM = nullptr;

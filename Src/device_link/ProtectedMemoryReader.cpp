@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QtEndian>
 #include <cmath>
 #include <limits>
@@ -41,6 +42,8 @@ TUnitText rstrCertificateRetransmissionsExceeded{
 TUnitText rstrDocumentsEndedEarly{Unit, "Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                         "dokumentu o JPKID %d (status %d), choć jako ostatni podało JPKID %d."};
 TUnitText rstrDailyReportBrokenOff{Unit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
+TUnitText rstrDailyReportsPassedOver{
+    Unit, "Urządzenie nie wydało danych raportów dobowych o numerach: %s (razem %d); zostały one pominięte."};
 
 namespace {
 
@@ -164,6 +167,38 @@ bool TProtectedMemoryReader::ReplacesEarlierData() const
     return BackupFileName.isEmpty() && Parameters && Parameters->ClearPreviousData;
 }
 
+QString TProtectedMemoryReader::StoreFate() const
+{
+    // "Device.Info" is written before the first request: what a read that
+    // would have replaced the earlier data keeps as it was is the
+    // protected-memory folder, its documents.
+    return StoreFateText(ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept);
+}
+
+QString TProtectedMemoryReader::PassedOverMessage() const
+{
+    if (FPassedOverReports.isEmpty())
+        return QString();
+    // Runs of successive numbers as "first-last"; a long list is cut short,
+    // the count tells the rest.
+    constexpr int MaxRunsListed = 20;
+    QStringList runs;
+    for (qsizetype i = 0; i < FPassedOverReports.size();) {
+        qsizetype j = i;
+        while (j + 1 < FPassedOverReports.size() && FPassedOverReports[j + 1] == FPassedOverReports[j] + 1)
+            ++j;
+        if (runs.size() == MaxRunsListed) {
+            runs.append(QStringLiteral("..."));
+            break;
+        }
+        runs.append(j == i ? QString::number(FPassedOverReports[i])
+                           : QString::number(FPassedOverReports[i]) + QLatin1Char('-') +
+                                 QString::number(FPassedOverReports[j]));
+        i = j + 1;
+    }
+    return Format(rstrDailyReportsPassedOver, runs.join(QStringLiteral(", ")), int64_t(FPassedOverReports.size()));
+}
+
 bool TProtectedMemoryReader::GetSkipDuplicates() const
 {
     return !(Parameters && Parameters->ClearPreviousData);
@@ -267,16 +302,15 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     if (!EndOfFile)
         return;
     if (status != 0 && status != 1) {
-        // The device gave up: it says why when it knows. A report it broke
-        // off is never parsed as if it were whole.
-        if (DailyReportBuffer.isEmpty()) {
-            CheckLastCommand(false);
-        } else {
-            const QString where =
-                Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status);
-            RaiseNamedDeviceError(where, ReplacesEarlierData());
-            RaiseIncompleteRead(where, ReplacesEarlierData());
-        }
+        // The device gave up: it says why when it knows, at the first answer
+        // for a report as at a later one. A report it broke off is never
+        // parsed as if it were whole; one it gave nothing of, without an
+        // error, is the end of its reports.
+        const QString where =
+            Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status);
+        RaiseNamedDeviceError(where, StoreFate());
+        if (!DailyReportBuffer.isEmpty())
+            RaiseIncompleteRead(where, StoreFate());
     }
     if (!DailyReportBuffer.isEmpty()) {
         ParseDataInStreamMode();
@@ -285,7 +319,9 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
         NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
                      LastDailyReportNumber > Parameters->ToDailyReportNumber;
     } else if (status == 1 && !NoMoreData && ++FEmptyReportAnswers >= MaxEmptyDailyReportAnswers) {
-        // A report the device does not hold: the next one.
+        // A report the device does not hold: the next one; the end of the
+        // read tells which were passed over.
+        FPassedOverReports.append(LastDailyReportNumber);
         ++LastDailyReportNumber;
         FEmptyReportAnswers = 0;
         NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
@@ -385,7 +421,7 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         LastJPKId <= FDeviceInfo->OstatniJPKID() &&
         !(Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId)) {
         const QString where = Format(rstrDocumentsEndedEarly, LastJPKId, status, FDeviceInfo->OstatniJPKID());
-        RaiseNamedDeviceError(where, ReplacesEarlierData());
+        RaiseNamedDeviceError(where, StoreFate());
         FDocumentsEndedEarly = where;
     }
     int32_t effective = status;
@@ -885,11 +921,16 @@ bool TProtectedMemoryReader::Execute()
         RequestType = TRequestType::rtUnknown;
         ResetJPKCount();
         FDocumentsEndedEarly.clear();
+        FPassedOverReports.clear();
         ReadDocuments();
         // An incomplete read that would replace the earlier data keeps them:
         // its certificates are not needed either.
         if (FDocumentsEndedEarly.isEmpty() || !clear)
             ReadCertificates();
+    } catch (const EOperationCancelledByUser& e) {
+        // A stop by the user leaves what a failure leaves, and says so as a
+        // failed read does.
+        failure = std::make_exception_ptr(EOperationCancelledByUser(e.Message() + QLatin1Char(' ') + StoreFate()));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -908,10 +949,12 @@ bool TProtectedMemoryReader::Execute()
             failure = std::current_exception();
     }
     ReleaseStore();
+    if (!FPassedOverReports.isEmpty())
+        WriteLog(PassedOverMessage(), TLoggerFlag::lfDateAndTime);
     if (failure)
         std::rethrow_exception(failure);
     if (!FDocumentsEndedEarly.isEmpty())
-        RaiseIncompleteRead(FDocumentsEndedEarly, clear);
+        RaiseIncompleteRead(FDocumentsEndedEarly, StoreFate());
     if (replacement)
         replacement->Commit();
     return true;

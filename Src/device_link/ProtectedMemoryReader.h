@@ -24,9 +24,12 @@
 // A read that ends before the data the device reported raises
 // EDeviceReadIncomplete after the closing steps: a document-mode read that
 // the device ends ("no document") before its last JPK id, or a stream-mode
-// report the device broke off. The device is asked why: when it names its
-// error, that error is raised instead, at once, after where the read stopped.
-// What such a read leaves is what a failed read leaves.
+// report the device broke off. The device is asked why at every error status
+// that ends a daily report, at its first answer as at a later one, and at
+// such an end of a document before its last JPK id: when it names its error,
+// that error is raised instead, at once, after where the read stopped. What
+// such a read leaves is what a failed read leaves, and its message ends with
+// it (StoreFate); a read the user stops ends its message the same way.
 //
 // In document mode a portion that fails its frame, checksum or Adler-32 check
 // restarts its part from the first portion (the device cannot repeat a single
@@ -42,6 +45,7 @@
 #include "protected_memory/PMParser.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -85,6 +89,11 @@ public:
     ~TProtectedMemoryReader() override;
 
     bool Execute() override;
+    // Stream mode: the daily reports the device gave no data for, below its
+    // count, that the read passed over, in order; and the message that tells
+    // them (empty when there were none), written to the log as well.
+    const QList<int32_t>& PassedOverReports() const { return FPassedOverReports; }
+    QString PassedOverMessage() const;
     TPackets BuildRequest() override;
     void ProcessResponse(const QByteArray& Response) override;
 
@@ -138,6 +147,9 @@ protected:
     bool GetSkipDuplicates() const;
     // Whether a complete read puts its data in the place of the earlier ones.
     bool ReplacesEarlierData() const;
+    // What a read that ends early leaves, the closing sentence of its message:
+    // the earlier documents as they were, or what was read kept beside them.
+    QString StoreFate() const;
     // Waits for every pending task; the first task failure is raised after
     // all of them ended.
     void WaitForAllTasks();
@@ -189,6 +201,7 @@ private:
     int32_t FLastAnswerStatus = -1;
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
+    QList<int32_t> FPassedOverReports;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

@@ -201,6 +201,28 @@ TEST_F(DeviceReadCommandsTest, BackupNameProposedFromAUsableUniqueNumberOnly)
     }
 }
 
+TEST_F(DeviceReadCommandsTest, DailyReportsPassedOverAreToldAfterTheRead)
+{
+    // The reader's message, as a warning once the viewer or the backup's
+    // message is shown; a read that passed nothing over warns of nothing.
+    const QString told = QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2, 5-6 "
+                                           "(razem 3); zostały one pominięte.");
+    for (const bool backup : {false, true})
+        for (const QString& passedOver : {told, QString()}) {
+            SCOPED_TRACE(testing::Message() << backup << " " << passedOver.isEmpty());
+            Services.Dialogs->Calls.clear();
+            Services.Dialogs->FileAnswers = {"/tmp/chosen.sdf"};
+            Services.Dialogs->ConfirmAnswers = {true}; // the viewer of an earlier round is closed
+            Host.Opened.clear();
+            Readers.PMPassedOver = passedOver;
+            TDeviceReadCommands commands = Commands();
+            commands.ReadProtectedMemory(backup);
+            EXPECT_EQ(Services.Dialogs->Texts("Warning"), passedOver.isEmpty() ? QStringList() : QStringList{told});
+            EXPECT_EQ(Host.Opened.size(), backup ? 0 : 1);
+            EXPECT_EQ(Services.Dialogs->Texts("Info").size(), backup ? 1 : 0);
+        }
+}
+
 TEST_F(DeviceReadCommandsTest, NoDocumentsWarnsAndOpensNoViewer)
 {
     Host.AddViewer(TViewerKind::ProtectedMemory, Number);

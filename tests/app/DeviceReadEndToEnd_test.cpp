@@ -279,6 +279,25 @@ TEST_P(DeviceReadEndToEnd, InteractiveProtectedMemoryReadOpensAViewerOnTheDevice
     EXPECT_EQ(Viewers->Opened.size(), 1);
 }
 
+TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDailyReportsPassedOver)
+{
+    // The device gives no data for daily report 2, below its count: the
+    // viewer opens on the rest and a warning names the report.
+    QList<TDoc> docs = PM.Documents();
+    for (TDoc& d : docs)
+        if (d.DailyReport >= 2)
+            d.DailyReport += 1;
+    Serve(docs);
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK", [](QWidget& d) { ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0); });
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    EXPECT_EQ(StoredPM(), AsStored(docs));
+    EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"),
+              QStringList{QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem 1); "
+                                            "zostały one pominięte.")});
+}
+
 TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 {
     // A full read: exit 0, the stored folder holds the device's documents,
@@ -403,9 +422,15 @@ TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
         Device->SetFaults({});
         EXPECT_GE(stoppedAfter, 0) << "the device never fell silent";
         EXPECT_LT(stoppedAfter, 1000);
+        // A read that adds keeps what it read, one that would have replaced
+        // the earlier documents or records keeps them, and each says so.
+        const char* fate = !c.Clear      ? " Dane odczytane do tego miejsca zostały zapisane."
+                           : c.Mode >= 0 ? " Dokumenty zapisane wcześniej pozostały bez zmian."
+                                         : " Rekordy zapisane wcześniej pozostały bez zmian.";
         EXPECT_EQ(
             Form->Model().StatusText(),
-            QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika."));
+            QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika.") +
+                QString::fromUtf8(fate));
         EXPECT_EQ(Services.Dialogs->Texts("Confirm"),
                   QStringList{QString::fromUtf8("Czy rzeczywiście przerwać realizowaną operację?")});
         EXPECT_EQ(ProgressInfoForm(), nullptr);

@@ -11,6 +11,7 @@
 #include "device_model/FMChipImage.h"
 #include "device_model/FiscalMemoryFilterParameters.h"
 #include "support/FMRecordBuilder.h"
+#include "support/EnglishScope.h"
 #include "support/FMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
@@ -240,13 +241,48 @@ protected:
 
 TEST_F(FMReaderFailure, DeviceErrorAtTheRangeRequest)
 {
-    TTestDeviceFaults faults;
-    faults.FailPrefix = "11$o";
-    faults.FailCode = 7;
-    Link.Device->SetFaults(faults);
-    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
-    EXPECT_ANY_THROW(reader.Execute());
-    ExpectUnchanged();
+    // The device refuses the range: its error, after where the read stopped,
+    // and that the earlier records stayed, whether the read would have
+    // replaced them or added to them.
+    const QString error = QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd daty (7)\". ") +
+                          QString::fromUtf8("Rekordy zapisane wcześniej pozostały bez zmian.");
+    const struct {
+        const char* name;
+        QByteArray prefix;
+        std::function<std::unique_ptr<TFiscalPrinterFMReader>()> make;
+        QString message;
+    } cases[] = {
+        {"numbers", "11$o",
+         [&] { return std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(3), int32_t(40)); },
+         QString::fromUtf8("Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów od nr 3 do "
+                           "nr 40. ") +
+             error},
+        {"dates", "10$o",
+         [&] { return std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, 45292.0, 45322.0); },
+         QString::fromUtf8("Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów z dni od "
+                           "2024-01-01 do 2024-01-31. ") +
+             error},
+    };
+    for (const auto& c : cases)
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << clear);
+            TTestDeviceFaults faults;
+            faults.FailPrefix = c.prefix;
+            faults.FailCode = 7;
+            Link.Device->SetFaults(faults);
+            const qsizetype before = Link.Device->Requests().size();
+            const std::unique_ptr<TFiscalPrinterFMReader> reader = c.make();
+            reader->ClearPreviousData = clear;
+            try {
+                reader->Execute();
+                ADD_FAILURE() << "no failure";
+            } catch (const Exception& e) {
+                EXPECT_EQ(QString::fromLatin1(e.ClassName()), QStringLiteral("EFiscalPrinterError"));
+                EXPECT_EQ(e.Message(), c.message);
+            }
+            EXPECT_FALSE(Link.Device->Requests().mid(before).contains("12;1$o"));
+            ExpectUnchanged();
+        }
 }
 
 TEST_F(FMReaderFailure, StatusNineNamesTheDevicesErrorAndSavesNothing)
@@ -255,7 +291,9 @@ TEST_F(FMReaderFailure, StatusNineNamesTheDevicesErrorAndSavesNothing)
     // when it names none.
     const QString where = QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 1024 b z ") +
                           QString::number(FM.ImageBytes().size()) + QString::fromUtf8(" b. ");
-    const QString fate = QString::fromUtf8("Dane zapisane wcześniej pozostały bez zmian.");
+    // "Device.Info" is written anew before the read: what stays as it was is
+    // the records.
+    const QString fate = QString::fromUtf8("Rekordy zapisane wcześniej pozostały bez zmian.");
     const struct {
         int32_t code;
         QString message;
@@ -304,7 +342,7 @@ TEST_F(FMReaderFailure, ARecordOfNoKnownKindEndsTheReadAndIsTold)
                       QString::fromUtf8("Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %1 "
                                         "o nieznanym identyfikatorze 999. ")
                               .arg(unknownNumber) +
-                          QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+                          QString::fromUtf8(clear ? "Rekordy zapisane wcześniej pozostały bez zmian."
                                                   : "Dane odczytane do tego miejsca zostały zapisane."));
         }
         if (clear) {
@@ -338,12 +376,48 @@ TEST_F(FMReaderFailure, HangUpAtRandomPoints)
 
 TEST_F(FMReaderFailure, CancelAtTheProgressWindow)
 {
-    Services.Progress->CancelRequests = {false, false, true};
-    Services.Dialogs->ConfirmAnswers = {true};
-    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
-    EXPECT_THROW(reader.Execute(), EOperationCancelledByUser);
+    // A stop leaves the earlier records, as a failure does, and says so.
+    for (const bool stream : {false, true})
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(testing::Message() << stream << " " << clear);
+            Services.Progress->CancelRequests = {false, false, true};
+            Services.Dialogs->ConfirmAnswers = {true};
+            std::unique_ptr<TFiscalPrinterFMReader> reader =
+                stream
+                    ? std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info)
+                    : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1), Info.LiczbaRekordow());
+            reader->ClearPreviousData = clear;
+            try {
+                reader->Execute();
+                ADD_FAILURE() << "no failure";
+            } catch (const EOperationCancelledByUser& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8("Operacja została przerwana przez użytkownika. Rekordy "
+                                                         "zapisane wcześniej pozostały bez zmian."));
+            }
+            ExpectUnchanged();
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+        }
+}
+
+TEST_F(FMReaderFailure, WhatBecameOfTheRecordsIsToldInEnglish)
+{
+    TEnglishScope english(P("user"));
+    TTestDeviceFaults faults;
+    faults.FailPrefix = "11$o";
+    faults.FailCode = 7;
+    Link.Device->SetFaults(faults);
+    TFiscalPrinterFMReader reader(&Link.Channel, &Info, int32_t(1), int32_t(40));
+    try {
+        reader.Execute();
+        ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message().left(e.Message().indexOf(QStringLiteral(" The device reported"))),
+                  QStringLiteral("The fiscal data read stopped: the device refused the request for records no. 1 to "
+                                 "no. 40."));
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(". The records stored before were left unchanged.")))
+            << e.Message().toStdString();
+    }
     ExpectUnchanged();
-    EXPECT_EQ(ProgressInfoForm(), nullptr);
 }
 
 TEST_F(FMReader, UnusableUniqueNumbersTouchNothing)

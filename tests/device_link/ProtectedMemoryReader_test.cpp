@@ -5,12 +5,14 @@
 // whole documents only, and a read that replaces the earlier data replaces
 // them only when it is complete.
 #include "common/Conversions.h"
+#include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
+#include "support/EnglishScope.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
@@ -132,6 +134,66 @@ TEST_F(PMReader, ReportsTheDeviceDoesNotHoldAreAskedForAFewTimesOnly)
     ASSERT_TRUE(Read(p));
     EXPECT_EQ(Stored(), Expected(docs));
     EXPECT_EQ(Link.Device->Requests().count("0@PMF1/"), TProtectedMemoryReader::MaxEmptyDailyReportAnswers);
+}
+
+TEST_F(PMReader, ReportsPassedOverAreTold)
+{
+    // The device holds reports 1, 3, 4, 7, 8 and 9: reports 2, 5 and 6,
+    // below its count, give no data and are passed over; the read tells
+    // which, in its message and in the log.
+    const QMap<int32_t, int32_t> held{{1, 1}, {2, 3}, {3, 4}, {4, 7}, {5, 8}, {6, 9}};
+    const QList<TDoc> all = PM.Documents();
+    QList<TDoc> docs = all;
+    for (TDoc& d : docs)
+        d.DailyReport = held.value(d.DailyReport);
+    Serve(docs);
+    const QString logName = Tmp.path() + "/read.log";
+    const std::shared_ptr<TLogger> kept = AppServices::SetLogger(std::make_shared<TLogger>(logName));
+    auto p = Params(true);
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    const bool ok = reader.Execute();
+    AppServices::SetLogger(kept);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Stored(), Expected(docs));
+    EXPECT_EQ(reader.PassedOverReports(), QList<int32_t>({2, 5, 6}));
+    const QString message = QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2, 5-6 "
+                                              "(razem 3); zostały one pominięte.");
+    EXPECT_EQ(reader.PassedOverMessage(), message);
+    EXPECT_TRUE(TempFolder::ReadFile(logName).contains("2, 5-6 (razem 3)"));
+    {
+        TEnglishScope english(P("user"));
+        EXPECT_EQ(reader.PassedOverMessage(),
+                  "The device gave no data for the daily reports numbered 2, 5-6 (3 in all); they were passed over.");
+    }
+
+    // A read that passes nothing over tells nothing.
+    Serve(all);
+    TProtectedMemoryReader whole(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(whole.Execute());
+    EXPECT_TRUE(whole.PassedOverReports().isEmpty());
+    EXPECT_TRUE(whole.PassedOverMessage().isEmpty());
+}
+
+TEST_F(PMReader, ALongListOfReportsPassedOverIsCutShort)
+{
+    // Every other report of 1 to 60 is missing: 30 single numbers, of which
+    // the message lists 20.
+    QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(60, Unique, 2);
+    for (TDoc& d : docs)
+        d.DailyReport *= 2; // reports 2, 4, ..., 60
+    Serve(docs);
+    auto p = Params(true);
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(Stored(), Expected(docs));
+    QStringList listed;
+    for (int32_t n = 1; n <= 39; n += 2)
+        listed << QString::number(n);
+    EXPECT_EQ(reader.PassedOverReports().size(), 30);
+    EXPECT_EQ(reader.PassedOverMessage(),
+              QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: %1, ... (razem 30); "
+                                "zostały one pominięte.")
+                  .arg(listed.join(", ")));
 }
 
 TEST_F(PMReader, DocumentModeRequestsAndContents)
@@ -402,9 +464,14 @@ TEST_P(PMReaderFailure, CancelAtRandomPoints)
             Services.Progress->CancelRequests = std::deque<bool>(size_t(polls), false);
             Services.Progress->CancelRequests.push_back(true);
             Services.Dialogs->ConfirmAnswers = {true};
-            auto p = Params(stream);
-            p.ClearPreviousData = clear;
-            EXPECT_THROW(Read(p), EOperationCancelledByUser);
+            // A stop says what it left, as a failed read does: the earlier
+            // documents, or what it read kept beside them.
+            EXPECT_EQ(ReadFailure(stream, clear),
+                      QStringList({"EOperationCancelledByUser",
+                                   QString::fromUtf8(clear ? "Operacja została przerwana przez użytkownika. Dokumenty "
+                                                             "zapisane wcześniej pozostały bez zmian."
+                                                           : "Operacja została przerwana przez użytkownika. Dane "
+                                                             "odczytane do tego miejsca zostały zapisane.")}));
             EXPECT_EQ(ProgressInfoForm(), nullptr);
             ExpectSound(clear);
         }
@@ -457,7 +524,9 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
     // for 60, naming its error for "#n" or none.
     const QString where = QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                             "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ");
-    const QString fate = QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+    // "Device.Info" is written anew before the read: what stays as it was
+    // when the read would have replaced the earlier data is the documents.
+    const QString fate = QString::fromUtf8(clear ? "Dokumenty zapisane wcześniej pozostały bez zmian."
                                                  : "Dane odczytane do tego miejsca zostały zapisane.");
     const struct {
         TTypUrzadzenia type;
@@ -491,6 +560,7 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
         EXPECT_EQ(asked.contains("#n"), c.code != 0);     // asked for its error only when it has one
         if (clear) {
             ExpectSound(true);
+            EXPECT_TRUE(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/Device.Info").contains("OstatniJPKID=200"));
         } else {
             EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.JPKId < 60; }));
             // The certificates are read after an end the device does not explain.
@@ -502,33 +572,73 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
 TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
 {
     const bool clear = GetParam();
-    // The second portion of daily report 2 is answered with status 9; the
-    // device gives its error number for "#n", or none.
-    const QString where = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
-                              .arg(PM.StreamPortionSize);
-    const QString fate = QString::fromUtf8(clear ? "Dane zapisane wcześniej pozostały bez zmian."
+    // Daily report 2 is answered with status 9 at its second portion, or
+    // report 4 at its first; the device gives its error number for "#n", or
+    // none. Each message says where the read stopped, the device's words and
+    // what became of the store.
+    const QString second = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
+                               .arg(PM.StreamPortionSize);
+    const QString first = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 4 po 0 b (status 9). ");
+    const QString fate = QString::fromUtf8(clear ? "Dokumenty zapisane wcześniej pozostały bez zmian."
                                                  : "Dane odczytane do tego miejsca zostały zapisane.");
     const struct {
+        int32_t report;
+        int portion;
         int32_t code;
+        const char* exception; // none: the read ends well
         QString message;
     } cases[] = {
-        {23, where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
-        {0, where + fate},
+        {2, 2, 23, "EFiscalPrinterError",
+         second + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
+        {2, 2, 0, "EDeviceReadIncomplete", second + fate},
+        {4, 1, 1502, "EFiscalPrinterError",
+         first +
+             QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) lub "
+                               "bazy danych (w kasach wirtualnych) (1502)\". ") +
+             fate},
+        // Nothing of a report and no error of the device: its reports end.
+        {4, 1, 0, nullptr, {}},
     };
     ASSERT_GT(PM.DailyReportData(2).size(), PM.StreamPortionSize);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        const int32_t code = c.code;
-        Link.Device->AddHandler("1@PMF2/", [code](const QByteArray&) {
-            return TTestDevice::TAnswer{true, "@PMR9/0//\r", code, false};
-        });
+        SCOPED_TRACE(testing::Message() << c.report << " " << c.portion << " " << c.code);
+        PM.DailyReportErrors = {{c.report, {c.portion, c.code}}};
+        const int before = int(Link.Device->Requests().size());
         EXPECT_EQ(ReadFailure(true, clear),
-                  QStringList({c.code ? "EFiscalPrinterError" : "EDeviceReadIncomplete", c.message}));
-        ExpectSound(clear);
-        if (!clear) {
-            EXPECT_EQ(Stored(), EarlierDocs); // report 2 broken off: none of its documents
+                  c.exception ? QStringList({QString::fromLatin1(c.exception), c.message}) : QStringList());
+        const QList<QByteArray> asked = Link.Device->Requests().mid(before);
+        EXPECT_EQ(asked.contains("#n"), c.code != 0); // asked for its error only when it has one
+        EXPECT_FALSE(asked.contains("0@PMF" + QByteArray::number(c.report + 1) + "/"));
+        if (clear && c.exception) {
+            ExpectSound(true);
+        } else {
+            // The reports before the one broken off, none of its documents.
+            const int32_t report = c.report;
+            EXPECT_EQ(Stored(), Expected(PM.Documents(), [report](const TDoc& d) { return d.DailyReport < report; }));
         }
     }
+}
+
+TEST_P(PMReaderFailure, WhatBecameOfTheStoreIsToldInEnglish)
+{
+    const bool clear = GetParam();
+    const QString fate = clear ? QStringLiteral("The documents stored before were left unchanged.")
+                               : QStringLiteral("The data read up to this point were stored.");
+    TEnglishScope english(P("user"));
+    // The device's error at its first answer for daily report 4.
+    PM.DailyReportErrors = {{4, {1, 1502}}};
+    EXPECT_EQ(ReadFailure(true, clear),
+              QStringList({"EFiscalPrinterError",
+                           "The device broke off sending daily report 4 after 0 B (status 9). The device reported an "
+                           "error: \"Protected memory verification error (online tills) or database verification "
+                           "error (virtual tills) (1502)\". " +
+                               fate}));
+    // The user's stop.
+    PM.DailyReportErrors.clear();
+    Services.Progress->CancelRequests = {false, false, true};
+    Services.Dialogs->ConfirmAnswers = {true};
+    EXPECT_EQ(ReadFailure(true, clear),
+              QStringList({"EOperationCancelledByUser", "The operation was interrupted by the user. " + fate}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClearingOrKeeping, PMReaderFailure, ::testing::Values(true, false),

@@ -137,6 +137,7 @@ public:
     TRodzajProtokolu Probe = TRodzajProtokolu::ProtokolVLT;
     bool FMResult = true, ConfigResult = true, PMResult = true;
     int32_t PMCount = 3;
+    QString PMPassedOver;
     std::function<void()> DuringRead; // runs inside each data read (to throw)
     QStringList Calls;
     QStringList InfoConfigStrings;
@@ -188,7 +189,7 @@ public:
         return true;
     }
     bool ReadProtectedMemory(IDeviceChannel&, TDeviceInfo&, TProtectedMemoryReaderParameters& p, const QString& Backup,
-                             bool, int32_t& Count) override
+                             bool, int32_t& Count, QString& PassedOver) override
     {
         Calls << "pm";
         LastPM = p;
@@ -196,6 +197,7 @@ public:
         if (DuringRead)
             DuringRead();
         Count = PMCount;
+        PassedOver = PMPassedOver;
         return PMResult;
     }
 };

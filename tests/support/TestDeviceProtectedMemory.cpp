@@ -153,7 +153,13 @@ TTestDevice::TAnswer TTestDeviceProtectedMemory::Stream(const QByteArray& Payloa
     if (p == '0' || n != FReport) {
         FReport = n;
         FOffset = 0;
+        FReportPortion = 0;
     }
+    if (p != '3')
+        ++FReportPortion;
+    if (const auto failing = DailyReportErrors.find(n);
+        failing != DailyReportErrors.end() && failing->second.Portion == FReportPortion)
+        return TTestDevice::TAnswer{true, "@PMR9/0//\r", failing->second.Code, false};
     int64_t at = FOffset;
     if (p == '3')
         at = FLastOffset; // the last portion again

@@ -7,6 +7,8 @@
 //                  answers "@PMR" status "/" total "/" date "/" data CR with
 //                  the raw stream-mode records of the report (which hold CR LF
 //                  terminators); a report not held: status 1 without data;
+//                  a report of DailyReportErrors: status 9 without data at
+//                  its given portion and the device's error for "#n";
 //   document mode: s "@PMI" j "/" i "/" k "/" m "/" (k 0 JSON, 1 printout,
 //                  2 metadata; s "0" first portion, "1" next); answers "@PMD"
 //                  status "/" type "/" total "/" offset "/" id CR idz CR data CR,
@@ -78,6 +80,14 @@ public:
     // answered with status 9, the error number for "#n" given here (0: the
     // device names none).
     std::map<int64_t, int32_t> DocumentErrors;
+    // Daily reports the device breaks off (by number): the answer for their
+    // Portion-th portion (1: the first, "0" p) has status 9 and no data, the
+    // error number for "#n" given as Code (0: the device names none).
+    struct TStreamError {
+        int Portion = 1;
+        int32_t Code = 0;
+    };
+    std::map<int32_t, TStreamError> DailyReportErrors;
     // Answers for daily reports it holds no data for: status 1 and no data.
 
     int DocumentPortionsSent() const;
@@ -97,6 +107,7 @@ private:
     int32_t FReport = -1;
     int64_t FOffset = 0;
     int64_t FLastOffset = 0;
+    int FReportPortion = 0; // of the report being sent, 1: its first
     // Document cursor.
     int64_t FPartDocument = -1;
     int FPartKind = -1;
