@@ -90,6 +90,7 @@ struct TSchemaDetails {
     TSchemaSpan Properties;        // sorted by name
     TSchemaSpan PatternProperties; // pattern, schema
     TSchemaSpan Dependencies;
+    TSchemaSpan Asked; // names: every one "required" and "dependencies" ask about, sorted, each once
 };
 
 // One subschema; other subschemas are named by their index in the schema.
