@@ -252,7 +252,7 @@ int main(int argc, char** argv)
         {"minProperties", R"({"minProperties":2})"},
         {"maxProperties", R"({"maxProperties":1})"},
         {"required", R"({"required":["x"]})"},
-        {"dependencies", R"({"dependencies":{"":["x"]}})"},
+        {"dependencies", R"({"dependencies":{"":["x"],"a":["x"]}})"},
     };
     static std::deque<std::string> names;
     for (const char* piece : {"\"\":0", "\"a\":0"})

@@ -61,7 +61,7 @@ int TUrlTable::Resolve(int Base, const QUrl& Ref)
     // "urn:", "//host" or nothing.
     const QString origin =
         Ref.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
-    const QString authority = origin.mid(scheme.isEmpty() ? 0 : scheme.size() + 1);
+    QString authority = origin.mid(scheme.isEmpty() ? 0 : scheme.size() + 1);
     const std::string path = Ref.path(QUrl::FullyEncoded).toStdString();
     const int query = Ref.hasQuery() ? Text(Ref.query(QUrl::FullyEncoded)) : NoText;
     const int pathRoot = path.empty() ? Rootless : path[0] == '/' ? Absolute : Rootless;
@@ -72,7 +72,10 @@ int TUrlTable::Resolve(int Base, const QUrl& Ref)
     };
     TAddress a{};
     const int schemeText = scheme.isEmpty() ? NoText : Text(scheme);
-    if (schemeText != NoText && schemeText != base[0]) {
+    if (schemeText != NoText) {
+        // "file:/a" is "file:///a", as QUrl writes it.
+        if (authority.isEmpty() && pathRoot == Absolute && scheme == QLatin1String("file"))
+            authority = QStringLiteral("//");
         a = {schemeText, Text(authority), own(pathRoot), query};
     } else if (!authority.isEmpty()) {
         a = {base[0], Text(authority), own(pathRoot), query};

@@ -8,9 +8,8 @@
 // segments, each segment kept once below the one before it, so that every
 // path below a long one shares it. Equal addresses have the same index.
 //
-// References are resolved as QUrl resolves them (a reference with the
-// base's own scheme is relative, dot segments removed), taking the parts a
-// QUrl has parsed, percent-encoded in full.
+// References are resolved as QUrl resolves them (RFC 3986, dot segments
+// removed), taking the parts a QUrl has parsed, percent-encoded in full.
 
 #include <QUrl>
 
