@@ -26,7 +26,8 @@ std::string Fragment(const QUrl& u)
     return u.fragment(QUrl::FullyEncoded).toStdString();
 }
 
-// The JSON pointer of a place, for messages: "/definitions/a".
+// How much of a JSON pointer a message shows ("/definitions/a"; each token
+// is cut to 60 bytes as well).
 constexpr size_t PointerShown = 200;
 
 // A place in one of the files, for messages: "#/definitions/a".
