@@ -3,4 +3,7 @@ set_tests_properties(
   Pendrix.AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory
   Pendrix.MemoryStaysWithinFiveTimesTheDocument
   Pendrix.ASchemaTakesTimeAndMemoryInProportionToItsSize
+  Pendrix.ALongBaseIdIsKeptOnce
+  Pendrix.ObjectsOfManyMembersStayWithinFiveTimesTheDocument
+  Pendrix.AWindows1250LineTooLargeInUtf8IsRefusedBeforeItGrows
   PROPERTIES RUN_SERIAL TRUE)

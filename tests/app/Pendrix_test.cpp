@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -216,6 +217,30 @@ const char* EdgeSchema = R"({
   }
 })";
 
+// Keywords that count or name an object's members; a key an object holds
+// twice counts once (python keeps the last).
+const char* ObjectSchema = R"({
+  "properties": {
+    "two": {"minProperties": 2},
+    "atMostTwo": {"maxProperties": 2},
+    "needs": {"required": ["a", "b"]},
+    "deps": {"dependencies": {"a": ["b", "c"], "b": {"required": ["d"]}}},
+    "forty": {"minProperties": 40, "maxProperties": 40}
+  }
+})";
+
+// An object of Count different keys, each twice.
+const char* KeysTwice(const char* Member, int Count)
+{
+    static std::deque<std::string> texts;
+    std::string members;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < Count; ++i)
+            members += (members.empty() ? "" : ",") + ("\"k" + std::to_string(i) + "\":" + std::to_string(round));
+    texts.push_back("{\"" + std::string(Member) + "\":{" + members + "}}");
+    return texts.back().c_str();
+}
+
 // A field of a JPK with a class pattern over tens of thousands of characters.
 const char* LongField = R"({"properties":{"opis":{"type":"string","pattern":"^[A-Za-z ]*$"}}})";
 const char* LongJPK(const char* Tail)
@@ -307,6 +332,19 @@ std::vector<TCase> Cases()
         {"ideographic_space_is_no_non_space", EdgeSchema, R"({"nospace":"a\u3000b"})"},
         {"u_escape_in_pattern", EdgeSchema, R"({"e":"\u00e9"})"},
         {"u_escape_in_pattern_other_letter", EdgeSchema, R"({"e":"e"})"},
+        {"same_key_twice_is_one_property", ObjectSchema, R"({"two":{"a":1,"a":2}})"},
+        {"two_keys_are_two_properties", ObjectSchema, R"({"two":{"a":1,"b":2}})"},
+        {"three_members_of_two_keys_within_maximum", ObjectSchema, R"({"atMostTwo":{"a":1,"b":1,"a":2}})"},
+        {"three_keys_above_maximum", ObjectSchema, R"({"atMostTwo":{"a":1,"b":1,"c":2}})"},
+        {"required_names_present", ObjectSchema, R"({"needs":{"b":1,"x":0,"a":1}})"},
+        {"required_name_missing_beside_a_repeated_one", ObjectSchema, R"({"needs":{"a":1,"a":2}})"},
+        {"dependencies_met", ObjectSchema, R"({"deps":{"d":1,"c":1,"b":1,"a":1}})"},
+        {"dependency_name_missing", ObjectSchema, R"({"deps":{"a":1,"c":1}})"},
+        {"dependency_schema_not_met", ObjectSchema, R"({"deps":{"b":1}})"},
+        {"no_dependency_present", ObjectSchema, R"({"deps":{"x":1}})"},
+        {"forty_keys_each_twice", ObjectSchema, KeysTwice("forty", 40)},
+        {"thirty_nine_keys_each_twice", ObjectSchema, KeysTwice("forty", 39)},
+        {"forty_one_keys_each_twice", ObjectSchema, KeysTwice("forty", 41)},
     };
 }
 
@@ -820,4 +858,161 @@ TEST(Pendrix, ASchemaTakesTimeAndMemoryInProportionToItsSize)
     EXPECT_EQ(r.Code, 0) << r.Error.toStdString(); // within the time limit
     // Some 15 bytes per byte of schema (the checked build adds its own).
     EXPECT_LT(r.Memory, 40 * large.size()) << r.Memory;
+}
+
+// A long base id is kept once, whatever refers to it: a schema of 1 MiB id
+// and 1 000 ids below it (each a name or a file beside the id), one of a 4 MiB
+// id, and one of 400 000 references under a 1 MiB id are read in time and
+// memory in proportion to their size (once 3 GB, all memory, or the whole
+// time limit).
+TEST(Pendrix, ALongBaseIdIsKeptOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The root id, a list of items and a definition for each sub-id.
+    auto schemaOf = [](int IdMiB, int Count, const std::function<QByteArray(int)>& SubId,
+                       const std::function<QByteArray(int)>& Ref) {
+        QByteArray items, definitions;
+        for (int i = 0; i < Count; ++i) {
+            items += (i ? ",{\"$ref\":\"" : "{\"$ref\":\"") + Ref(i) + "\"}";
+            if (!SubId(i).isEmpty())
+                definitions += (definitions.isEmpty() ? "\"d" : ",\"d") + QByteArray::number(i) + "\":{\"id\":\"" +
+                               SubId(i) + "\",\"type\":\"integer\"}";
+        }
+        return "{\"id\":\"http://quorvel.test/" + QByteArray(IdMiB << 20, 'i') +
+               "/root.json\",\"type\":\"array\",\"items\":[" + items + "],\"definitions\":{" +
+               (definitions.isEmpty() ? QByteArray("\"a\":{\"type\":\"integer\"}") : definitions) + "}}";
+    };
+    auto name = [](int i) { return "#s" + QByteArray::number(i); };
+    auto file = [](int i) { return "s" + QByteArray::number(i) + ".json"; };
+    auto none = [](int) { return QByteArray(); };
+    auto definition = [](int) { return QByteArray("#/definitions/a"); };
+    const TRun baseline = RunOn(dir, "{}", "[]", true);
+    ASSERT_EQ(baseline.Code, 0);
+    struct TCase {
+        const char* Name;
+        QByteArray Schema;
+        int Items;
+    };
+    const TCase cases[] = {
+        {"1_MiB_id_1000_names_below", schemaOf(1, 1000, name, name), 1000},
+        {"1_MiB_id_1000_files_beside", schemaOf(1, 1000, file, file), 1000},
+        {"4_MiB_id_1000_names_below", schemaOf(4, 1000, name, name), 1000},
+        {"1_MiB_id_400000_references", schemaOf(1, 400000, none, definition), 400000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Schema.size(), 16 << 20);
+        const QByteArray good = "[" + QByteArray("1,").repeated(c.Items - 1) + "1]";
+        const QByteArray bad = "[" + QByteArray("1,").repeated(c.Items - 1) + "\"1\"]";
+        for (const auto& [document, code] : {std::pair(good, 0), std::pair(bad, 2)}) {
+            const TRun r = RunOn(dir, c.Schema, document, true);
+            EXPECT_EQ(r.Code, code) << r.Error.toStdString();
+            EXPECT_LT(r.Milliseconds, 40000);
+            EXPECT_LT(r.Memory - baseline.Memory, 40 * (c.Schema.size() + document.size()))
+                << r.Memory << " " << baseline.Memory;
+        }
+    }
+}
+
+// An object of many members, repeated keys or tiny ones, checked by the
+// keywords that count or name its members, takes no more memory than any
+// other document (five times its size beyond the validator's own), as
+// no keyword copies the members.
+TEST(Pendrix, ObjectsOfManyMembersStayWithinFiveTimesTheDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun baseline = RunOn(dir, R"({"type":"object"})", "{}", true);
+    ASSERT_EQ(baseline.Code, 0);
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    const std::pair<QByteArray, int> schemas[] = {
+        {R"({"minProperties":2})", 2},
+        {R"({"maxProperties":1})", 0},
+        {R"({"required":["x"]})", 2},
+        {R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2},
+        {R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0},
+    };
+    for (const QByteArray& piece : {QByteArray("\"\":0"), QByteArray("\"\\u0000\":0"), QByteArray("\"a\":0")}) {
+        const qint64 size = WriteInPieces(
+            jpk, "{", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "}");
+        for (const auto& [text, code] : schemas) {
+            SCOPED_TRACE(piece.toStdString() + " " + text.toStdString());
+            TestFiles::WriteAll(schema, text);
+            const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+            EXPECT_EQ(r.Code, code) << r.Error.toStdString();
+            EXPECT_LE(r.Memory - baseline.Memory, 5 * size) << r.Memory << " " << baseline.Memory;
+        }
+    }
+}
+
+// A Windows-1250 JPK whose first line grows beyond 1 GiB in UTF-8 (360 MiB of
+// "€", three bytes each) is refused before it grows: it never takes more
+// memory than the file.
+TEST(Pendrix, AWindows1250LineTooLargeInUtf8IsRefusedBeforeItGrows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(schema, "{}");
+    const QByteArray euro(1 << 20, '\x80');
+    {
+        QFile f(jpk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 360; ++i)
+            ASSERT_EQ(f.write(euro), euro.size());
+    }
+    const qint64 size = QFileInfo(jpk).size();
+    const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+    EXPECT_EQ(r.Code, 4);
+    EXPECT_TRUE(r.Error.contains(QLatin1String("j.json: its first line is larger than 1024 MiB in UTF-8")))
+        << r.Error.toStdString();
+    EXPECT_LT(r.Memory, size + size / 4) << r.Memory;
+    QFile::remove(jpk);
+}
+
+// A message quotes a short prefix of the input it names, with its length:
+// an 8 MiB pattern, address or name is never echoed whole.
+TEST(Pendrix, MessagesQuoteAShortPrefixOfLongInput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray long8(8 << 20, 'a'), long1(1 << 20, 'b');
+    QByteArray deep = "{}";
+    for (int i = 0; i < 120; ++i)
+        deep = "{\"properties\":{\"" + QByteArray(100, char('a' + i % 26)) + "\":" + deep + "}}";
+    deep.replace("{}", R"({"type":5})");
+    struct TCase {
+        const char* Name;
+        QByteArray Schema, Document;
+        int Code;
+        const char* Cause;
+        qint64 Cut; // the length of the longest input cut; 0: one of some length
+    };
+    const TCase cases[] = {
+        {"pattern_that_does_not_compile", R"({"pattern":"()" + long8 + R"("})", "\"a\"", 5, "cannot be compiled",
+         8388609},
+        {"pattern_with_a_lone_surrogate", R"({"pattern":"\\uD834)" + long8 + R"("})", "\"a\"", 5, "lone surrogate",
+         8388614},
+        // A comment: long, yet it compiles.
+        {"pattern_at_the_match_limit", R"({"pattern":"^(a+)+$(?#)" + long8 + ")\"}", "\"" + QByteArray(35, 'a') + "!\"",
+         6, "match limit", 8388619},
+        {"reference_outside", R"({"$ref":"http://quorvel.test/)" + long1 + R"("})", "1", 5,
+         "leads outside the schema file", 20 + long1.size()},
+        {"reference_to_no_place", R"({"$ref":"#/)" + long1 + R"("})", "1", 5, "no schema of the file",
+         2 + long1.size()},
+        {"reference_to_no_id", R"({"$ref":"#)" + long1 + R"("})", "1", 5, "names no id", 1 + long1.size()},
+        {"id_that_is_no_address", R"({"id":"%zz)" + long1 + R"("})", "1", 5, "is no address", 3 + long1.size()},
+        {"wrong_keyword_240_levels_deep", deep, "{}", 5, "\"type\" at #/properties/", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun r = RunOn(dir, c.Schema, c.Document);
+        EXPECT_EQ(r.Code, c.Code);
+        EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Cause)))
+            << r.Error.left(1000).toStdString();
+        EXPECT_LT(r.Error.size(), 1000) << r.Error.left(1000).toStdString();
+        const QString cut = c.Cut ? QStringLiteral("(%1 bytes)").arg(c.Cut) : QStringLiteral(" bytes)");
+        EXPECT_TRUE(r.Error.contains(cut)) << r.Error.left(1000).toStdString();
+    }
 }

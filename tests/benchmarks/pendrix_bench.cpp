@@ -1,15 +1,31 @@
-// The JPK schema validator on JPKs of about 100 MB, each run as the viewer
-// runs it (a process of its own): its time and largest resident memory beside
-// the JPK's size, and beside the same JPK against the empty schema {}, which
-// only reads the files and the JSON (the reference, measured in the same
-// run). Median of three runs each.
+// The JPK schema validator on the shapes its stated bounds are about, each
+// run as the viewer runs it (a process of its own): its time and largest
+// resident memory beside the size of the shape, and beside a reference
+// measured in the same run. Median of three runs each.
 //
+// JPKs of about 100 MB, against the empty schema {} as the reference (which
+// only reads the files and the JSON):
 //   receipts, UTF-8          a JPK of receipts as devices write them, against
 //                            a schema shaped like the tax authority's
 //   receipts, Windows-1250   the same stored in Windows-1250 (turned into
 //                            UTF-8 in place)
 //   one-digit numbers        [1,1,...]: the shape that takes the most memory
 //                            per byte (the README's bound: five times)
+//   {"":0,...}, {"a":0,...}  one object of tiny members under
+//                            "minProperties", "maxProperties", "required"
+//                            and "dependencies"
+//   360 MiB of "€"           a Windows-1250 line beyond 1 GiB in UTF-8,
+//                            refused (4) before it grows
+// Schemas, against the same schema under a short id as the reference:
+//   1 MiB id, 1000 ids        the ids named below it ("#s1") or files
+//                             beside it ("s1.json"), each referred to
+//   4 MiB id, 1000 ids
+//   1 MiB id, 400 000 refs
+//
+//     pendrix_bench [VALIDATOR [TEXT]]
+//
+// VALIDATOR: another build of the validator (before and after a change);
+// TEXT: only the shapes whose names hold it.
 
 #include "common/CodePages.h"
 
@@ -20,6 +36,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <string_view>
+#include <tuple>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -112,6 +131,8 @@ struct TRun {
     int Code = -1;
 };
 
+const char* Validator = ORM_PENDRIX;
+
 // One run of the validator as a child of its own.
 TRun RunOnce(const QString& Schema, const QString& JPK)
 {
@@ -119,7 +140,9 @@ TRun RunOnce(const QString& Schema, const QString& JPK)
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        execl(ORM_PENDRIX, "pendrix", schema.constData(), jpk.constData(), static_cast<char*>(nullptr));
+        // Its messages would flood the table.
+        std::freopen("/dev/null", "w", stderr);
+        execl(Validator, "pendrix", schema.constData(), jpk.constData(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -144,10 +167,31 @@ TRun Median(const QString& Schema, const QString& JPK)
     return m;
 }
 
+// A schema under an id of IdMiB MiB (0: a short one) with Count items, each
+// a reference to a sub-id (a name below the id, or a file beside it) or to
+// one definition.
+QByteArray IdSchema(int IdMiB, int Count, const char* SubId)
+{
+    QByteArray items, definitions;
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray sub = *SubId ? QByteArray(SubId).replace('N', QByteArray::number(i)) : "#/definitions/a";
+        items += (i ? ",{\"$ref\":\"" : "{\"$ref\":\"") + sub + "\"}";
+        if (*SubId)
+            definitions +=
+                (i ? ",\"d" : "\"d") + QByteArray::number(i) + "\":{\"id\":\"" + sub + "\",\"type\":\"integer\"}";
+    }
+    return "{\"id\":\"http://quorvel.test/" + (IdMiB ? QByteArray(IdMiB << 20, 'i') : QByteArray("i")) +
+           "/root.json\",\"type\":\"array\",\"items\":[" + items + "],\"definitions\":{" +
+           (*SubId ? definitions : QByteArray("\"a\":{\"type\":\"integer\"}")) + "}}";
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        Validator = argv[1];
+    const std::string only = argc > 2 ? argv[2] : "";
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -162,44 +206,101 @@ int main()
         return 1;
     const QByteArray head =
         R"({"naglowek":{"kodFormularza":"JPK_KASA","wersja":"JPK_KASA_v3-0","nrUnik":"ABC12345678"},"content":[)";
+    auto members = [&](const char* piece) {
+        return [piece](const QString& p) {
+            return Write(
+                p, "{", [piece](int) { return QByteArray(piece); }, "}");
+        };
+    };
+    auto items = [&](int count) {
+        return [count](const QString& p) {
+            QFile f(p);
+            const QByteArray text = "[" + QByteArray("1,").repeated(count - 1) + "1]";
+            return f.open(QIODevice::WriteOnly) ? f.write(text) : -1;
+        };
+    };
+    auto euro = [](const QString& p) {
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly))
+            return qint64(-1);
+        const QByteArray mib(1 << 20, '\x80');
+        for (int i = 0; i < 360; ++i)
+            f.write(mib);
+        return f.size();
+    };
 
     struct TCase {
         const char* Name;
         const char* File;
-        QString Schema;
+        QString Schema, Reference;
         std::function<qint64(const QString&)> Make;
+        int Code = 0;          // of the checked run
+        qint64 SchemaSize = 0; // a schema's shape: its size is the one shown
     };
-    const TCase cases[] = {
-        {"receipts, UTF-8", "utf8.json", receipts, [&](const QString& p) { return Write(p, head, Receipt, "]}\r\n"); }},
-        {"receipts, Windows-1250", "win1250.json", receipts,
+    std::vector<TCase> cases = {
+        {"receipts, UTF-8", "utf8.json", receipts, empty,
+         [&](const QString& p) { return Write(p, head, Receipt, "]}\r\n"); }},
+        {"receipts, Windows-1250", "win1250.json", receipts, empty,
          [&](const QString& p) { return Write(p, head, Receipt, "]}\r\n", true); }},
-        {"one-digit numbers", "digits.json", integers,
+        {"one-digit numbers", "digits.json", integers, empty,
          [&](const QString& p) {
              return Write(
                  p, "[", [](int) { return QByteArray("1"); }, "]");
          }},
     };
-    std::printf("pendrix, median of %d runs; memory is the largest resident set, also as a multiple of the JPK\n"
-                "%-24s %9s  %-28s %-28s %s\n",
-                Runs, "JPK", "size", "reading only (schema {})", "checked", "checked / reading");
-    for (const TCase& c : cases) {
-        const QString path = dir.filePath(QString::fromLatin1(c.File));
-        const qint64 size = c.Make(path);
-        if (size <= 0)
-            return 1;
-        const TRun reading = Median(empty, path), checked = Median(c.Schema, path);
-        if (reading.Code != 0 || checked.Code != 0) {
-            std::printf("%s: the validator ended with %d / %d\n", c.Name, reading.Code, checked.Code);
-            return 1;
+    const std::pair<const char*, const char*> keywords[] = {
+        {"minProperties", R"({"minProperties":2})"},
+        {"maxProperties", R"({"maxProperties":1})"},
+        {"required", R"({"required":["x"]})"},
+        {"dependencies", R"({"dependencies":{"":["x"],"a":["x"]}})"},
+    };
+    static std::deque<std::string> names;
+    for (const char* piece : {"\"\":0", "\"a\":0"})
+        for (const auto& [keyword, text] : keywords) {
+            names.push_back("{" + std::string(piece) + ",...} " + keyword);
+            const QString path = schema(keyword, text);
+            const bool oneKey = std::string_view(keyword) == "maxProperties";
+            cases.push_back({names.back().c_str(), "members.json", path, empty, members(piece), oneKey ? 0 : 2});
         }
+    cases.push_back({"360 MiB of \"€\" (refused)", "euro.json", empty, empty, euro, 4});
+    const std::tuple<const char*, int, int, const char*> ids[] = {
+        {"1 MiB id, 1000 names", 1, 1000, "#sN"},
+        {"1 MiB id, 1000 files", 1, 1000, "sN.json"},
+        {"4 MiB id, 1000 names", 4, 1000, "#sN"},
+        {"1 MiB id, 400 000 refs", 1, 400000, ""},
+    };
+    for (const auto& [name, mib, count, sub] : ids) {
+        names.push_back(name + std::string(" (short id as reference)"));
+        const QByteArray text = IdSchema(mib, count, sub);
+        const QString longId = schema((std::string("long") + name).c_str(), text),
+                      shortId = schema((std::string("short") + name).c_str(), IdSchema(0, count, sub));
+        cases.push_back({names.back().c_str(), "items.json", longId, shortId, items(count), 0, text.size()});
+    }
+
+    std::printf("pendrix (%s), median of %d runs; memory is the largest resident set, also as a multiple of the\n"
+                "JPK (of the schema for a schema's shape)\n%-44s %9s  %-28s %-28s %s\n",
+                Validator, Runs, "shape", "size", "reference", "checked", "time checked / reference");
+    for (const TCase& c : cases) {
+        if (std::string_view(c.Name).find(only) == std::string_view::npos)
+            continue;
+        const QString path = dir.filePath(QString::fromLatin1(c.File));
+        const qint64 jpkSize = c.Make(path);
+        if (jpkSize <= 0)
+            return 1;
+        const qint64 size = c.SchemaSize ? c.SchemaSize : jpkSize;
+        const TRun reference = Median(c.Reference, path), checked = Median(c.Schema, path);
         auto cell = [&](const TRun& r) {
             char text[64];
             std::snprintf(text, sizeof text, "%6.2f s %5lld MB %4.2fx", r.Seconds, r.Memory / 1000000,
                           double(r.Memory) / double(size));
             return std::string(text);
         };
-        std::printf("%-24s %6.1f MB  %-28s %-28s %.2f\n", c.Name, double(size) / 1e6, cell(reading).c_str(),
-                    cell(checked).c_str(), checked.Seconds / reading.Seconds);
+        std::printf("%-44s %6.1f MB  %-28s %-28s %.2f", c.Name, double(size) / 1e6, cell(reference).c_str(),
+                    cell(checked).c_str(), checked.Seconds / reference.Seconds);
+        if (checked.Code != c.Code)
+            std::printf("  (ended with %d, not %d)", checked.Code, c.Code);
+        std::printf("\n");
+        std::fflush(stdout);
         QFile::remove(path);
     }
     return 0;

@@ -78,8 +78,10 @@ public:
     class TIterator {
     public:
         TJsonElement operator*() const { return {FDoc, FAt + FKeyed}; }
-        // Objects: the member's key.
+        // Objects: the member's key, and the key's place among the
+        // document's entries.
         std::string_view Key() const;
+        uint32_t KeyAt() const { return FAt; }
         TIterator& operator++();
         bool operator!=(const TIterator& o) const { return FAt != o.FAt; }
 

@@ -1,5 +1,8 @@
 #include "JsonSchema.h"
 
+#include "QuotedInput.h"
+#include "UrlTable.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -11,25 +14,26 @@
 
 namespace {
 
-std::string Quoted(std::string_view s)
-{
-    return "\"" + std::string(s.substr(0, 200)) + (s.size() > 200 ? "...\"" : "\"");
-}
-
 QUrl Url(std::string_view s)
 {
     return QUrl(QString::fromUtf8(s.data(), qsizetype(s.size())), QUrl::StrictMode);
 }
 
-std::string Key(const QUrl& u)
+// The fragment of a reference or id as ids are told apart ("#" alone is
+// none).
+std::string Fragment(const QUrl& u)
 {
-    return u.toString(QUrl::FullyEncoded).toStdString();
+    return u.fragment(QUrl::FullyEncoded).toStdString();
 }
+
+// How much of a JSON pointer a message shows ("/definitions/a"; each token
+// is cut to 60 bytes as well).
+constexpr size_t PointerShown = 200;
 
 // A place in one of the files, for messages: "#/definitions/a".
 std::string PlaceText(int File, const TJsonDocument& Doc, uint32_t At)
 {
-    return (File == 0 ? "#" : std::string(TJsonSchema::MetaSchemaId) + "#") + Doc.PointerTo(At);
+    return (File == 0 ? "#" : std::string(TJsonSchema::MetaSchemaId) + "#") + CutInput(Doc.PointerTo(At), PointerShown);
 }
 
 bool IsInteger(const TJsonElement& v)
@@ -69,8 +73,7 @@ public:
         const int file = int(S.FFiles.size());
         S.FFiles.push_back(std::move(doc));
         FNodeOf.emplace_back(S.FFiles.back()->Size(), -1);
-        FBases.push_back(file == 0 ? QUrl() : Url(MetaSchemaId));
-        FFileBase.push_back(int(FBases.size()) - 1);
+        FFileBase.push_back(file == 0 ? TUrlTable::Empty : FMetaSchema);
         Walk(file, S.FFiles.back()->Root(), FFileBase.back());
     }
 
@@ -90,8 +93,13 @@ private:
     };
 
     TJsonSchema& S;
-    std::map<std::string, TAddress> FIds;      // resolved ids, first one wins
-    std::vector<QUrl> FBases;                  // the bases: each file's, each id's
+    // The bases: the addresses of the files and of the ids, each kept once;
+    // a base is its address in the table (the fragment of an id is no part
+    // of a base).
+    TUrlTable FUrls;
+    const int FMetaSchema = FUrls.Resolve(TUrlTable::Empty, Url(MetaSchemaId));
+    // Resolved ids by address and fragment ("": none), first one wins.
+    std::map<std::pair<int, std::string>, TAddress> FIds;
     std::vector<int> FFileBase;                // per file: its base
     std::unordered_map<uint64_t, int> FIdBase; // an object with an id: its base
     std::vector<std::vector<int>> FNodeOf;     // per file and entry: its node, or -1
@@ -104,6 +112,17 @@ private:
         std::unordered_map<std::string_view, uint32_t> Members;
     };
     std::unordered_map<uint64_t, TChildren> FChildren;
+    // References already resolved, by base and text: most references of a
+    // large schema repeat a few texts.
+    struct TRefKey {
+        int Base;
+        std::string_view Ref;
+        bool operator==(const TRefKey& o) const { return Base == o.Base && Ref == o.Ref; }
+    };
+    struct TRefHash {
+        size_t operator()(const TRefKey& k) const { return std::hash<std::string_view>()(k.Ref) * 31 + size_t(k.Base); }
+    };
+    std::unordered_map<TRefKey, int, TRefHash> FResolved;
 
     static uint64_t Id(const TAddress& a) { return uint64_t(a.File) << 32 | a.At; }
     const TJsonDocument& File(int f) const { return *S.FFiles[size_t(f)]; }
@@ -112,7 +131,10 @@ private:
     std::string Where(const TAddress& a) const { return PlaceText(a.File, File(a.File), a.At); }
     std::string Where(int Node) const { return S.Where(Node); }
 
-    void Register(const std::string& Id, const TAddress& a) { FIds.emplace(Id, a); }
+    void Register(int Address, std::string Fragment, const TAddress& a)
+    {
+        FIds.try_emplace({Address, std::move(Fragment)}, a);
+    }
 
     // Records every id with its base (depth is bounded by the reader's limit).
     void Walk(int FileIndex, const TJsonElement& v, int Base)
@@ -129,16 +151,13 @@ private:
         if (!id.IsNull() && id.Kind() == TJsonKind::String) {
             const QUrl ref = Url(id.Text());
             if (!ref.isValid())
-                throw ESchemaError("\"id\" at " + Where(here) + " is no address: " + Quoted(id.Text()));
-            QUrl base = FBases[size_t(Base)].resolved(ref);
-            const bool emptyFragment = base.hasFragment() && base.fragment().isEmpty();
-            Register(Key(emptyFragment ? base.adjusted(QUrl::RemoveFragment) : base), here);
-            FBases.push_back(std::move(base));
-            Base = int(FBases.size()) - 1;
+                throw ESchemaError("\"id\" at " + Where(here) + " is no address: " + QuotedInput(id.Text()));
+            Base = FUrls.Resolve(Base, ref);
+            Register(Base, Fragment(ref), here);
             FIdBase.emplace(Id(here), Base);
         }
         if (v.At() == 0)
-            Register(Key(FBases[size_t(Base)].adjusted(QUrl::RemoveFragment)), here);
+            Register(Base, {}, here);
         for (auto it = v.begin(), end = v.end(); it != end; ++it)
             Walk(FileIndex, *it, Base);
     }
@@ -210,28 +229,39 @@ private:
         return found == children.Members.end() ? TJsonElement() : File(a.File).At(found->second);
     }
 
-    // The subschema a reference of node From leads to.
+    // The subschema a reference of node From leads to (Ref lives as long as
+    // the schema).
     int Resolve(std::string_view Ref, int From)
+    {
+        const TRefKey key{FNodeBase[size_t(From)], Ref};
+        if (auto known = FResolved.find(key); known != FResolved.end())
+            return known->second;
+        const int node = ResolveOnce(Ref, From);
+        FResolved.emplace(key, node);
+        return node;
+    }
+
+    int ResolveOnce(std::string_view Ref, int From)
     {
         const QUrl ref = Url(Ref);
         if (!ref.isValid())
-            throw ESchemaError("\"$ref\" at " + Where(From) + " is no address: " + Quoted(Ref));
-        const QUrl target = FBases[size_t(FNodeBase[size_t(From)])].resolved(ref);
-        const std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
+            throw ESchemaError("\"$ref\" at " + Where(From) + " is no address: " + QuotedInput(Ref));
+        const int document = FUrls.Resolve(FNodeBase[size_t(From)], ref);
+        const std::string fragment = ref.fragment(QUrl::FullyDecoded).toStdString();
         if (!fragment.empty() && fragment[0] != '/') {
-            auto it = FIds.find(Key(target));
+            auto it = FIds.find({document, Fragment(ref)});
             if (it == FIds.end())
-                throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) + " names no id of the schema");
+                throw ESchemaError("\"$ref\" " + QuotedInput(Ref) + " at " + Where(From) +
+                                   " names no id of the schema");
             return NodeFor(it->second, BaseOf(it->second, FFileBase[size_t(it->second.File)]));
         }
-        const std::string document = Key(target.adjusted(QUrl::RemoveFragment));
-        auto it = FIds.find(document);
-        if (it == FIds.end() && document == MetaSchemaId) {
+        auto it = FIds.find({document, std::string()});
+        if (it == FIds.end() && document == FMetaSchema) {
             Read(DraftFourMetaSchema(), "the draft-4 meta-schema");
-            it = FIds.find(document);
+            it = FIds.find({document, std::string()});
         }
         if (it == FIds.end())
-            throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) +
+            throw ESchemaError("\"$ref\" " + QuotedInput(Ref) + " at " + Where(From) +
                                " leads outside the schema file; references are never fetched");
         // The JSON pointer, token by token; each object on the way may bring
         // its own base.
@@ -250,15 +280,15 @@ private:
             }
             const TJsonElement child = Child(a, token);
             if (child.IsNull())
-                throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) + " leads to " +
-                                   (a.File == 0 ? "#" : std::string(MetaSchemaId) + "#") + fragment.substr(0, 200) +
-                                   ", which is no schema of the file");
+                throw ESchemaError("\"$ref\" " + QuotedInput(Ref) + " at " + Where(From) + " leads to " +
+                                   (a.File == 0 ? "#" : std::string(MetaSchemaId) + "#") +
+                                   CutInput(fragment, PointerShown) + ", which is no schema of the file");
             a.At = child.At();
             base = BaseOf(a, base);
             at = end + 1;
         }
         if (Element(a).Kind() != TJsonKind::Object)
-            throw ESchemaError("\"$ref\" " + Quoted(Ref) + " at " + Where(From) + " leads to " + Where(a) +
+            throw ESchemaError("\"$ref\" " + QuotedInput(Ref) + " at " + Where(From) + " leads to " + Where(a) +
                                ", which is no schema of the file");
         return NodeFor(a, base);
     }
@@ -486,7 +516,29 @@ private:
             // "format" is an annotation; "definitions" are reached by "$ref";
             // other members are not keywords.
         }
+        if (n.Details >= 0)
+            AskedNames(S.FDetails[size_t(n.Details)]);
         S.FNodes[size_t(Index)] = n;
+    }
+
+    // The names whose presence in an object "required" and "dependencies"
+    // ask about, so that a check looks at each member once.
+    void AskedNames(TSchemaDetails& d)
+    {
+        std::vector<std::string_view> names;
+        for (std::string_view name : S.Names(d.Required))
+            names.push_back(name);
+        for (const TSchemaDependency& dep : S.Dependencies(d.Dependencies)) {
+            names.push_back(dep.Name);
+            for (std::string_view name : S.Names(dep.Names))
+                names.push_back(name);
+        }
+        if (names.empty())
+            return;
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        d.Asked = {uint32_t(S.FNames.size()), uint32_t(names.size())};
+        S.FNames.insert(S.FNames.end(), names.begin(), names.end());
     }
 
     // The keywords of a count; null for another name.

@@ -23,7 +23,8 @@
 // Reading takes time and memory in proportion to the schema's size: a
 // subschema is kept as its place in the schema's text (its JSON pointer is
 // made only for a message), the keywords most subschemas do without are
-// kept apart, and lists live in tables shared by all subschemas.
+// kept apart, lists live in tables shared by all subschemas, and each base
+// address is kept once (UrlTable.h), however long the ids below it.
 
 #include "JsonDocument.h"
 #include "JsonNumber.h"
@@ -90,6 +91,7 @@ struct TSchemaDetails {
     TSchemaSpan Properties;        // sorted by name
     TSchemaSpan PatternProperties; // pattern, schema
     TSchemaSpan Dependencies;
+    TSchemaSpan Asked; // names: every one "required" and "dependencies" ask about, sorted, each once
 };
 
 // One subschema; other subschemas are named by their index in the schema.

@@ -1,5 +1,7 @@
 #include "Pattern.h"
 
+#include "QuotedInput.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -73,7 +75,7 @@ std::string PcreSource(std::string_view Source)
                     }
                 }
                 if (cp >= 0xD800 && cp <= 0xDFFF)
-                    throw EPatternError("pattern \"" + std::string(Source) + "\" cannot be compiled at offset " +
+                    throw EPatternError("pattern " + QuotedInput(Source) + " cannot be compiled at offset " +
                                         std::to_string(i - 6) + ": a lone surrogate, which no text holds");
                 char hex[8];
                 const auto end = std::to_chars(hex, hex + sizeof hex, cp, 16).ptr;
@@ -156,7 +158,7 @@ TPattern::TPattern(const std::string& Source) : F(std::make_unique<TImpl>()), FS
     F->Code =
         pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_UTF, &error, &offset, nullptr);
     if (!F->Code)
-        throw EPatternError("pattern \"" + Source + "\" cannot be compiled" +
+        throw EPatternError("pattern " + QuotedInput(Source) + " cannot be compiled" +
                             (source == Source ? " at offset " + std::to_string(offset) : std::string()) + ": " +
                             ErrorText(error));
 }
@@ -175,6 +177,6 @@ bool TPattern::Search(std::string_view Text) const
         return true;
     if (rc == PCRE2_ERROR_NOMATCH)
         return false;
-    throw EPatternLimit("pattern \"" + FSource + "\" stopped on a string of " + std::to_string(Text.size()) +
+    throw EPatternLimit("pattern " + QuotedInput(FSource) + " stopped on a string of " + std::to_string(Text.size()) +
                         " bytes: " + ErrorText(rc));
 }

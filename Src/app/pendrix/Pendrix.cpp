@@ -12,8 +12,9 @@
 //   1  called wrongly (not exactly two arguments)
 //   4  a file cannot be read, is no regular file (a folder, a device, a
 //      pipe), is larger than its limit (the schema 16 MiB, the JPK 1 GiB,
-//      both looked at before anything is read), or the JPK nests deeper
-//      than 1024 levels
+//      both looked at before anything is read), the JPK's first line is
+//      larger than 1 GiB in UTF-8 (a Windows-1250 line is measured before
+//      it is turned into UTF-8), or the JPK nests deeper than 1024 levels
 //   5  the schema is no JSON or no schema the validator takes: nested deeper
 //      than 256 levels, a reference outside the schema file (never fetched;
 //      the draft-4 meta-schema is carried inside), to a place the schema does
@@ -185,9 +186,15 @@ struct TWin1250Utf8 {
 // The file's text as UTF-8 (the first line only when FirstLine): as it is
 // when the file is UTF-8 (after a byte-order mark), else read as
 // Windows-1250 and turned into UTF-8 in place, from the end backwards, so
-// that every byte is read before its place is written.
-std::string_view AsUtf8(TBytes& Bytes, bool FirstLine)
+// that every byte is read before its place is written. A text larger than
+// Limit in UTF-8 is refused before it grows (a Windows-1250 byte may take
+// three).
+std::string_view AsUtf8(TBytes& Bytes, bool FirstLine, size_t Limit, const char* Name)
 {
+    auto tooLarge = [&] {
+        return TFailure{FileError, std::string(Name) + (FirstLine ? ": its first line" : ": its text") +
+                                       " is larger than " + MiB(Limit) + " in UTF-8"};
+    };
     const size_t from = Bytes.Size() >= 3 && std::memcmp(Bytes.Data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     const bool utf8 = simdjson::validate_utf8(Bytes.Data() + from, Bytes.Size() - from);
     size_t to = Bytes.Size();
@@ -195,12 +202,16 @@ std::string_view AsUtf8(TBytes& Bytes, bool FirstLine)
         for (char end : {'\r', '\n'})
             if (const void* at = std::memchr(Bytes.Data() + from, end, to - from))
                 to = size_t(static_cast<const char*>(at) - Bytes.Data());
+    if (utf8 && to - from > Limit)
+        throw tooLarge();
     if (utf8)
         return {Bytes.Data() + from, to - from};
     static const TWin1250Utf8 table;
     size_t length = 0;
     for (size_t i = from; i < to; ++i)
         length += table.Length[uint8_t(Bytes.Data()[i])];
+    if (length > Limit)
+        throw tooLarge();
     Bytes.Resize(from + length);
     char* out = Bytes.Data() + from + length;
     for (size_t i = to; i-- > from;) {
@@ -219,16 +230,13 @@ TOutcome Run(const char* SchemaFile, const char* JPKFile, std::chrono::steady_cl
 
     std::unique_ptr<TJsonSchema> schema;
     try {
-        schema = std::make_unique<TJsonSchema>(AsUtf8(schemaBytes, false));
+        schema = std::make_unique<TJsonSchema>(AsUtf8(schemaBytes, false, TJsonDocument::MaxTextSize, SchemaFile));
     } catch (const ESchemaError& e) {
         return {SchemaError, e.what()};
     }
     schemaBytes.Release();
 
-    const std::string_view line = AsUtf8(jpkBytes, true);
-    if (line.size() > TJsonDocument::MaxTextSize)
-        return {FileError, std::string(JPKFile) + ": its first line is larger than " + MiB(TJsonDocument::MaxTextSize) +
-                               " in UTF-8"};
+    const std::string_view line = AsUtf8(jpkBytes, true, TJsonDocument::MaxTextSize, JPKFile);
     TJsonDocument::TError error;
     const std::unique_ptr<TJsonDocument> document = TJsonDocument::Read(line, MaxDocumentDepth, error);
     if (!document && error.TooDeep)

@@ -1,6 +1,8 @@
 #include "SchemaValidator.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -23,6 +25,42 @@ unsigned TypeBits(const TJsonElement& v)
         return jtObject;
     }
     return 0;
+}
+
+// How many different keys an object has, counted up to Enough. Only the
+// different keys found are kept (as their places among the document's
+// entries), never a copy per member: an object of one key repeated takes
+// nothing.
+uint64_t DifferentKeys(const TJsonElement& Object, uint64_t Enough)
+{
+    const TJsonDocument& doc = *Object.Document();
+    auto keyAt = [&](uint32_t At) { return doc.At(At).Text(); };
+    std::vector<uint32_t> table(16, 0); // a key's place + 1; 0: free
+    uint64_t different = 0;
+    for (auto m = Object.begin(), end = Object.end(); m != end && different < Enough; ++m) {
+        const std::string_view key = m.Key();
+        size_t mask = table.size() - 1, i = std::hash<std::string_view>()(key) & mask;
+        while (table[i] && keyAt(table[i] - 1) != key)
+            i = (i + 1) & mask;
+        if (table[i])
+            continue;
+        table[i] = m.KeyAt() + 1;
+        if (++different * 4 < table.size() * 3)
+            continue;
+        // Three quarters full: twice the room.
+        std::vector<uint32_t> grown(table.size() * 2, 0);
+        mask = grown.size() - 1;
+        for (uint32_t place : table) {
+            if (!place)
+                continue;
+            size_t j = std::hash<std::string_view>()(keyAt(place - 1)) & mask;
+            while (grown[j])
+                j = (j + 1) & mask;
+            grown[j] = place;
+        }
+        table.swap(grown);
+    }
+    return different;
 }
 
 size_t Characters(std::string_view s)
@@ -252,18 +290,37 @@ bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n
         }
     const auto required = S.Names(d.Required);
     const auto dependencies = S.Dependencies(d.Dependencies);
-    if (required.empty() && dependencies.empty() && d.MinProperties == 0 && d.MaxProperties == UINT64_MAX)
-        return true;
-    // The names the object has, each once.
-    std::vector<std::string_view> keys;
-    keys.reserve(Value.Count());
-    for (auto m = Value.begin(), end = Value.end(); m != end; ++m)
-        keys.push_back(m.Key());
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    auto has = [&](std::string_view k) { return std::binary_search(keys.begin(), keys.end(), k); };
-    if (keys.size() < d.MinProperties || keys.size() > d.MaxProperties)
+    if (!CountFits(d, Value))
         return false;
+    if (required.empty() && dependencies.empty())
+        return true;
+    // Which of the names asked about the object has: one look at each
+    // member, a mark for each name (nothing kept per member).
+    const auto asked = S.Names(d.Asked);
+    const size_t marks = FHas.size();
+    FHas.resize(marks + asked.size(), 0);
+    struct TDrop {
+        std::vector<char>& Has;
+        size_t Size;
+        ~TDrop() { Has.resize(Size); }
+    } drop{FHas, marks};
+    auto place = [&](std::string_view k) -> ptrdiff_t {
+        const auto p = std::lower_bound(asked.begin(), asked.end(), k);
+        return p != asked.end() && *p == k ? p - asked.begin() : -1;
+    };
+    size_t found = 0;
+    for (auto m = Value.begin(), end = Value.end(); m != end && found < asked.size(); ++m) {
+        const ptrdiff_t at = place(m.Key());
+        if (at >= 0 && !FHas[marks + size_t(at)]) {
+            FHas[marks + size_t(at)] = 1;
+            ++found;
+        }
+    }
+    // Checks of dependencies below may add runs of their own after this one.
+    auto has = [&](std::string_view k) {
+        const ptrdiff_t at = place(k);
+        return at >= 0 && FHas[marks + size_t(at)];
+    };
     for (std::string_view name : required)
         if ((FIgnored.empty() || name != FIgnored) && !has(name))
             return false;
@@ -277,4 +334,19 @@ bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n
                 return false;
     }
     return true;
+}
+
+// "minProperties", "maxProperties": a key that an object holds more than once
+// counts once. The members alone decide where they can; else the different
+// keys are counted, only as far as the limits need.
+bool TSchemaValidator::CountFits(const TSchemaDetails& d, const TJsonElement& Value) const
+{
+    const uint64_t count = Value.Count();
+    if (count < d.MinProperties)
+        return false;
+    const bool aboveMaximum = count > d.MaxProperties;
+    if (!aboveMaximum && d.MinProperties <= 1)
+        return true;
+    const uint64_t different = DifferentKeys(Value, aboveMaximum ? d.MaxProperties + 1 : d.MinProperties);
+    return different >= d.MinProperties && different <= d.MaxProperties;
 }

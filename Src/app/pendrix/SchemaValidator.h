@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The validator could not come to a verdict (exit code 6).
 class EValidationError : public std::runtime_error {
@@ -53,6 +54,7 @@ private:
     bool CheckString(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
     bool CheckArray(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
     bool CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
+    bool CountFits(const TSchemaDetails& d, const TJsonElement& Value) const;
     bool Matches(int Pattern, std::string_view Text);
     void Tick()
     {
@@ -66,6 +68,10 @@ private:
     std::chrono::steady_clock::time_point FDeadline;
     unsigned FDepth = 0;
     unsigned FTicks = 0;
+    // Marks of the names an object check asks about ("required",
+    // "dependencies"): a run for each object being checked, the innermost
+    // last.
+    std::vector<char> FHas;
 };
 
 // Runs Work on a thread with a stack deep enough for the deepest check
