@@ -51,6 +51,9 @@ struct TRun {
     QString Error; // standard error
     qint64 Milliseconds = 0;
     qint64 Memory = -1; // its largest resident memory, when measured
+    // The processor time it took, when measured: unlike Milliseconds it does
+    // not grow while the machine is busy with other work.
+    qint64 ProcessorMilliseconds = -1;
 };
 
 // Runs the validator and reports its largest resident memory. The process
@@ -60,7 +63,9 @@ const char* Measuring = R"(
 import os, resource, subprocess, sys
 r = subprocess.run(sys.argv[1:], stderr=subprocess.PIPE)
 sys.stderr.buffer.write(r.stderr)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(usage.ru_maxrss)
+print(int((usage.ru_utime + usage.ru_stime) * 1000))
 sys.stdout.flush()
 if r.returncode < 0:
     os.kill(os.getpid(), -r.returncode)
@@ -95,8 +100,11 @@ TRun RunPendrixFully(const QStringList& args, int Limit = 90000, bool Measured =
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.Error = QString::fromUtf8(p.readAllStandardError());
-    if (Measured)
-        r.Memory = p.readAllStandardOutput().trimmed().toLongLong() * 1024;
+    if (Measured) {
+        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+        r.Memory = lines.value(0).trimmed().toLongLong() * 1024;
+        r.ProcessorMilliseconds = lines.size() > 1 ? lines[1].trimmed().toLongLong() : -1;
+    }
     return r;
 }
 
@@ -816,7 +824,8 @@ TEST(Pendrix, OnlyRegularFilesWithinTheirLimitsAreRead)
         SCOPED_TRACE(c.Cause);
         const TRun r = RunPendrixFully(c.Args, 20000, true);
         EXPECT_EQ(r.Code, 4);
-        EXPECT_LT(r.Milliseconds, 10000);
+        EXPECT_GE(r.ProcessorMilliseconds, 0);
+        EXPECT_LT(r.ProcessorMilliseconds, 10000);
         // Nothing of a big file is taken into memory.
         EXPECT_LT(r.Memory, 128 << 20);
         EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Cause)))
@@ -848,7 +857,8 @@ TEST(Pendrix, ASchemaTakesTimeAndMemoryInProportionToItsSize)
     for (const auto& [document, code] : documents) {
         const TRun r = RunOn(dir, small, document, true);
         EXPECT_EQ(r.Code, code) << r.Error.toStdString();
-        EXPECT_LT(r.Milliseconds, 10000);
+        EXPECT_GE(r.ProcessorMilliseconds, 0);
+        EXPECT_LT(r.ProcessorMilliseconds, 10000);
         EXPECT_LT(r.Memory, 40 * (small.size() + document.size())) << r.Memory;
     }
     const QByteArray large = schemaOf(QByteArray(8 << 20, 'b'), "{}", 2500000);

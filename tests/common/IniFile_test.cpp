@@ -1,9 +1,10 @@
 #include "common/IniFile.h"
 
+#include "support/CpuClock.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -392,7 +393,7 @@ TEST(IniFile, LookUpsAndWritesAreLinear)
     QByteArray data = "[S]\r\n";
     for (int i = 0; i < keys; ++i)
         data += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
-    QElapsedTimer clock;
+    TCpuClock clock;
     clock.start();
     const TIniFile big = TIniFile::FromBytes(data);
     int64_t sum = 0;

@@ -316,8 +316,9 @@ public:
 TEST(FrameProtocol, WaitForCommandEndTimesOutWhenOnlyDLEIsAnswered)
 {
     // The channel's time-out bounds each unanswered ENQ in real time; the
-    // minute of polling passes on the fake clock.
-    TTestDeviceChannel t(0, 100);
+    // minute of polling passes on the fake clock. The time-out also bounds the
+    // answer to each DLE, which a busy machine may deliver late.
+    TTestDeviceChannel t(0, 300);
     TTestDeviceFaults f;
     f.IgnoreENQ = true;
     t.Device->SetFaults(f);

@@ -11,6 +11,7 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMParser.h"
+#include "support/CpuClock.h"
 #include "support/EnglishScope.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <zlib.h>
 
 namespace {
@@ -243,7 +243,7 @@ TEST_F(FileReader, ALineLongerThanAnyDocumentIsRefused)
     }
     TDeviceInfo info = Fresh();
     TProtectedMemoryFileReader reader(&info, sdf, true);
-    QElapsedTimer clock;
+    TCpuClock clock;
     clock.start();
     try {
         reader.Execute();

@@ -21,15 +21,33 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QStyle>
 #include <QFontMetrics>
 
+#include <optional>
+
 using namespace FMRecordBuilder;
 
 namespace {
+
+// While it lives, a family the machine lacks is drawn in the stand-in.
+class TFontStandIn {
+public:
+    TFontStandIn(const QString& family, const QString& standIn) : FFamily(family)
+    {
+        QFont::insertSubstitution(family, standIn);
+    }
+    ~TFontStandIn() { QFont::removeSubstitutions(FFamily); }
+    TFontStandIn(const TFontStandIn&) = delete;
+    TFontStandIn& operator=(const TFontStandIn&) = delete;
+
+private:
+    QString FFamily;
+};
 
 class FiscalMemoryViewerTest : public TTempFolderTest {
 protected:
@@ -175,36 +193,56 @@ TEST_F(FiscalMemoryViewerTest, TheFilterEditorsChoiceRefillsTheList)
     EXPECT_EQ(ChildNamed<TFMRecordListView>(*v, "RecordList")->model()->rowCount(), 2);
 }
 
+// The viewer's font is looked up by family; a machine without it draws in
+// whatever the font configuration offers instead, which may be much wider. Both
+// are tried: the font as this machine has it, and a wide stand-in every test
+// machine has.
 TEST_F(FiscalMemoryViewerTest, AtFirstStartTheListShowsEveryRecordKindWhole)
 {
     Store(Info->GetFiscalMemoryStorageFolder(true), {1});
-    auto v = Make(); // nothing stored yet
-    v->resize(1028, 557);
-    QApplication::processEvents();
-    auto* list = ChildNamed<TFMRecordListView>(*v, "RecordList");
-    ASSERT_TRUE(list);
-    // Measured here with the font alone: a bold line of the longest kind with
-    // the widest record number and time, beside its check box.
-    QFont bold = list->font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
-    QString longest;
-    int widest = 0;
-    for (int i = 0; i < FMInfo().Count(); ++i) {
-        const QString line = "99999999 2024-05-17 22:58:08,888 " + FMInfo().Item(i)->Name();
-        if (metrics.horizontalAdvance(line) > widest) {
-            widest = metrics.horizontalAdvance(line);
-            longest = line;
+    QString family;
+    for (const QString& standIn : {QString(), QStringLiteral("DejaVu Sans")}) {
+        SCOPED_TRACE(standIn.isEmpty() ? std::string("the machine's font") : standIn.toStdString());
+        std::optional<TFontStandIn> scope;
+        if (!standIn.isEmpty())
+            scope.emplace(family, standIn);
+        auto v = Make(); // nothing stored yet
+        v->resize(1028, 557);
+        QApplication::processEvents();
+        family = v->font().family();
+        auto* list = ChildNamed<TFMRecordListView>(*v, "RecordList");
+        ASSERT_TRUE(list);
+        // Measured here with the font alone: a bold line of the longest kind with
+        // the widest record number and time, beside its check box.
+        QFont bold = list->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+        QString longest;
+        int widest = 0;
+        for (int i = 0; i < FMInfo().Count(); ++i) {
+            const QString line = "99999999 2024-05-17 22:58:08,888 " + FMInfo().Item(i)->Name();
+            if (metrics.horizontalAdvance(line) > widest) {
+                widest = metrics.horizontalAdvance(line);
+                longest = line;
+            }
         }
+        const int panel = ChildNamed<QWidget>(*v, "RecordListPanel")->width();
+        // The room the window at its starting size leaves beside the data
+        // panel at its least width.
+        auto* splitter = ChildNamed<QSplitter>(*v, "Splitter1");
+        const int room = splitter->width() - splitter->handleWidth() -
+                         ChildNamed<QWidget>(*v, "DataPanel")->minimumSizeHint().width();
+        if (widest + checkBox + 2 * list->frameWidth() <= room)
+            EXPECT_GE(list->viewport()->width(), widest + checkBox) << longest.toStdString();
+        else
+            EXPECT_EQ(panel, room) << "line " << widest;
+        // Measured in the list's own font: not much wider than that either.
+        EXPECT_GE(panel, TFiscalMemoryViewer::RecordListPanelWidth);
+        const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        EXPECT_LE(panel, std::max(TFiscalMemoryViewer::RecordListPanelWidth, widest + checkBox + 2 * scrollBar + 20))
+            << "panel " << panel << ", line " << widest;
     }
-    EXPECT_GE(list->viewport()->width(), widest + checkBox) << longest.toStdString();
-    // Measured in the list's own font: not much wider than that either.
-    const int panel = ChildNamed<QWidget>(*v, "RecordListPanel")->width();
-    EXPECT_GE(panel, TFiscalMemoryViewer::RecordListPanelWidth);
-    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-    EXPECT_LE(panel, std::max(TFiscalMemoryViewer::RecordListPanelWidth, widest + checkBox + 2 * scrollBar + 20))
-        << "panel " << panel << ", line " << widest;
 }
 
 TEST_F(FiscalMemoryViewerTest, TheListPanelWidthIsKeptInTheViewersSettings)

@@ -9,6 +9,7 @@
 #include "common/ShortDateFormat.h"
 #include "common/gui/DateTimeSelector.h"
 #include "device_model/DeviceInfo.h"
+#include "support/CpuClock.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -251,16 +253,28 @@ TEST_F(ProducerReportFormTest, TaxRatePagesComeAndGo)
 // A data file of as many periods as the up-down offers fills and leaves the
 // pages in time linear in their number: the rate group is painted once, the
 // shown page chosen once, the fields of the pages that go leave the list in
-// one pass (once per edit, page and field it took five times as long).
+// one pass (once per edit, page and field it took five times as long). Held
+// against a tenth as many periods coming and going on the same form: linear,
+// the many take ten times as long, once per edit, page and field over thirty.
 TEST_F(ProducerReportFormTest, ManyPeriodsComeAndGoAtOnce)
 {
     const int periods = 100;
     TProducerReportData many;
     for (int i = 0; i < periods; ++i)
         many.VATData.Add().OdRaportu = QString::number(i + 1);
+    TProducerReportData few;
+    for (int i = 0; i < periods / 10; ++i)
+        few.VATData.Add().OdRaportu = QString::number(i + 1);
     TProducerReportDataForm f;
     const size_t base = f.Fields().size() - f.TaxRatePage(1).Fields.size();
-    QElapsedTimer clock;
+    TCpuClock clock;
+    clock.start();
+    f.SetReportData(&few);
+    ASSERT_EQ(f.TaxRatePageCount(), periods / 10);
+    TProducerReportData single;
+    single.VATData.Add();
+    f.SetReportData(&single);
+    const int64_t reference = std::max<int64_t>(clock.elapsed(), 1);
     clock.start();
     f.SetReportData(&many);
     ASSERT_EQ(f.TaxRatePageCount(), periods);
@@ -272,7 +286,7 @@ TEST_F(ProducerReportFormTest, ManyPeriodsComeAndGoAtOnce)
     TProducerReportData one;
     one.VATData.Add().VAT[1].Stawka = 800;
     f.SetReportData(&one);
-    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_LT(clock.elapsed(), 20 * reference) << "against " << reference << " ms";
     ASSERT_EQ(f.TaxRatePageCount(), 1);
     EXPECT_EQ(f.Fields().size(), base + f.TaxRatePage(1).Fields.size());
     EXPECT_EQ(f.PageControl->currentIndex(), 0);

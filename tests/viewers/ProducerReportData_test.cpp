@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/Logger.h"
 #include "common/ShortDateFormat.h"
+#include "support/CpuClock.h"
 #include "support/ProcessMemory.h"
 #include "support/TestDates.h"
 #include "support/TempFolderTest.h"
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -420,7 +420,7 @@ TEST_F(ProducerReportDataTest, CountsReadTheEntriesTheFileHolds)
         TempFolder::WriteFile(P("c.dane"), c.File);
         const bool peakKnown = ProcessMemory::ResetPeak();
         const int64_t before = ProcessMemory::StatusKilobytes("VmRSS:");
-        QElapsedTimer clock;
+        TCpuClock clock;
         clock.start();
         TProducerReportData d;
         d.Load(TIniFile(P("c.dane")), TProducerReportDataRange::All);
@@ -536,7 +536,7 @@ TEST_F(ProducerReportDataTest, ALargeFileLoadsInLinearTime)
     for (int i = 0; i < periods; ++i)
         file += "[VATData" + QByteArray::number(i) + "]\r\nOdRaportu=\"" + QByteArray::number(i) + "\"\r\n";
     TempFolder::WriteFile(P("big.dane"), file);
-    QElapsedTimer clock;
+    TCpuClock clock;
     clock.start();
     TProducerReportData back;
     back.Load(TIniFile(P("big.dane")), TProducerReportDataRange::All);
