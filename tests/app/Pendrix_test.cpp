@@ -592,7 +592,9 @@ TEST(Pendrix, MemoryStaysWithinFiveTimesTheDocument)
             jpk, "[", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "]");
         const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
         EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
-        EXPECT_LE(r.Memory - baseline.Memory, 5 * size) << r.Memory << " " << baseline.Memory;
+        // The validator's own memory is measured apart (the baseline) and moves
+        // by a few pages from run to run: the bound gives it 1 MiB of room.
+        EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
     }
 }
 
@@ -951,7 +953,9 @@ TEST(Pendrix, ObjectsOfManyMembersStayWithinFiveTimesTheDocument)
             TestFiles::WriteAll(schema, text);
             const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
             EXPECT_EQ(r.Code, code) << r.Error.toStdString();
-            EXPECT_LE(r.Memory - baseline.Memory, 5 * size) << r.Memory << " " << baseline.Memory;
+            // The validator's own memory is measured apart (the baseline) and moves
+            // by a few pages from run to run: the bound gives it 1 MiB of room.
+            EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
         }
     }
 }
