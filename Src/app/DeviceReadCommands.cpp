@@ -149,7 +149,8 @@ void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
             FViewers.ShowProtectedMemoryViewer(info);
             FHost.EnableChildActions();
         }
-        // Daily reports the device gave nothing of are told once the read is over.
+        // Daily reports the device gave nothing of and documents dropped as
+        // damaged are told once the read is over.
         if (!passedOver.isEmpty())
             TDialog::ShowWarning(passedOver);
     });

@@ -70,6 +70,6 @@ bool TDeviceLinkReaders::ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInf
     TProtectedMemoryReader reader(Link(Channel), &Info, &Parameters, BackupFileName, SkipCorrupted);
     const bool result = reader.Execute();
     JPKCount = reader.JPKCount();
-    PassedOver = reader.PassedOverMessage();
+    PassedOver = reader.LeftOutMessage();
     return result;
 }

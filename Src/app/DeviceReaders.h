@@ -32,8 +32,9 @@ public:
     // Asks, switches and reports by itself.
     virtual bool SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& Info, const QString& ProtocolName) = 0;
     // Into the device's store, or into BackupFileName when not empty;
-    // JPKCount tells how many documents came, PassedOver which daily reports
-    // the device gave no data for were passed over (empty: none).
+    // JPKCount tells how many documents came, PassedOver what the read passed
+    // over: the daily reports the device gave no data for and the documents
+    // dropped as damaged (empty: none).
     virtual bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info,
                                      TProtectedMemoryReaderParameters& Parameters, const QString& BackupFileName,
                                      bool SkipCorrupted, int32_t& JPKCount, QString& PassedOver) = 0;

@@ -44,8 +44,32 @@ TUnitText rstrDocumentsEndedEarly{Unit, "Odczyt pamięci dokumentów jest niekom
 TUnitText rstrDailyReportBrokenOff{Unit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
 TUnitText rstrDailyReportsPassedOver{
     Unit, "Urządzenie nie wydało danych raportów dobowych o numerach: %s (razem %d); zostały one pominięte."};
+TUnitText rstrDocumentsDroppedInReports{Unit,
+                                        "Część danych odebranych z urządzenia była uszkodzona i została "
+                                        "pominięta. Pominięte dokumenty: %d, w raportach dobowych o numerach: %s."};
 
 namespace {
+
+// Daily-report numbers in order, runs of successive numbers as "first-last";
+// a long list is cut short ("..."), the message's count tells the rest.
+QString ReportNumbersText(const QList<int32_t>& Numbers)
+{
+    constexpr int MaxRunsListed = 20;
+    QStringList runs;
+    for (qsizetype i = 0; i < Numbers.size();) {
+        qsizetype j = i;
+        while (j + 1 < Numbers.size() && Numbers[j + 1] == Numbers[j] + 1)
+            ++j;
+        if (runs.size() == MaxRunsListed) {
+            runs.append(QStringLiteral("..."));
+            break;
+        }
+        runs.append(j == i ? QString::number(Numbers[i])
+                           : QString::number(Numbers[i]) + QLatin1Char('-') + QString::number(Numbers[j]));
+        i = j + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
 
 TUnitText rstrMaxRetransmissions{Unit, "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
 TUnitText rstrReading{Unit, "Odczytywanie pamięci dokumentów..."};
@@ -179,24 +203,24 @@ QString TProtectedMemoryReader::PassedOverMessage() const
 {
     if (FPassedOverReports.isEmpty())
         return QString();
-    // Runs of successive numbers as "first-last"; a long list is cut short,
-    // the count tells the rest.
-    constexpr int MaxRunsListed = 20;
-    QStringList runs;
-    for (qsizetype i = 0; i < FPassedOverReports.size();) {
-        qsizetype j = i;
-        while (j + 1 < FPassedOverReports.size() && FPassedOverReports[j + 1] == FPassedOverReports[j] + 1)
-            ++j;
-        if (runs.size() == MaxRunsListed) {
-            runs.append(QStringLiteral("..."));
-            break;
-        }
-        runs.append(j == i ? QString::number(FPassedOverReports[i])
-                           : QString::number(FPassedOverReports[i]) + QLatin1Char('-') +
-                                 QString::number(FPassedOverReports[j]));
-        i = j + 1;
-    }
-    return Format(rstrDailyReportsPassedOver, runs.join(QStringLiteral(", ")), int64_t(FPassedOverReports.size()));
+    return Format(rstrDailyReportsPassedOver, ReportNumbersText(FPassedOverReports),
+                  int64_t(FPassedOverReports.size()));
+}
+
+QString TProtectedMemoryReader::DroppedMessage() const
+{
+    if (FDroppedInReports.isEmpty())
+        return QString();
+    return Format(rstrDocumentsDroppedInReports, int64_t(FDroppedInReportsCount), ReportNumbersText(FDroppedInReports));
+}
+
+QString TProtectedMemoryReader::LeftOutMessage() const
+{
+    QStringList lines;
+    for (const QString& line : {PassedOverMessage(), DroppedMessage()})
+        if (!line.isEmpty())
+            lines << line;
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 bool TProtectedMemoryReader::GetSkipDuplicates() const
@@ -314,6 +338,12 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     }
     if (!DailyReportBuffer.isEmpty()) {
         ParseDataInStreamMode();
+        // Documents of the report dropped as damaged: the read goes on, its
+        // end tells them.
+        if (LastParseSkipped().DroppedDocuments > 0) {
+            FDroppedInReports.append(LastDailyReportNumber);
+            FDroppedInReportsCount += LastParseSkipped().DroppedDocuments;
+        }
         ++LastDailyReportNumber;
         FEmptyReportAnswers = 0;
         NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
@@ -922,6 +952,8 @@ bool TProtectedMemoryReader::Execute()
         ResetJPKCount();
         FDocumentsEndedEarly.clear();
         FPassedOverReports.clear();
+        FDroppedInReports.clear();
+        FDroppedInReportsCount = 0;
         ReadDocuments();
         // An incomplete read that would replace the earlier data keeps them:
         // its certificates are not needed either.
@@ -951,6 +983,8 @@ bool TProtectedMemoryReader::Execute()
     ReleaseStore();
     if (!FPassedOverReports.isEmpty())
         WriteLog(PassedOverMessage(), TLoggerFlag::lfDateAndTime);
+    if (!FDroppedInReports.isEmpty())
+        WriteLog(QStringLiteral("Warning: ") + DroppedMessage(), TLoggerFlag::lfDateAndTime);
     if (failure)
         std::rethrow_exception(failure);
     if (!FDocumentsEndedEarly.isEmpty())

@@ -94,6 +94,15 @@ public:
     // them (empty when there were none), written to the log as well.
     const QList<int32_t>& PassedOverReports() const { return FPassedOverReports; }
     QString PassedOverMessage() const;
+    // Stream mode: the daily reports in which the parser dropped documents as
+    // damaged (the read goes on without them), in order; and the message that
+    // tells how many documents and in which reports (empty when none were),
+    // written to the log as a warning as well.
+    const QList<int32_t>& DroppedInReports() const { return FDroppedInReports; }
+    QString DroppedMessage() const;
+    // What the read left out, told to the user once the read is over:
+    // PassedOverMessage and DroppedMessage, one to a line; empty when neither.
+    QString LeftOutMessage() const;
     TPackets BuildRequest() override;
     void ProcessResponse(const QByteArray& Response) override;
 
@@ -202,6 +211,8 @@ private:
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
     QList<int32_t> FPassedOverReports;
+    QList<int32_t> FDroppedInReports;
+    int32_t FDroppedInReportsCount = 0; // the documents dropped in them
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

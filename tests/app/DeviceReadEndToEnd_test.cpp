@@ -298,6 +298,33 @@ TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDailyReportsPassedOver)
                                             "zostały one pominięte.")});
 }
 
+TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDocumentsDroppedAsDamaged)
+{
+    // Daily report 2 is passed over and document 45, now in report 4, comes
+    // damaged: the viewer opens on the rest and one warning tells both.
+    QList<TDoc> docs = PM.Documents();
+    for (TDoc& d : docs)
+        if (d.DailyReport >= 2)
+            d.DailyReport += 1;
+    PM.DamagedInStream = {45};
+    Serve(docs);
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK", [](QWidget& d) { ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0); });
+    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    docs.removeAt(44);
+    EXPECT_EQ(StoredPM(), AsStored(docs));
+    EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});
+    const QString dropped =
+        QString::fromUtf8("Część danych odebranych z urządzenia była uszkodzona i została pominięta. "
+                          "Pominięte dokumenty: 1, w raportach dobowych o numerach: 4.");
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"),
+              QStringList{QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem 1); "
+                                            "zostały one pominięte.\r\n") +
+                          dropped});
+    Form.reset();
+    EXPECT_TRUE(LogText().contains("Warning: " + dropped));
+}
+
 TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 {
     // A full read: exit 0, the stored folder holds the device's documents,

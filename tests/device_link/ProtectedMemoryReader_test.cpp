@@ -4,6 +4,7 @@
 // retransmission bounds, cancels and hang-ups leave a readable store with
 // whole documents only, and a read that replaces the earlier data replaces
 // them only when it is complete.
+#include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -172,6 +173,62 @@ TEST_F(PMReader, ReportsPassedOverAreTold)
     ASSERT_TRUE(whole.Execute());
     EXPECT_TRUE(whole.PassedOverReports().isEmpty());
     EXPECT_TRUE(whole.PassedOverMessage().isEmpty());
+}
+
+TEST_F(PMReader, DocumentsDroppedAsDamagedAreTold)
+{
+    // Reports 1-7 without 4 (passed over); documents 24 (no printout: its
+    // JPK record is damaged) and 25 of report 2, 41 and 43 of report 3 and
+    // 110 of report 7 come with a wrong Adler-32. The read stores the rest
+    // and goes on; its end tells the five documents and their reports, in
+    // its message and in the log, after the report passed over.
+    const QMap<int32_t, int32_t> held{{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 6}, {6, 7}};
+    const QList<TDoc> all = PM.Documents();
+    QList<TDoc> docs = all;
+    for (TDoc& d : docs)
+        d.DailyReport = held.value(d.DailyReport);
+    const QList<int64_t> damaged{24, 25, 41, 43, 110};
+    ASSERT_TRUE(docs[23].PRN.isEmpty());
+    PM.DamagedInStream = damaged;
+    Serve(docs);
+    const QString logName = Tmp.path() + "/read.log";
+    const std::shared_ptr<TLogger> kept = AppServices::SetLogger(std::make_shared<TLogger>(logName));
+    auto p = Params(true);
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    const bool ok = reader.Execute();
+    AppServices::SetLogger(kept);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Stored(), Expected(docs, [&](const TDoc& d) { return !damaged.contains(d.JPKId); }));
+    EXPECT_EQ(reader.DroppedInReports(), QList<int32_t>({2, 3, 7}));
+    const QString passedOver = QString::fromUtf8(
+        "Urządzenie nie wydało danych raportów dobowych o numerach: 4 (razem 1); zostały one pominięte.");
+    const QString dropped =
+        QString::fromUtf8("Część danych odebranych z urządzenia była uszkodzona i została pominięta. "
+                          "Pominięte dokumenty: 5, w raportach dobowych o numerach: 2-3, 7.");
+    EXPECT_EQ(reader.DroppedMessage(), dropped);
+    EXPECT_EQ(reader.LeftOutMessage(), passedOver + "\r\n" + dropped);
+    const QString log = CodePages::Win1250ToText(TempFolder::ReadFile(logName));
+    EXPECT_TRUE(log.contains("Warning: " + dropped)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("Dokument JPKID = 110 nie został zapisany")));
+    {
+        TEnglishScope english(P("user"));
+        EXPECT_EQ(reader.DroppedMessage(), "Part of the data received from the device was damaged and was skipped. "
+                                           "Documents skipped: 5, in the daily reports numbered 2-3, 7.");
+    }
+
+    // Damage alone is told alone; a whole read tells nothing.
+    Serve(all);
+    TProtectedMemoryReader onlyDamaged(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(onlyDamaged.Execute());
+    EXPECT_EQ(onlyDamaged.LeftOutMessage(),
+              QString::fromUtf8("Część danych odebranych z urządzenia była uszkodzona i została pominięta. "
+                                "Pominięte dokumenty: 5, w raportach dobowych o numerach: 2-3, 6."));
+    PM.DamagedInStream.clear();
+    Serve(all);
+    TProtectedMemoryReader whole(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(whole.Execute());
+    EXPECT_TRUE(whole.DroppedInReports().isEmpty());
+    EXPECT_TRUE(whole.LeftOutMessage().isEmpty());
 }
 
 TEST_F(PMReader, ALongListOfReportsPassedOverIsCutShort)

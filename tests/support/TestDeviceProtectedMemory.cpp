@@ -99,9 +99,16 @@ void TTestDeviceProtectedMemory::SetDocuments(QList<TDocument> Documents)
         PMStreamBuilder::TBuilder& b = builders[d.DailyReport];
         // Both terminators occur, so the data hold CR LF now and then.
         const QByteArray& t = (k++ % 2) ? PMStreamBuilder::TerminatorCRLF : PMStreamBuilder::TerminatorA9AE;
-        b.Add(PMStreamBuilder::JPKType, d.JPK, t);
+        const bool damaged = DamagedInStream.contains(d.JPKId);
+        const auto add = [&](int64_t Type, const QByteArray& Data, bool Damaged) {
+            if (Damaged)
+                b.AddText(Type, PMStreamBuilder::Base64URL(PMStreamBuilder::ZlibWithBadAdler(Data)), t);
+            else
+                b.Add(Type, Data, t);
+        };
+        add(PMStreamBuilder::JPKType, d.JPK, damaged && d.PRN.isEmpty());
         if (!d.PRN.isEmpty())
-            b.Add(PMStreamBuilder::PrintoutType, d.PRN, t);
+            add(PMStreamBuilder::PrintoutType, d.PRN, damaged);
         if (!d.MTD.isEmpty())
             b.Add(PMStreamBuilder::MetadataType, d.MTD, t);
     }
