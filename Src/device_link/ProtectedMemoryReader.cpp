@@ -697,7 +697,6 @@ void TProtectedMemoryReader::ParseDataInStreamMode()
     CallWithCorruptedDataGuard([&] {
         TPMStreamModeParser parser(PM, FDeviceInfo, BackupFileName, DailyReportBuffer, GetSkipDuplicates());
         parser.Parse(ignoreAdler, SkipCorrupted);
-        FDroppedDocuments += parser.Skipped().DroppedDocuments;
         FLastParseSkipped = parser.Skipped();
     });
     AddJPKCount(1);

@@ -109,8 +109,6 @@ public:
     bool CreateLog() const { return LogDataRead; }
     void SetCreateLog(bool Value) { LogDataRead = Value; }
     int32_t JPKCount() const { return FJPKCount.load(); }
-    // Documents the stream-mode parsers dropped because a part was damaged.
-    int32_t DroppedDocuments() const { return FDroppedDocuments; }
     // What the last stream-mode parse left out as damaged.
     const TPMParserSkips& LastParseSkipped() const { return FLastParseSkipped; }
 
@@ -203,7 +201,6 @@ private:
     std::vector<std::future<int32_t>> FTasks;
     bool FTasksStarted = false;
     std::atomic<int32_t> FJPKCount{0};
-    int32_t FDroppedDocuments = 0;
     TPMParserSkips FLastParseSkipped;
     int32_t FPortionsOfPart = 0;   // portions received of the current part
     int32_t FEmptyReportAnswers = 0;

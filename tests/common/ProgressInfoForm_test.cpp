@@ -2,6 +2,7 @@
 #include "common/gui/ProgressInfoForm.h"
 #include "common/gui/QtDialogService.h"
 #include "support/ModalDialogWatch.h"
+#include "support/QtDialogServiceScope.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
 
@@ -258,12 +259,7 @@ private:
 // window the operation was started from.
 TEST_F(ProgressInfoFormTest, BoxesShownWhileUpComeAboveTheWindow)
 {
-    const std::shared_ptr<IDialogService> recording =
-        AppServices::SetDialogService(std::make_shared<TQtDialogService>());
-    struct TRestore {
-        std::shared_ptr<IDialogService> Service;
-        ~TRestore() { AppServices::SetDialogService(Service); }
-    } restore{recording};
+    TQtDialogServiceScope realBoxes;
     struct TCase {
         const char* StartedFrom;
         bool FromModalDialog; // a device search in the modal connection settings

@@ -10,6 +10,7 @@
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 #include "support/DataFolderScope.h"
 #include "support/ModalDialogWatch.h"
+#include "support/QtDialogServiceScope.h"
 #include "support/RecordingEchoSender.h"
 #include "support/RecordingServices.h"
 #include "support/ShownTexts.h"
@@ -192,18 +193,12 @@ TEST_F(CommConfigEditorTest, SerialSearchAsksAboutEscAboveTheProgressWindow)
 {
     // The program's own boxes and progress window; the dialog is modal, as the
     // main window shows it, and the port holds no device.
-    const std::shared_ptr<IDialogService> recordingBoxes =
-        AppServices::SetDialogService(std::make_shared<TQtDialogService>());
+    TQtDialogServiceScope realBoxes;
     const TProgressViewFactory recordingProgress = AppServices::SetProgressViewFactory(&MakeQtProgressView);
     struct TRestore {
-        std::shared_ptr<IDialogService> Boxes;
         TProgressViewFactory Progress;
-        ~TRestore()
-        {
-            AppServices::SetDialogService(Boxes);
-            AppServices::SetProgressViewFactory(Progress);
-        }
-    } restore{recordingBoxes, recordingProgress};
+        ~TRestore() { AppServices::SetProgressViewFactory(Progress); }
+    } restore{recordingProgress};
     struct TSeen {
         QString Text;
         QWidget* Parent;

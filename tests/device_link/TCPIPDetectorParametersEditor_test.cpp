@@ -5,6 +5,7 @@
 #include "common/gui/DialogForms.h"
 #include "common/gui/QtDialogService.h"
 #include "support/ModalDialogWatch.h"
+#include "support/QtDialogServiceScope.h"
 #include "support/RecordingServices.h"
 
 #include <gtest/gtest.h>
@@ -138,12 +139,7 @@ TEST_F(DetectorEditorTest, AddedPortTypedOverTheProposal)
 {
     // The program's own input box: the user types a port number over the
     // proposed one and presses Enter.
-    const std::shared_ptr<IDialogService> recording =
-        AppServices::SetDialogService(std::make_shared<TQtDialogService>());
-    struct TRestore {
-        std::shared_ptr<IDialogService> Service;
-        ~TRestore() { AppServices::SetDialogService(Service); }
-    } restore{recording};
+    TQtDialogServiceScope realBoxes;
     E form;
     TTCPIPDetectorParameters p;
     p.SetTCPIPPortsAsString("6001Y");
