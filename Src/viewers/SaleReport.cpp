@@ -66,12 +66,26 @@ void TSaleReport::Prepare(const ISaleReportSource& PM, TSalesDocumentContents Co
         return;
     Reset();
     const TLocalTimeZoneScope zone;
-    TSharedTextsScope sharedTexts;
+    // The goods report's rows are written as each document is read, into
+    // one document object read again and again: a report of a store of years
+    // keeps no document in memory, and its shared texts may be views (no
+    // document outlives the run). The other reports need every document
+    // before their first row (the payment columns, the groups).
+    const bool linesOnly = Contents == TSalesDocumentContents{TSalesDocumentContent::Lines};
+    TSharedTextsScope sharedTexts(linesOnly ? TSharedTextsScope::Views : TSharedTextsScope::Copies);
     const int64_t count = PM.GetFilteredIndexCount();
     if (TProgressInfo* progress = ProgressInfoForm()) {
         progress->SetMin(0);
         progress->SetMax(count - 1);
     }
+    std::unique_ptr<TSaleReportFile> file;
+    std::unique_ptr<TSalesLineRows> rows;
+    if (linesOnly) {
+        file = std::make_unique<TSaleReportFile>(fileName);
+        rows = std::make_unique<TSalesLineRows>(*file);
+    }
+    std::unique_ptr<TSalesDocument> document;
+    int64_t read = 0;
     for (int64_t i = 0; i < count; ++i) {
         if (TProgressInfo* progress = ProgressInfoForm())
             progress->SetPosition(i);
@@ -79,16 +93,24 @@ void TSaleReport::Prepare(const ISaleReportSource& PM, TSalesDocumentContents Co
         if (kind != TPMDocumentType::Receipt && kind != TPMDocumentType::CancelledReceipt &&
             kind != TPMDocumentType::Invoice && kind != TPMDocumentType::CancelledInvoice)
             continue;
-        auto document = std::make_unique<TSalesDocument>(kind, FParameters);
+        if (!document || document->DocumentType() != kind)
+            document = std::make_unique<TSalesDocument>(kind, FParameters);
         document->Parse(PM, i, Contents);
-        FSalesDocuments.Add(std::move(document));
+        ++read;
+        if (linesOnly)
+            rows->Add(*document);
+        else
+            FSalesDocuments.Add(std::move(document));
     }
-    if (FSalesDocuments.IsEmpty()) {
+    if (read == 0) {
         HideProgressInfo();
         TDialog::ShowWarning(rstrSaleReportNoData);
         return;
     }
-    FSalesDocuments.SaveAsCSV(fileName, Contents);
+    if (linesOnly)
+        file->Commit();
+    else
+        FSalesDocuments.SaveAsCSV(fileName, Contents);
     // A report the desktop cannot open stays written; a box says where.
     OpenOnDesktop(fileName);
 }

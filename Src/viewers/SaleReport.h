@@ -5,10 +5,10 @@
 //
 // A run asks for the file name (save dialog, TDialog), reads every sale
 // document of the list in list order while the progress window (when the
-// viewer shows one) follows and lets the user cancel with Esc, writes the
-// file only after all documents were read and opens it in the desktop's
+// viewer shows one) follows and lets the user cancel with Esc, puts the file
+// in place only after all documents were read and opens it in the desktop's
 // default program. A failure or a cancellation leaves its exception and
-// writes nothing.
+// the file of that name as it was.
 
 #include "common/Exception.h"
 #include "common/Types.h"
@@ -39,6 +39,8 @@ public:
     TSaleReport& operator=(const TSaleReport&) = delete;
 
     void Reset() { FSalesDocuments.Reset(); }
+    // The documents read; none after a goods report, whose rows are written
+    // as each document is read.
     const TSalesDocuments& SalesDocuments() const { return FSalesDocuments; }
 
     // The whole run over the source's filtered list.

@@ -81,16 +81,33 @@ void TSalesDocument::Reset()
 
 void TSalesDocument::Get(const TJSONValue& JSON, bool UseJWSFormat, TSalesDocumentContents Contents)
 {
-    const TSalesDocumentArrays arrays(JSON);
-    FSummary.Get(JSON, arrays, FDocumentType, UseJWSFormat);
-    if (Contents.Contains(TSalesDocumentContent::Lines) || Contents.Contains(TSalesDocumentContent::AggregatedLines))
+    // The goods reports show of the summary only the numbers, the cashier and
+    // the date: the rest is not read, so it cannot fail them either.
+    const bool summary = Contents.Contains(TSalesDocumentContent::Summary);
+    const bool lines =
+        Contents.Contains(TSalesDocumentContent::Lines) || Contents.Contains(TSalesDocumentContent::AggregatedLines);
+    using A = TSalesDocumentArrays;
+    unsigned wanted = A::Bit(A::Content);
+    if (summary)
+        wanted |= A::Bit(A::Payments) | A::Bit(A::TaxRates) | A::Bit(A::NetTotals);
+    if (lines)
+        wanted |= TSalesDocumentLines::ArraysRead(FDocumentType, FParameters);
+    const TSalesDocumentArrays arrays(JSON, wanted);
+    FSummary.Get(JSON, arrays, FDocumentType, UseJWSFormat, !summary);
+    if (lines)
         FLines.Get(arrays, FDocumentType, FParameters);
 }
 
-bool TSalesDocument::PrintoutNeeded() const
+bool TSalesDocument::TransactionIdNeeded(TSalesDocumentContents Contents) const
 {
-    return (FParameters.ReceiptsWithCustomerTaxPayerId && FSummary.CustomerTaxPayerId.isEmpty()) ||
-           FParameters.GetSystemNumberFromPrintout;
+    return Contents.Contains(TSalesDocumentContent::Summary) && FParameters.ReceiptsWithTransactionId;
+}
+
+bool TSalesDocument::PrintoutNeeded(TSalesDocumentContents Contents) const
+{
+    return Contents.Contains(TSalesDocumentContent::Summary) &&
+           ((FParameters.ReceiptsWithCustomerTaxPayerId && FSummary.CustomerTaxPayerId.isEmpty()) ||
+            FParameters.GetSystemNumberFromPrintout);
 }
 
 void TSalesDocument::ReadFromPrintout(const QByteArray& Printout)
@@ -108,13 +125,12 @@ void TSalesDocument::Parse(const ISaleReportSource& PM, int64_t DocumentIndex, T
         const std::unique_ptr<TJSONValue> json = PM.LoadJPKObject(DocumentIndex);
         Get(*json, PM.JWSExists(DocumentIndex), Contents);
     }
-    FLines.Compact();
-    if (FParameters.ReceiptsWithTransactionId && PM.MTDExists(DocumentIndex)) {
+    if (TransactionIdNeeded(Contents) && PM.MTDExists(DocumentIndex)) {
         QStringList mtd;
         PM.LoadMTD(DocumentIndex, mtd);
         ReadTransactionId(mtd, FSummary.TransactionId);
     }
-    if (PrintoutNeeded() && PM.PRNExists(DocumentIndex)) {
+    if (PrintoutNeeded(Contents) && PM.PRNExists(DocumentIndex)) {
         QByteArray prn;
         PM.LoadPRN(DocumentIndex, prn);
         ReadFromPrintout(prn);
@@ -126,13 +142,13 @@ void TSalesDocument::ParseFromFile(const QString& FileName, TSalesDocumentConten
     Reset();
     const std::unique_ptr<TJSONValue> json = ParseFirstLine(LoadTextFileWithBOM(FileName));
     Get(*json, QFileInfo(TPMInfo::GetReceiptJWSFileName(FileName)).isFile(), Contents);
-    if (FParameters.ReceiptsWithTransactionId) {
+    if (TransactionIdNeeded(Contents)) {
         const QString mtd = TPMInfo::GetMetaDataFileName(FileName);
         if (QFileInfo(mtd).isFile())
             ReadTransactionId(PMSplitLines(LoadTextFileWithBOM(mtd)), FSummary.TransactionId);
     }
     const QString prn = TPMInfo::GetPrintoutFileName(FileName);
-    if (PrintoutNeeded() && QFileInfo(prn).isFile()) {
+    if (PrintoutNeeded(Contents) && QFileInfo(prn).isFile()) {
         QFile f(prn);
         if (!f.open(QIODevice::ReadOnly))
             throw EPMFileError(Format(rstrPMFileOpenError, prn, f.errorString()));

@@ -1,7 +1,7 @@
 #pragma once
 // One stored sale document (receipt, cancelled receipt, invoice, cancelled
 // invoice) as report data: its summary and its sale lines, read from its JPK
-// and, where the report options ask for it, from its metadata (transaction
+// and, where the sale report's options ask for it, from its metadata (transaction
 // identifier of an e-document) and its printout records (buyer tax number,
 // system number).
 
@@ -52,7 +52,8 @@ public:
     const TSalesDocumentSummary& Summary() const { return FSummary; }
 
     void Reset();
-    // The summary, and the lines when Lines or AggregatedLines is asked for.
+    // The summary (for the goods reports only what their rows show), and the
+    // lines when Lines or AggregatedLines is asked for.
     void Get(const TJSONValue& JSONObject, bool UseJWSFormat, TSalesDocumentContents Contents);
 
     // The document at that position of the viewer's filtered list. Raises
@@ -79,7 +80,9 @@ public:
 
 private:
     void ReadFromPrintout(const QByteArray& Printout);
-    bool PrintoutNeeded() const;
+    // The metadata and the printout give only fields of the sale report.
+    bool TransactionIdNeeded(TSalesDocumentContents Contents) const;
+    bool PrintoutNeeded(TSalesDocumentContents Contents) const;
 
     TPMDocumentType FDocumentType;
     const TProtectedMemorySaleReportParameters& FParameters;

@@ -12,7 +12,7 @@ namespace {
 thread_local TSharedTextsScope* gShared __attribute__((tls_model("initial-exec"))) = nullptr;
 }
 
-TSharedTextsScope::TSharedTextsScope() : FPrevious(gShared)
+TSharedTextsScope::TSharedTextsScope(TKind Kind) : FKind(Kind), FPrevious(gShared)
 {
     gShared = this;
 }
@@ -35,21 +35,37 @@ QString TSharedTextsScope::Get(QByteArrayView Utf8)
         return e.Signature == signature && (size <= 16 || std::memcmp(e.Key.constData(), Utf8.data(), size) == 0);
     });
     if (at >= 0)
-        return FTexts[static_cast<size_t>(at)].Text;
+        return Given(FTexts[static_cast<size_t>(at)].Text);
     // The key is copied: the text may be a view of a document that goes
     // before this scope does.
     FIndex.Insert(hash, static_cast<int>(FTexts.size()));
     FTexts.push_back({signature, Utf8.toByteArray(), QString::fromUtf8(Utf8)});
-    return FTexts.back().Text;
+    return Given(FTexts.back().Text);
 }
 
-TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON)
+TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON, unsigned Wanted)
 {
     static const std::array<QByteArray, NameCount> Keys = {QByteArrayLiteral("content"), QByteArrayLiteral("platnosc"),
                                                            QByteArrayLiteral("stPTU"),   QByteArrayLiteral("sumaNetto"),
                                                            QByteArrayLiteral("pozycja"), QByteArrayLiteral("daneOpak"),
                                                            QByteArrayLiteral("towar")};
-    FindJSONArrays(JSON, Keys, FFound);
+    FFound.fill(nullptr);
+    if ((Wanted & AllNames) == AllNames) {
+        FindJSONArrays(JSON, Keys, FFound);
+        return;
+    }
+    std::array<QByteArray, NameCount> keys;
+    std::array<const TJSONValue*, NameCount> found;
+    std::array<Name, NameCount> names;
+    size_t count = 0;
+    for (int n = 0; n < NameCount; ++n)
+        if (Wanted & Bit(Name(n))) {
+            keys[count] = Keys[size_t(n)];
+            names[count++] = Name(n);
+        }
+    FindJSONArrays(JSON, std::span(keys).first(count), std::span(found).first(count));
+    for (size_t k = 0; k < count; ++k)
+        FFound[names[k]] = found[k];
 }
 
 namespace SalesJSON {

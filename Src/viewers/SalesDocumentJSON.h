@@ -143,12 +143,16 @@ template <typename F> void ForEachObjectMember(const TJSONValue& Object, std::st
 } // namespace SalesJSON
 
 // The arrays a sales document is read from, each the first of its name in
-// the whole JPK (as FindJSONArray finds it), found in one pass over the tree.
+// the whole JPK (as FindJSONArray finds it), found in one pass over the tree
+// that ends once every array sought is found.
 class TSalesDocumentArrays {
 public:
     enum Name { Content, Payments, TaxRates, NetTotals, ReceiptLines, Packages, InvoiceLines, NameCount };
+    static constexpr unsigned Bit(Name N) { return 1u << N; }
+    static constexpr unsigned AllNames = (1u << NameCount) - 1;
 
-    explicit TSalesDocumentArrays(const TJSONValue& JSON);
+    // The arrays of the names whose bits are in Wanted (the others null).
+    explicit TSalesDocumentArrays(const TJSONValue& JSON, unsigned Wanted = AllNames);
     const TJSONValue* operator[](Name N) const { return FFound[N]; }
 
 private:
@@ -157,7 +161,11 @@ private:
 
 class TSharedTextsScope {
 public:
-    TSharedTextsScope();
+    // With Views the texts given out are views of the scope's own copies,
+    // valid only while the scope lives: for documents made and dropped
+    // within it (copying a view counts no references).
+    enum TKind { Copies, Views };
+    explicit TSharedTextsScope(TKind Kind = Copies);
     ~TSharedTextsScope();
     TSharedTextsScope(const TSharedTextsScope&) = delete;
     TSharedTextsScope& operator=(const TSharedTextsScope&) = delete;
@@ -171,6 +179,12 @@ private:
         QByteArray Key;
         QString Text;
     };
+    QString Given(const QString& Text) const
+    {
+        return FKind == Views ? QString::fromRawData(Text.constData(), Text.size()) : Text;
+    }
+
+    TKind FKind;
     std::vector<TEntry> FTexts;
     TTextIndex FIndex;
     TSharedTextsScope* FPrevious;

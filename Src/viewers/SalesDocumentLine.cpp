@@ -232,6 +232,16 @@ void TSalesDocumentLines::Get(const TJSONValue& JSON, TPMDocumentType DocumentTy
     Get(TSalesDocumentArrays(JSON), DocumentType, P);
 }
 
+unsigned TSalesDocumentLines::ArraysRead(TPMDocumentType DocumentType, const TProtectedMemorySaleReportParameters& P)
+{
+    using A = TSalesDocumentArrays;
+    if (DocumentType == TPMDocumentType::Receipt || DocumentType == TPMDocumentType::CancelledReceipt)
+        return A::Bit(A::ReceiptLines) | (P.AddPackages ? A::Bit(A::Packages) : 0u);
+    if (DocumentType == TPMDocumentType::Invoice || DocumentType == TPMDocumentType::CancelledInvoice)
+        return A::Bit(A::InvoiceLines);
+    return 0;
+}
+
 void TSalesDocumentLines::Get(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType,
                               const TProtectedMemorySaleReportParameters& P)
 {

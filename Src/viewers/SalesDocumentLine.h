@@ -98,9 +98,11 @@ public:
     // parameters' name and tax-letter selection accepts.
     void Get(const TJSONValue& JSONObject, TPMDocumentType DocumentType,
              const TProtectedMemorySaleReportParameters& Parameters);
-    // The same with the document's arrays already found.
+    // The same with the document's arrays already found; ArraysRead gives
+    // the bits (TSalesDocumentArrays::Bit) of those it reads.
     void Get(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType,
              const TProtectedMemorySaleReportParameters& Parameters);
+    static unsigned ArraysRead(TPMDocumentType DocumentType, const TProtectedMemorySaleReportParameters& Parameters);
     static bool LineMatchesParameters(const TSalesDocumentLine& Line,
                                       const TProtectedMemorySaleReportParameters& Parameters);
 

@@ -83,7 +83,7 @@ void TSalesDocumentSummary::Reset()
     PaymentForms.clear();
 }
 
-void TSalesDocumentSummary::GetTotals(const TJSONValue* SaleDate, const TJSONValue* Totals)
+void TSalesDocumentSummary::GetDate(const TJSONValue* SaleDate)
 {
     if (!SaleDate)
         Date = 0;
@@ -91,6 +91,10 @@ void TSalesDocumentSummary::GetTotals(const TJSONValue* SaleDate, const TJSONVal
         Date = ISO8601ToLocalTime(QByteArrayView(SaleDate->View().data(), qsizetype(SaleDate->View().size())));
     else
         Date = ISO8601ToLocalTime(SalesJSON::Text(SaleDate));
+}
+
+void TSalesDocumentSummary::GetTotals(const TJSONValue* Totals)
+{
     if (const TJSONValue* sum = SalesJSON::Object(Totals)) {
         static constexpr TJSONKeySet<4> Keys{{"sprzedNO", "sumaBrutto", "sumaOpust", "waluta"}};
         const TMembers m(*sum, Keys);
@@ -104,7 +108,7 @@ void TSalesDocumentSummary::GetTotals(const TJSONValue* SaleDate, const TJSONVal
     }
 }
 
-void TSalesDocumentSummary::GetReceipt(const TJSONValue& R)
+void TSalesDocumentSummary::GetReceipt(const TJSONValue& R, bool HeaderOnly)
 {
     enum { PrintoutNo, ReceiptNo, CashDeskNo, Buyer, CashierName, SaleDate, Totals, Packages };
     static constexpr TJSONKeySet<8> Keys{
@@ -112,26 +116,32 @@ void TSalesDocumentSummary::GetReceipt(const TJSONValue& R)
     const TMembers m(R, Keys);
     PrintoutNumber = SalesJSON::Text(m[PrintoutNo]);
     Number = SalesJSON::Text(m[ReceiptNo]);
+    Cashier = SalesJSON::SharedText(m[CashierName]);
+    GetDate(m[SaleDate]);
+    if (HeaderOnly)
+        return;
     CashDesk = SalesJSON::SharedText(m[CashDeskNo]);
     CustomerTaxPayerId = SalesJSON::Text(m[Buyer]);
-    Cashier = SalesJSON::SharedText(m[CashierName]);
-    GetTotals(m[SaleDate], m[Totals]);
+    GetTotals(m[Totals]);
     const TJSONValue* packages = SalesJSON::Object(m[Packages]);
     PackagesTotal = packages ? SalesJSON::Int(*packages, "wart") : 0;
 }
 
-void TSalesDocumentSummary::GetInvoice(const TJSONValue& I)
+void TSalesDocumentSummary::GetInvoice(const TJSONValue& I, bool HeaderOnly)
 {
     enum { PrintoutNo, InvoiceNo, CashDeskNo, CashierName, BuyerObject, SaleDate, Totals };
     static constexpr TJSONKeySet<7> Keys{{"nrDok", "nrFaPC", "nrKasy", "kasjer", "nabywca", "zakSprzed", "podsum"}};
     const TMembers m(I, Keys);
     PrintoutNumber = SalesJSON::Text(m[PrintoutNo]);
     Number = SalesJSON::Text(m[InvoiceNo]);
-    CashDesk = SalesJSON::SharedText(m[CashDeskNo]);
     Cashier = SalesJSON::SharedText(m[CashierName]);
+    GetDate(m[SaleDate]);
+    if (HeaderOnly)
+        return;
+    CashDesk = SalesJSON::SharedText(m[CashDeskNo]);
     const TJSONValue* buyer = SalesJSON::Object(m[BuyerObject]);
     CustomerTaxPayerId = buyer ? SalesJSON::Text(*buyer, "NIP") : QString();
-    GetTotals(m[SaleDate], m[Totals]);
+    GetTotals(m[Totals]);
 }
 
 void TSalesDocumentSummary::GetPaymentForms(const TSalesDocumentArrays& Arrays)
@@ -181,7 +191,7 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, TPMDocumentType Document
 }
 
 void TSalesDocumentSummary::Get(const TJSONValue& JSON, const TSalesDocumentArrays& Arrays,
-                                TPMDocumentType DocumentType, bool UseJWSFormat)
+                                TPMDocumentType DocumentType, bool UseJWSFormat, bool HeaderOnly)
 {
     FDocumentType = DocumentType;
     // The bodies named after the kind in the elements of "content"; a later
@@ -196,19 +206,25 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, const TSalesDocumentArra
     case TPMDocumentType::CancelledReceipt:
         if (DocumentType == TPMDocumentType::Receipt && UseJWSFormat) {
             if (const TJSONValue* receipt = FindJSONObject(JSON, QStringLiteral("paragon")))
-                GetReceipt(*receipt);
+                GetReceipt(*receipt, HeaderOnly);
         } else {
-            forEachBody([this](const TJSONValue& r) { GetReceipt(r); });
+            forEachBody([&](const TJSONValue& r) { GetReceipt(r, HeaderOnly); });
         }
+        if (HeaderOnly)
+            return;
         VATTotal = 0;
         GetPaymentForms(Arrays);
         break;
     case TPMDocumentType::Invoice:
     case TPMDocumentType::CancelledInvoice:
-        forEachBody([this](const TJSONValue& i) { GetInvoice(i); });
+        forEachBody([&](const TJSONValue& i) { GetInvoice(i, HeaderOnly); });
+        if (HeaderOnly)
+            return;
         VATTotal = 0;
         break;
     default:
+        if (HeaderOnly)
+            return;
         break;
     }
     GetTaxTable(Arrays, DocumentType);

@@ -61,9 +61,11 @@ public:
     // UseJWSFormat a receipt is found anywhere in the document, otherwise the
     // body is the member named after the kind in the elements of "content".
     void Get(const TJSONValue& JSONObject, TPMDocumentType DocumentType, bool UseJWSFormat);
-    // The same with the document's arrays already found.
+    // The same with the document's arrays already found. With HeaderOnly
+    // only what the goods report's rows show (the numbers, the cashier and
+    // the date) is read; the rest stays as Reset left it.
     void Get(const TJSONValue& JSONObject, const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType,
-             bool UseJWSFormat);
+             bool UseJWSFormat, bool HeaderOnly = false);
 
     static QString HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms);
     // Row: a QString or a TReportBytes.
@@ -91,9 +93,10 @@ public:
     std::vector<TPaymentForm> PaymentForms;
 
 private:
-    void GetReceipt(const TJSONValue& Receipt);
-    void GetInvoice(const TJSONValue& Invoice);
-    void GetTotals(const TJSONValue* SaleDate, const TJSONValue* Totals);
+    void GetReceipt(const TJSONValue& Receipt, bool HeaderOnly);
+    void GetInvoice(const TJSONValue& Invoice, bool HeaderOnly);
+    void GetDate(const TJSONValue* SaleDate);
+    void GetTotals(const TJSONValue* Totals);
     void GetPaymentForms(const TSalesDocumentArrays& Arrays);
     void GetTaxTable(const TSalesDocumentArrays& Arrays, TPMDocumentType DocumentType);
 

@@ -1,16 +1,35 @@
 #include "viewers/SalesDocuments.h"
 
-#include "common/Common.h"
-#include "common/Format.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 TSalesDocument& TSalesDocuments::Add(std::unique_ptr<TSalesDocument> Document)
 {
+    Document->Lines().Compact();
     FItems.push_back(std::move(Document));
     return *FItems.back();
+}
+
+TSalesLineRows::TSalesLineRows(TSaleReportFile& File) : FFile(File)
+{
+    FFile.Row().Append(QStringView(TSalesDocumentLines::HeaderAsCSVString()));
+    FFile.EndLine();
+}
+
+void TSalesLineRows::Add(const TSalesDocument& d)
+{
+    if (d.Lines().Count() == 0)
+        return;
+    FDocumentCells.Clear();
+    d.Lines().AddCSVDocumentCells(FDocumentCells, d.DocumentType());
+    TReportBytes& row = FFile.Row();
+    for (int i = 0; i < d.Lines().Count(); ++i) {
+        AddNumberCell(row, ++FNumber);
+        row.Append(FDocumentCells);
+        d.Lines()[i].AddCSVCells(row);
+        FFile.EndLine();
+    }
 }
 
 void TSalesDocuments::BuildAggregatedLines(TSalesDocumentLines& Aggregated) const
@@ -21,25 +40,14 @@ void TSalesDocuments::BuildAggregatedLines(TSalesDocumentLines& Aggregated) cons
             Aggregated.Aggregate(d->Lines()[i]);
 }
 
-void TSalesDocuments::BuildLines(TSalesDocumentContents Contents, TReportBytes& Bytes,
-                                 const std::function<void()>& Written) const
+void TSalesDocuments::BuildLines(TSalesDocumentContents Contents, TSaleReportFile& File) const
 {
     if (FItems.empty())
         return;
-    // Pieces small enough to stay in the processor's cache between being
-    // built and being written out (a goods report is tens of megabytes).
-    constexpr qsizetype Piece = 1 << 16;
-    auto endLine = [&] {
-        char* end = Bytes.Room(2);
-        end[0] = '\r';
-        end[1] = '\n';
-        Bytes.Wrote(2);
-        if (Bytes.Size() >= Piece)
-            Written();
-    };
+    TReportBytes& row = File.Row();
     auto header = [&](const QString& text) {
-        Bytes.Append(QStringView(text));
-        endLine();
+        row.Append(QStringView(text));
+        File.EndLine();
     };
     // All documents of a report share one parameters object.
     const TProtectedMemorySaleReportParameters& p = FItems.front()->Parameters();
@@ -50,37 +58,24 @@ void TSalesDocuments::BuildLines(TSalesDocumentContents Contents, TReportBytes& 
         header(TSalesDocumentSummary::HeaderAsCSVString(paymentsMax, p.AddPackages, p.AddPaymentForms));
         int64_t n = 0;
         for (const auto& d : FItems) {
-            AddNumberCell(Bytes, ++n);
-            d->Summary().AddCSVCells(Bytes, paymentsMax, p.AddPackages, p.AddPaymentForms);
-            endLine();
+            AddNumberCell(row, ++n);
+            d->Summary().AddCSVCells(row, paymentsMax, p.AddPackages, p.AddPaymentForms);
+            File.EndLine();
         }
     }
     if (Contents.Contains(TSalesDocumentContent::Lines)) {
-        header(TSalesDocumentLines::HeaderAsCSVString());
-        int64_t n = 0;
-        // A document's cells are made once for all its lines.
-        TReportBytes documentCells;
-        for (const auto& d : FItems) {
-            if (d->Lines().Count() == 0)
-                continue;
-            documentCells.Clear();
-            d->Lines().AddCSVDocumentCells(documentCells, d->DocumentType());
-            for (int i = 0; i < d->Lines().Count(); ++i) {
-                AddNumberCell(Bytes, ++n);
-                Bytes.Append(documentCells);
-                d->Lines()[i].AddCSVCells(Bytes);
-                endLine();
-            }
-        }
+        TSalesLineRows rows(File);
+        for (const auto& d : FItems)
+            rows.Add(*d);
     }
     if (Contents.Contains(TSalesDocumentContent::AggregatedLines)) {
         TSalesDocumentLines aggregated;
         BuildAggregatedLines(aggregated);
         header(TSalesDocumentLines::AggregatedHeaderAsCSVString());
         for (int i = 0; i < aggregated.Count(); ++i) {
-            AddNumberCell(Bytes, i + 1);
-            aggregated[i].AddAggregatedCSVCells(Bytes);
-            endLine();
+            AddNumberCell(row, i + 1);
+            aggregated[i].AddAggregatedCSVCells(row);
+            File.EndLine();
         }
     }
 }
@@ -89,19 +84,7 @@ void TSalesDocuments::SaveAsCSV(const QString& FileName, TSalesDocumentContents 
 {
     if (FItems.empty())
         return;
-    // Written in pieces into a file that replaces FileName only when complete.
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
-    TReportBytes bytes;
-    auto write = [&] {
-        const QByteArrayView b = bytes.Bytes();
-        if (file.write(b.data(), b.size()) != b.size())
-            throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
-        bytes.Clear();
-    };
-    BuildLines(Contents, bytes, write);
-    write();
-    if (!file.commit())
-        throw EFileOperationError(Format(rstrCannotWriteFile, FileName));
+    TSaleReportFile file(FileName);
+    BuildLines(Contents, file);
+    file.Commit();
 }

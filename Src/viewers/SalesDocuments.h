@@ -5,12 +5,31 @@
 // lines summed by name and tax letter), each a header and numbered rows.
 
 #include "viewers/SaleReportCells.h"
+#include "viewers/SaleReportFile.h"
 #include "viewers/SalesDocument.h"
 
 #include <QString>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+// The table of sale lines: its header, then a row per line of each document
+// given, numbered from 1.
+class TSalesLineRows {
+public:
+    // Writes the header.
+    explicit TSalesLineRows(TSaleReportFile& File);
+    TSalesLineRows(const TSalesLineRows&) = delete;
+    TSalesLineRows& operator=(const TSalesLineRows&) = delete;
+
+    void Add(const TSalesDocument& Document);
+
+private:
+    TSaleReportFile& FFile;
+    int64_t FNumber = 0;
+    // A document's cells, made once for all its lines.
+    TReportBytes FDocumentCells;
+};
 
 class TSalesDocuments {
 public:
@@ -22,13 +41,13 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     bool IsEmpty() const { return FItems.empty(); }
     TSalesDocument& operator[](int i) const { return *FItems[static_cast<size_t>(i)]; }
+    // Keeps the document, its lines moved into storage of their exact size.
     TSalesDocument& Add(std::unique_ptr<TSalesDocument> Document);
 
-    // The report's lines, each ended by CR LF, written into Bytes; Written is
-    // called whenever Bytes holds a piece worth writing out (and may empty
-    // it). The aggregated groups are built anew on every call. Raises
-    // EInvalidQuantity.
-    void BuildLines(TSalesDocumentContents Contents, TReportBytes& Bytes, const std::function<void()>& Written) const;
+    // The report's lines, each ended by CR LF, written into the file. The
+    // aggregated groups are built anew on every call. Raises EInvalidQuantity
+    // and EFileOperationError.
+    void BuildLines(TSalesDocumentContents Contents, TSaleReportFile& File) const;
     // Writes the report file (replaced whole, or left as it was when writing
     // or building a row fails); nothing when there are no documents.
     void SaveAsCSV(const QString& FileName, TSalesDocumentContents Contents) const;

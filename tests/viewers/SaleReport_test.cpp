@@ -1,7 +1,7 @@
 // The report runs over a document store: the proposed name, the save dialog,
 // the three report files read back by python3's csv module and iconv, the
 // warning without sale documents, the progress range, cancellation and
-// failures that leave no file.
+// failures that leave no file, and what the goods reports read.
 #include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "common/Format.h"
@@ -13,10 +13,12 @@
 #include "support/Python.h"
 #include "support/RecordingServices.h"
 #include "support/SaleReportTest.h"
+#include "viewers/ISO8601DateTime.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
 #include "viewers/SaleReportCells.h"
 #include "viewers/SaleReportSource.h"
+#include "viewers/SalesDocumentJSON.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,30 @@ print(json.dumps({'rows': rows, 'bom': raw.startswith(b'\xef\xbb\xbf'),
 }
 
 using SaleReportTest = TSaleReportTest;
+
+// The file's bytes (none when it cannot be read).
+QByteArray FileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A store's list that counts the reads of printouts and metadata.
+class TCountingSource : public TPMSaleReportSource {
+public:
+    using TPMSaleReportSource::TPMSaleReportSource;
+    void LoadMTD(int64_t i, QStringList& Strings) const override
+    {
+        ++Reads;
+        TPMSaleReportSource::LoadMTD(i, Strings);
+    }
+    void LoadPRN(int64_t i, QByteArray& Bytes) const override
+    {
+        ++Reads;
+        TPMSaleReportSource::LoadPRN(i, Bytes);
+    }
+    mutable int Reads = 0;
+};
 
 } // namespace
 
@@ -376,16 +402,132 @@ TEST_F(SaleReportTest, AnExistingFileIsReplacedWhole)
         Services.Dialogs->FileAnswers.push_back(file);
         TSaleReport failing(Device, params);
         EXPECT_THROW(failing.PrepareAggregated(bad.Filtered()), EInvalidQuantity);
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), QByteArray(100000, 'x'));
+        EXPECT_EQ(FileBytes(file), QByteArray(100000, 'x'));
     }
     Services.Dialogs->FileAnswers.push_back(file);
     TSaleReport report(Device, params);
     report.PrepareDocuments(store.Filtered());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = FileBytes(file);
     EXPECT_EQ(bytes.count("\r\n"), 2);
     EXPECT_FALSE(bytes.contains('x'));
+}
+
+TEST_F(SaleReportTest, GoodsReportsReadOnlyWhatTheirRowsShow)
+{
+    // Totals, tax table and payments no integer, with a printout and
+    // metadata the sale report options ask for: the goods reports do not
+    // read them, so they neither fail nor read the companions; the sale
+    // report does and fails. A bad sale date fails the goods reports too (it
+    // is a cell of the goods report).
+    const QByteArray prn =
+        QByteArray("\x00\x00\x40\x00\x0e\x08", 6) + QByteArray("Nr Sys.: 1/2/3").leftJustified(54, '\0');
+    const QByteArray mtd = "{\"ereceipt\":{\"items\":[{\"id_transaction\":\"TX-9\"}]}}";
+    auto receipt = [](const char* date) {
+        return "{\"content\":[{\"paragon\":{\"nrDok\":5,\"nrParag\":\"1\",\"kasjer\":\"Jan\",\"zakSprzed\":\"" +
+               QByteArray(date) +
+               "\",\"podsum\":{\"sumaBrutto\":\"1,5\"},\"opak\":{\"wart\":\"x\"}}}],"
+               "\"stPTU\":[{\"id\":\"A\",\"wart\":2300}],\"sumaNetto\":[{\"idStPTU\":\"A\",\"brutto\":\"abc\"}],"
+               "\"platnosc\":[{\"forma\":\"karta\",\"wart\":1.5}],"
+               "\"pozycja\":[{\"towar\":{\"nazwa\":\"Chleb\",\"idStPTU\":\"A\",\"ilosc\":\"2\",\"cena\":350,"
+               "\"brutto\":700}}]}";
+    };
+    TProtectedMemorySaleReportParameters params(true);
+    params.AddPackages = true;
+    params.AddPaymentForms = true;
+    params.ReceiptsWithCustomerTaxPayerId = true;
+    params.GetSystemNumberFromPrintout = true;
+    params.ReceiptsWithTransactionId = true;
+    const TSalesDocumentContents goods{TSalesDocumentContent::Lines},
+        aggregated{TSalesDocumentContent::AggregatedLines}, sale{TSalesDocumentContent::Summary};
+    // The first row, or null when the run fails.
+    struct TCase {
+        const char* Date;
+        TSalesDocumentContents Contents;
+        const char* Row;
+    };
+    const TCase cases[] = {
+        {"2024-05-06T10:00:00Z", goods, "1\tParagon\t1\t5\tJan\t2024-05-06 12:00:00\tChleb\tA\t3,50\t2\t0,00\t7,00\t"},
+        {"2024-05-06T10:00:00Z", aggregated, "1\tChleb\tA\t2,000\t0,00\t7,00\t"},
+        {"2024-13-06T10:00:00Z", goods, nullptr},
+        {"2024-13-06T10:00:00Z", aggregated, nullptr},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Date) + " " + TSaleReport::Title(c.Contents).toStdString() + " " +
+                     std::to_string(n));
+        TStore store;
+        store.Add(ReceiptBit, receipt(c.Date), {}, prn, mtd);
+        const QString file = Out(QStringLiteral("r%1.txt").arg(++n));
+        Services.Dialogs->FileAnswers.push_back(file);
+        TCountingSource source(store.Filtered());
+        TSaleReport report(Device, params);
+        if (!c.Row) {
+            EXPECT_THROW(report.Prepare(source, c.Contents), EInvalidUTCTimeStr);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        ASSERT_NO_THROW(report.Prepare(source, c.Contents));
+        EXPECT_EQ(source.Reads, 0) << "no printout or metadata read";
+        const QList<QByteArray> lines = FileBytes(file).split('\n');
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[1], QByteArray(c.Row) + '\r');
+    }
+    // What fails the sale report is the value that is no integer.
+    TStore store;
+    store.Add(ReceiptBit, receipt("2024-05-06T10:00:00Z"), {}, prn, mtd);
+    Services.Dialogs->FileAnswers.push_back(Out(QStringLiteral("sale.txt")));
+    TSaleReport report(Device, params);
+    EXPECT_THROW(report.Prepare(store.Filtered(), sale), ESalesDocumentValueError);
+}
+
+TEST_F(SaleReportTest, AGoodsReportStoppedAfterItsFirstPiecesLeavesTheOldFile)
+{
+    // The goods report's rows are written as its documents are read; a run
+    // that stops late, after many rows went out, still leaves the file of
+    // that name as it was and no other file.
+    TStore store;
+    for (int i = 0; i < 3000; ++i)
+        store.Add(ReceiptBit, SimpleReceipt(i));
+    store.Add(ReceiptBit, "not json");
+    const QString file = Out(QStringLiteral("goods.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old report");
+    }
+    const TProtectedMemorySaleReportParameters params;
+    auto unchanged = [&] {
+        EXPECT_EQ(FileBytes(file), QByteArray("old report"));
+        EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("goods.txt")});
+    };
+    {
+        Services.Dialogs->FileAnswers.push_back(file);
+        TSaleReport report(Device, params);
+        EXPECT_THROW(report.PrepareArticles(store.Filtered()), ECanNotParseJSONObject);
+        unchanged();
+    }
+    {
+        // Esc at position 2999, confirmed.
+        Services.Dialogs->FileAnswers.push_back(file);
+        Services.Dialogs->ConfirmAnswers.push_back(true);
+        ShowProgressInfoAnalyzingDocumentData();
+        Services.Progress->CancelRequests = std::deque<bool>(2999, false);
+        Services.Progress->CancelRequests.push_back(true);
+        TSaleReport report(Device, params);
+        EXPECT_THROW(report.PrepareArticles(store.Filtered()), EOperationCancelledByUser);
+        HideProgressInfo();
+        unchanged();
+    }
+    // The whole run replaces it.
+    TStore good;
+    for (int i = 0; i < 3000; ++i)
+        good.Add(ReceiptBit, SimpleReceipt(i));
+    Services.Dialogs->FileAnswers.push_back(file);
+    TSaleReport report(Device, params);
+    report.PrepareArticles(good.Filtered());
+    const QByteArray bytes = FileBytes(file);
+    EXPECT_GT(bytes.size(), 2 * 65536) << "rows of several pieces";
+    EXPECT_EQ(bytes.count("\r\n"), 3001);
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_TRUE(bytes.contains("3000\tParagon\t2999\t"));
 }
