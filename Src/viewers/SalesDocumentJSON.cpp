@@ -50,10 +50,6 @@ TSalesDocumentArrays::TSalesDocumentArrays(const TJSONValue& JSON, unsigned Want
                                                            QByteArrayLiteral("pozycja"), QByteArrayLiteral("daneOpak"),
                                                            QByteArrayLiteral("towar")};
     FFound.fill(nullptr);
-    if ((Wanted & AllNames) == AllNames) {
-        FindJSONArrays(JSON, Keys, FFound);
-        return;
-    }
     std::array<QByteArray, NameCount> keys;
     std::array<const TJSONValue*, NameCount> found;
     std::array<Name, NameCount> names;
