@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -141,6 +142,9 @@ TEST_F(ProtectedMemoryViewerTest, ClosingKeepsTheStoredValues)
     EXPECT_TRUE(viewer->close());
     EXPECT_TRUE(ViewerStore.Contains("PMVieverCustomerTaxPayerIdInCashierCode"));
     EXPECT_TRUE(ViewerStore.Contains("JPKListPanel.Width"));
+    // Deleted here, while the stores it refers to live, not by the event loop
+    // of whatever test runs next in this process.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ProtectedMemoryViewerTest, AtFirstStartTheListShowsEveryDocumentKindWhole)
@@ -210,7 +214,7 @@ void MouseOnList(QListView& List, Qt::MouseButton Button, int FromRow, int ToRow
     send(QEvent::MouseButtonRelease, ToRow, Button, Qt::NoButton);
 }
 
-TEST_F(ProtectedMemoryViewerTest, OnlyTheLeftButtonChoosesTheDocumentShown)
+TEST_F(ProtectedMemoryViewerTest, OnlyTheLeftButtonAndTheKeysChooseTheDocumentShown)
 {
     TProtectedMemoryViewer viewer(ViewerStore, MainStore);
     viewer.SetDeviceInfo(*Device);
@@ -255,6 +259,13 @@ TEST_F(ProtectedMemoryViewerTest, OnlyTheLeftButtonChoosesTheDocumentShown)
     for (const TCase& c : others) {
         MouseOnList(*list, c.Button, c.From, c.To);
         expectShown(2, "7", true, std::string(c.What) + " after the left click");
+    }
+    // The keys that move the highlight show the document they move it to.
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Up, 1}, {Qt::Key_Home, 0}, {Qt::Key_End, 2}, {Qt::Key_PageUp, 0}};
+    for (const auto& [key, row] : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        expectShown(row, row == 0 ? "5" : row == 1 ? "6" : "7", row == 2, "key " + std::to_string(key));
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -240,6 +241,15 @@ void TProtectedMemoryViewer::Build()
         Execute([this, i] { FModel->ShowDocument(i.row()); });
         FList->setFocus();
     });
+    // The keys that move the highlight choose the document too. A left press
+    // chooses at its click (above); a list the viewer or a command fills or
+    // moves chooses nothing.
+    connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (FLeftPressed || FRunning > 0 || FModel->Busy() || !current.isValid() ||
+            current.row() == FModel->SelectedIndex())
+            return;
+        Execute([this, row = current.row()] { FModel->ShowDocument(row); });
+    });
     connect(FModel.get(), &TProtectedMemoryViewerModel::DocumentShown, this, &TProtectedMemoryViewer::ShowModel);
     connect(FModel.get(), &TProtectedMemoryViewerModel::CountTextChanged, this, &TProtectedMemoryViewer::ShowCount);
     connect(FModel.get(), &TProtectedMemoryViewerModel::CheckAllChanged, this, &TProtectedMemoryViewer::ShowCheckAll);
@@ -410,7 +420,8 @@ bool TProtectedMemoryViewer::event(QEvent* e)
 bool TProtectedMemoryViewer::eventFilter(QObject* watched, QEvent* e)
 {
     // The highlighted document is the one shown, which the commands act on.
-    // Only a left click chooses one: the list would otherwise move its
+    // Of the mouse's buttons only a left click chooses one (the keys choose
+    // as they move the highlight): the list would otherwise move its
     // highlight on a press of any button and follow a held button, while the
     // document shown stays the one chosen before.
     if (watched == FList->viewport()) {
@@ -419,11 +430,13 @@ bool TProtectedMemoryViewer::eventFilter(QObject* watched, QEvent* e)
         case QEvent::MouseButtonDblClick:
             if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
                 return true;
+            FLeftPressed = true;
             break;
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(e);
             if (mouse->button() != Qt::LeftButton)
                 return true;
+            FLeftPressed = false;
             // A press that ends off its document chose nothing.
             if (FList->indexAt(mouse->position().toPoint()) != FList->currentIndex())
                 HighlightShownDocument();

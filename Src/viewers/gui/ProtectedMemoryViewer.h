@@ -85,6 +85,7 @@ private:
     QWidget* FListPanel = nullptr;
     QMenu* FCheckDataMenu = nullptr;
     int FRunning = 0; // commands running (no closing meanwhile)
+    bool FLeftPressed = false; // a left press on the list not yet released
 };
 
 // A new viewer window on a copy of the device information (the caller keeps
