@@ -308,14 +308,7 @@ QComboBox* TProducerReportDataForm::MakeCurrency(QWidget* parent, const QString&
 TDateTimeSelector* TProducerReportDataForm::MakeDate(QWidget* parent, const QString& name, const QString& labelName,
                                                      const QString& caption, TDataType type, int mark, QWidget** box)
 {
-    auto* d = new TDateTimeSelector;
-    d->setObjectName(name);
-    d->SetDataType(type);
-    d->Clear();
-    // The selector states no size of its own: it keeps the size it was made
-    // with where a layout is short of room.
-    d->setMinimumSize(d->size());
-    SetFieldMark(d, mark);
+    TDateTimeSelector* d = CreateDateSelector(nullptr, name, type, mark);
     *box = Boxed(parent, NamedLabel(nullptr, labelName, caption), d);
     AddField(d);
     return d;
