@@ -10,6 +10,7 @@
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 #include "support/DataFolderScope.h"
 #include "support/QtDialogServiceScope.h"
+#include "support/QtProgressViewScope.h"
 #include "support/RecordingEchoSender.h"
 #include "support/RecordingServices.h"
 #include "support/ShownBoxes.h"
@@ -192,11 +193,7 @@ TEST_F(CommConfigEditorTest, SerialSearchAsksAboutEscAboveTheProgressWindow)
     // The program's own boxes and progress window; the dialog is modal, as the
     // main window shows it, and the port holds no device.
     TQtDialogServiceScope realBoxes;
-    const TProgressViewFactory recordingProgress = AppServices::SetProgressViewFactory(&MakeQtProgressView);
-    struct TRestore {
-        TProgressViewFactory Progress;
-        ~TRestore() { AppServices::SetProgressViewFactory(Progress); }
-    } restore{recordingProgress};
+    TQtProgressViewScope realProgress;
     // The user answers No to the question (the search goes on) and OK to the
     // message that nothing was found.
     TShownBoxes user;
