@@ -114,17 +114,6 @@ TEST_F(DialogFormsTest, NumberInputBoxWarnsAndStaysOpenUntilTheNumberFits)
     EXPECT_EQ(Services.Dialogs->Texts("Warning").size(), 2);
 }
 
-// Keys typed into the window's focus, as the user types them.
-void Type(QWidget* window, const QString& text)
-{
-    for (const QChar ch : text) {
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch.toUpper().unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(target, &press);
-    }
-}
-
 TEST_F(DialogFormsTest, NumberInputBoxOpensWithTheProposalSelectedSoTypingReplacesIt)
 {
     struct TCase {
