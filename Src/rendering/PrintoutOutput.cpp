@@ -330,23 +330,11 @@ void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLa
     // row off, so the work grows with the printout and the loop ends.
     const int height = bitmap.Height();
     int top = 0;
-    TMonoBitmap rest;
     QString currentTitle = title;
     bool isContinued = continued;
     const bool followed = progress == TPrintoutProgress::Pages;
     if (followed)
         ProgressInfoRange(height);
-    // A new page: the bar shows the rows placed so far; the window takes its
-    // events and the cancel key is looked at (a confirmed Esc stops here).
-    const auto pageStarted = [&] {
-        if (followed)
-            ProgressInfoStep(top);
-        ProgressInfoCheckCancel();
-    };
-    const auto finished = [&] {
-        if (followed)
-            ProgressInfoStep(height);
-    };
     for (;;) {
         const int ppi = canvas.PixelsPerInch();
         if (ppi <= 0)
@@ -374,18 +362,24 @@ void PrintPrintoutBitmap(IPageSurface& canvas, const QString& title, TPrintoutLa
             if (!isContinued)
                 PrintTitleLine(canvas, state.X, state.Y, TH / 2, currentTitle);
             const int F = drawnHeight + 2 * M;
-            if (top > 0)
-                rest = bitmap.Copy(QRect(0, top, bitmap.Width(), restHeight));
+            const TMonoBitmap rest = top > 0 ? bitmap.Copy(QRect(0, top, bitmap.Width(), restHeight)) : TMonoBitmap();
             DrawFramedBitmap(canvas, state.X, state.Y, state.X + W, state.Y + F, M, top > 0 ? rest : bitmap,
                              isContinued ? flBottom : (flTop | flBottom));
             state.Y += F + M;
-            finished();
+            if (followed)
+                ProgressInfoStep(height);
         };
         bool newPage = false;
         const auto nextSlot = [&] {
             NextPrintoutSlot(canvas, state.X, state.Y, state.SlotWidth, M, S, newPage);
-            if (newPage)
-                pageStarted();
+            // A new page: the bar shows the rows placed so far; the window
+            // takes its events and the cancel key is looked at (a confirmed
+            // Esc stops here).
+            if (newPage) {
+                if (followed)
+                    ProgressInfoStep(top);
+                ProgressInfoCheckCancel();
+            }
         };
 
         if (state.Y + H <= CH) {

@@ -17,6 +17,7 @@
 #include "support/FMRecordBuilder.h"
 #include "support/FMStoreContents.h"
 #include "support/PMStoreContents.h"
+#include "support/QtProgressViewScope.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
 #include "support/UserFoldersScope.h"
@@ -382,11 +383,7 @@ TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
 {
     // The real progress window takes the key; the question is answered Yes.
-    const TProgressViewFactory recording = AppServices::SetProgressViewFactory(&MakeQtProgressView);
-    struct TRestore {
-        TProgressViewFactory Factory;
-        ~TRestore() { AppServices::SetProgressViewFactory(Factory); }
-    } restore{recording};
+    TQtProgressViewScope realProgress;
     PM.AddCertificate({1, QByteArray("one")});
     PM.AddCertificate({2, QByteArray("two")});
     ASSERT_GT(PM.DailyReportData(2).size(), PM.StreamPortionSize);

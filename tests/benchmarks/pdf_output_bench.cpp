@@ -9,21 +9,13 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORM_TESTS=OFF -DORM_BENCHMARKS=ON
 //   cmake --build build-rel --target pdf_output_bench && build-rel/tests/pdf_output_bench
 
-#include "common/SettingsStore.h"
-#include "common/gui/CommonGui.h"
-#include "device_model/DeviceInfo.h"
-#include "rendering/Fonts.h"
 #include "rendering/PrintoutOutput.h"
-#include "support/TenYearFiscalMemory.h"
+#include "support/TenYearBenchmark.h"
 #include "viewers/FiscalMemoryViewerModel.h"
-#include "viewers/FiscalMemoryViewerReportCommands.h"
-#include "viewers/PeriodicalReportParameters.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -77,21 +69,14 @@ TSaved SavePdf(const QString& title, const TMonoBitmap& picture, const QString& 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString config = "StorageFolderName=" + dir.path() + ";CreateLog=0;";
-    AppServices::SetConfigStringProvider([config] { return config; });
-    CommonGui::InstallQtServices();
-    LoadFonts();
+    TBenchmarkApp bench(argc, argv);
 
     // The first PDF also pays for loading the fonts and the PDF writer; a
     // one-page PDF then gives the cost of any PDF (the progress window, the
     // writer, the file), which the time per page leaves out.
-    SavePdf(QStringLiteral("Wydruk"), TallPicture(RowsPerPage), dir.filePath(QStringLiteral("warm-up.pdf")));
+    SavePdf(QStringLiteral("Wydruk"), TallPicture(RowsPerPage), bench.Dir.filePath(QStringLiteral("warm-up.pdf")));
     const TSaved onePage =
-        SavePdf(QStringLiteral("Wydruk"), TallPicture(RowsPerPage / 2), dir.filePath(QStringLiteral("one.pdf")));
+        SavePdf(QStringLiteral("Wydruk"), TallPicture(RowsPerPage / 2), bench.Dir.filePath(QStringLiteral("one.pdf")));
     std::printf("one page: %.3f s\n", onePage.Seconds);
     const auto perPage = [&](const TSaved& saved) {
         return saved.Pages > 1 ? (saved.Seconds - onePage.Seconds) / (saved.Pages - 1) : 0;
@@ -100,7 +85,7 @@ int main(int argc, char** argv)
     const int pages[2] = {100, 400};
     for (int i = 0; i < 2; ++i) {
         const TMonoBitmap picture = TallPicture(pages[i] * RowsPerPage);
-        tall[i] = SavePdf(QStringLiteral("Wydruk"), picture, dir.filePath(QStringLiteral("tall.pdf")));
+        tall[i] = SavePdf(QStringLiteral("Wydruk"), picture, bench.Dir.filePath(QStringLiteral("tall.pdf")));
         std::printf("tall picture of %d rows: %d pages in %.2f s, %.2f ms a page beyond the first\n", picture.Height(),
                     tall[i].Pages, tall[i].Seconds, 1000 * perPage(tall[i]));
     }
@@ -109,17 +94,8 @@ int main(int argc, char** argv)
                 tall[0].Pages, ratio, RatioGoal, ratio <= RatioGoal ? "within the goal" : "above the goal");
 
     // The ten-year periodical report, generated as the viewer generates it.
-    InstallFiscalMemoryViewerReportCommands();
-    AppServices::SetPeriodicalReportParametersEditor([](TPeriodicalReportParameters& p, int, int) {
-        p.UseReportNumber = true;
-        p.FromReportNumber = 1;
-        p.ToReportNumber = 9999;
-        return true;
-    });
-    TDeviceInfo info(config);
-    info.SetNumerUnikatowy(QStringLiteral("BEN12345678"));
-    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    TenYearFiscalMemory::Write(info.GetFiscalMemoryStorageFolder(true));
+    TDeviceInfo info(bench.Config);
+    SetUpTenYearDevice(info);
     TFiscalMemoryViewerModel model;
     model.SetDeviceInfo(info);
     model.PeriodicalReportGenerate(0, 0);
@@ -128,8 +104,8 @@ int main(int argc, char** argv)
         std::printf("the report was not generated\n");
         return 1;
     }
-    const TSaved ten =
-        SavePdf(QStringLiteral("Wygenerowany raport okresowy"), report, dir.filePath(QStringLiteral("report.pdf")));
+    const TSaved ten = SavePdf(QStringLiteral("Wygenerowany raport okresowy"), report,
+                               bench.Dir.filePath(QStringLiteral("report.pdf")));
     const double expected = onePage.Seconds + (ten.Pages - 1) * perPage(tall[0]);
     std::printf("%d daily reports: picture %d x %d, PDF of %d pages in %.2f s (goal %.2f s, ratio %.2f): %s; "
                 "one page and %d more at the time a page of %d pages: %.2f s (ratio %.2f)\n",

@@ -10,52 +10,28 @@
 //   cmake --build build-rel --target periodical_report_bench && build-rel/tests/periodical_report_bench
 
 #include "common/SettingsStore.h"
-#include "common/gui/CommonGui.h"
-#include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
-#include "rendering/Fonts.h"
 #include "support/ProcessMemory.h"
-#include "support/TenYearFiscalMemory.h"
-#include "viewers/FiscalMemoryViewerReportCommands.h"
-#include "viewers/PeriodicalReportParameters.h"
+#include "support/TenYearBenchmark.h"
 #include "viewers/PrintoutLinesPicture.h"
 #include "viewers/gui/FiscalMemoryViewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 constexpr int DailyReportCount = TenYearFiscalMemory::DailyReportCount;
 constexpr double TimeGoalSeconds = 5.0;
-const QString UniqueNumber = QStringLiteral("BEN12345678");
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString config = "StorageFolderName=" + dir.path() + ";CreateLog=0;";
-    AppServices::SetConfigStringProvider([config] { return config; });
-    CommonGui::InstallQtServices();
-    LoadFonts();
-    InstallFiscalMemoryViewerReportCommands();
-    AppServices::SetPeriodicalReportParametersEditor([](TPeriodicalReportParameters& p, int, int) {
-        p.UseReportNumber = true;
-        p.FromReportNumber = 1;
-        p.ToReportNumber = 9999;
-        return true;
-    });
-
-    TDeviceInfo info(config);
-    info.SetNumerUnikatowy(UniqueNumber);
-    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    TenYearFiscalMemory::Write(info.GetFiscalMemoryStorageFolder(true));
+    TBenchmarkApp bench(argc, argv);
+    TDeviceInfo info(bench.Config);
+    SetUpTenYearDevice(info);
 
     TFiscalMemoryViewer viewer(std::make_unique<TMemorySettingsStore>());
     viewer.resize(1028, 557);

@@ -1,4 +1,6 @@
 #include "common/gui/DialogForms.h"
+#include "common/Folders.h"
+#include "common/Logger.h"
 #include "common/gui/QtDialogService.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
@@ -6,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -112,17 +117,6 @@ TEST_F(DialogFormsTest, NumberInputBoxWarnsAndStaysOpenUntilTheNumberFits)
     EXPECT_FALSE(Qt.InputValue("Port", "Numer portu", value, 1, 65535, 10, 20));
     EXPECT_EQ(value, 65535);
     EXPECT_EQ(Services.Dialogs->Texts("Warning").size(), 2);
-}
-
-// Keys typed into the window's focus, as the user types them.
-void Type(QWidget* window, const QString& text)
-{
-    for (const QChar ch : text) {
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch.toUpper().unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(target, &press);
-    }
 }
 
 TEST_F(DialogFormsTest, NumberInputBoxOpensWithTheProposalSelectedSoTypingReplacesIt)
@@ -249,6 +243,66 @@ TEST_F(DialogFormsTest, SaveFileDialogStartsAtTheGivenNameAndReturnsTheChoice)
     });
     EXPECT_FALSE(Qt.GetSaveFileName("Zapisz raport", file));
     EXPECT_EQ(file, tmp.path() + "/raport.txt");
+}
+
+// The text viewer and the input box keep their placement per user, in their
+// own section of the settings ini file; a settings file that is no regular
+// file is neither read nor written, and is logged once each time a form
+// opens or closes.
+TEST_F(DialogFormsTest, FormsKeepTheirPlacementInTheSettingsFile)
+{
+    // A program name of this test's own: its settings file is nobody else's.
+    struct TOwnProgramName {
+        QString Saved = ProgramName();
+        TOwnProgramName()
+        {
+            SetProgramName(QStringLiteral("DialogFormsTest-%1").arg(QCoreApplication::applicationPid()));
+        }
+        ~TOwnProgramName()
+        {
+            QDir(GetUserDataFolder(false)).removeRecursively();
+            SetProgramName(Saved);
+        }
+    } ownName;
+    const QString ini = GetIniFileName();
+    QFile::remove(ini);
+    {
+        TRTFViewerForm viewer;
+        viewer.resize(700, 600);
+        viewer.move(30, 40);
+        TInputBoxForm input;
+        input.resize(500, 114);
+    }
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[TInputBoxForm]\n"
+                                         "Pos=@Point(0 0)\n"
+                                         "Size=@Size(500 114)\n"
+                                         "\n"
+                                         "[TRTFViewerForm]\n"
+                                         "Pos=@Point(30 40)\n"
+                                         "Size=@Size(700 600)\n"));
+    file.close();
+    {
+        TRTFViewerForm viewer;
+        EXPECT_EQ(viewer.size(), QSize(700, 600));
+        EXPECT_EQ(viewer.pos(), QPoint(30, 40));
+        TInputBoxForm input; // the size only
+        EXPECT_EQ(input.size(), QSize(500, 114));
+    }
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    const auto savedLog = AppServices::SetLogger(std::make_shared<TLogger>(tmp.filePath("log.txt")));
+    {
+        TRTFViewerForm viewer;
+        EXPECT_EQ(viewer.size(), QSize(642, 570));
+    }
+    AppServices::SetLogger(savedLog);
+    QFile log(tmp.filePath("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count(" " + QFile::encodeName(ini) + " nie zosta"), 2); // opened, closed
 }
 
 } // namespace

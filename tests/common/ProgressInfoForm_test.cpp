@@ -1,9 +1,9 @@
 #include "common/gui/DialogForms.h"
 #include "common/gui/ProgressInfoForm.h"
 #include "common/gui/QtDialogService.h"
-#include "support/ModalDialogWatch.h"
 #include "support/QtDialogServiceScope.h"
 #include "support/RecordingServices.h"
+#include "support/ShownBoxes.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -196,61 +196,30 @@ TEST_F(ProgressInfoFormTest, EscBeforeTheWindowIsShownStopsTheOperationAndLeaves
     EXPECT_FALSE(second->TakeCancelRequest());
 }
 
-// A message box as it was when it came up, answered then as a user would:
-// with the No button of a question, with OK otherwise.
-struct TShownBox {
-    QString Text;
-    QWidget* Parent = nullptr;
-    QString ParentTitle;
-    QWindow* TransientParent = nullptr;
-    TProgressInfoForm* ProgressShown = nullptr;
-    bool Modal = false;
-    bool TakesInput = false; // the box and its button enabled, the box the active modal one
-};
-
-class TBoxAnswers {
+// The message boxes answered as a user would (TShownBoxes); an input box is
+// given a wrong number first (its warning comes up), then Cancel.
+class TBoxAnswers : public TShownBoxes {
 public:
     TBoxAnswers()
-        : FWatch([this](QDialog& d) {
-              if (auto* input = qobject_cast<TInputBoxForm*>(&d)) {
-                  // A wrong number first (its warning comes up), then Cancel.
-                  Shown.push_back({input->windowTitle(), input->parentWidget()});
-                  if (FInputTurns++ == 0) {
-                      input->Input()->setText("abc");
-                      // Clicked once the watch is free to answer the warning.
-                      QTimer::singleShot(0, input, [input] { input->OKButton()->click(); });
-                  } else {
-                      input->CancelButton()->click();
-                  }
-                  return;
+        : TShownBoxes([this](QDialog& d, std::vector<TShownBox>& shown) {
+              auto* input = qobject_cast<TInputBoxForm*>(&d);
+              if (!input)
+                  return false;
+              shown.push_back({input->windowTitle(), input->parentWidget()});
+              if (FInputTurns++ == 0) {
+                  input->Input()->setText("abc");
+                  // Clicked once the watch is free to answer the warning.
+                  QTimer::singleShot(0, input, [input] { input->OKButton()->click(); });
+              } else {
+                  input->CancelButton()->click();
               }
-              auto* box = qobject_cast<QMessageBox*>(&d);
-              if (!box)
-                  return;
-              QAbstractButton* answer =
-                  box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
-              TShownBox seen;
-              seen.Text = box->text();
-              seen.Parent = box->parentWidget();
-              seen.ParentTitle = seen.Parent ? seen.Parent->windowTitle() : QString();
-              seen.TransientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
-              seen.ProgressShown = TProgressInfoForm::Shown();
-              seen.Modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
-              seen.TakesInput =
-                  answer && answer->isEnabled() && box->isEnabled() && QApplication::activeModalWidget() == box;
-              Shown.push_back(seen);
-              if (answer && answer->isEnabled())
-                  answer->click();
-              else
-                  box->done(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+              return true;
           })
     {
     }
-    std::vector<TShownBox> Shown;
 
 private:
     int FInputTurns = 0;
-    TModalDialogWatch FWatch;
 };
 
 // The window stays on top of the program's windows: a box shown while it is up

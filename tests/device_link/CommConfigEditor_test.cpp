@@ -9,10 +9,11 @@
 #include "common/gui/QtDialogService.h"
 #include "device_link/gui/TCPIPDetectorParametersEditor.h"
 #include "support/DataFolderScope.h"
-#include "support/ModalDialogWatch.h"
 #include "support/QtDialogServiceScope.h"
+#include "support/QtProgressViewScope.h"
 #include "support/RecordingEchoSender.h"
 #include "support/RecordingServices.h"
+#include "support/ShownBoxes.h"
 #include "support/ShownTexts.h"
 #include "support/TestDeviceServer.h"
 #include "support/UserFoldersScope.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,7 +34,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -194,38 +193,11 @@ TEST_F(CommConfigEditorTest, SerialSearchAsksAboutEscAboveTheProgressWindow)
     // The program's own boxes and progress window; the dialog is modal, as the
     // main window shows it, and the port holds no device.
     TQtDialogServiceScope realBoxes;
-    const TProgressViewFactory recordingProgress = AppServices::SetProgressViewFactory(&MakeQtProgressView);
-    struct TRestore {
-        TProgressViewFactory Progress;
-        ~TRestore() { AppServices::SetProgressViewFactory(Progress); }
-    } restore{recordingProgress};
-    struct TSeen {
-        QString Text;
-        QWidget* Parent;
-        QWindow* TransientParent;
-        QWidget* Progress;
-        QWindow* ProgressWindow;
-        bool TakesInput;
-    };
-    std::vector<TSeen> seen;
+    TQtProgressViewScope realProgress;
     // The user answers No to the question (the search goes on) and OK to the
     // message that nothing was found.
-    TModalDialogWatch user([&seen](QDialog& d) {
-        auto* box = qobject_cast<QMessageBox*>(&d);
-        if (!box)
-            return;
-        QAbstractButton* answer =
-            box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->button(QMessageBox::Ok);
-        TProgressInfoForm* progress = TProgressInfoForm::Shown();
-        seen.push_back({box->text(), box->parentWidget(),
-                        box->windowHandle() ? box->windowHandle()->transientParent() : nullptr, progress,
-                        progress ? progress->windowHandle() : nullptr,
-                        answer && answer->isEnabled() && box->isEnabled()});
-        if (answer && answer->isEnabled())
-            answer->click();
-        else
-            box->done(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
-    });
+    TShownBoxes user;
+    const std::vector<TShownBox>& seen = user.Shown;
     const QString noDevice = FDir.filePath("ttyNone");
     TCommConfigEditor form(nullptr, [noDevice] { return QStringList{noDevice}; });
     form.SetConfigString("PortName=COM9;Speed=9600;");
@@ -247,16 +219,16 @@ TEST_F(CommConfigEditorTest, SerialSearchAsksAboutEscAboveTheProgressWindow)
     EXPECT_FALSE(esc.isActive());
     ASSERT_EQ(seen.size(), 2u) << (seen.empty() ? QString() : seen[0].Text).toStdString();
     EXPECT_EQ(seen[0].Text, "Czy rzeczywiście przerwać realizowaną operację?");
-    ASSERT_NE(seen[0].Progress, nullptr);
-    EXPECT_EQ(seen[0].Parent, seen[0].Progress);
+    ASSERT_NE(seen[0].ProgressShown, nullptr);
+    EXPECT_EQ(seen[0].Parent, seen[0].ProgressShown);
     EXPECT_EQ(seen[0].TransientParent, seen[0].ProgressWindow);
-    EXPECT_TRUE(seen[0].TakesInput);
+    EXPECT_TRUE(seen[0].Answerable);
     // The search's own message comes once the progress window is gone, in
     // the dialog.
     EXPECT_TRUE(seen[1].Text.startsWith("Nie wykryto urządzenia podłączonego do portu szeregowego."));
-    EXPECT_EQ(seen[1].Progress, nullptr);
+    EXPECT_EQ(seen[1].ProgressShown, nullptr);
     EXPECT_EQ(seen[1].Parent, &form);
-    EXPECT_TRUE(seen[1].TakesInput);
+    EXPECT_TRUE(seen[1].Answerable);
     EXPECT_TRUE(form.isEnabled());
     EXPECT_EQ(ProgressInfoForm(), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "support/ModalDialogWatch.h"
 #include "support/QtDialogServiceScope.h"
 #include "support/RecordingServices.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -162,10 +163,7 @@ TEST_F(DetectorEditorTest, AddedPortTypedOverTheProposal)
         proposed = box->Input()->selectedText();
         focused = box->focusWidget() == box->Input();
         QWidget* target = box->focusWidget() ? box->focusWidget() : box;
-        for (const QChar ch : QStringLiteral("5317")) {
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(target, &key);
-        }
+        Type(box, QStringLiteral("5317"));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &enter);
         if (box->isVisible())

@@ -3,7 +3,9 @@
 // destroyed (Qt tears its input devices down itself at exit).
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -30,4 +32,15 @@ template <class W> W* ChildNamed(const QObject& Parent, const char* Name)
     if (!w)
         ADD_FAILURE() << "no child named " << Name;
     return w;
+}
+
+// Keys typed into the window's focus, as the user types them.
+inline void Type(QWidget* window, const QString& text)
+{
+    for (const QChar ch : text) {
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(target, &press);
+    }
 }

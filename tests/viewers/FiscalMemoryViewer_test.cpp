@@ -11,6 +11,7 @@
 #include "support/FMStoreBuilder.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
+#include "support/WidestKindLine.h"
 #include "viewers/gui/PrintoutPictureView.h"
 #include "viewers/gui/ViewerHost.h"
 
@@ -218,15 +219,10 @@ TEST_F(FiscalMemoryViewerTest, AtFirstStartTheListShowsEveryRecordKindWhole)
         bold.setBold(true);
         const QFontMetrics metrics(bold);
         const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
-        QString longest;
-        int widest = 0;
-        for (int i = 0; i < FMInfo().Count(); ++i) {
-            const QString line = "99999999 2024-05-17 22:58:08,888 " + FMInfo().Item(i)->Name();
-            if (metrics.horizontalAdvance(line) > widest) {
-                widest = metrics.horizontalAdvance(line);
-                longest = line;
-            }
-        }
+        QStringList kinds;
+        for (int i = 0; i < FMInfo().Count(); ++i)
+            kinds << FMInfo().Item(i)->Name();
+        const auto [widest, longest] = WidestKindLine(metrics, kinds);
         const int panel = ChildNamed<QWidget>(*v, "RecordListPanel")->width();
         // The room the window at its starting size leaves beside the data
         // panel at its least width.

@@ -4,6 +4,7 @@
 // another tab, the zero protocol, generation into the view, the view saved
 // as RTF (read back by unrtf) and printed into a PDF (read by pdftotext), the
 // sums window, and the empty protocol of the main window's command.
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/ShortDateFormat.h"
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -531,6 +534,40 @@ TEST_F(ProducerReportFormTest, EscClosesTheForm)
     QApplication::sendEvent(&f, &esc);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.result(), QDialog::Rejected);
+}
+
+// Whether the form was left maximized is kept per user in the settings ini
+// file, and the form opens so again.
+TEST_F(ProducerReportFormTest, TheMaximizedStateIsKeptInTheSettingsFile)
+{
+    // A program name of this test's own: its settings file is nobody else's.
+    struct TOwnProgramName {
+        QString Saved = ProgramName();
+        TOwnProgramName()
+        {
+            SetProgramName(QStringLiteral("ProducerReportFormTest-%1").arg(QCoreApplication::applicationPid()));
+        }
+        ~TOwnProgramName()
+        {
+            QDir(GetUserDataFolder(false)).removeRecursively();
+            SetProgramName(Saved);
+        }
+    } ownName;
+    const QString ini = GetIniFileName();
+    QFile::remove(ini);
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized);
+        {
+            TProducerReportDataForm f;
+            f.setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+        }
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(),
+                  QByteArray("[TProducerReportDataForm]\nMaximized=") + (maximized ? "true" : "false") + "\n");
+        TProducerReportDataForm again;
+        EXPECT_EQ(again.isMaximized(), maximized);
+    }
 }
 
 TEST_F(ProducerReportFormTest, EmptyProtocolOpensWithTheServicemanAndWritesHimBack)

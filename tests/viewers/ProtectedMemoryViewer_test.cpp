@@ -6,6 +6,7 @@
 #include "common/SettingsStore.h"
 #include "protected_memory/PMInfo.h"
 #include "support/PMViewerTest.h"
+#include "support/WidestKindLine.h"
 #include "rendering/Fonts.h"
 
 #include <QAction>
@@ -160,20 +161,14 @@ TEST_F(ProtectedMemoryViewerTest, AtFirstStartTheListShowsEveryDocumentKindWhole
     // the widest id and time, beside its check box.
     const QFontMetrics metrics(list->font());
     const int checkBox = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
-    QString longest;
-    int widest = 0;
-    for (int i = 0; i < PMInfo().Count(); ++i) {
-        const QString line = "99999999 2024-05-17 22:58:08,888 " + PMInfo().Item(i)->Name();
-        if (metrics.horizontalAdvance(line) > widest) {
-            widest = metrics.horizontalAdvance(line);
-            longest = line;
-        }
-    }
+    QStringList kinds;
+    for (int i = 0; i < PMInfo().Count(); ++i)
+        kinds << PMInfo().Item(i)->Name();
+    const auto [widest, longest] = WidestKindLine(metrics, kinds);
     EXPECT_GE(list->viewport()->width(), widest + checkBox) << longest.toStdString();
     // The kinds the designed width clipped are among them.
     for (const char* kind : {"Paragon anulowany", "Wydruk niefiskalny", "Faktura anulowana"})
-        EXPECT_GE(list->viewport()->width(),
-                  metrics.horizontalAdvance("99999999 2024-05-17 22:58:08,888 " + QString::fromUtf8(kind)) + checkBox)
+        EXPECT_GE(list->viewport()->width(), metrics.horizontalAdvance(KindLine(QString::fromUtf8(kind))) + checkBox)
             << kind;
     // Not much wider than that either, and never narrower than designed.
     const int panel = ChildNamed<QWidget>(viewer, "JPKListPanel")->width();

@@ -2,15 +2,14 @@
 
 #include "common/Dialog.h"
 #include "common/Folders.h"
-#include "common/RegularFile.h"
 #include "common/RtfText.h"
+#include "common/SettingsStore.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 #include <QTextEdit>
 
 namespace {
@@ -29,24 +28,19 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int x, int y)
     return b;
 }
 
-// Placement of a form kept per user in the settings ini file.
-void RestoreSize(QWidget* w, const QString& formName)
+// Placement of a form kept per user in the settings ini file, in the
+// form's own section.
+void RestoreSize(QWidget* w, const ISettingsStore& store)
 {
-    if (!UseSettingsFile(GetIniFileName()))
-        return;
-    QSettings s(GetIniFileName(), QSettings::IniFormat);
-    const QSize size = s.value(formName + QStringLiteral("/Size")).toSize();
+    const QSize size = store.ReadValue(QStringLiteral("Size"), QVariant()).toSize();
     if (size.isValid() && size.width() >= w->minimumWidth() && size.height() >= w->minimumHeight())
         w->resize(size);
 }
 
-void RestorePlacement(QWidget* w, const QString& formName)
+void RestorePlacement(QWidget* w, const ISettingsStore& store)
 {
-    RestoreSize(w, formName);
-    if (!UseSettingsFile(GetIniFileName()))
-        return;
-    QSettings s(GetIniFileName(), QSettings::IniFormat);
-    const QVariant pos = s.value(formName + QStringLiteral("/Pos"));
+    RestoreSize(w, store);
+    const QVariant pos = store.ReadValue(QStringLiteral("Pos"), QVariant());
     if (pos.isValid())
         w->move(pos.toPoint());
 }
@@ -54,11 +48,9 @@ void RestorePlacement(QWidget* w, const QString& formName)
 void StorePlacement(QWidget* w, const QString& formName)
 {
     try {
-        if (!UseSettingsFile(GetIniFileName()))
-            return;
-        QSettings s(GetIniFileName(), QSettings::IniFormat);
-        s.setValue(formName + QStringLiteral("/Size"), w->size());
-        s.setValue(formName + QStringLiteral("/Pos"), w->pos());
+        TIniSettingsStore store(GetIniFileName(), formName);
+        store.WriteValue(QStringLiteral("Size"), w->size());
+        store.WriteValue(QStringLiteral("Pos"), w->pos());
     } catch (...) {
         // A placement that cannot be stored is not worth an error.
     }
@@ -88,7 +80,7 @@ TInputBoxForm::TInputBoxForm(QWidget* parent) : QDialog(parent)
     connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
     try {
-        RestoreSize(this, objectName());
+        RestoreSize(this, TIniSettingsStore(GetIniFileName(), objectName()));
     } catch (...) {
     }
 }
@@ -263,7 +255,7 @@ TRTFViewerForm::TRTFViewerForm(QWidget* parent) : QDialog(parent)
     resize(642, 570);
     setMinimumSize(200, 150);
     try {
-        RestorePlacement(this, objectName());
+        RestorePlacement(this, TIniSettingsStore(GetIniFileName(), objectName()));
     } catch (...) {
     }
 }

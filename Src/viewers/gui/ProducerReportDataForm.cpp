@@ -5,9 +5,9 @@
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "common/ProgressInfo.h"
-#include "common/RegularFile.h"
 #include "common/RtfText.h"
 #include "common/RtfWriter.h"
+#include "common/SettingsStore.h"
 #include "common/UnitText.h"
 #include "common/CodePages.h"
 #include "common/gui/DateTimeSelector.h"
@@ -35,7 +35,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
@@ -58,6 +57,9 @@ namespace {
 
 const QString kDataFilter = QStringLiteral("Dane protokołów odczytu (*.dane)");
 const QString kProtocolFileName = QStringLiteral("Protkół.rtf");
+// Whether the form was left maximized, kept per user in the settings ini file.
+const QString kPlacementSection = QStringLiteral("TProducerReportDataForm");
+const QString kMaximized = QStringLiteral("Maximized");
 
 std::mutex gDialogsLock;
 TProducerReportDialogs& Dialogs()
@@ -226,19 +228,15 @@ TProducerReportDataForm::TProducerReportDataForm(QWidget* parent) : QDialog(pare
     if (QWidget* main = parent ? parent->window() : QApplication::activeWindow())
         if (main != this)
             setGeometry(main->geometry().adjusted(20, 20, -20, -20));
-    if (UseSettingsFile(GetIniFileName())) {
-        QSettings settings(GetIniFileName(), QSettings::IniFormat);
-        if (settings.value(QStringLiteral("TProducerReportDataForm/Maximized")).toBool())
-            setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    const TIniSettingsStore settings(GetIniFileName(), kPlacementSection);
+    if (settings.ReadValue(kMaximized, false).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TProducerReportDataForm::~TProducerReportDataForm()
 {
-    if (!UseSettingsFile(GetIniFileName()))
-        return;
-    QSettings settings(GetIniFileName(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("TProducerReportDataForm/Maximized"), isMaximized());
+    TIniSettingsStore settings(GetIniFileName(), kPlacementSection);
+    settings.WriteValue(kMaximized, isMaximized());
 }
 
 void TProducerReportDataForm::AddField(QWidget* field)
@@ -310,14 +308,7 @@ QComboBox* TProducerReportDataForm::MakeCurrency(QWidget* parent, const QString&
 TDateTimeSelector* TProducerReportDataForm::MakeDate(QWidget* parent, const QString& name, const QString& labelName,
                                                      const QString& caption, TDataType type, int mark, QWidget** box)
 {
-    auto* d = new TDateTimeSelector;
-    d->setObjectName(name);
-    d->SetDataType(type);
-    d->Clear();
-    // The selector states no size of its own: it keeps the size it was made
-    // with where a layout is short of room.
-    d->setMinimumSize(d->size());
-    SetFieldMark(d, mark);
+    TDateTimeSelector* d = CreateDateSelector(nullptr, name, type, mark);
     *box = Boxed(parent, NamedLabel(nullptr, labelName, caption), d);
     AddField(d);
     return d;

@@ -49,6 +49,17 @@ QComboBox* CreateCurrencyBox(QWidget* parent, const QString& name, int mark)
     return c;
 }
 
+TDateTimeSelector* CreateDateSelector(QWidget* parent, const QString& name, TDataType type, int mark)
+{
+    auto* d = new TDateTimeSelector(parent);
+    d->setObjectName(name);
+    d->SetDataType(type);
+    d->Clear();
+    d->setMinimumSize(d->size());
+    SetFieldMark(d, mark);
+    return d;
+}
+
 bool IsCurrencyBox(const QWidget* field)
 {
     return qobject_cast<const QComboBox*>(field) && field->property("Currency").toBool();

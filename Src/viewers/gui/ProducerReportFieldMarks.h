@@ -18,6 +18,8 @@
 
 class QComboBox;
 class QWidget;
+class TDateTimeSelector;
+enum class TDataType;
 
 inline constexpr int MarkRequired = -2;
 inline constexpr int MarkRateGroup = -3;
@@ -32,6 +34,11 @@ void SetFieldMark(QWidget* field, int mark);
 // A currency drop-down ("PLN", "EUR"; "PLN" chosen) of a currency group.
 QComboBox* CreateCurrencyBox(QWidget* parent, const QString& name, int mark);
 bool IsCurrencyBox(const QWidget* field);
+
+// An empty date selector of the given data type, marked. The selector states
+// no size of its own: it keeps the size it was made with where a layout is
+// short of room.
+TDateTimeSelector* CreateDateSelector(QWidget* parent, const QString& name, TDataType type, int mark);
 
 // The edit's, drop-down's or memo's text is empty; a date selector is empty.
 bool FieldIsEmpty(const QWidget* field);

@@ -370,9 +370,8 @@ void TProtectedMemoryViewer::ShowModel()
     FPages->setTabVisible(FPages->indexOf(FMetaDataTab), FModel->MetaDataVisible());
     if (FModel->MetaDataVisible())
         FMetaData->setPlainText(FModel->MetaDataText());
-    const int selected = FModel->SelectedIndex();
-    if (selected >= 0 && selected < FModel->ListModel().rowCount() && FList->currentIndex().row() != selected)
-        FList->setCurrentIndex(FModel->ListModel().index(selected));
+    if (FList->currentIndex().row() != FModel->SelectedIndex())
+        HighlightShownDocument();
 }
 
 void TProtectedMemoryViewer::ShowCount()
@@ -438,8 +437,8 @@ bool TProtectedMemoryViewer::eventFilter(QObject* watched, QEvent* e)
                 return true;
             FLeftPressed = false;
             // A press that ends off its document chose nothing.
-            if (FList->indexAt(mouse->position().toPoint()) != FList->currentIndex())
-                HighlightShownDocument();
+            if (FList->indexAt(mouse->position().toPoint()) != FList->currentIndex() && !HighlightShownDocument())
+                FList->setCurrentIndex(QModelIndex());
             break;
         }
         case QEvent::MouseMove:
@@ -453,13 +452,13 @@ bool TProtectedMemoryViewer::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void TProtectedMemoryViewer::HighlightShownDocument()
+bool TProtectedMemoryViewer::HighlightShownDocument()
 {
     const int shown = FModel->SelectedIndex();
-    if (shown >= 0 && shown < FModel->ListModel().rowCount())
-        FList->setCurrentIndex(FModel->ListModel().index(shown));
-    else
-        FList->setCurrentIndex(QModelIndex());
+    if (shown < 0 || shown >= FModel->ListModel().rowCount())
+        return false;
+    FList->setCurrentIndex(FModel->ListModel().index(shown));
+    return true;
 }
 
 void TProtectedMemoryViewer::closeEvent(QCloseEvent* e)

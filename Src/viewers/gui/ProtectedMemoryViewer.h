@@ -61,7 +61,9 @@ private:
     void ShowModel();
     void ShowCount();
     void ShowCheckAll();
-    void HighlightShownDocument();
+    // Highlights the document shown in the list; false, leaving the list as
+    // it is, when no document of the list is shown.
+    bool HighlightShownDocument();
     void ExecuteFilter();
     void ExecuteSaleReport(bool Aggregated);
     QPoint BelowButton(const char* Name) const;

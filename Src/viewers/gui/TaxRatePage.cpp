@@ -61,13 +61,7 @@ TTaxRatePage CreateTaxRatePage(int n)
         return c;
     };
     auto date = [&](const QString& field) {
-        auto* d = new TDateTimeSelector(p.Page);
-        d->setObjectName(Name(n, field));
-        d->SetDataType(TDataType::dtDate);
-        d->Clear();
-        // It states no size of its own: it keeps the size it was made with.
-        d->setMinimumSize(d->size());
-        SetFieldMark(d, MarkRequired);
+        TDateTimeSelector* d = CreateDateSelector(p.Page, Name(n, field), TDataType::dtDate, MarkRequired);
         p.Fields.push_back(d);
         return d;
     };
