@@ -573,29 +573,46 @@ TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
     EXPECT_LT(r.Memory - baseline.Memory, qint64(1.2 * double(size))) << r.Memory << " " << baseline.Memory;
 }
 
+namespace {
+
+// For each piece, a document of about 20 MB of it repeated (parted by commas
+// between Head and Tail) is checked by each schema: the validator gives the
+// schema's code, and its memory beyond what it takes for Head and Tail alone
+// under Baseline stays within five times the document.
+void ExpectWithinFiveTimesTheDocument(const QByteArray& Baseline, const QByteArray& Head, const QByteArray& Tail,
+                                      std::initializer_list<QByteArray> Pieces,
+                                      std::initializer_list<std::pair<QByteArray, int>> Schemas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun baseline = RunOn(dir, Baseline, Head + Tail, true);
+    ASSERT_EQ(baseline.Code, 0);
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    for (const QByteArray& piece : Pieces) {
+        const qint64 size = WriteInPieces(
+            jpk, Head, 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, Tail);
+        for (const auto& [text, code] : Schemas) {
+            SCOPED_TRACE(piece.toStdString() + " " + text.toStdString());
+            TestFiles::WriteAll(schema, text);
+            const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+            EXPECT_EQ(r.Code, code) << r.Error.toStdString();
+            // The validator's own memory is measured apart (the baseline) and moves
+            // by a few pages from run to run: the bound gives it 1 MiB of room.
+            EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
+        }
+    }
+}
+
+} // namespace
+
 // The validator's memory beyond what it takes for an empty document stays
 // within five times the document, also for the shape that needs the most
 // (one-digit numbers: eight bytes of entry per two bytes of text) and for a
 // Windows-1250 document, which is turned into UTF-8 in place.
 TEST(Pendrix, MemoryStaysWithinFiveTimesTheDocument)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const TRun baseline = RunOn(dir, R"({"type":"array"})", "[]", true);
-    ASSERT_EQ(baseline.Code, 0);
-    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
-    TestFiles::WriteAll(schema, R"({"type":"array"})");
-    const QByteArray pieces[] = {"1", "\"\xB9\""}; // the second "ą" in Windows-1250
-    for (const QByteArray& piece : pieces) {
-        SCOPED_TRACE(piece.toStdString());
-        const qint64 size = WriteInPieces(
-            jpk, "[", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "]");
-        const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
-        EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
-        // The validator's own memory is measured apart (the baseline) and moves
-        // by a few pages from run to run: the bound gives it 1 MiB of room.
-        EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
-    }
+    // The second piece is "ą" in Windows-1250.
+    ExpectWithinFiveTimesTheDocument(R"({"type":"array"})", "[", "]", {"1", "\"\xB9\""}, {{R"({"type":"array"})", 0}});
 }
 
 // The time limit: 50 seconds from the start, whatever one step of the check
@@ -933,31 +950,15 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
 // no keyword copies the members.
 TEST(Pendrix, ObjectsOfManyMembersStayWithinFiveTimesTheDocument)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const TRun baseline = RunOn(dir, R"({"type":"object"})", "{}", true);
-    ASSERT_EQ(baseline.Code, 0);
-    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
-    const std::pair<QByteArray, int> schemas[] = {
-        {R"({"minProperties":2})", 2},
-        {R"({"maxProperties":1})", 0},
-        {R"({"required":["x"]})", 2},
-        {R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2},
-        {R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0},
-    };
-    for (const QByteArray& piece : {QByteArray("\"\":0"), QByteArray("\"\\u0000\":0"), QByteArray("\"a\":0")}) {
-        const qint64 size = WriteInPieces(
-            jpk, "{", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "}");
-        for (const auto& [text, code] : schemas) {
-            SCOPED_TRACE(piece.toStdString() + " " + text.toStdString());
-            TestFiles::WriteAll(schema, text);
-            const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
-            EXPECT_EQ(r.Code, code) << r.Error.toStdString();
-            // The validator's own memory is measured apart (the baseline) and moves
-            // by a few pages from run to run: the bound gives it 1 MiB of room.
-            EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
-        }
-    }
+    ExpectWithinFiveTimesTheDocument(
+        R"({"type":"object"})", "{", "}", {"\"\":0", "\"\\u0000\":0", "\"a\":0"},
+        {
+            {R"({"minProperties":2})", 2},
+            {R"({"maxProperties":1})", 0},
+            {R"({"required":["x"]})", 2},
+            {R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2},
+            {R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0},
+        });
 }
 
 // A Windows-1250 JPK whose first line grows beyond 1 GiB in UTF-8 (360 MiB of
