@@ -937,7 +937,8 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
         for (const auto& [document, code] : {std::pair(good, 0), std::pair(bad, 2)}) {
             const TRun r = RunOn(dir, c.Schema, document, true);
             EXPECT_EQ(r.Code, code) << r.Error.toStdString();
-            EXPECT_LT(r.Milliseconds, 40000);
+            EXPECT_GE(r.ProcessorMilliseconds, 0);
+            EXPECT_LT(r.ProcessorMilliseconds, 40000);
             EXPECT_LT(r.Memory - baseline.Memory, 40 * (c.Schema.size() + document.size()))
                 << r.Memory << " " << baseline.Memory;
         }
