@@ -10,6 +10,7 @@
 #include "common/CodePages.h"
 #include "common/DesktopServices.h"
 #include "support/PMCheckHostStub.h"
+#include "support/PendrixInputs.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
 #include "support/TestFiles.h"
@@ -25,9 +26,9 @@
 #include <QTemporaryDir>
 
 #include <deque>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #ifndef ORM_PENDRIX
 #error "ORM_PENDRIX names the validator program"
@@ -581,7 +582,7 @@ namespace {
 // under Baseline stays within five times the document.
 void ExpectWithinFiveTimesTheDocument(const QByteArray& Baseline, const QByteArray& Head, const QByteArray& Tail,
                                       std::initializer_list<QByteArray> Pieces,
-                                      std::initializer_list<std::pair<QByteArray, int>> Schemas)
+                                      const std::vector<std::pair<QByteArray, int>>& Schemas)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -898,24 +899,6 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // The root id, a list of items and a definition for each sub-id.
-    auto schemaOf = [](int IdMiB, int Count, const std::function<QByteArray(int)>& SubId,
-                       const std::function<QByteArray(int)>& Ref) {
-        QByteArray items, definitions;
-        for (int i = 0; i < Count; ++i) {
-            items += (i ? ",{\"$ref\":\"" : "{\"$ref\":\"") + Ref(i) + "\"}";
-            if (!SubId(i).isEmpty())
-                definitions += (definitions.isEmpty() ? "\"d" : ",\"d") + QByteArray::number(i) + "\":{\"id\":\"" +
-                               SubId(i) + "\",\"type\":\"integer\"}";
-        }
-        return "{\"id\":\"http://quorvel.test/" + QByteArray(IdMiB << 20, 'i') +
-               "/root.json\",\"type\":\"array\",\"items\":[" + items + "],\"definitions\":{" +
-               (definitions.isEmpty() ? QByteArray("\"a\":{\"type\":\"integer\"}") : definitions) + "}}";
-    };
-    auto name = [](int i) { return "#s" + QByteArray::number(i); };
-    auto file = [](int i) { return "s" + QByteArray::number(i) + ".json"; };
-    auto none = [](int) { return QByteArray(); };
-    auto definition = [](int) { return QByteArray("#/definitions/a"); };
     const TRun baseline = RunOn(dir, "{}", "[]", true);
     ASSERT_EQ(baseline.Code, 0);
     struct TCase {
@@ -924,10 +907,10 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
         int Items;
     };
     const TCase cases[] = {
-        {"1_MiB_id_1000_names_below", schemaOf(1, 1000, name, name), 1000},
-        {"1_MiB_id_1000_files_beside", schemaOf(1, 1000, file, file), 1000},
-        {"4_MiB_id_1000_names_below", schemaOf(4, 1000, name, name), 1000},
-        {"1_MiB_id_400000_references", schemaOf(1, 400000, none, definition), 400000},
+        {"1_MiB_id_1000_names_below", PendrixInputs::IdSchema(1, 1000, "#sN"), 1000},
+        {"1_MiB_id_1000_files_beside", PendrixInputs::IdSchema(1, 1000, "sN.json"), 1000},
+        {"4_MiB_id_1000_names_below", PendrixInputs::IdSchema(4, 1000, "#sN"), 1000},
+        {"1_MiB_id_400000_references", PendrixInputs::IdSchema(1, 400000, ""), 400000},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -951,15 +934,13 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
 // no keyword copies the members.
 TEST(Pendrix, ObjectsOfManyMembersStayWithinFiveTimesTheDocument)
 {
-    ExpectWithinFiveTimesTheDocument(
-        R"({"type":"object"})", "{", "}", {"\"\":0", "\"\\u0000\":0", "\"a\":0"},
-        {
-            {R"({"minProperties":2})", 2},
-            {R"({"maxProperties":1})", 0},
-            {R"({"required":["x"]})", 2},
-            {R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2},
-            {R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0},
-        });
+    std::vector<std::pair<QByteArray, int>> schemas;
+    for (const PendrixInputs::TMemberKeyword& k : PendrixInputs::MemberKeywords)
+        schemas.emplace_back(k.Schema, k.Code);
+    schemas.emplace_back(R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2);
+    schemas.emplace_back(
+        R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0);
+    ExpectWithinFiveTimesTheDocument(R"({"type":"object"})", "{", "}", {"\"\":0", "\"\\u0000\":0", "\"a\":0"}, schemas);
 }
 
 // A Windows-1250 JPK whose first line grows beyond 1 GiB in UTF-8 (360 MiB of
@@ -971,14 +952,8 @@ TEST(Pendrix, AWindows1250LineTooLargeInUtf8IsRefusedBeforeItGrows)
     ASSERT_TRUE(dir.isValid());
     const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
     TestFiles::WriteAll(schema, "{}");
-    const QByteArray euro(1 << 20, '\x80');
-    {
-        QFile f(jpk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 360; ++i)
-            ASSERT_EQ(f.write(euro), euro.size());
-    }
-    const qint64 size = QFileInfo(jpk).size();
+    const qint64 size = PendrixInputs::WriteEuroLine(jpk);
+    ASSERT_EQ(size, qint64(360) << 20);
     const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
     EXPECT_EQ(r.Code, 4);
     EXPECT_TRUE(r.Error.contains(QLatin1String("j.json: its first line is larger than 1024 MiB in UTF-8")))
