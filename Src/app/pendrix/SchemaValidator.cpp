@@ -272,13 +272,7 @@ bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n
     // it has: a mark for each name, set in the same look at each member as
     // the checks of the members (nothing kept per member).
     const auto asked = S.Names(d.Asked);
-    const size_t marks = FHas.size();
-    FHas.resize(marks + asked.size(), 0);
-    struct TDrop {
-        std::vector<char>& Has;
-        size_t Size;
-        ~TDrop() { Has.resize(Size); }
-    } drop{FHas, marks};
+    std::vector<char> marked(asked.size(), 0);
     auto place = [&](std::string_view k) -> ptrdiff_t {
         const auto p = std::lower_bound(asked.begin(), asked.end(), k);
         return p != asked.end() && *p == k ? p - asked.begin() : -1;
@@ -287,8 +281,8 @@ bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n
     for (auto m = Value.begin(), end = Value.end(); m != end && (checksMembers || found < asked.size()); ++m) {
         const std::string_view key = m.Key();
         if (found < asked.size())
-            if (const ptrdiff_t at = place(key); at >= 0 && !FHas[marks + size_t(at)]) {
-                FHas[marks + size_t(at)] = 1;
+            if (const ptrdiff_t at = place(key); at >= 0 && !marked[size_t(at)]) {
+                marked[size_t(at)] = 1;
                 ++found;
             }
         if (!checksMembers)
@@ -317,10 +311,9 @@ bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n
         return false;
     if (required.empty() && dependencies.empty())
         return true;
-    // Checks of dependencies below may add runs of their own after this one.
     auto has = [&](std::string_view k) {
         const ptrdiff_t at = place(k);
-        return at >= 0 && FHas[marks + size_t(at)];
+        return at >= 0 && marked[size_t(at)];
     };
     for (std::string_view name : required)
         if ((FIgnored.empty() || name != FIgnored) && !has(name))
