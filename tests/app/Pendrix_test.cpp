@@ -10,6 +10,7 @@
 #include "common/CodePages.h"
 #include "common/DesktopServices.h"
 #include "support/PMCheckHostStub.h"
+#include "support/PendrixInputs.h"
 #include "support/Python.h"
 #include "support/RecordingServices.h"
 #include "support/TestFiles.h"
@@ -25,9 +26,9 @@
 #include <QTemporaryDir>
 
 #include <deque>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #ifndef ORM_PENDRIX
 #error "ORM_PENDRIX names the validator program"
@@ -573,29 +574,46 @@ TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
     EXPECT_LT(r.Memory - baseline.Memory, qint64(1.2 * double(size))) << r.Memory << " " << baseline.Memory;
 }
 
+namespace {
+
+// For each piece, a document of about 20 MB of it repeated (parted by commas
+// between Head and Tail) is checked by each schema: the validator gives the
+// schema's code, and its memory beyond what it takes for Head and Tail alone
+// under Baseline stays within five times the document.
+void ExpectWithinFiveTimesTheDocument(const QByteArray& Baseline, const QByteArray& Head, const QByteArray& Tail,
+                                      std::initializer_list<QByteArray> Pieces,
+                                      const std::vector<std::pair<QByteArray, int>>& Schemas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun baseline = RunOn(dir, Baseline, Head + Tail, true);
+    ASSERT_EQ(baseline.Code, 0);
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    for (const QByteArray& piece : Pieces) {
+        const qint64 size = WriteInPieces(
+            jpk, Head, 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, Tail);
+        for (const auto& [text, code] : Schemas) {
+            SCOPED_TRACE(piece.toStdString() + " " + text.toStdString());
+            TestFiles::WriteAll(schema, text);
+            const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+            EXPECT_EQ(r.Code, code) << r.Error.toStdString();
+            // The validator's own memory is measured apart (the baseline) and moves
+            // by a few pages from run to run: the bound gives it 1 MiB of room.
+            EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
+        }
+    }
+}
+
+} // namespace
+
 // The validator's memory beyond what it takes for an empty document stays
 // within five times the document, also for the shape that needs the most
 // (one-digit numbers: eight bytes of entry per two bytes of text) and for a
 // Windows-1250 document, which is turned into UTF-8 in place.
 TEST(Pendrix, MemoryStaysWithinFiveTimesTheDocument)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const TRun baseline = RunOn(dir, R"({"type":"array"})", "[]", true);
-    ASSERT_EQ(baseline.Code, 0);
-    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
-    TestFiles::WriteAll(schema, R"({"type":"array"})");
-    const QByteArray pieces[] = {"1", "\"\xB9\""}; // the second "ą" in Windows-1250
-    for (const QByteArray& piece : pieces) {
-        SCOPED_TRACE(piece.toStdString());
-        const qint64 size = WriteInPieces(
-            jpk, "[", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "]");
-        const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
-        EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
-        // The validator's own memory is measured apart (the baseline) and moves
-        // by a few pages from run to run: the bound gives it 1 MiB of room.
-        EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
-    }
+    // The second piece is "ą" in Windows-1250.
+    ExpectWithinFiveTimesTheDocument(R"({"type":"array"})", "[", "]", {"1", "\"\xB9\""}, {{R"({"type":"array"})", 0}});
 }
 
 // The time limit: 50 seconds from the start, whatever one step of the check
@@ -881,24 +899,6 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // The root id, a list of items and a definition for each sub-id.
-    auto schemaOf = [](int IdMiB, int Count, const std::function<QByteArray(int)>& SubId,
-                       const std::function<QByteArray(int)>& Ref) {
-        QByteArray items, definitions;
-        for (int i = 0; i < Count; ++i) {
-            items += (i ? ",{\"$ref\":\"" : "{\"$ref\":\"") + Ref(i) + "\"}";
-            if (!SubId(i).isEmpty())
-                definitions += (definitions.isEmpty() ? "\"d" : ",\"d") + QByteArray::number(i) + "\":{\"id\":\"" +
-                               SubId(i) + "\",\"type\":\"integer\"}";
-        }
-        return "{\"id\":\"http://quorvel.test/" + QByteArray(IdMiB << 20, 'i') +
-               "/root.json\",\"type\":\"array\",\"items\":[" + items + "],\"definitions\":{" +
-               (definitions.isEmpty() ? QByteArray("\"a\":{\"type\":\"integer\"}") : definitions) + "}}";
-    };
-    auto name = [](int i) { return "#s" + QByteArray::number(i); };
-    auto file = [](int i) { return "s" + QByteArray::number(i) + ".json"; };
-    auto none = [](int) { return QByteArray(); };
-    auto definition = [](int) { return QByteArray("#/definitions/a"); };
     const TRun baseline = RunOn(dir, "{}", "[]", true);
     ASSERT_EQ(baseline.Code, 0);
     struct TCase {
@@ -907,10 +907,10 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
         int Items;
     };
     const TCase cases[] = {
-        {"1_MiB_id_1000_names_below", schemaOf(1, 1000, name, name), 1000},
-        {"1_MiB_id_1000_files_beside", schemaOf(1, 1000, file, file), 1000},
-        {"4_MiB_id_1000_names_below", schemaOf(4, 1000, name, name), 1000},
-        {"1_MiB_id_400000_references", schemaOf(1, 400000, none, definition), 400000},
+        {"1_MiB_id_1000_names_below", PendrixInputs::IdSchema(1, 1000, "#sN"), 1000},
+        {"1_MiB_id_1000_files_beside", PendrixInputs::IdSchema(1, 1000, "sN.json"), 1000},
+        {"4_MiB_id_1000_names_below", PendrixInputs::IdSchema(4, 1000, "#sN"), 1000},
+        {"1_MiB_id_400000_references", PendrixInputs::IdSchema(1, 400000, ""), 400000},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -920,7 +920,8 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
         for (const auto& [document, code] : {std::pair(good, 0), std::pair(bad, 2)}) {
             const TRun r = RunOn(dir, c.Schema, document, true);
             EXPECT_EQ(r.Code, code) << r.Error.toStdString();
-            EXPECT_LT(r.Milliseconds, 40000);
+            EXPECT_GE(r.ProcessorMilliseconds, 0);
+            EXPECT_LT(r.ProcessorMilliseconds, 40000);
             EXPECT_LT(r.Memory - baseline.Memory, 40 * (c.Schema.size() + document.size()))
                 << r.Memory << " " << baseline.Memory;
         }
@@ -933,31 +934,13 @@ TEST(Pendrix, ALongBaseIdIsKeptOnce)
 // no keyword copies the members.
 TEST(Pendrix, ObjectsOfManyMembersStayWithinFiveTimesTheDocument)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const TRun baseline = RunOn(dir, R"({"type":"object"})", "{}", true);
-    ASSERT_EQ(baseline.Code, 0);
-    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
-    const std::pair<QByteArray, int> schemas[] = {
-        {R"({"minProperties":2})", 2},
-        {R"({"maxProperties":1})", 0},
-        {R"({"required":["x"]})", 2},
-        {R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2},
-        {R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0},
-    };
-    for (const QByteArray& piece : {QByteArray("\"\":0"), QByteArray("\"\\u0000\":0"), QByteArray("\"a\":0")}) {
-        const qint64 size = WriteInPieces(
-            jpk, "{", 20'000'000 / (piece.size() + 1), [&](qint64) { return piece; }, "}");
-        for (const auto& [text, code] : schemas) {
-            SCOPED_TRACE(piece.toStdString() + " " + text.toStdString());
-            TestFiles::WriteAll(schema, text);
-            const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
-            EXPECT_EQ(r.Code, code) << r.Error.toStdString();
-            // The validator's own memory is measured apart (the baseline) and moves
-            // by a few pages from run to run: the bound gives it 1 MiB of room.
-            EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
-        }
-    }
+    std::vector<std::pair<QByteArray, int>> schemas;
+    for (const PendrixInputs::TMemberKeyword& k : PendrixInputs::MemberKeywords)
+        schemas.emplace_back(k.Schema, k.Code);
+    schemas.emplace_back(R"({"dependencies":{"":["x"],"\u0000":["x"],"a":["x"]}})", 2);
+    schemas.emplace_back(
+        R"({"properties":{"x":{}},"patternProperties":{"^y":{}},"additionalProperties":{"type":"integer"}})", 0);
+    ExpectWithinFiveTimesTheDocument(R"({"type":"object"})", "{", "}", {"\"\":0", "\"\\u0000\":0", "\"a\":0"}, schemas);
 }
 
 // A Windows-1250 JPK whose first line grows beyond 1 GiB in UTF-8 (360 MiB of
@@ -969,14 +952,8 @@ TEST(Pendrix, AWindows1250LineTooLargeInUtf8IsRefusedBeforeItGrows)
     ASSERT_TRUE(dir.isValid());
     const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
     TestFiles::WriteAll(schema, "{}");
-    const QByteArray euro(1 << 20, '\x80');
-    {
-        QFile f(jpk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 360; ++i)
-            ASSERT_EQ(f.write(euro), euro.size());
-    }
-    const qint64 size = QFileInfo(jpk).size();
+    const qint64 size = PendrixInputs::WriteEuroLine(jpk);
+    ASSERT_EQ(size, qint64(360) << 20);
     const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
     EXPECT_EQ(r.Code, 4);
     EXPECT_TRUE(r.Error.contains(QLatin1String("j.json: its first line is larger than 1024 MiB in UTF-8")))

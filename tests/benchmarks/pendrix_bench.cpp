@@ -28,6 +28,7 @@
 // TEXT: only the shapes whose names hold it.
 
 #include "common/CodePages.h"
+#include "support/PendrixInputs.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -36,14 +37,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
-#include <string_view>
-#include <tuple>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -167,24 +167,6 @@ TRun Median(const QString& Schema, const QString& JPK)
     return m;
 }
 
-// A schema under an id of IdMiB MiB (0: a short one) with Count items, each
-// a reference to a sub-id (a name below the id, or a file beside it) or to
-// one definition.
-QByteArray IdSchema(int IdMiB, int Count, const char* SubId)
-{
-    QByteArray items, definitions;
-    for (int i = 0; i < Count; ++i) {
-        const QByteArray sub = *SubId ? QByteArray(SubId).replace('N', QByteArray::number(i)) : "#/definitions/a";
-        items += (i ? ",{\"$ref\":\"" : "{\"$ref\":\"") + sub + "\"}";
-        if (*SubId)
-            definitions +=
-                (i ? ",\"d" : "\"d") + QByteArray::number(i) + "\":{\"id\":\"" + sub + "\",\"type\":\"integer\"}";
-    }
-    return "{\"id\":\"http://quorvel.test/" + (IdMiB ? QByteArray(IdMiB << 20, 'i') : QByteArray("i")) +
-           "/root.json\",\"type\":\"array\",\"items\":[" + items + "],\"definitions\":{" +
-           (*SubId ? definitions : QByteArray("\"a\":{\"type\":\"integer\"}")) + "}}";
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,18 +201,9 @@ int main(int argc, char** argv)
             return f.open(QIODevice::WriteOnly) ? f.write(text) : -1;
         };
     };
-    auto euro = [](const QString& p) {
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly))
-            return qint64(-1);
-        const QByteArray mib(1 << 20, '\x80');
-        for (int i = 0; i < 360; ++i)
-            f.write(mib);
-        return f.size();
-    };
 
     struct TCase {
-        const char* Name;
+        std::string Name;
         const char* File;
         QString Schema, Reference;
         std::function<qint64(const QString&)> Make;
@@ -248,21 +221,14 @@ int main(int argc, char** argv)
                  p, "[", [](int) { return QByteArray("1"); }, "]");
          }},
     };
-    const std::pair<const char*, const char*> keywords[] = {
-        {"minProperties", R"({"minProperties":2})"},
-        {"maxProperties", R"({"maxProperties":1})"},
-        {"required", R"({"required":["x"]})"},
-        {"dependencies", R"({"dependencies":{"":["x"],"a":["x"]}})"},
-    };
-    static std::deque<std::string> names;
+    std::vector<PendrixInputs::TMemberKeyword> keywords(std::begin(PendrixInputs::MemberKeywords),
+                                                        std::end(PendrixInputs::MemberKeywords));
+    keywords.push_back({"dependencies", R"({"dependencies":{"":["x"],"a":["x"]}})", 2});
     for (const char* piece : {"\"\":0", "\"a\":0"})
-        for (const auto& [keyword, text] : keywords) {
-            names.push_back("{" + std::string(piece) + ",...} " + keyword);
-            const QString path = schema(keyword, text);
-            const bool oneKey = std::string_view(keyword) == "maxProperties";
-            cases.push_back({names.back().c_str(), "members.json", path, empty, members(piece), oneKey ? 0 : 2});
-        }
-    cases.push_back({"360 MiB of \"€\" (refused)", "euro.json", empty, empty, euro, 4});
+        for (const PendrixInputs::TMemberKeyword& k : keywords)
+            cases.push_back({std::string("{") + piece + ",...} " + k.Keyword, "members.json",
+                             schema(k.Keyword, k.Schema), empty, members(piece), k.Code});
+    cases.push_back({"360 MiB of \"€\" (refused)", "euro.json", empty, empty, PendrixInputs::WriteEuroLine, 4});
     const std::tuple<const char*, int, int, const char*> ids[] = {
         {"1 MiB id, 1000 names", 1, 1000, "#sN"},
         {"1 MiB id, 1000 files", 1, 1000, "sN.json"},
@@ -270,18 +236,18 @@ int main(int argc, char** argv)
         {"1 MiB id, 400 000 refs", 1, 400000, ""},
     };
     for (const auto& [name, mib, count, sub] : ids) {
-        names.push_back(name + std::string(" (short id as reference)"));
-        const QByteArray text = IdSchema(mib, count, sub);
+        const QByteArray text = PendrixInputs::IdSchema(mib, count, sub);
         const QString longId = schema((std::string("long") + name).c_str(), text),
-                      shortId = schema((std::string("short") + name).c_str(), IdSchema(0, count, sub));
-        cases.push_back({names.back().c_str(), "items.json", longId, shortId, items(count), 0, text.size()});
+                      shortId = schema((std::string("short") + name).c_str(), PendrixInputs::IdSchema(0, count, sub));
+        cases.push_back({name + std::string(" (short id as reference)"), "items.json", longId, shortId, items(count), 0,
+                         text.size()});
     }
 
     std::printf("pendrix (%s), median of %d runs; memory is the largest resident set, also as a multiple of the\n"
                 "JPK (of the schema for a schema's shape)\n%-44s %9s  %-28s %-28s %s\n",
                 Validator, Runs, "shape", "size", "reference", "checked", "time checked / reference");
     for (const TCase& c : cases) {
-        if (std::string_view(c.Name).find(only) == std::string_view::npos)
+        if (c.Name.find(only) == std::string::npos)
             continue;
         const QString path = dir.filePath(QString::fromLatin1(c.File));
         const qint64 jpkSize = c.Make(path);
@@ -295,7 +261,7 @@ int main(int argc, char** argv)
                           double(r.Memory) / double(size));
             return std::string(text);
         };
-        std::printf("%-44s %6.1f MB  %-28s %-28s %.2f", c.Name, double(size) / 1e6, cell(reference).c_str(),
+        std::printf("%-44s %6.1f MB  %-28s %-28s %.2f", c.Name.c_str(), double(size) / 1e6, cell(reference).c_str(),
                     cell(checked).c_str(), checked.Seconds / reference.Seconds);
         if (checked.Code != c.Code)
             std::printf("  (ended with %d, not %d)", checked.Code, c.Code);

@@ -1,6 +1,7 @@
 #include "JsonSchema.h"
 
 #include "QuotedInput.h"
+#include "ScopedName.h"
 #include "UrlTable.h"
 
 #include <QByteArray>
@@ -114,15 +115,7 @@ private:
     std::unordered_map<uint64_t, TChildren> FChildren;
     // References already resolved, by base and text: most references of a
     // large schema repeat a few texts.
-    struct TRefKey {
-        int Base;
-        std::string_view Ref;
-        bool operator==(const TRefKey& o) const { return Base == o.Base && Ref == o.Ref; }
-    };
-    struct TRefHash {
-        size_t operator()(const TRefKey& k) const { return std::hash<std::string_view>()(k.Ref) * 31 + size_t(k.Base); }
-    };
-    std::unordered_map<TRefKey, int, TRefHash> FResolved;
+    std::unordered_map<TScopedName, int, TScopedNameHash> FResolved;
 
     static uint64_t Id(const TAddress& a) { return uint64_t(a.File) << 32 | a.At; }
     const TJsonDocument& File(int f) const { return *S.FFiles[size_t(f)]; }
@@ -233,7 +226,7 @@ private:
     // the schema).
     int Resolve(std::string_view Ref, int From)
     {
-        const TRefKey key{FNodeBase[size_t(From)], Ref};
+        const TScopedName key{FNodeBase[size_t(From)], Ref};
         if (auto known = FResolved.find(key); known != FResolved.end())
             return known->second;
         const int node = ResolveOnce(Ref, From);

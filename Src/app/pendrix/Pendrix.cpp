@@ -68,6 +68,9 @@ enum ExitCode { Valid = 0, WrongCall = 1, NotValid = 2, OnlyWysylkaMissing = 3, 
 
 constexpr uint64_t MaxSchemaFile = uint64_t(16) << 20;
 constexpr uint64_t MaxJPKFile = uint64_t(1) << 30;
+// A UTF-8 file is never larger than a JSON text may be; only a Windows-1250
+// one can grow beyond that when it is turned into UTF-8.
+static_assert(MaxSchemaFile <= TJsonDocument::MaxTextSize && MaxJPKFile <= TJsonDocument::MaxTextSize);
 constexpr size_t MaxDocumentDepth = 1024;
 constexpr auto TimeLimit = std::chrono::seconds(50);
 
@@ -186,15 +189,12 @@ struct TWin1250Utf8 {
 // The file's text as UTF-8 (the first line only when FirstLine): as it is
 // when the file is UTF-8 (after a byte-order mark), else read as
 // Windows-1250 and turned into UTF-8 in place, from the end backwards, so
-// that every byte is read before its place is written. A text larger than
-// Limit in UTF-8 is refused before it grows (a Windows-1250 byte may take
-// three).
-std::string_view AsUtf8(TBytes& Bytes, bool FirstLine, size_t Limit, const char* Name)
+// that every byte is read before its place is written. A Windows-1250 text
+// that would be larger in UTF-8 than a JSON text may be is refused before it
+// grows (a byte may take three); a UTF-8 text is no larger than its file,
+// which is within that limit.
+std::string_view AsUtf8(TBytes& Bytes, bool FirstLine, const char* Name)
 {
-    auto tooLarge = [&] {
-        return TFailure{FileError, std::string(Name) + (FirstLine ? ": its first line" : ": its text") +
-                                       " is larger than " + MiB(Limit) + " in UTF-8"};
-    };
     const size_t from = Bytes.Size() >= 3 && std::memcmp(Bytes.Data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     const bool utf8 = simdjson::validate_utf8(Bytes.Data() + from, Bytes.Size() - from);
     size_t to = Bytes.Size();
@@ -202,16 +202,15 @@ std::string_view AsUtf8(TBytes& Bytes, bool FirstLine, size_t Limit, const char*
         for (char end : {'\r', '\n'})
             if (const void* at = std::memchr(Bytes.Data() + from, end, to - from))
                 to = size_t(static_cast<const char*>(at) - Bytes.Data());
-    if (utf8 && to - from > Limit)
-        throw tooLarge();
     if (utf8)
         return {Bytes.Data() + from, to - from};
     static const TWin1250Utf8 table;
     size_t length = 0;
     for (size_t i = from; i < to; ++i)
         length += table.Length[uint8_t(Bytes.Data()[i])];
-    if (length > Limit)
-        throw tooLarge();
+    if (length > TJsonDocument::MaxTextSize)
+        throw TFailure{FileError, std::string(Name) + (FirstLine ? ": its first line" : ": its text") +
+                                      " is larger than " + MiB(TJsonDocument::MaxTextSize) + " in UTF-8"};
     Bytes.Resize(from + length);
     char* out = Bytes.Data() + from + length;
     for (size_t i = to; i-- > from;) {
@@ -230,13 +229,13 @@ TOutcome Run(const char* SchemaFile, const char* JPKFile, std::chrono::steady_cl
 
     std::unique_ptr<TJsonSchema> schema;
     try {
-        schema = std::make_unique<TJsonSchema>(AsUtf8(schemaBytes, false, TJsonDocument::MaxTextSize, SchemaFile));
+        schema = std::make_unique<TJsonSchema>(AsUtf8(schemaBytes, false, SchemaFile));
     } catch (const ESchemaError& e) {
         return {SchemaError, e.what()};
     }
     schemaBytes.Release();
 
-    const std::string_view line = AsUtf8(jpkBytes, true, TJsonDocument::MaxTextSize, JPKFile);
+    const std::string_view line = AsUtf8(jpkBytes, true, JPKFile);
     TJsonDocument::TError error;
     const std::unique_ptr<TJsonDocument> document = TJsonDocument::Read(line, MaxDocumentDepth, error);
     if (!document && error.TooDeep)

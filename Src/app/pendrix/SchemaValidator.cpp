@@ -267,59 +267,53 @@ bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n
 {
     const auto properties = S.Properties(d.Properties);
     const auto patterns = S.PatternProperties(d.PatternProperties);
-    if (!properties.empty() || !patterns.empty() || n.AdditionalProperties != AnySchema)
-        for (auto m = Value.begin(), end = Value.end(); m != end; ++m) {
-            const std::string_view key = m.Key();
-            bool matched = false;
-            const auto p = std::lower_bound(properties.begin(), properties.end(), key,
-                                            [](const TSchemaProperty& a, std::string_view k) { return a.Name < k; });
-            if (p != properties.end() && p->Name == key) {
-                matched = true;
-                if (!Check(p->Schema, *m))
-                    return false;
+    const bool checksMembers = !properties.empty() || !patterns.empty() || n.AdditionalProperties != AnySchema;
+    // Which of the names asked about the object ("required", "dependencies")
+    // it has: a mark for each name, set in the same look at each member as
+    // the checks of the members (nothing kept per member).
+    const auto asked = S.Names(d.Asked);
+    std::vector<char> marked(asked.size(), 0);
+    auto place = [&](std::string_view k) -> ptrdiff_t {
+        const auto p = std::lower_bound(asked.begin(), asked.end(), k);
+        return p != asked.end() && *p == k ? p - asked.begin() : -1;
+    };
+    size_t found = 0;
+    for (auto m = Value.begin(), end = Value.end(); m != end && (checksMembers || found < asked.size()); ++m) {
+        const std::string_view key = m.Key();
+        if (found < asked.size())
+            if (const ptrdiff_t at = place(key); at >= 0 && !marked[size_t(at)]) {
+                marked[size_t(at)] = 1;
+                ++found;
             }
-            for (const auto& [pattern, sub] : patterns)
-                if (Matches(pattern, key)) {
-                    matched = true;
-                    if (!Check(sub, *m))
-                        return false;
-                }
-            if (!matched && (n.AdditionalProperties == NoSchema ||
-                             (n.AdditionalProperties >= 0 && !Check(n.AdditionalProperties, *m))))
+        if (!checksMembers)
+            continue;
+        bool matched = false;
+        const auto p = std::lower_bound(properties.begin(), properties.end(), key,
+                                        [](const TSchemaProperty& a, std::string_view k) { return a.Name < k; });
+        if (p != properties.end() && p->Name == key) {
+            matched = true;
+            if (!Check(p->Schema, *m))
                 return false;
         }
+        for (const auto& [pattern, sub] : patterns)
+            if (Matches(pattern, key)) {
+                matched = true;
+                if (!Check(sub, *m))
+                    return false;
+            }
+        if (!matched &&
+            (n.AdditionalProperties == NoSchema || (n.AdditionalProperties >= 0 && !Check(n.AdditionalProperties, *m))))
+            return false;
+    }
     const auto required = S.Names(d.Required);
     const auto dependencies = S.Dependencies(d.Dependencies);
     if (!CountFits(d, Value))
         return false;
     if (required.empty() && dependencies.empty())
         return true;
-    // Which of the names asked about the object has: one look at each
-    // member, a mark for each name (nothing kept per member).
-    const auto asked = S.Names(d.Asked);
-    const size_t marks = FHas.size();
-    FHas.resize(marks + asked.size(), 0);
-    struct TDrop {
-        std::vector<char>& Has;
-        size_t Size;
-        ~TDrop() { Has.resize(Size); }
-    } drop{FHas, marks};
-    auto place = [&](std::string_view k) -> ptrdiff_t {
-        const auto p = std::lower_bound(asked.begin(), asked.end(), k);
-        return p != asked.end() && *p == k ? p - asked.begin() : -1;
-    };
-    size_t found = 0;
-    for (auto m = Value.begin(), end = Value.end(); m != end && found < asked.size(); ++m) {
-        const ptrdiff_t at = place(m.Key());
-        if (at >= 0 && !FHas[marks + size_t(at)]) {
-            FHas[marks + size_t(at)] = 1;
-            ++found;
-        }
-    }
-    // Checks of dependencies below may add runs of their own after this one.
     auto has = [&](std::string_view k) {
         const ptrdiff_t at = place(k);
-        return at >= 0 && FHas[marks + size_t(at)];
+        return at >= 0 && marked[size_t(at)];
     };
     for (std::string_view name : required)
         if ((FIgnored.empty() || name != FIgnored) && !has(name))

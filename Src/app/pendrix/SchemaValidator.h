@@ -68,10 +68,6 @@ private:
     std::chrono::steady_clock::time_point FDeadline;
     unsigned FDepth = 0;
     unsigned FTicks = 0;
-    // Marks of the names an object check asks about ("required",
-    // "dependencies"): a run for each object being checked, the innermost
-    // last.
-    std::vector<char> FHas;
 };
 
 // Runs Work on a thread with a stack deep enough for the deepest check

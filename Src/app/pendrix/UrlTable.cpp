@@ -20,7 +20,7 @@ int TUrlTable::Segment(int Parent, std::string_view Name)
         return found->second;
     const int node = int(FSegments.size());
     FSegments.push_back({Parent, std::string(Name)});
-    FSegmentOf.emplace(TSegmentKey{Parent, FSegments.back().Name}, node);
+    FSegmentOf.emplace(TScopedName{Parent, FSegments.back().Name}, node);
     return node;
 }
 

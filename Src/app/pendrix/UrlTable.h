@@ -11,6 +11,8 @@
 // References are resolved as QUrl resolves them (RFC 3986, dot segments
 // removed), taking the parts a QUrl has parsed, percent-encoded in full.
 
+#include "ScopedName.h"
+
 #include <QUrl>
 
 #include <array>
@@ -54,21 +56,11 @@ private:
         int Parent;
         std::string Name;
     };
-    struct TSegmentKey {
-        int Parent;
-        std::string_view Name;
-        bool operator==(const TSegmentKey& o) const { return Parent == o.Parent && Name == o.Name; }
-    };
-    struct TSegmentHash {
-        size_t operator()(const TSegmentKey& k) const
-        {
-            return std::hash<std::string_view>()(k.Name) * 31 + std::hash<int>()(k.Parent);
-        }
-    };
 
     std::unordered_map<std::string, int> FTexts;
     std::deque<TSegment> FSegments; // deque: the names stay where they are
-    std::unordered_map<TSegmentKey, int, TSegmentHash> FSegmentOf;
+    // Each segment by its parent and name.
+    std::unordered_map<TScopedName, int, TScopedNameHash> FSegmentOf;
     std::vector<TAddress> FAddresses;
     std::map<TAddress, int> FAddressOf;
 };
