@@ -205,7 +205,9 @@ public:
               auto* input = qobject_cast<TInputBoxForm*>(&d);
               if (!input)
                   return false;
-              shown.push_back({input->windowTitle(), input->parentWidget()});
+              TShownBox& box = shown.emplace_back();
+              box.Text = input->windowTitle();
+              box.Parent = input->parentWidget();
               if (FInputTurns++ == 0) {
                   input->Input()->setText("abc");
                   // Clicked once the watch is free to answer the warning.
