@@ -191,12 +191,12 @@ bool TProtectedMemoryReader::ReplacesEarlierData() const
     return BackupFileName.isEmpty() && Parameters && Parameters->ClearPreviousData;
 }
 
-QString TProtectedMemoryReader::StoreFate() const
+TStoreFate TProtectedMemoryReader::StoreFate() const
 {
     // "Device.Info" is written before the first request: what a read that
     // would have replaced the earlier data keeps as it was is the
     // protected-memory folder, its documents.
-    return StoreFateText(ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept);
+    return ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept;
 }
 
 QString TProtectedMemoryReader::PassedOverMessage() const
@@ -961,7 +961,7 @@ bool TProtectedMemoryReader::Execute()
     } catch (const EOperationCancelledByUser& e) {
         // A stop by the user leaves what a failure leaves, and says so as a
         // failed read does.
-        failure = std::make_exception_ptr(EOperationCancelledByUser(e.Message() + QLatin1Char(' ') + StoreFate()));
+        failure = std::make_exception_ptr(EOperationCancelledByUser(WithStoreFate(e.Message(), StoreFate())));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -156,7 +156,7 @@ protected:
     bool ReplacesEarlierData() const;
     // What a read that ends early leaves, the closing sentence of its message:
     // the earlier documents as they were, or what was read kept beside them.
-    QString StoreFate() const;
+    TStoreFate StoreFate() const;
     // Waits for every pending task; the first task failure is raised after
     // all of them ended.
     void WaitForAllTasks();
