@@ -327,18 +327,23 @@ bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
     return true;
 }
 
-void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, const QString& Fate)
+void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, TStoreFate Fate)
 {
     if (LastCommandSucceeded())
         return;
     if (!ReadLastError(true))
         throw ELastCommandError(rstrLastCommandError);
-    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, Fate);
+    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, StoreFateText(Fate));
 }
 
-void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, const QString& Fate)
+void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, TStoreFate Fate)
 {
-    throw EDeviceReadIncomplete(Where + QLatin1Char(' ') + Fate);
+    throw EDeviceReadIncomplete(WithStoreFate(Where, Fate));
+}
+
+QString TFiscalPrinterDataReader::WithStoreFate(const QString& Message, TStoreFate Fate)
+{
+    return Message + QLatin1Char(' ') + StoreFateText(Fate);
 }
 
 bool TFiscalPrinterDataReader::WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut)

@@ -110,11 +110,12 @@ public:
     // The device ended a read with an error status (Where says where): it is
     // asked for the error of its last command, which is raised when it names
     // one, its words and number between Where and what became of the store
-    // (Fate: StoreFateText). Returns when the device
-    // names none.
-    void RaiseNamedDeviceError(const QString& Where, const QString& Fate);
+    // (Fate). Returns when the device names none.
+    void RaiseNamedDeviceError(const QString& Where, TStoreFate Fate);
     // EDeviceReadIncomplete: Where and what became of the store.
-    [[noreturn]] static void RaiseIncompleteRead(const QString& Where, const QString& Fate);
+    [[noreturn]] static void RaiseIncompleteRead(const QString& Where, TStoreFate Fate);
+    // Message followed by what became of the store.
+    static QString WithStoreFate(const QString& Message, TStoreFate Fate);
     // Sends the payload and reads and checks its answer (ProcessResponse);
     // a bad frame, a bad checksum or no answer in time makes it drain and
     // clear the channel and send again, at most MaxAttempts times in all;

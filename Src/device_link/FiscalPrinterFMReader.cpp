@@ -230,8 +230,8 @@ void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
 {
     // The device says why when it knows: its error for the last command.
     const QString where = Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode);
-    RaiseNamedDeviceError(where, StoreFateText(TStoreFate::EarlierRecordsKept));
-    RaiseIncompleteRead(where, StoreFateText(TStoreFate::EarlierRecordsKept));
+    RaiseNamedDeviceError(where, TStoreFate::EarlierRecordsKept);
+    RaiseIncompleteRead(where, TStoreFate::EarlierRecordsKept);
 }
 
 void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
@@ -403,7 +403,7 @@ void TFiscalPrinterFMReader::CheckRangeRequest()
             ? Format(rstrRangeRefusedByDates, QString::fromLatin1(DateText(FromDate)),
                      QString::fromLatin1(DateText(ToDate)))
             : Format(rstrRangeRefusedByNumbers, FResumeNumber > 0 ? FResumeNumber : FromNumber, ToNumber);
-    RaiseNamedDeviceError(where, StoreFateText(TStoreFate::EarlierRecordsKept));
+    RaiseNamedDeviceError(where, TStoreFate::EarlierRecordsKept);
 }
 
 void TFiscalPrinterFMReader::Drain()
@@ -492,7 +492,7 @@ bool TFiscalPrinterFMReader::Execute()
         // A stop, while the earlier records are copied for a read that adds
         // or later, leaves what a failure leaves, the earlier records, and
         // says so.
-        throw EOperationCancelledByUser(e.Message() + QLatin1Char(' ') + StoreFateText(TStoreFate::EarlierRecordsKept));
+        throw EOperationCancelledByUser(WithStoreFate(e.Message(), TStoreFate::EarlierRecordsKept));
     }
 }
 
@@ -555,8 +555,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     if (result && !(stopped && ClearPreviousData))
         replacement.Commit();
     if (stopped)
-        RaiseIncompleteRead(
-            FStoppedAt, StoreFateText(ClearPreviousData ? TStoreFate::EarlierRecordsKept : TStoreFate::ReadPartKept));
+        RaiseIncompleteRead(FStoppedAt, ClearPreviousData ? TStoreFate::EarlierRecordsKept : TStoreFate::ReadPartKept);
     return result;
 }
 

@@ -23,6 +23,11 @@ TUnitText rstrCardUniqueNumberCut{
     "DeviceInfoReader",
     "Plik %s kończy się (po %d bajtach) przed końcem numeru unikatowego urządzenia; dane nie zostały odczytane."};
 
+// "PAR.TXT": the unique number, zero-ended when shorter, fills the bytes
+// from ParUniqueNumberAt up to ParUniqueNumberEnd; the NIP follows it.
+constexpr qsizetype ParUniqueNumberAt = 4;
+constexpr qsizetype ParUniqueNumberEnd = ParUniqueNumberAt + TDeviceInfo::MaxUniqueNumberLength;
+
 // Single-byte text up to the first zero byte or the width.
 QString FixedText(const QByteArray& Bytes)
 {
@@ -57,12 +62,12 @@ bool TInternalStorageInfoReader::Execute()
     // the number would be a piece of the device's own.
     const QByteArray head = par.read(52);
     par.close();
-    const QByteArray unique = head.mid(4, 14);
-    if (head.size() < 18 && !unique.contains('\0'))
+    const QByteArray unique = head.mid(ParUniqueNumberAt, TDeviceInfo::MaxUniqueNumberLength);
+    if (head.size() < ParUniqueNumberEnd && !unique.contains('\0'))
         throw EInvalidUniqueNumber(Format(rstrCardUniqueNumberCut, parName, head.size()));
     FDeviceInfo->SetNumerUnikatowy(FixedText(unique));
     TDeviceInfo::CheckDeviceUniqueNumber(FDeviceInfo->NumerUnikatowy(), parName);
-    FDeviceInfo->SetNumerNIP(FixedText(head.mid(18, 14)));
+    FDeviceInfo->SetNumerNIP(FixedText(head.mid(ParUniqueNumberEnd, 14)));
 
     // The first and the last daily report by their numbers (1, 2, 10).
     const QList<TCardDailyReportFile> files = CardDailyReportFiles(FPMCardFolder);

@@ -85,7 +85,7 @@ bool TInternalStorageProtectedMemoryReader::Execute()
         StartProgress();
         const QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
         ResetJPKCount();
-        FSkipped.clear();
+        FReportSkips.clear();
         for (const TCardDailyReportFile& file : files) {
             if (file.Number < Parameters->FromDailyReportNumber)
                 continue;
@@ -98,41 +98,38 @@ bool TInternalStorageProtectedMemoryReader::Execute()
             // A broken record layout says what is broken in the program's
             // words already: the file is named before it.
             try {
-                CallNamingDamagedData([this] { ParseDataInStreamMode(); }, damaged);
+                CallNamingDamagedData([&] { ParseDataInStreamMode(file.Path); }, damaged);
             } catch (const EInvalidDailyReportBufferFormat& e) {
                 throw EInvalidDailyReportBufferFormat(damaged(e.Message()));
             } catch (const EAnsiCharArrayToInt64ConvertError& e) {
                 throw EAnsiCharArrayToInt64ConvertError(damaged(e.Message()));
             }
-            const TPMParserSkips& skips = LastParseSkipped();
-            if (!skips.IsEmpty())
-                FSkipped.append({file.Path, skips.DroppedDocuments, skips.DroppedBytes});
         }
     }
     ReleaseStore();
     if (replacement)
         replacement->Commit();
     FDeviceInfo->SaveTo(deviceFolder);
-    if (!FSkipped.isEmpty())
+    if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
     return true;
 }
 
 QString TInternalStorageProtectedMemoryReader::SkippedMessage() const
 {
-    if (FSkipped.isEmpty())
+    if (FReportSkips.isEmpty())
         return QString();
     int64_t documents = 0;
-    for (const TCardFileSkip& s : FSkipped)
+    for (const TCardFileSkip& s : FReportSkips)
         documents += s.Documents;
     QString text = Format(rstrCardDataSkipped, documents);
-    const qsizetype named = std::min<qsizetype>(FSkipped.size(), MaxFilesInMessage);
+    const qsizetype named = std::min<qsizetype>(FReportSkips.size(), MaxFilesInMessage);
     for (qsizetype i = 0; i < named; ++i) {
-        const TCardFileSkip& s = FSkipped[i];
+        const TCardFileSkip& s = FReportSkips[i];
         text += QStringLiteral("\r\n") + (s.Bytes > 0 ? Format(rstrCardFileRestSkipped, s.Path, s.Documents, s.Bytes)
                                                       : Format(rstrCardFileDocumentsSkipped, s.Path, s.Documents));
     }
-    if (FSkipped.size() > named)
-        text += QStringLiteral("\r\n") + Format(rstrCardMoreFilesSkipped, int64_t(FSkipped.size() - named));
+    if (FReportSkips.size() > named)
+        text += QStringLiteral("\r\n") + Format(rstrCardMoreFilesSkipped, int64_t(FReportSkips.size() - named));
     return text;
 }

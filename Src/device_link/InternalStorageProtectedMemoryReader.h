@@ -32,11 +32,7 @@ extern TUnitText rstrCardFileRestSkipped;       // "%s" file, %d documents, %d b
 extern TUnitText rstrCardMoreFilesSkipped;      // %d files
 
 // What the read of one daily-report file left out as damaged.
-struct TCardFileSkip {
-    QString Path;
-    int32_t Documents = 0; // documents not stored
-    int64_t Bytes = 0;     // bytes at the end of the file left unread
-};
+using TCardFileSkip = TReportSkip;
 
 class TInternalStorageProtectedMemoryReader : public TProtectedMemoryReader {
 public:
@@ -50,7 +46,7 @@ public:
 
     // The files of the last Execute with data skipped as damaged, in the
     // order they were read.
-    const QList<TCardFileSkip>& Skipped() const { return FSkipped; }
+    const QList<TCardFileSkip>& Skipped() const { return FReportSkips; }
     // How many documents were skipped and in which files, for the user and the
     // log; empty when nothing was skipped. At most MaxFilesInMessage files
     // are named, the rest counted.
@@ -58,7 +54,4 @@ public:
     static constexpr int MaxFilesInMessage = 10;
 
     QString PMCardFolder;
-
-private:
-    QList<TCardFileSkip> FSkipped;
 };

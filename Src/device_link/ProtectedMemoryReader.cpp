@@ -191,12 +191,12 @@ bool TProtectedMemoryReader::ReplacesEarlierData() const
     return BackupFileName.isEmpty() && Parameters && Parameters->ClearPreviousData;
 }
 
-QString TProtectedMemoryReader::StoreFate() const
+TStoreFate TProtectedMemoryReader::StoreFate() const
 {
     // "Device.Info" is written before the first request: what a read that
     // would have replaced the earlier data keeps as it was is the
     // protected-memory folder, its documents.
-    return StoreFateText(ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept);
+    return ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept;
 }
 
 QString TProtectedMemoryReader::PassedOverMessage() const
@@ -207,11 +207,24 @@ QString TProtectedMemoryReader::PassedOverMessage() const
                   int64_t(FPassedOverReports.size()));
 }
 
+QList<int32_t> TProtectedMemoryReader::DroppedInReports() const
+{
+    QList<int32_t> reports;
+    for (const TReportSkip& s : FReportSkips)
+        if (s.Documents > 0)
+            reports.append(s.Report);
+    return reports;
+}
+
 QString TProtectedMemoryReader::DroppedMessage() const
 {
-    if (FDroppedInReports.isEmpty())
+    const QList<int32_t> reports = DroppedInReports();
+    if (reports.isEmpty())
         return QString();
-    return Format(rstrDocumentsDroppedInReports, int64_t(FDroppedInReportsCount), ReportNumbersText(FDroppedInReports));
+    int64_t documents = 0;
+    for (const TReportSkip& s : FReportSkips)
+        documents += s.Documents;
+    return Format(rstrDocumentsDroppedInReports, documents, ReportNumbersText(reports));
 }
 
 QString TProtectedMemoryReader::LeftOutMessage() const
@@ -337,13 +350,9 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
             RaiseIncompleteRead(where, StoreFate());
     }
     if (!DailyReportBuffer.isEmpty()) {
-        ParseDataInStreamMode();
-        // Documents of the report dropped as damaged: the read goes on, its
+        // Documents of the report dropped as damaged do not end the read: its
         // end tells them.
-        if (LastParseSkipped().DroppedDocuments > 0) {
-            FDroppedInReports.append(LastDailyReportNumber);
-            FDroppedInReportsCount += LastParseSkipped().DroppedDocuments;
-        }
+        ParseDataInStreamMode();
         ++LastDailyReportNumber;
         FEmptyReportAnswers = 0;
         NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
@@ -690,14 +699,14 @@ void TProtectedMemoryReader::WaitForAllTasks()
         std::rethrow_exception(failure);
 }
 
-void TProtectedMemoryReader::ParseDataInStreamMode()
+void TProtectedMemoryReader::ParseDataInStreamMode(const QString& Path)
 {
     const bool ignoreAdler = FCommunication && GetConfigIgnoreAdler32Error(FCommunication->ConfigString());
-    FLastParseSkipped = TPMParserSkips();
     CallWithCorruptedDataGuard([&] {
         TPMStreamModeParser parser(PM, FDeviceInfo, BackupFileName, DailyReportBuffer, GetSkipDuplicates());
         parser.Parse(ignoreAdler, SkipCorrupted);
-        FLastParseSkipped = parser.Skipped();
+        if (const TPMParserSkips& skips = parser.Skipped(); !skips.IsEmpty())
+            FReportSkips.append({Path, skips.DroppedDocuments, skips.DroppedBytes, LastDailyReportNumber});
     });
     AddJPKCount(1);
 }
@@ -951,8 +960,7 @@ bool TProtectedMemoryReader::Execute()
         ResetJPKCount();
         FDocumentsEndedEarly.clear();
         FPassedOverReports.clear();
-        FDroppedInReports.clear();
-        FDroppedInReportsCount = 0;
+        FReportSkips.clear();
         ReadDocuments();
         // An incomplete read that would replace the earlier data keeps them:
         // its certificates are not needed either.
@@ -961,7 +969,7 @@ bool TProtectedMemoryReader::Execute()
     } catch (const EOperationCancelledByUser& e) {
         // A stop by the user leaves what a failure leaves, and says so as a
         // failed read does.
-        failure = std::make_exception_ptr(EOperationCancelledByUser(e.Message() + QLatin1Char(' ') + StoreFate()));
+        failure = std::make_exception_ptr(EOperationCancelledByUser(WithStoreFate(e.Message(), StoreFate())));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -982,7 +990,7 @@ bool TProtectedMemoryReader::Execute()
     ReleaseStore();
     if (!FPassedOverReports.isEmpty())
         WriteLog(PassedOverMessage(), TLoggerFlag::lfDateAndTime);
-    if (!FDroppedInReports.isEmpty())
+    if (!DroppedInReports().isEmpty())
         WriteLog(QStringLiteral("Warning: ") + DroppedMessage(), TLoggerFlag::lfDateAndTime);
     if (failure)
         std::rethrow_exception(failure);

@@ -69,6 +69,14 @@ extern TUnitText rstrDocumentRetransmissionsExceeded;    // %s part, %d JPK id, 
 enum class TRequestType { rtUnknown, rtGetJSONData, rtGetPrintout, rtGetMetaData, rtGetCertificates };
 enum class TResponseSize { rs064kB, rs256kB };
 
+// What the parse of one daily report left out as damaged.
+struct TReportSkip {
+    QString Path;          // the card's file it was read from; empty for the device's answers
+    int32_t Documents = 0; // documents not stored
+    int64_t Bytes = 0;     // bytes at the end left unread
+    int32_t Report = 0;    // the daily report's number
+};
+
 class TProtectedMemoryReader : public TFiscalPrinterDataReader {
 public:
     static constexpr int MaxPendingTasks = 6;
@@ -98,7 +106,7 @@ public:
     // damaged (the read goes on without them), in order; and the message that
     // tells how many documents and in which reports (empty when none were),
     // written to the log as a warning as well.
-    const QList<int32_t>& DroppedInReports() const { return FDroppedInReports; }
+    QList<int32_t> DroppedInReports() const;
     QString DroppedMessage() const;
     // What the read left out, told to the user once the read is over:
     // PassedOverMessage and DroppedMessage, one to a line; empty when neither.
@@ -109,8 +117,6 @@ public:
     bool CreateLog() const { return LogDataRead; }
     void SetCreateLog(bool Value) { LogDataRead = Value; }
     int32_t JPKCount() const { return FJPKCount.load(); }
-    // What the last stream-mode parse left out as damaged.
-    const TPMParserSkips& LastParseSkipped() const { return FLastParseSkipped; }
 
     // State of the read (public for the derived readers and tests).
     QString BackupFileName;
@@ -150,13 +156,16 @@ protected:
     void StoreMetadata(const QByteArray& Data, const QByteArray& Base64);
     // Stores the collected document: on a pool task (InTask) or here.
     void SaveBuffers(int64_t JPKId, int32_t DocumentType, bool InTask);
-    void ParseDataInStreamMode();
+    // Parses DailyReportBuffer, daily report LastDailyReportNumber read from
+    // Path (a card's file; empty for the device's answers); what it left out
+    // as damaged is added to FReportSkips.
+    void ParseDataInStreamMode(const QString& Path = QString());
     bool GetSkipDuplicates() const;
     // Whether a complete read puts its data in the place of the earlier ones.
     bool ReplacesEarlierData() const;
     // What a read that ends early leaves, the closing sentence of its message:
     // the earlier documents as they were, or what was read kept beside them.
-    QString StoreFate() const;
+    TStoreFate StoreFate() const;
     // Waits for every pending task; the first task failure is raised after
     // all of them ended.
     void WaitForAllTasks();
@@ -178,6 +187,9 @@ protected:
     // document in the place of that device's protected-memory folder.
     void CommitReplacement();
 
+    // The daily reports of the read whose parse left something out, in the
+    // order they were parsed.
+    QList<TReportSkip> FReportSkips;
     TPM* PM = nullptr;            // the store in use
     std::unique_ptr<TPM> FOwnedPM; // the store the reader made
     std::unique_ptr<TFolderReplacement> FReplacement;
@@ -201,15 +213,12 @@ private:
     std::vector<std::future<int32_t>> FTasks;
     bool FTasksStarted = false;
     std::atomic<int32_t> FJPKCount{0};
-    TPMParserSkips FLastParseSkipped;
     int32_t FPortionsOfPart = 0;   // portions received of the current part
     int32_t FEmptyReportAnswers = 0;
     int32_t FLastAnswerStatus = -1;
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
     QList<int32_t> FPassedOverReports;
-    QList<int32_t> FDroppedInReports;
-    int32_t FDroppedInReportsCount = 0; // the documents dropped in them
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

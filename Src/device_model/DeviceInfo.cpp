@@ -585,6 +585,20 @@ QString TDeviceInfo::AsString() const
 
 // ---- unique number and folders
 
+namespace {
+
+// A refused unique number as a message shows it: in printable notation
+// (control characters by name), shortened.
+QString ShownUniqueNumber(const QString& uniqueNumber)
+{
+    QString shown = TConverter::StrToPrintable(uniqueNumber.left(64), false);
+    if (uniqueNumber.size() > 64)
+        shown += QStringLiteral("...");
+    return shown;
+}
+
+} // namespace
+
 bool TDeviceInfo::IsUsableUniqueNumber(const QString& uniqueNumber)
 {
     return uniqueNumber != UnknownText && IsSafePathComponent(uniqueNumber);
@@ -596,11 +610,7 @@ void TDeviceInfo::CheckUniqueNumber(const QString& uniqueNumber)
         return;
     if (uniqueNumber == UnknownText)
         throw EInvalidUniqueNumber(rstrUniqueNumberUnknown.Text());
-    // Shown in printable notation (control characters by name), shortened.
-    QString shown = TConverter::StrToPrintable(uniqueNumber.left(64), false);
-    if (uniqueNumber.size() > 64)
-        shown += QStringLiteral("...");
-    throw EInvalidUniqueNumber(Format(rstrUniqueNumberNotFolderName, shown));
+    throw EInvalidUniqueNumber(Format(rstrUniqueNumberNotFolderName, ShownUniqueNumber(uniqueNumber)));
 }
 
 bool TDeviceInfo::IsDeviceUniqueNumber(const QString& uniqueNumber)
@@ -621,11 +631,8 @@ void TDeviceInfo::CheckDeviceUniqueNumber(const QString& uniqueNumber, const QSt
         throw EInvalidUniqueNumber(Format(rstrFileWithoutUniqueNumber, fileName));
     if (IsDeviceUniqueNumber(uniqueNumber))
         return;
-    // Shown in printable notation (control characters by name), shortened.
-    QString shown = TConverter::StrToPrintable(uniqueNumber.left(64), false);
-    if (uniqueNumber.size() > 64)
-        shown += QStringLiteral("...");
-    throw EInvalidUniqueNumber(Format(rstrFileUniqueNumberNotDeviceForm, fileName, shown, MaxUniqueNumberLength));
+    throw EInvalidUniqueNumber(
+        Format(rstrFileUniqueNumberNotDeviceForm, fileName, ShownUniqueNumber(uniqueNumber), MaxUniqueNumberLength));
 }
 
 QString TDeviceInfo::DeviceSubFolder(std::initializer_list<const char*> sub, bool CreateIt) const

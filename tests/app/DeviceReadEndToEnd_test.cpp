@@ -182,6 +182,25 @@ protected:
         Info.LastJPKID = Docs.last().JPKId;
         AddInfoHandlers(*Device, PrinterInfoAnswers(Info));
     }
+    // The device's documents with no data for daily report 2: every report
+    // from 2 on one number later.
+    QList<TDoc> WithoutReportTwo() const
+    {
+        QList<TDoc> docs = PM.Documents();
+        for (TDoc& d : docs)
+            if (d.DailyReport >= 2)
+                d.DailyReport += 1;
+        return docs;
+    }
+    // Serves Docs and reads the protected memory through the main window,
+    // in stream mode.
+    bool ServeAndReadInStreamMode(const QList<TDoc>& Docs)
+    {
+        Serve(Docs);
+        Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+        ClickInNextDialog("OK", [](QWidget& d) { ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0); });
+        return Form->Model().Execute(TMainCommand::ReadProtectedMemory);
+    }
     QList<TStoredDocument> StoredPM() const { return StoredDocumentsById(Tmp.path() + "/" + Unique + "/PMData/"); }
     QList<QByteArray> RequestsSince(int From) const { return Device->Requests().mid(From); }
     void TearDown() override
@@ -284,14 +303,8 @@ TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDailyReportsPassedOver)
 {
     // The device gives no data for daily report 2, below its count: the
     // viewer opens on the rest and a warning names the report.
-    QList<TDoc> docs = PM.Documents();
-    for (TDoc& d : docs)
-        if (d.DailyReport >= 2)
-            d.DailyReport += 1;
-    Serve(docs);
-    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
-    ClickInNextDialog("OK", [](QWidget& d) { ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0); });
-    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    const QList<TDoc> docs = WithoutReportTwo();
+    ASSERT_TRUE(ServeAndReadInStreamMode(docs)) << Form->Model().StatusText().toStdString();
     EXPECT_EQ(StoredPM(), AsStored(docs));
     EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});
     EXPECT_EQ(Services.Dialogs->Texts("Warning"),
@@ -303,15 +316,9 @@ TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDocumentsDroppedAsDamaged)
 {
     // Daily report 2 is passed over and document 45, now in report 4, comes
     // damaged: the viewer opens on the rest and one warning tells both.
-    QList<TDoc> docs = PM.Documents();
-    for (TDoc& d : docs)
-        if (d.DailyReport >= 2)
-            d.DailyReport += 1;
+    QList<TDoc> docs = WithoutReportTwo();
     PM.DamagedInStream = {45};
-    Serve(docs);
-    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
-    ClickInNextDialog("OK", [](QWidget& d) { ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0); });
-    ASSERT_TRUE(Form->Model().Execute(TMainCommand::ReadProtectedMemory)) << Form->Model().StatusText().toStdString();
+    ASSERT_TRUE(ServeAndReadInStreamMode(docs)) << Form->Model().StatusText().toStdString();
     docs.removeAt(44);
     EXPECT_EQ(StoredPM(), AsStored(docs));
     EXPECT_EQ(Viewers->Opened, QStringList{"PM " + Unique});

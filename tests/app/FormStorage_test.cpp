@@ -103,7 +103,7 @@ TEST(FormStorage, ASettingsFileThatIsNoRegularFileIsRefused)
     const QString reasonNotRegular = QString::fromUtf8("to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo");
     for (const TNonRegularFile& o : others.All()) {
         SCOPED_TRACE(o.Kind);
-        const QString reason = o.Name == others.Dir ? QString::fromUtf8("to folder, a nie plik") : reasonNotRegular;
+        const QString reason = o.Folder ? QString::fromUtf8("to folder, a nie plik") : reasonNotRegular;
         others.WithoutWaiting([&] {
             TFormStorage storage;
             try {

@@ -43,7 +43,7 @@ TEST_F(RegularFile, OnlyRegularFilesAreOpened)
     }
     for (const TNonRegularFile& o : Others.All()) {
         SCOPED_TRACE(o.Kind);
-        const QString expected = o.Name.endsWith("folder")
+        const QString expected = o.Folder
                                      ? QStringLiteral("to folder, a nie plik")
                                      : QStringLiteral("to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo");
         Others.WithoutWaiting([&] {

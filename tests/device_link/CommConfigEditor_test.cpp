@@ -122,13 +122,7 @@ TEST_F(CommConfigEditorTest, StringsThroughTheControls)
 // and connection types all follow the language, whatever blanks they carry.
 TEST_F(CommConfigEditorTest, InEnglishShowsNoPolishText)
 {
-    // The carried dictionary, whatever an earlier run left in the user folder
-    // (the folder of Qt's test mode outlives the run): removed before the
-    // scope's translator reads it.
-    QFile::remove(DictionaryFilePath());
     TUserFoldersScope folders(FDir.path());
-    QFile::remove(DictionaryFilePath());
-    CreateTranslator();
     SetLanguage(TLanguage::English);
     ASSERT_EQ(GetLanguage(), TLanguage::English);
     for (const char* config : {"PortName=TCP/IP;", "PortName=COM1;"}) {

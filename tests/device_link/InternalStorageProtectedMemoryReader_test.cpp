@@ -4,13 +4,13 @@
 // damaged files, and a read that replaces the earlier data only when whole.
 #include "common/CodePages.h"
 #include "common/Format.h"
-#include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "device_link/InternalStorageProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMParser.h"
 #include "support/EnglishScope.h"
+#include "support/LogFileScope.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
 #include "support/TempFolderTest.h"
@@ -262,10 +262,7 @@ TEST_F(CardReader, DocumentsSkippedAsDamagedAreToldWithTheirFiles)
     QByteArray badBase64 = Base64URL(Zlib(jpk(601)));
     badBase64[badBase64.size() / 2] = '*';
     const QString log = P("read.log");
-    AppServices::SetLogger(std::make_shared<TLogger>(log));
-    struct TLoggerOff {
-        ~TLoggerOff() { AppServices::SetLogger(nullptr); }
-    } loggerOff;
+    const TLogFileScope logScope(log);
 
     Put(1, "A", "1.TXT");
     // 2.TXT: document 501 fails its checksum between two good ones.

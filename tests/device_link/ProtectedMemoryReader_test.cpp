@@ -6,7 +6,6 @@
 // them only when it is complete.
 #include "common/CodePages.h"
 #include "common/Conversions.h"
-#include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
@@ -14,6 +13,7 @@
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
 #include "support/EnglishScope.h"
+#include "support/LogFileScope.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
@@ -45,6 +45,15 @@ QList<TStoredDocument> Expected(const QList<TDoc>& Docs, const std::function<boo
         out.append(s);
     }
     return out;
+}
+
+// The documents with their daily reports renumbered: report n becomes
+// Held[n].
+QList<TDoc> Renumbered(QList<TDoc> Docs, const QMap<int32_t, int32_t>& Held)
+{
+    for (TDoc& d : Docs)
+        d.DailyReport = Held.value(d.DailyReport);
+    return Docs;
 }
 
 class PMReader : public TTempFolderTest {
@@ -86,6 +95,15 @@ protected:
         Count = reader.JPKCount();
         return ok;
     }
+    // Serves Docs and lets Reader read them, the program log going to
+    // LogName() meanwhile.
+    bool ServeAndReadLogged(const QList<TDoc>& Docs, TProtectedMemoryReader& Reader)
+    {
+        Serve(Docs);
+        TLogFileScope log(LogName());
+        return Reader.Execute();
+    }
+    QString LogName() const { return Tmp.path() + "/read.log"; }
     TProtectedMemoryReaderParameters Params(bool Stream)
     {
         TProtectedMemoryReaderParameters p(&Info);
@@ -142,25 +160,17 @@ TEST_F(PMReader, ReportsPassedOverAreTold)
     // The device holds reports 1, 3, 4, 7, 8 and 9: reports 2, 5 and 6,
     // below its count, give no data and are passed over; the read tells
     // which, in its message and in the log.
-    const QMap<int32_t, int32_t> held{{1, 1}, {2, 3}, {3, 4}, {4, 7}, {5, 8}, {6, 9}};
     const QList<TDoc> all = PM.Documents();
-    QList<TDoc> docs = all;
-    for (TDoc& d : docs)
-        d.DailyReport = held.value(d.DailyReport);
-    Serve(docs);
-    const QString logName = Tmp.path() + "/read.log";
-    const std::shared_ptr<TLogger> kept = AppServices::SetLogger(std::make_shared<TLogger>(logName));
+    const QList<TDoc> docs = Renumbered(all, {{1, 1}, {2, 3}, {3, 4}, {4, 7}, {5, 8}, {6, 9}});
     auto p = Params(true);
     TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
-    const bool ok = reader.Execute();
-    AppServices::SetLogger(kept);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(ServeAndReadLogged(docs, reader));
     EXPECT_EQ(Stored(), Expected(docs));
     EXPECT_EQ(reader.PassedOverReports(), QList<int32_t>({2, 5, 6}));
     const QString message = QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2, 5-6 "
                                               "(razem 3); zostały one pominięte.");
     EXPECT_EQ(reader.PassedOverMessage(), message);
-    EXPECT_TRUE(TempFolder::ReadFile(logName).contains("2, 5-6 (razem 3)"));
+    EXPECT_TRUE(TempFolder::ReadFile(LogName()).contains("2, 5-6 (razem 3)"));
     {
         TEnglishScope english(P("user"));
         EXPECT_EQ(reader.PassedOverMessage(),
@@ -182,22 +192,14 @@ TEST_F(PMReader, DocumentsDroppedAsDamagedAreTold)
     // 110 of report 7 come with a wrong Adler-32. The read stores the rest
     // and goes on; its end tells the five documents and their reports, in
     // its message and in the log, after the report passed over.
-    const QMap<int32_t, int32_t> held{{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 6}, {6, 7}};
     const QList<TDoc> all = PM.Documents();
-    QList<TDoc> docs = all;
-    for (TDoc& d : docs)
-        d.DailyReport = held.value(d.DailyReport);
+    const QList<TDoc> docs = Renumbered(all, {{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 6}, {6, 7}});
     const QList<int64_t> damaged{24, 25, 41, 43, 110};
     ASSERT_TRUE(docs[23].PRN.isEmpty());
     PM.DamagedInStream = damaged;
-    Serve(docs);
-    const QString logName = Tmp.path() + "/read.log";
-    const std::shared_ptr<TLogger> kept = AppServices::SetLogger(std::make_shared<TLogger>(logName));
     auto p = Params(true);
     TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
-    const bool ok = reader.Execute();
-    AppServices::SetLogger(kept);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(ServeAndReadLogged(docs, reader));
     EXPECT_EQ(Stored(), Expected(docs, [&](const TDoc& d) { return !damaged.contains(d.JPKId); }));
     EXPECT_EQ(reader.DroppedInReports(), QList<int32_t>({2, 3, 7}));
     const QString passedOver = QString::fromUtf8(
@@ -207,7 +209,7 @@ TEST_F(PMReader, DocumentsDroppedAsDamagedAreTold)
                           "Pominięte dokumenty: 5, w raportach dobowych o numerach: 2-3, 7.");
     EXPECT_EQ(reader.DroppedMessage(), dropped);
     EXPECT_EQ(reader.LeftOutMessage(), passedOver + "\r\n" + dropped);
-    const QString log = CodePages::Win1250ToText(TempFolder::ReadFile(logName));
+    const QString log = CodePages::Win1250ToText(TempFolder::ReadFile(LogName()));
     EXPECT_TRUE(log.contains("Warning: " + dropped)) << log.toStdString();
     EXPECT_TRUE(log.contains(QString::fromUtf8("Dokument JPKID = 110 nie został zapisany")));
     {

@@ -25,6 +25,7 @@
 struct TNonRegularFile {
     const char* Kind;
     QString Name;
+    bool Folder = false; // a folder, refused as such; the others as no regular file
 };
 
 class TNonRegularFiles {
@@ -46,7 +47,7 @@ public:
                 {"link to a fifo", Link},
                 {"character device /dev/null", QStringLiteral("/dev/null")},
                 {"character device /dev/zero", QStringLiteral("/dev/zero")},
-                {"folder", Dir}};
+                {"folder", Dir, true}};
     }
 
     // Runs Read, which must not wait on the pipe. A read still waiting after

@@ -88,7 +88,6 @@ public:
         int32_t Code = 0;
     };
     std::map<int32_t, TStreamError> DailyReportErrors;
-    // Answers for daily reports it holds no data for: status 1 and no data.
     // Documents (by JPK id) whose stream-mode data are damaged: their
     // printout record (their JPK record when they have none) carries a wrong
     // Adler-32. Taken by SetDocuments.
