@@ -2,6 +2,7 @@
 #include "common/Folders.h"
 #include "common/Logger.h"
 #include "common/gui/QtDialogService.h"
+#include "support/OwnProgramNameScope.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
 
@@ -251,19 +252,7 @@ TEST_F(DialogFormsTest, SaveFileDialogStartsAtTheGivenNameAndReturnsTheChoice)
 // opens or closes.
 TEST_F(DialogFormsTest, FormsKeepTheirPlacementInTheSettingsFile)
 {
-    // A program name of this test's own: its settings file is nobody else's.
-    struct TOwnProgramName {
-        QString Saved = ProgramName();
-        TOwnProgramName()
-        {
-            SetProgramName(QStringLiteral("DialogFormsTest-%1").arg(QCoreApplication::applicationPid()));
-        }
-        ~TOwnProgramName()
-        {
-            QDir(GetUserDataFolder(false)).removeRecursively();
-            SetProgramName(Saved);
-        }
-    } ownName;
+    const TOwnProgramNameScope ownName(QStringLiteral("DialogFormsTest"));
     const QString ini = GetIniFileName();
     QFile::remove(ini);
     {

@@ -12,6 +12,7 @@
 #include "device_model/DeviceInfo.h"
 #include "support/CpuClock.h"
 #include "support/Python.h"
+#include "support/OwnProgramNameScope.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
 #include "viewers/ProducerReportData.h"
@@ -540,19 +541,7 @@ TEST_F(ProducerReportFormTest, EscClosesTheForm)
 // file, and the form opens so again.
 TEST_F(ProducerReportFormTest, TheMaximizedStateIsKeptInTheSettingsFile)
 {
-    // A program name of this test's own: its settings file is nobody else's.
-    struct TOwnProgramName {
-        QString Saved = ProgramName();
-        TOwnProgramName()
-        {
-            SetProgramName(QStringLiteral("ProducerReportFormTest-%1").arg(QCoreApplication::applicationPid()));
-        }
-        ~TOwnProgramName()
-        {
-            QDir(GetUserDataFolder(false)).removeRecursively();
-            SetProgramName(Saved);
-        }
-    } ownName;
+    const TOwnProgramNameScope ownName(QStringLiteral("ProducerReportFormTest"));
     const QString ini = GetIniFileName();
     QFile::remove(ini);
     for (const bool maximized : {true, false}) {
