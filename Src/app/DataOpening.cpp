@@ -37,8 +37,6 @@ TUnitText rstrVirtualECRDumpFilter{"Main", "Zrzut danych (%s)"};
 TUnitText rstrGetFromEMailTitle{"Main", "Wskaż spakowany plik z danymi otrzymany mail'em"};
 TUnitText rstrReceivedZipWithoutDeviceInfo{"Main",
     "Archiwum %s nie zawiera pliku Device.Info w swoim głównym folderze; dane nie zostały otwarte."};
-TUnitText rstrDeviceFolderNotReplaceable{"Main",
-    "Folder %s nie jest zwykłym folderem wewnątrz folderu danych %s; dane nie zostały otwarte."};
 TUnitText rstrSaveFoldersOverlap{"Main",
     "Nie można zapisać danych folderu %s w folderze %s: jeden z tych folderów zawiera drugi."};
 
@@ -245,11 +243,14 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     // report is taken (never a hidden name, nor one like the unpacking folder's).
     TDeviceInfo::CheckDeviceUniqueNumber(deviceInfo.NumerUnikatowy(), zipFileName);
 
+    // Only a device folder (or none) is replaced: never one of the program's
+    // own folders nor another folder of the user's.
+    try {
+        deviceInfo.CheckDeviceFolder(zipFileName);
+    } catch (const EDeviceFolderRefused& e) {
+        throw EReceivedDataError(e.Message());
+    }
     const QString deviceFolder = ExcludeTrailingPathDelimiter(deviceInfo.GetDeviceStorageFolder(false));
-    const QFileInfo existing(deviceFolder);
-    if (existing.isSymLink() || (existing.exists() && !existing.isDir()) ||
-        ResolvedFolderPath(QFileInfo(deviceFolder).path()) != ResolvedFolderPath(storageFolder))
-        throw EReceivedDataError(Format(rstrDeviceFolderNotReplaceable, deviceFolder, storageFolder));
 
     // Viewers of this device must not work on a folder that is replaced.
     if (!FHost.ConfirmCloseViewers(TViewerKind::FiscalMemory, deviceInfo.NumerUnikatowy()) ||

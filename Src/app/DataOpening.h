@@ -11,9 +11,11 @@
 //
 // A received zip chooses nothing by its name: it is unpacked by the safe unzip
 // into a fresh folder inside the storage folder, its "Device.Info" loaded
-// there and its unique number checked; only then, once the open viewers of
-// that device agreed to close, is the device's folder replaced by it in one
-// step. Without a loadable "Device.Info" nothing stored is touched.
+// there and its unique number checked, and the folder it names must be a
+// device folder or none (never one of the program's own folders nor another
+// folder of the user's); only then, once the open viewers of that device
+// agreed to close, is the device's folder replaced by it in one step. Without
+// a loadable "Device.Info" nothing stored is touched.
 
 #include "app/ViewerHost.h"
 #include "common/Dialog.h"

@@ -109,10 +109,34 @@ QString GetCommonDataFolder()
     return IncludeTrailingPathDelimiter(base) + QStringLiteral("Velanto/Ormidal/");
 }
 
-QString GetDownloadedFolder(bool create) { return SubFolder(QStringLiteral("Downloaded"), create); }
-QString GetLogsFolder(bool create) { return SubFolder(QStringLiteral("Logs"), create); }
-QString GetReportsFolder(bool create) { return SubFolder(QStringLiteral("Reports"), create); }
-QString GetAttachmentsFolder(bool create) { return SubFolder(QStringLiteral("Attachments"), create); }
+const QStringList& ProgramFolderNames()
+{
+    static const QStringList names{QStringLiteral("Downloaded"), QStringLiteral("Logs"), QStringLiteral("Reports"),
+                                   QStringLiteral("Attachments")};
+    return names;
+}
+
+bool IsProgramFolderName(const QString& name)
+{
+    return ProgramFolderNames().contains(name, Qt::CaseInsensitive);
+}
+
+QString GetDownloadedFolder(bool create)
+{
+    return SubFolder(ProgramFolderNames()[0], create);
+}
+QString GetLogsFolder(bool create)
+{
+    return SubFolder(ProgramFolderNames()[1], create);
+}
+QString GetReportsFolder(bool create)
+{
+    return SubFolder(ProgramFolderNames()[2], create);
+}
+QString GetAttachmentsFolder(bool create)
+{
+    return SubFolder(ProgramFolderNames()[3], create);
+}
 
 QString GetFileVersionText(const QString& fileName)
 {

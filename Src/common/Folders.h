@@ -6,6 +6,7 @@
 //                        "Logs/", "Reports/" and "Attachments/"
 
 #include <QString>
+#include <QStringList>
 
 // The program's name (the executable's name without extension unless the
 // application set its name); tests may set it.
@@ -22,6 +23,12 @@ QString GetDownloadedFolder(bool create);
 QString GetLogsFolder(bool create);
 QString GetReportsFolder(bool create);
 QString GetAttachmentsFolder(bool create);
+// The names of the program's own folders in the shared data folder
+// ("Downloaded", "Logs", "Reports", "Attachments"), which may also be the
+// storage folder of the devices' data.
+const QStringList& ProgramFolderNames();
+// Whether a folder name is one of them, in any letter case.
+bool IsProgramFolderName(const QString& name);
 
 // The version text of the program's own executable followed by " (64bit)";
 // empty for any other file and when the program has no version.

@@ -61,7 +61,7 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     if (!Parameters)
         throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
     Parameters->StreamMode = true;
-    TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    FDeviceInfo->CheckDeviceFolder(PMCardFolder);
     const bool clear = Parameters->ClearPreviousData;
     const QString pmFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(false);
     if (clear && Overlap(PMCardFolder, pmFolder))

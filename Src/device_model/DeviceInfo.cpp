@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/PathComponent.h"
 #include "common/SettingsStore.h"
+#include "device_model/DeviceFolderRule.h"
 #include "device_model/FileNameNoCase.h"
 #include "device_model/ProtectedMemoryFolderTest.h"
 
@@ -107,6 +108,10 @@ TUnitText rstrFileUniqueNumberNotDeviceForm{
     "Device.Info", "Plik %s podaje numer unikatowy urządzenia \"%s\", który nie ma postaci numeru unikatowego (od 1 do "
                    "%d liter i cyfr); dane nie zostały odczytane."};
 TUnitText rstrCannotCreateFolder{"Device.Info", "Nie udało się utworzyć folderu %s."};
+TUnitText rstrDeviceFolderRefused{"Device.Info",
+                                  "Folder %s nie może przyjąć danych urządzenia: %s. Nic nie zostało zapisane."};
+TUnitText rstrSourceFolderRefused{"Device.Info",
+                                  "Dane z %s nie mogą zostać zapisane w folderze %s: %s. Nic nie zostało zapisane."};
 } // namespace
 
 TUnitText rstrDeviceInfoObjectNotAssigned{"Device.Info", "Obiekt przechowujący informacje o urządzeniu nie został przypisany."};
@@ -635,6 +640,18 @@ void TDeviceInfo::CheckDeviceUniqueNumber(const QString& uniqueNumber, const QSt
         Format(rstrFileUniqueNumberNotDeviceForm, fileName, ShownUniqueNumber(uniqueNumber), MaxUniqueNumberLength));
 }
 
+void TDeviceInfo::CheckDeviceFolder(const QString& Source) const
+{
+    CheckUniqueNumber(FData.NumerUnikatowy);
+    const QString storage = GetConfigStorageFolderName(FConfigString);
+    const QString folder = WithDelimiter(storage) + FData.NumerUnikatowy;
+    const QString reason = DeviceFolderRefusal(folder, storage);
+    if (reason.isEmpty())
+        return;
+    throw EDeviceFolderRefused(Source.isEmpty() ? Format(rstrDeviceFolderRefused, folder, reason)
+                                                : Format(rstrSourceFolderRefused, Source, folder, reason));
+}
+
 QString TDeviceInfo::DeviceSubFolder(std::initializer_list<const char*> sub, bool CreateIt) const
 {
     CheckUniqueNumber(FData.NumerUnikatowy);
@@ -642,6 +659,7 @@ QString TDeviceInfo::DeviceSubFolder(std::initializer_list<const char*> sub, boo
     for (const char* name : sub)
         path += QLatin1String(name) + QLatin1Char('/');
     if (CreateIt) {
+        CheckDeviceFolder();
         // Another thread creating the same folder at the same time is fine:
         // what counts is that the folder is there afterwards.
         if (!QDir().mkpath(path) || !QFileInfo(path).isDir())

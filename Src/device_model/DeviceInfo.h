@@ -146,6 +146,9 @@ ORM_DECLARE_EXCEPTION(ENoProtectedMemoryCard, Exception);
 ORM_DECLARE_EXCEPTION(ENoFiscalOrProtectedMemoryDirectory, Exception);
 // The unique number cannot name a folder (unknown, or not a safe name).
 ORM_DECLARE_EXCEPTION(EInvalidUniqueNumber, Exception);
+// The folder the unique number names may not receive the device's data
+// (DeviceFolderRule.h): the number cannot name a folder to store into.
+ORM_DECLARE_EXCEPTION(EDeviceFolderRefused, EInvalidUniqueNumber);
 // A storage folder of the device could not be created.
 ORM_DECLARE_EXCEPTION(EDeviceFolderCreateError, Exception);
 
@@ -213,10 +216,18 @@ public:
     // this before the number names a folder.
     static void CheckDeviceUniqueNumber(const QString& uniqueNumber, const QString& fileName);
 
+    // Raises EDeviceFolderRefused, touching nothing, unless the device folder
+    // may receive the device's data (DeviceFolderRule.h). Source names where
+    // the data come from (a zip, a card, a file, a folder); empty for a
+    // device. Readers of data from outside call it before anything else is
+    // written; the folders below call it whenever they create.
+    void CheckDeviceFolder(const QString& Source = QString()) const;
+
     // The folders of the device, each ending with "/"; CreateIt creates the
     // folder and every missing one above it (failure raises
-    // EDeviceFolderCreateError). Each raises EInvalidUniqueNumber, creating
-    // nothing, when the unique number may not name a folder.
+    // EDeviceFolderCreateError) once CheckDeviceFolder allows it. Each raises
+    // EInvalidUniqueNumber, creating nothing, when the unique number may not
+    // name a folder.
     QString GetDeviceStorageFolder(bool CreateIt) const;
     QString GetFiscalMemoryStorageFolder(bool CreateIt) const;
     QString GetFiscalMemoryBinaryDumpFolder(bool CreateIt) const;

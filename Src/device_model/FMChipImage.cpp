@@ -618,7 +618,8 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
     DeviceInfo.SetTrybDzialania(image.GetOperationMode());
 
     // Raises EInvalidUniqueNumber, touching nothing, for a number that may not
-    // name a folder.
+    // name a folder or names one that is not a device's.
+    DeviceInfo.CheckDeviceFolder(FileName);
     result.StorageFolder = DeviceInfo.GetFiscalMemoryStorageFolder(true);
     const QString certificates = DeviceInfo.GetDeviceCertificatesFolder(true);
     const QString certificatesSub = DeviceInfo.GetDeviceCertificatesSubFolder(true);

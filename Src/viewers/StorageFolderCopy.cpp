@@ -55,7 +55,7 @@ bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, cons
     if (IsSameFolder(Folder, OwnFolder))
         return false;
     // Before anything is written or replaced.
-    TDeviceInfo::CheckUniqueNumber(Info.NumerUnikatowy());
+    Info.CheckDeviceFolder(Folder);
     if (IsFolderInside(Folder, OwnFolder) || IsFolderInside(OwnFolder, Folder))
         throw EStorageFolderCopyError(Format(rstrStorageFoldersNested, Folder, OwnFolder));
 

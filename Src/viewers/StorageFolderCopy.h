@@ -11,7 +11,8 @@
 // so a copy that fails half-way (a read error, a full disk, a cancel) leaves
 // the device's folder exactly as it was. Nothing is copied or replaced when
 // one folder lies inside the other, or when the unique number cannot name a
-// folder.
+// folder, or when the device folder is not one that may receive the data
+// (one of the program's own folders, or a folder of other files).
 //
 // Both viewers follow the same steps (the folder check and the own folder
 // differ):
@@ -47,7 +48,8 @@ void LoadDeviceInfoOfStorageFolder(TDeviceInfo& Info, const QString& Folder);
 
 // Brings Folder into OwnFolder, the device's own storage folder of that kind
 // (derived from Info). The same folder: nothing is done, false. Otherwise the
-// unique number is checked (EInvalidUniqueNumber), folders inside each other
+// device folder is checked (TDeviceInfo::CheckDeviceFolder, naming Folder:
+// EInvalidUniqueNumber or EDeviceFolderRefused), folders inside each other
 // are refused (EStorageFolderCopyError), OwnFolder is replaced by a copy of
 // Folder as described above and Info is saved as "Device.Info" into the
 // parent of OwnFolder; true.

@@ -28,6 +28,7 @@
 namespace {
 
 using TempFolder::ReadFile;
+using TempFolder::Snapshot;
 using TempFolder::Tree;
 using TempFolder::WriteFile;
 
@@ -53,15 +54,6 @@ for path, entries in json.loads(sys.argv[1]):
             else:
                 z.writestr(zipfile.ZipInfo(name), content)
 )";
-
-// Every file below a folder with its bytes, for before/after comparisons.
-QStringList Snapshot(const QString& root)
-{
-    QStringList r;
-    for (const QString& rel : Tree(root))
-        r << rel + (rel.endsWith('/') ? QString() : "=" + QString::fromLatin1(ReadFile(root + "/" + rel).toHex()));
-    return r;
-}
 
 class ReceivedDataTest : public TTempFolderTest {
 protected:

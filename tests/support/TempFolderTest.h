@@ -48,6 +48,16 @@ inline QStringList Tree(const QString& root)
     return r;
 }
 
+// Every entry below a folder as Tree gives it, each file followed by "=" and
+// its bytes in hexadecimal: equal snapshots mean the same tree, byte for byte.
+inline QStringList Snapshot(const QString& root)
+{
+    QStringList r;
+    for (const QString& rel : Tree(root))
+        r << rel + (rel.endsWith('/') ? QString() : "=" + QString::fromLatin1(ReadFile(root + "/" + rel).toHex()));
+    return r;
+}
+
 } // namespace TempFolder
 
 // A fresh temporary folder and recording services for each test; P(rel) is a

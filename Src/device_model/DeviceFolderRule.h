@@ -1,0 +1,21 @@
+#pragma once
+// The one rule on the folder that a device's data go into: the folder its
+// unique number names in the storage folder. Every reader that stores a
+// device's data (from the device, a received zip, a card, a software cash
+// register file, a chip dump or a chosen storage folder) asks it through
+// TDeviceInfo before anything is created, written or replaced there.
+//
+// The storage folder may be the shared data folder, which also holds the
+// program's own folders; a name from outside must never make one of them, or
+// any folder of the user's, a device folder. The folder may receive the data
+// when it lies directly in the storage folder (links resolved) and is not one
+// of the program's own folders (any letter case), and it is absent, empty, or
+// a device folder: it holds "Device.Info", "FMData" or "PMData" (any letter
+// case). The working folders a replacement leaves beside a store folder count
+// as nothing.
+
+#include <QString>
+
+// Why the folder may not receive a device's data, in the system's words
+// (a reason to follow "folder X:"); empty when it may. Changes nothing.
+QString DeviceFolderRefusal(const QString& DeviceFolder, const QString& StorageFolder);
