@@ -296,8 +296,12 @@ void TDataOpening::Save()
     if (FoldersOverlap(target, source))
         throw ESaveFolderError(
             Format(rstrSaveFoldersOverlap, ExcludeTrailingPathDelimiter(source), ExcludeTrailingPathDelimiter(target)));
-    EmptyFolder(target);
-    CopyFolder(source, target);
+    // The copy is made beside the target and takes its place only when it is
+    // whole: a copy that fails (a file that is not a regular file, a full
+    // disk, a cancel) leaves the target's earlier data as they were.
+    TFolderReplacement replacement(target, false);
+    CopyFolder(source, replacement.Folder());
+    replacement.Commit();
 }
 
 void TDataOpening::Print()

@@ -16,6 +16,9 @@
 // folder of the user's); only then, once the open viewers of that device
 // agreed to close, is the device's folder replaced by it in one step. Without
 // a loadable "Device.Info" nothing stored is touched.
+//
+// Save copies the device folder into a fresh folder beside the target, which
+// takes the target's place only once the copy is whole.
 
 #include "app/ViewerHost.h"
 #include "common/Dialog.h"

@@ -5,6 +5,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/ProgressInfo.h"
+#include "common/RegularFile.h"
 #include "common/UnitText.h"
 
 #include <QDir>
@@ -13,9 +14,12 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <sys/stat.h>
 
 TUnitText rstrCopyThroughLink{"Common",
     "Nie można skopiować folderu do %s: element folderu docelowego jest dowiązaniem."};
+TUnitText rstrCopyNotRegularFile{
+    "Common", "Nie można skopiować folderu %s: %s nie jest zwykłym plikiem, lecz urządzeniem, potokiem lub gniazdem."};
 
 namespace {
 
@@ -93,14 +97,38 @@ void CheckTargetLinks(const QString& source, const QString& target)
     }
 }
 
+// Only regular files are copied (a link to one included): a pipe, a device
+// or a socket anywhere in the source is refused before anything is read or
+// written. A link to a folder is passed over, as the copy passes it over.
+void CheckSourceFiles(const QString& root, const QString& folder)
+{
+    for (const QFileInfo& fi : Entries(folder)) {
+        if (fi.isDir()) {
+            if (!fi.isSymLink())
+                CheckSourceFiles(root, fi.absoluteFilePath());
+            continue;
+        }
+        struct stat st {};
+        // A link to nothing is left to the copy, which fails on it.
+        if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw EFileOperationError(Format(rstrCopyNotRegularFile, root, fi.absoluteFilePath()));
+    }
+}
+
 // Copies the file's bytes and rights to a fresh hidden name beside `to`, then
 // renames it over `to`: a target file is only ever replaced by a whole copy,
 // and no other file of the target can stand in the way of the temporary name.
-bool CopyFileReplacing(const QString& from, const QString& to)
+// The source is opened without waiting and looked at once open, so a pipe or
+// device put in a regular file's place meanwhile is refused, not read.
+bool CopyFileReplacing(const QString& root, const QString& from, const QString& to)
 {
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!OpenRegularFile(in, reason)) {
+        if (reason == rstrFileIsNotRegular.Text() || reason == rstrFileIsFolder.Text())
+            throw EFileOperationError(Format(rstrCopyNotRegularFile, root, from));
         return false;
+    }
     QTemporaryFile tmp(QFileInfo(to).path() + QStringLiteral("/.copy-XXXXXX"));
     if (!tmp.open())
         return false;
@@ -122,7 +150,7 @@ bool CopyFileReplacing(const QString& from, const QString& to)
     return true;
 }
 
-void CopyWalk(const QString& source, const QString& target)
+void CopyWalk(const QString& root, const QString& source, const QString& target)
 {
     ForceFolder(target);
     for (const QFileInfo& fi : Entries(source)) {
@@ -130,14 +158,14 @@ void CopyWalk(const QString& source, const QString& target)
         if (fi.isDir()) {
             if (!fi.isSymLink()) {
                 RefuseLink(to);
-                CopyWalk(fi.absoluteFilePath(), to);
+                CopyWalk(root, fi.absoluteFilePath(), to);
             }
             continue;
         }
         if (TProgressInfo* p = ProgressInfoForm())
             p->SetPosition(p->Position() + 1);
         RefuseLink(to);
-        if (!CopyFileReplacing(fi.absoluteFilePath(), to))
+        if (!CopyFileReplacing(root, fi.absoluteFilePath(), to))
             throw EFileOperationError(Format(rstrCannotCopyFile, fi.absoluteFilePath(), to));
     }
 }
@@ -193,13 +221,15 @@ void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
         throw EFileOperationError(Format(rstrCopyIntoItself, sourceFolder, targetFolder));
 
     const QString target = ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath());
+    const QString root = ExcludeTrailingPathDelimiter(sourceFolder);
+    CheckSourceFiles(root, src.absoluteFilePath());
     if (QFileInfo(target).isDir())
         CheckTargetLinks(src.absoluteFilePath(), target);
 
     ShowProgressInfoCopyingFolder(sourceFolder);
     TProgressInfoGuard hide;
     ProgressInfoForm()->SetMax(CountFolderFiles(sourceFolder));
-    CopyWalk(src.absoluteFilePath(), target);
+    CopyWalk(root, src.absoluteFilePath(), target);
 }
 
 void WriteFileAtomically(const QString& target, const QByteArray& bytes)

@@ -24,9 +24,13 @@ void EmptyFolder(const QString& folder);
 // other files. A file is replaced only by a complete copy, written under a
 // fresh hidden temporary name. Nothing is written through a link of the
 // target: a name the copy would write that is a link there (a file or a
-// folder) is refused before anything is copied. Raises EFileOperationError for
-// a missing source, a target inside the source, a link in the target or a file
-// that cannot be copied.
+// folder) is refused before anything is copied. Only regular files are copied
+// (a link to one included; a link to a folder is passed over): a pipe, a
+// device or a socket in the source, or a link to one, is refused by name
+// before anything is read or written, and no file is opened in a way that
+// could wait. Raises EFileOperationError for a missing source, a target inside
+// the source, a link in the target, a file that is not a regular file or a
+// file that cannot be copied.
 void CopyFolder(const QString& sourceFolder, const QString& targetFolder);
 
 // Replaces (or creates) the file at `target` with the bytes, through a

@@ -55,13 +55,19 @@ void TFolderReplacement::Commit()
 {
     const QByteArray fresh = QFile::encodeName(WithoutSlash(FFresh));
     const QByteArray target = QFile::encodeName(FTarget);
-    const bool exists = QFileInfo(FTarget).exists();
+    const bool exists = QFileInfo(FTarget).exists() || QFileInfo(FTarget).isSymLink();
     const int rc = exists ? renameat2(AT_FDCWD, fresh.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
                           : renameat2(AT_FDCWD, fresh.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
     if (rc != 0)
         throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, SystemErrorText(errno)));
     FCommitted = true;
-    // The old contents now lie where the fresh folder was.
-    if (exists)
-        QDir(FFresh).removeRecursively();
+    // The old contents now lie where the fresh folder was. A link that stood
+    // in the target's place goes, never what it points to.
+    if (!exists)
+        return;
+    const QString old = WithoutSlash(FFresh);
+    if (QFileInfo(old).isSymLink() || !QFileInfo(old).isDir())
+        QFile::remove(old);
+    else
+        QDir(old).removeRecursively();
 }

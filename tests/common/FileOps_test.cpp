@@ -4,6 +4,7 @@
 #include "common/Folders.h"
 #include "common/Resources.h"
 #include "support/RecordingServices.h"
+#include "support/NonRegularFiles.h"
 #include "support/TempFolderTest.h"
 #include "support/Unprivileged.h"
 
@@ -13,6 +14,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +219,69 @@ TEST_F(FileOpsTest, CopyingNeverWritesThroughALinkInTheTarget)
         EXPECT_EQ(Tree(base + "/dst"), before);
         EXPECT_EQ(ProgressInfoForm(), nullptr);
     }
+}
+
+// Only regular files are copied: a pipe, a device or a socket (or a link to
+// one), at any depth, is refused by name before a byte is read or written,
+// and the copy never waits on a pipe. A link to a regular file is copied as
+// the file.
+TEST_F(FileOpsTest, CopyingRefusesWhatIsNoRegularFileBeforeReadingIt)
+{
+    QDir().mkpath(P("specials"));
+    const TNonRegularFiles specials(P("specials"));
+    WriteFile(P("outside/r.txt"), "regular");
+    const auto source = [&](const QString& Name, const QString& Special, const QString& Target) {
+        const QString src = P(Name);
+        WriteFile(src + "/a.txt", "a");
+        WriteFile(src + "/sub/b.txt", "b");
+        EXPECT_TRUE(QFile::link(Target, src + "/" + Special));
+        return src;
+    };
+    // A socket the test listens on.
+    WriteFile(P("sockets/a.txt"), "a");
+    const QByteArray socketPath = QFile::encodeName(P("sockets/sub/sock"));
+    QDir().mkpath(P("sockets/sub"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        const char* Kind;
+        QString Source;
+        QString Refused;
+    } cases[] = {
+        // The pipe itself, first of the folder's names.
+        {"pipe", P("specials"), P("specials/fifo")},
+        {"link to a pipe", source("via-link", "sub/p", specials.Link), P("via-link/sub/p")},
+        {"link to /dev/zero", source("zero", "zero", "/dev/zero"), P("zero/zero")},
+        {"link to /dev/null", source("null", "sub/null", "/dev/null"), P("null/sub/null")},
+        {"socket", P("sockets"), P("sockets/sub/sock")},
+    };
+    specials.WithoutWaiting([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Kind);
+            const QString dst = P(QString("dst-%1").arg(c.Kind).replace(' ', '-').replace('/', '-'));
+            WriteFile(dst + "/earlier.txt", "earlier");
+            try {
+                CopyFolder(c.Source, dst);
+                ADD_FAILURE() << "not refused";
+            } catch (const EFileOperationError& e) {
+                EXPECT_EQ(e.Message(), "Nie można skopiować folderu " + c.Source + ": " + c.Refused +
+                                           " nie jest zwykłym plikiem, lecz urządzeniem, potokiem lub gniazdem.");
+            }
+            EXPECT_EQ(Tree(dst), QStringList({"earlier.txt"}));
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+        }
+    });
+    ::close(sock);
+
+    const QString src = source("regular-link", "sub/r.txt", P("outside/r.txt"));
+    CopyFolder(src, P("dst-regular"));
+    EXPECT_EQ(Tree(P("dst-regular")), QStringList({"a.txt", "sub/", "sub/b.txt", "sub/r.txt"}));
+    EXPECT_FALSE(QFileInfo(P("dst-regular/sub/r.txt")).isSymLink());
+    EXPECT_EQ(ReadFile(P("dst-regular/sub/r.txt")), "regular");
 }
 
 TEST_F(FileOpsTest, CopyingKeepsTargetFilesNamedLikeATemporaryCopy)
