@@ -187,8 +187,11 @@ void TMainFormModel::Display(const QString& className, const QString& message)
             ShowNotification(r.Text);
         if (r.Log)
             WriteLog(r.Text, TLoggerFlag::lfDateAndTime);
+        // Where the desktop cannot open the log, its warning carries the
+        // failure's own text: the status bar may not hold it (too long, or
+        // cleared by its timer while the warning is up).
         if (r.OpenLog)
-            ShowLog();
+            ShowLog(r.Text);
     } catch (...) {
     }
 }

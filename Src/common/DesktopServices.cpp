@@ -60,14 +60,15 @@ std::shared_ptr<IDesktopServices>& Slot()
 
 } // namespace
 
-bool OpenOnDesktop(const QString& path)
+bool OpenOnDesktop(const QString& path, const QString& context)
 {
     if (AppServices::DesktopServices()->OpenUrl(QUrl::fromLocalFile(path)))
         return true;
     const QFileInfo info(QDir::cleanPath(path));
     const bool folder = info.isDir();
-    TDialog::ShowWarning(Format(folder ? rstrDesktopCannotOpenFolder : rstrDesktopCannotOpenFile, info.fileName(),
-                                QDir::toNativeSeparators(info.absolutePath())));
+    const QString refused = Format(folder ? rstrDesktopCannotOpenFolder : rstrDesktopCannotOpenFile, info.fileName(),
+                                   QDir::toNativeSeparators(info.absolutePath()));
+    TDialog::ShowWarning(context.isEmpty() ? refused : context + QStringLiteral("\r\n\r\n") + refused);
     return false;
 }
 

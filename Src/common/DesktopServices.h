@@ -34,8 +34,10 @@ public:
 // Opens a file or folder that the program made or ships (a report, the
 // manual, the log, a data folder) with the desktop's default program. When
 // the desktop refuses, a warning box names the file (or folder) and the
-// folder it is in; the answer is whether the desktop took it.
-bool OpenOnDesktop(const QString& path);
+// folder it is in, after context when one is given (what the file was opened
+// for, so it still reaches the user); the answer is whether the desktop took
+// it.
+bool OpenOnDesktop(const QString& path, const QString& context = QString());
 
 namespace AppServices {
 // The desktop services of the process; TProcessServices until another is

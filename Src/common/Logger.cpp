@@ -90,9 +90,9 @@ void TLogger::OpenForAppend()
     FStream.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-void TLogger::Show()
+void TLogger::Show(const QString& Context)
 {
-    OpenOnDesktop(FFileName);
+    OpenOnDesktop(FFileName, Context);
 }
 
 void TLogger::Send()
@@ -169,10 +169,10 @@ void WriteLog(const QString& Text, TLoggerFlag Flag)
         l->Log(Text, Flag);
 }
 
-void ShowLog()
+void ShowLog(const QString& Context)
 {
     if (auto l = AppServices::Logger())
-        l->Show();
+        l->Show(Context);
 }
 
 void SendLog()

@@ -37,8 +37,10 @@ public:
     // Appends one line in a single write; a failed write is lost silently.
     void Log(const QString& Text, TLoggerFlag Flag = TLoggerFlag::lfDateAndTime);
     void WriteHeader();
-    // Opens the log in the desktop's text viewer.
-    void Show();
+    // Opens the log in the desktop's text viewer. Context, when given, leads
+    // the warning shown when the desktop cannot open it (the failure that
+    // asked for the log must not be lost with it).
+    void Show(const QString& Context = QString());
     // Zips the log to FileName + ".zip" and prepares an e-mail with the zip.
     void Send();
     // Empties the log and writes the header again.
@@ -68,7 +70,7 @@ std::shared_ptr<TLogger> Logger();
 } // namespace AppServices
 
 void WriteLog(const QString& Text, TLoggerFlag Flag = TLoggerFlag::lfDateAndTime);
-void ShowLog();
+void ShowLog(const QString& Context = QString());
 void SendLog();
 void ClearLog();
 void DeleteOldLogFiles();

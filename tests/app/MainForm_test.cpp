@@ -384,6 +384,26 @@ TEST_F(MainFormTest, FailingCommandsReachTheErrorDisplay)
     EXPECT_EQ(Status(), "");
 }
 
+// Where the desktop has no program for the log, its warning still carries
+// the failure's own text: the status bar may not hold it (too long for it,
+// or cleared by its timer while the warning is up).
+TEST_F(MainFormTest, ALogThatCannotBeOpenedKeepsTheFailureOnTheScreen)
+{
+    TMainForm& f = Create("CheckUpdates=0;LogFolderName=" + P("logs") + ";");
+    Services.Desktop->OpenAnswer = false;
+    for (const QString& cause : {QString("Połączenie odrzucone"), QString(600, QChar('x'))}) {
+        SCOPED_TRACE(cause.left(20).toStdString());
+        Services.Dialogs->Calls.clear();
+        f.Model().SetHandler(TMainCommand::Open, [&] { throw EFileOperationError(cause); });
+        Named("ActionOpen")->trigger();
+        const QStringList warnings = Services.Dialogs->Texts("Warning");
+        ASSERT_EQ(warnings.size(), 1);
+        const QString logFile = QFileInfo(AppServices::Logger()->FileName()).fileName();
+        EXPECT_EQ(warnings[0], "Wyjątek EFileOperationError: " + cause + "\r\n\r\nNie udało się otworzyć pliku \"" +
+                                   logFile + "\".\r\nPlik znajduje się w folderze:\r\n" + P("logs"));
+    }
+}
+
 TEST_F(MainFormTest, WithoutShowLogOnExceptionTheLogIsWrittenButNotOpened)
 {
     TMainForm& f = Create("CheckUpdates=0;ShowLogOnException=0;LogFolderName=" + P("logs") + ";");
