@@ -453,15 +453,17 @@ TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
         Device->SetFaults({});
         EXPECT_GE(stoppedAfter, 0) << "the device never fell silent";
         EXPECT_LT(stoppedAfter, 1000);
-        // A read that adds keeps what it read, one that would have replaced
-        // the earlier documents or records keeps them, and each says so.
-        const char* fate = !c.Clear      ? " Dane odczytane do tego miejsca zostały zapisane."
-                           : c.Mode >= 0 ? " Dokumenty zapisane wcześniej pozostały bez zmian."
-                                         : " Rekordy zapisane wcześniej pozostały bez zmian.";
+        // A read that adds keeps what it read and says how many documents
+        // it added to the empty store, as the disk shows; one that would have
+        // replaced the earlier documents or records keeps them; each says so.
+        const QString fate =
+            !c.Clear      ? QString::fromUtf8(" Nowe dokumenty zapisane do tego miejsca: %1.").arg(StoredPM().size())
+            : c.Mode >= 0 ? QString::fromUtf8(" Dokumenty zapisane wcześniej pozostały bez zmian.")
+                          : QString::fromUtf8(" Rekordy zapisane wcześniej pozostały bez zmian.");
         EXPECT_EQ(
             Form->Model().StatusText(),
             QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika.") +
-                QString::fromUtf8(fate));
+                fate);
         EXPECT_EQ(Services.Dialogs->Texts("Confirm"),
                   QStringList{QString::fromUtf8("Czy rzeczywiście przerwać realizowaną operację?")});
         EXPECT_EQ(ProgressInfoForm(), nullptr);
