@@ -333,6 +333,36 @@ TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDocumentsDroppedAsDamaged)
     EXPECT_TRUE(LogText().contains("Warning: " + dropped));
 }
 
+TEST_P(DeviceReadEndToEnd, InteractiveReadTellsACertificateTheDeviceFailedAndWhatItKept)
+{
+    // A read that adds, into an empty store: daily report 2 is passed over,
+    // and the device fails the request for certificate 2 with its error. The
+    // command fails naming the certificate and the device's error, then how
+    // many documents the store now holds, as the disk shows, and the report
+    // passed over (the status line shows the lines as one); certificate 1
+    // stays stored.
+    PM.AddCertificate({1, QByteArray("one")});
+    PM.AddCertificate({2, QByteArray("two")});
+    PM.CertificateErrors = {{2, 1502}};
+    const QList<TDoc> docs = WithoutReportTwo();
+    Serve(docs);
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK", [](QWidget& d) {
+        ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0);
+        ChildNamed<QCheckBox>(d, "ClearPreviousData")->setChecked(false);
+    });
+    EXPECT_FALSE(Form->Model().Execute(TMainCommand::ReadProtectedMemory));
+    EXPECT_EQ(StoredPM(), AsStored(docs));
+    EXPECT_EQ(Form->Model().StatusText(),
+              QString::fromUtf8("Wyjątek EFiscalPrinterError: Urządzenie nie wydało certyfikatu nr 2 (status 9). "
+                                "Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) "
+                                "lub bazy danych (w kasach wirtualnych) (1502)\". Nowe dokumenty zapisane do tego "
+                                "miejsca: %1. Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem "
+                                "1); zostały one pominięte.")
+                  .arg(StoredPM().size()));
+    EXPECT_EQ(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/PMData/Certificates/1.crt"), "one");
+}
+
 TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 {
     // A full read: exit 0, the stored folder holds the device's documents,
