@@ -26,6 +26,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <zlib.h>
 
 namespace {
@@ -152,6 +153,17 @@ QByteArray Base64URL(const QByteArray& Bytes)
     return Bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
+// The ids of the documents the folder holds; none when its index cannot be
+// read (a damaged store is no reason to stop a read, and is not counted).
+std::optional<QSet<int64_t>> StoredIdsIfReadable(const QString& Folder)
+{
+    try {
+        return PMStoredIds(Folder);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
 // A zlib stream (RFC 1950) of the bytes.
 QByteArray Zlib(const QByteArray& Data)
 {
@@ -212,10 +224,14 @@ QString TProtectedMemoryReader::StoreSentence() const
 {
     if (!BackupFileName.isEmpty() || ReplacesEarlierData())
         return StoreFateText(StoreFate());
-    // What the store folder holds now that it did not hold before the read.
+    // What the store folder holds now that it did not hold before the read;
+    // a store that cannot be counted is told as before.
+    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    if (!now || !FEarlierIds)
+        return StoreFateText(StoreFate());
     int64_t added = 0;
-    for (const int64_t id : PMStoredIds(FDeviceInfo->GetProtectedMemoryStorageFolder(false)))
-        added += !FEarlierIds.contains(id);
+    for (const int64_t id : *now)
+        added += !FEarlierIds->contains(id);
     return added > 0 ? Format(rstrNewDocumentsStored, added) : rstrNoNewDocumentStored.Text();
 }
 
@@ -981,7 +997,7 @@ bool TProtectedMemoryReader::Execute()
     const bool backup = !BackupFileName.isEmpty();
     const bool clear = !backup && Parameters->ClearPreviousData;
     // The documents stored before, to tell what the read added or dropped.
-    FEarlierIds = backup ? QSet<int64_t>() : PMStoredIds(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    FEarlierIds = backup ? QSet<int64_t>() : StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     FEarlierDocumentsDropped = 0;
     // A read that replaces the earlier data fills a fresh folder.
     std::unique_ptr<TFolderReplacement> replacement;
@@ -1051,9 +1067,10 @@ bool TProtectedMemoryReader::Execute()
         RethrowTellingTheStore(failure);
     if (replacement) {
         int64_t dropped = 0;
-        const QSet<int64_t> read = PMStoredIds(replacement->Folder());
-        for (const int64_t id : FEarlierIds)
-            dropped += !read.contains(id);
+        const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
+        if (read && FEarlierIds)
+            for (const int64_t id : *FEarlierIds)
+                dropped += !read->contains(id);
         replacement->Commit();
         FEarlierDocumentsDropped = dropped;
         if (dropped > 0)

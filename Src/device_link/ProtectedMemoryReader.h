@@ -59,6 +59,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TFolderReplacement;
@@ -240,9 +241,10 @@ private:
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
     QList<int32_t> FPassedOverReports;
-    // JPK ids in the protected-memory folder before the read; how many of
-    // them a replacing read's new store does not hold.
-    QSet<int64_t> FEarlierIds;
+    // JPK ids in the protected-memory folder before the read (none when its
+    // index could not be read); how many of them a replacing read's new store
+    // does not hold.
+    std::optional<QSet<int64_t>> FEarlierIds;
     int64_t FEarlierDocumentsDropped = 0;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
