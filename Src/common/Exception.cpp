@@ -4,3 +4,9 @@ Exception::Exception(QString message)
     : FMessage(std::move(message)), FWhat(FMessage.toUtf8())
 {
 }
+
+void Exception::SetMessage(QString message)
+{
+    FMessage = std::move(message);
+    FWhat = FMessage.toUtf8();
+}

@@ -13,6 +13,9 @@ public:
     ~Exception() override = default;
 
     const QString& Message() const { return FMessage; }
+    // A new message for the same failure (a caller that knows more adds it
+    // before passing the exception on).
+    void SetMessage(QString message);
     // Name of the concrete class; "Exception" for the base itself.
     virtual const char* ClassName() const { return "Exception"; }
     const char* what() const noexcept override { return FWhat.constData(); }

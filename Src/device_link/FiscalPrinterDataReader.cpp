@@ -17,6 +17,8 @@ TUnitText rstrCommunicationObjectNotAssigned{"FiscalPrinter.DataReader",
 TUnitText rstrInvalidPacketFrame{"FiscalPrinter.DataReader", "Odebrany pakiet %s ma nieprawidłową ramkę."};
 TUnitText rstrInvalidPacketCRC{"FiscalPrinter.DataReader", "Odebrany pakiet %s ma nieprawidłową sumę kontrolną."};
 TUnitText rstrCanNotWriteToDevice{"FiscalPrinter.DataReader", "Nie powiódł się zapis %s do urządzenia"};
+TUnitText rstrLastErrorQuery{"FiscalPrinter.DataReader", "zapytania o błąd ostatniej komendy"};
+TUnitText rstrStatusQuery{"FiscalPrinter.DataReader", "zapytania o stan urządzenia"};
 TUnitText rstrCanNotReadFromDevice{"FiscalPrinter.DataReader",
                                    "Nie powiódł się odczyt danych z urządzenia (timeout)"};
 TUnitText rstrConnectionBrokenWhileReading{"FiscalPrinter.DataReader",
@@ -197,9 +199,16 @@ QString StoreFateText(TStoreFate Fate)
 bool TFiscalPrinterDataReader::SendCommand(const QByteArray& Payload)
 {
     const QByteArray packet = BuildPacket(Payload, bpChecksum | bpFrame);
-    if (!FCommunication || !FCommunication->Write(packet))
-        throw ECanNotWriteToDevice(Format(rstrCanNotWriteToDevice, BytesToPrintable(packet)));
+    if (!FCommunication || !FCommunication->Write(packet)) {
+        const QString words = RequestInWords(Payload);
+        throw ECanNotWriteToDevice(Format(rstrCanNotWriteToDevice, words.isEmpty() ? BytesToPrintable(packet) : words));
+    }
     return true;
+}
+
+QString TFiscalPrinterDataReader::RequestInWords(const QByteArray& Payload) const
+{
+    return Payload == "#n" ? rstrLastErrorQuery.Text() : QString();
 }
 
 bool TFiscalPrinterDataReader::ReadResponse(QByteArray& Response)
@@ -233,7 +242,7 @@ QByteArray TFiscalPrinterDataReader::QueryStatusByte(char Query)
         throw ECommunicationObjectNotAssigned(rstrCommunicationObjectNotAssigned);
     FCommunication->ClearReadBuffer();
     if (!FCommunication->Write(QByteArray(1, Query)))
-        throw ECanNotWriteToDevice(Format(rstrCanNotWriteToDevice, BytesToPrintable(QByteArray(1, Query))));
+        throw ECanNotWriteToDevice(Format(rstrCanNotWriteToDevice, rstrStatusQuery.Text()));
     QByteArray answer;
     ChannelRead(*FCommunication, answer, int32_t(1));
     return answer;
@@ -329,11 +338,21 @@ bool TFiscalPrinterDataReader::CheckLastCommand(bool Silent)
 
 void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where, TStoreFate Fate)
 {
+    RaiseNamedDeviceErrorThen(Where, StoreFateText(Fate));
+}
+
+void TFiscalPrinterDataReader::RaiseNamedDeviceError(const QString& Where)
+{
+    RaiseNamedDeviceErrorThen(Where, QString());
+}
+
+void TFiscalPrinterDataReader::RaiseNamedDeviceErrorThen(const QString& Where, const QString& After)
+{
     if (LastCommandSucceeded())
         return;
     if (!ReadLastError(true))
         throw ELastCommandError(rstrLastCommandError);
-    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, StoreFateText(Fate));
+    RaiseDeviceError(FDeviceInfo, FErrorCode, Where, After);
 }
 
 void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, TStoreFate Fate)
@@ -344,6 +363,15 @@ void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, TStoreF
 QString TFiscalPrinterDataReader::WithStoreFate(const QString& Message, TStoreFate Fate)
 {
     return Message + QLatin1Char(' ') + StoreFateText(Fate);
+}
+
+QString TFiscalPrinterDataReader::WithSentence(const QString& Message, const QString& Sentence)
+{
+    if (Message.isEmpty())
+        return Sentence;
+    const QChar last = Message.back();
+    const bool ended = last == u'.' || last == u'!' || last == u'?';
+    return Message + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + Sentence;
 }
 
 bool TFiscalPrinterDataReader::WaitForCommandEnd(const TCommandProgressEvent& OnProgress, bool& TimedOut)

@@ -99,7 +99,13 @@ public:
     static QByteArray AnswerPayload(const QByteArray& Answer);
 
     // ---- Exchange ----
+    // A failed write names the request (RequestInWords, or its bytes in the
+    // printable notation when it has no words).
     bool SendCommand(const QByteArray& Payload);
+    // A request's name in words for messages, in the form that follows
+    // "zapis" (genitive); empty for one a reader does not name. Base: the
+    // query for the last error ("#n").
+    virtual QString RequestInWords(const QByteArray& Payload) const;
     // The received text through the first ESC "\"; ECanNotReadFromDevice
     // when none comes in time.
     bool ReadResponse(QByteArray& Response);
@@ -112,10 +118,16 @@ public:
     // one, its words and number between Where and what became of the store
     // (Fate). Returns when the device names none.
     void RaiseNamedDeviceError(const QString& Where, TStoreFate Fate);
+    // The same without a sentence about the store, for a reader that tells
+    // it once the read is closed (WithSentence).
+    void RaiseNamedDeviceError(const QString& Where);
     // EDeviceReadIncomplete: Where and what became of the store.
     [[noreturn]] static void RaiseIncompleteRead(const QString& Where, TStoreFate Fate);
     // Message followed by what became of the store.
     static QString WithStoreFate(const QString& Message, TStoreFate Fate);
+    // Message followed by Sentence, a full stop put between them when
+    // Message does not end in one.
+    static QString WithSentence(const QString& Message, const QString& Sentence);
     // Sends the payload and reads and checks its answer (ProcessResponse);
     // a bad frame, a bad checksum or no answer in time makes it drain and
     // clear the channel and send again, at most MaxAttempts times in all;
@@ -131,6 +143,8 @@ private:
     // Whether the device carried out its last command (ENQ bit 2);
     // ECanNotReadFromDevice when it does not answer.
     bool LastCommandSucceeded();
+    // RaiseNamedDeviceError with After (empty: nothing) after the device's words.
+    void RaiseNamedDeviceErrorThen(const QString& Where, const QString& After);
     // One byte of a status answer; empty when none came in time.
     QByteArray QueryStatusByte(char Query);
     // The status byte (Mask'ed bits equal to Valid), -1 when none came in

@@ -37,6 +37,7 @@ TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd.
 TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
 TUnitText rstrLogData{Unit, "  Dane: "};
 TUnitText rstrStreamBrokenOff{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b z %d b."};
+TUnitText rstrStreamBrokenOffNoTotal{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b."};
 TUnitText rstrRangeRefusedByNumbers{
     Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów od nr %d do nr %d."};
 TUnitText rstrRangeRefusedByDates{
@@ -187,7 +188,11 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
     const int64_t total = fields.Integer64("/");
     const int64_t offset = fields.Integer64("/");
     const QByteArray portion = fields.Bytes(CR);
-    SizeInStreamMode = total;
+    // An error answer's total is no total of the data.
+    if (status == 0 || status == 1) {
+        SizeInStreamMode = total;
+        FStreamTotalKnown = true;
+    }
     if (LogDataRead) {
         switch (status) {
         case 0: WriteLog(Format(rstrLogPortion, int64_t(portion.size()), total)); break;
@@ -229,7 +234,8 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
 void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
 {
     // The device says why when it knows: its error for the last command.
-    const QString where = Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode);
+    const QString where = FStreamTotalKnown ? Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode)
+                                            : Format(rstrStreamBrokenOffNoTotal, ReadInStreamMode);
     RaiseNamedDeviceError(where, TStoreFate::EarlierRecordsKept);
     RaiseIncompleteRead(where, TStoreFate::EarlierRecordsKept);
 }
@@ -507,6 +513,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     ResetStatistics();
     RecordNumber = 0;
     SizeInStreamMode = TFiscalMemory::ImageSize;
+    FStreamTotalKnown = false;
     ReadInStreamMode = 0;
     FStoppedAt.clear();
 

@@ -128,4 +128,6 @@ private:
     std::exception_ptr FLastFault;
     // Where a record read stopped at a record of no known kind (empty: it did not).
     QString FStoppedAt;
+    // Whether a data answer of the stream gave its total (SizeInStreamMode).
+    bool FStreamTotalKnown = false;
 };

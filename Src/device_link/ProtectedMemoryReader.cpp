@@ -18,6 +18,7 @@
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/PMParser.h"
+#include "protected_memory/PMStoredIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <zlib.h>
 
 namespace {
@@ -44,6 +46,14 @@ TUnitText rstrDocumentsEndedEarly{Unit, "Odczyt pamięci dokumentów jest niekom
 TUnitText rstrDailyReportBrokenOff{Unit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
 TUnitText rstrDailyReportsPassedOver{
     Unit, "Urządzenie nie wydało danych raportów dobowych o numerach: %s (razem %d); zostały one pominięte."};
+TUnitText rstrCertificateNotGiven{Unit, "Urządzenie nie wydało certyfikatu nr %d (status %d)."};
+TUnitText rstrNewDocumentsStored{Unit, "Nowe dokumenty zapisane do tego miejsca: %d."};
+TUnitText rstrNoNewDocumentStored{Unit, "Nie zapisano żadnego nowego dokumentu."};
+TUnitText rstrEarlierDocumentsDropped{Unit, "Dokumenty zapisane wcześniej, których nie ma w nowych danych: %d."};
+TUnitText rstrRequestOfCertificate{Unit, "żądania certyfikatu nr %s"};
+TUnitText rstrRequestOfDailyReport{Unit, "żądania danych raportu dobowego nr %s"};
+TUnitText rstrRequestOfDocument{Unit, "żądania dokumentu o JPKID %s"};
+TUnitText rstrRequestOfDocumentByDate{Unit, "żądania dokumentu od chwili %s"};
 TUnitText rstrDocumentsDroppedInReports{Unit,
                                         "Część danych odebranych z urządzenia była uszkodzona i została "
                                         "pominięta. Pominięte dokumenty: %d, w raportach dobowych o numerach: %s."};
@@ -143,6 +153,17 @@ QByteArray Base64URL(const QByteArray& Bytes)
     return Bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
+// The ids of the documents the folder holds; none when its index cannot be
+// read (a damaged store is no reason to stop a read, and is not counted).
+std::optional<QSet<int64_t>> StoredIdsIfReadable(const QString& Folder)
+{
+    try {
+        return PMStoredIds(Folder);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
 // A zlib stream (RFC 1950) of the bytes.
 QByteArray Zlib(const QByteArray& Data)
 {
@@ -199,6 +220,47 @@ TStoreFate TProtectedMemoryReader::StoreFate() const
     return ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept;
 }
 
+QString TProtectedMemoryReader::StoreSentence() const
+{
+    if (!BackupFileName.isEmpty() || ReplacesEarlierData())
+        return StoreFateText(StoreFate());
+    // What the store folder holds now that it did not hold before the read;
+    // a store that cannot be counted is told as before.
+    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    if (!now || !FEarlierIds)
+        return StoreFateText(StoreFate());
+    int64_t added = 0;
+    for (const int64_t id : *now)
+        added += !FEarlierIds->contains(id);
+    return added > 0 ? Format(rstrNewDocumentsStored, added) : rstrNoNewDocumentStored.Text();
+}
+
+QString TProtectedMemoryReader::RequestInWords(const QByteArray& Payload) const
+{
+    // The number (or date) after the request's name, up to its first
+    // separator.
+    const auto argument = [&](const char* Name) {
+        const qsizetype at = Payload.indexOf(Name);
+        if (at < 0)
+            return QString();
+        const QByteArray rest = Payload.mid(at + qsizetype(qstrlen(Name)));
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end] != '/' && rest[end] != '\r')
+            ++end;
+        return QString::fromLatin1(rest.left(end));
+    };
+    const std::pair<const char*, const TUnitText*> names[] = {
+        {"@PMK", &rstrRequestOfCertificate},
+        {"@PMF", &rstrRequestOfDailyReport},
+        {"@PMI", &rstrRequestOfDocument},
+        {"@PMBD", &rstrRequestOfDocumentByDate},
+    };
+    for (const auto& [name, text] : names)
+        if (Payload.contains(name))
+            return Format(*text, argument(name));
+    return TFiscalPrinterDataReader::RequestInWords(Payload);
+}
+
 QString TProtectedMemoryReader::PassedOverMessage() const
 {
     if (FPassedOverReports.isEmpty())
@@ -230,7 +292,9 @@ QString TProtectedMemoryReader::DroppedMessage() const
 QString TProtectedMemoryReader::LeftOutMessage() const
 {
     QStringList lines;
-    for (const QString& line : {PassedOverMessage(), DroppedMessage()})
+    const QString earlier =
+        FEarlierDocumentsDropped > 0 ? Format(rstrEarlierDocumentsDropped, FEarlierDocumentsDropped) : QString();
+    for (const QString& line : {PassedOverMessage(), DroppedMessage(), earlier})
         if (!line.isEmpty())
             lines << line;
     return lines.join(QStringLiteral("\r\n"));
@@ -345,9 +409,9 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
         // error, is the end of its reports.
         const QString where =
             Format(rstrDailyReportBrokenOff, LastDailyReportNumber, int64_t(DailyReportBuffer.size()), status);
-        RaiseNamedDeviceError(where, StoreFate());
+        RaiseNamedDeviceError(where);
         if (!DailyReportBuffer.isEmpty())
-            RaiseIncompleteRead(where, StoreFate());
+            throw EDeviceReadIncomplete(where);
     }
     if (!DailyReportBuffer.isEmpty()) {
         // Documents of the report dropped as damaged do not end the read: its
@@ -460,7 +524,7 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         LastJPKId <= FDeviceInfo->OstatniJPKID() &&
         !(Parameters && Parameters->IsToJPKIdUsed() && LastJPKId > Parameters->ToJPKId)) {
         const QString where = Format(rstrDocumentsEndedEarly, LastJPKId, status, FDeviceInfo->OstatniJPKID());
-        RaiseNamedDeviceError(where, StoreFate());
+        RaiseNamedDeviceError(where);
         FDocumentsEndedEarly = where;
     }
     int32_t effective = status;
@@ -553,6 +617,10 @@ void TProtectedMemoryReader::ProcessCertificateResponse(const QByteArray& Body)
         if (!data.isEmpty())
             WriteLog(rstrLogData.Text() + Chars(data));
     }
+    // The end of the certificates, unless the device failed the request: a
+    // certificate it holds but did not give ends the read, which says which.
+    if (status != 1)
+        RaiseNamedDeviceError(Format(rstrCertificateNotGiven, CertificateIndex, status));
 }
 
 void TProtectedMemoryReader::SaveCertificate(const QByteArray& Data)
@@ -928,6 +996,9 @@ bool TProtectedMemoryReader::Execute()
     SaveDeviceInfo();
     const bool backup = !BackupFileName.isEmpty();
     const bool clear = !backup && Parameters->ClearPreviousData;
+    // The documents stored before, to tell what the read added or dropped.
+    FEarlierIds = backup ? QSet<int64_t>() : StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    FEarlierDocumentsDropped = 0;
     // A read that replaces the earlier data fills a fresh folder.
     std::unique_ptr<TFolderReplacement> replacement;
     if (clear) {
@@ -966,11 +1037,9 @@ bool TProtectedMemoryReader::Execute()
         // its certificates are not needed either.
         if (FDocumentsEndedEarly.isEmpty() || !clear)
             ReadCertificates();
-    } catch (const EOperationCancelledByUser& e) {
-        // A stop by the user leaves what a failure leaves, and says so as a
-        // failed read does.
-        failure = std::make_exception_ptr(EOperationCancelledByUser(WithStoreFate(e.Message(), StoreFate())));
     } catch (...) {
+        // Every failure, a stop by the user included, is told with what it
+        // left once the store is closed (RethrowTellingTheStore).
         failure = std::current_exception();
     }
     // Closing, whatever happened: the tasks end, the index is sorted when
@@ -992,11 +1061,35 @@ bool TProtectedMemoryReader::Execute()
         WriteLog(PassedOverMessage(), TLoggerFlag::lfDateAndTime);
     if (!DroppedInReports().isEmpty())
         WriteLog(QStringLiteral("Warning: ") + DroppedMessage(), TLoggerFlag::lfDateAndTime);
+    if (!failure && !FDocumentsEndedEarly.isEmpty())
+        failure = std::make_exception_ptr(EDeviceReadIncomplete(FDocumentsEndedEarly));
     if (failure)
-        std::rethrow_exception(failure);
-    if (!FDocumentsEndedEarly.isEmpty())
-        RaiseIncompleteRead(FDocumentsEndedEarly, StoreFate());
-    if (replacement)
+        RethrowTellingTheStore(failure);
+    if (replacement) {
+        int64_t dropped = 0;
+        const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
+        if (read && FEarlierIds)
+            for (const int64_t id : *FEarlierIds)
+                dropped += !read->contains(id);
         replacement->Commit();
+        FEarlierDocumentsDropped = dropped;
+        if (dropped > 0)
+            WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
+    }
     return true;
+}
+
+void TProtectedMemoryReader::RethrowTellingTheStore(const std::exception_ptr& Failure) const
+{
+    try {
+        std::rethrow_exception(Failure);
+    } catch (Exception& e) {
+        // What became of the store, true to the disk; and what a read that
+        // keeps its part passed over or dropped before it failed.
+        QString message = WithSentence(e.Message(), StoreSentence());
+        if (!ReplacesEarlierData() && !LeftOutMessage().isEmpty())
+            message += QStringLiteral("\r\n") + LeftOutMessage();
+        e.SetMessage(message);
+        throw;
+    }
 }

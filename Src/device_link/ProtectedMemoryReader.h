@@ -28,8 +28,15 @@
 // that ends a daily report, at its first answer as at a later one, and at
 // such an end of a document before its last JPK id: when it names its error,
 // that error is raised instead, at once, after where the read stopped. What
-// such a read leaves is what a failed read leaves, and its message ends with
-// it (StoreFate); a read the user stops ends its message the same way.
+// such a read leaves is what a failed read leaves. Every failed or stopped
+// read's message ends with what became of the store, counted on the disk
+// (StoreSentence), and, for a read that keeps its part, with what it passed
+// over or dropped (LeftOutMessage).
+//
+// The certificates end at the device's first answer without one; when the
+// device names an error for it, the read fails saying which certificate it
+// did not give: a read that replaces the earlier data then keeps them, their
+// certificates included, and a read that adds keeps every certificate it had.
 //
 // In document mode a portion that fails its frame, checksum or Adler-32 check
 // restarts its part from the first portion (the device cannot repeat a single
@@ -46,11 +53,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TFolderReplacement;
@@ -109,8 +118,13 @@ public:
     QList<int32_t> DroppedInReports() const;
     QString DroppedMessage() const;
     // What the read left out, told to the user once the read is over:
-    // PassedOverMessage and DroppedMessage, one to a line; empty when neither.
+    // PassedOverMessage, DroppedMessage and, after a read that replaced the
+    // earlier documents, how many of them the new store does not hold, one
+    // to a line; empty when none. A failed read that keeps what it read ends
+    // its message with it as well.
     QString LeftOutMessage() const;
+    // Names a request of the reader in words ("żądania certyfikatu nr 3").
+    QString RequestInWords(const QByteArray& Payload) const override;
     TPackets BuildRequest() override;
     void ProcessResponse(const QByteArray& Response) override;
 
@@ -166,6 +180,11 @@ protected:
     // What a read that ends early leaves, the closing sentence of its message:
     // the earlier documents as they were, or what was read kept beside them.
     TStoreFate StoreFate() const;
+    // The closing sentence of a failed read's message, true to the disk: the
+    // earlier documents as they were (a read that replaces them; an SDF read
+    // keeps what it read in its file), or how many documents the store holds
+    // that it did not hold before the read (a read that adds).
+    QString StoreSentence() const;
     // Waits for every pending task; the first task failure is raised after
     // all of them ended.
     void WaitForAllTasks();
@@ -207,6 +226,9 @@ private:
     void ReadDocuments();
     void ReadCertificates();
     void Drain();
+    // Raises Failure again, its message (when it is an Exception) ending with
+    // StoreSentence and, for a read that keeps its part, LeftOutMessage.
+    [[noreturn]] void RethrowTellingTheStore(const std::exception_ptr& Failure) const;
     // After an answer did not come in time: lets go of what still comes.
     void AwaitLateAnswer();
 
@@ -219,6 +241,11 @@ private:
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
     QList<int32_t> FPassedOverReports;
+    // JPK ids in the protected-memory folder before the read (none when its
+    // index could not be read); how many of them a replacing read's new store
+    // does not hold.
+    std::optional<QSet<int64_t>> FEarlierIds;
+    int64_t FEarlierDocumentsDropped = 0;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

@@ -333,6 +333,36 @@ TEST_P(DeviceReadEndToEnd, InteractiveReadTellsTheDocumentsDroppedAsDamaged)
     EXPECT_TRUE(LogText().contains("Warning: " + dropped));
 }
 
+TEST_P(DeviceReadEndToEnd, InteractiveReadTellsACertificateTheDeviceFailedAndWhatItKept)
+{
+    // A read that adds, into an empty store: daily report 2 is passed over,
+    // and the device fails the request for certificate 2 with its error. The
+    // command fails naming the certificate and the device's error, then how
+    // many documents the store now holds, as the disk shows, and the report
+    // passed over (the status line shows the lines as one); certificate 1
+    // stays stored.
+    PM.AddCertificate({1, QByteArray("one")});
+    PM.AddCertificate({2, QByteArray("two")});
+    PM.CertificateErrors = {{2, 1502}};
+    const QList<TDoc> docs = WithoutReportTwo();
+    Serve(docs);
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    ClickInNextDialog("OK", [](QWidget& d) {
+        ChildNamed<QComboBox>(d, "ReadMode")->setCurrentIndex(0);
+        ChildNamed<QCheckBox>(d, "ClearPreviousData")->setChecked(false);
+    });
+    EXPECT_FALSE(Form->Model().Execute(TMainCommand::ReadProtectedMemory));
+    EXPECT_EQ(StoredPM(), AsStored(docs));
+    EXPECT_EQ(Form->Model().StatusText(),
+              QString::fromUtf8("Wyjątek EFiscalPrinterError: Urządzenie nie wydało certyfikatu nr 2 (status 9). "
+                                "Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) "
+                                "lub bazy danych (w kasach wirtualnych) (1502)\". Nowe dokumenty zapisane do tego "
+                                "miejsca: %1. Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem "
+                                "1); zostały one pominięte.")
+                  .arg(StoredPM().size()));
+    EXPECT_EQ(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/PMData/Certificates/1.crt"), "one");
+}
+
 TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 {
     // A full read: exit 0, the stored folder holds the device's documents,
@@ -453,15 +483,17 @@ TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
         Device->SetFaults({});
         EXPECT_GE(stoppedAfter, 0) << "the device never fell silent";
         EXPECT_LT(stoppedAfter, 1000);
-        // A read that adds keeps what it read, one that would have replaced
-        // the earlier documents or records keeps them, and each says so.
-        const char* fate = !c.Clear      ? " Dane odczytane do tego miejsca zostały zapisane."
-                           : c.Mode >= 0 ? " Dokumenty zapisane wcześniej pozostały bez zmian."
-                                         : " Rekordy zapisane wcześniej pozostały bez zmian.";
+        // A read that adds keeps what it read and says how many documents
+        // it added to the empty store, as the disk shows; one that would have
+        // replaced the earlier documents or records keeps them; each says so.
+        const QString fate =
+            !c.Clear      ? QString::fromUtf8(" Nowe dokumenty zapisane do tego miejsca: %1.").arg(StoredPM().size())
+            : c.Mode >= 0 ? QString::fromUtf8(" Dokumenty zapisane wcześniej pozostały bez zmian.")
+                          : QString::fromUtf8(" Rekordy zapisane wcześniej pozostały bez zmian.");
         EXPECT_EQ(
             Form->Model().StatusText(),
             QString::fromUtf8("Wyjątek EOperationCancelledByUser: Operacja została przerwana przez użytkownika.") +
-                QString::fromUtf8(fate));
+                fate);
         EXPECT_EQ(Services.Dialogs->Texts("Confirm"),
                   QStringList{QString::fromUtf8("Czy rzeczywiście przerwać realizowaną operację?")});
         EXPECT_EQ(ProgressInfoForm(), nullptr);

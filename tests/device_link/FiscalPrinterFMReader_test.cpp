@@ -320,6 +320,34 @@ TEST_F(FMReaderFailure, StatusNineNamesTheDevicesErrorAndSavesNothing)
     }
 }
 
+TEST_F(FMReaderFailure, TheStreamsTotalIsTheOneKnownBeforeTheFailure)
+{
+    // The device's error answer gives a total of 0: the message gives the
+    // total of the data answers before it, or none when none came.
+    const QString fate = QString::fromUtf8(" b. Rekordy zapisane wcześniej pozostały bez zmian.");
+    const struct {
+        int portion; // of this read, 0: its first
+        QString message;
+    } cases[] = {
+        {1, QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 1024 b z ") +
+                QString::number(FM.ImageBytes().size()) + fate},
+        {0, QString::fromUtf8("Urządzenie przerwało przesyłanie danych fiskalnych po 0") + fate},
+    };
+    FM.Status9Total = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.portion);
+        FM.Status9AtPortion = FM.PortionsSent() + c.portion;
+        TFiscalPrinterFMReader reader(&Link.Channel, &Info);
+        try {
+            reader.Execute();
+            ADD_FAILURE() << "no failure";
+        } catch (const EDeviceReadIncomplete& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        ExpectUnchanged();
+    }
+}
+
 TEST_F(FMReaderFailure, ARecordOfNoKnownKindEndsTheReadAndIsTold)
 {
     // A record of the device has an ID the catalogue does not know; two

@@ -154,7 +154,7 @@ TEST(FrameProtocol, SendingOnAClosedChannelIsAnError)
         r.SendCommand("#n");
         FAIL();
     } catch (const ECanNotWriteToDevice& e) {
-        EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiódł się zapis <ESC>P#nB2<ESC>\\ do urządzenia"));
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiódł się zapis zapytania o błąd ostatniej komendy do urządzenia"));
     }
 }
 

@@ -478,6 +478,22 @@ protected:
             EXPECT_EQ(d, all[d.Id - 1]);
         }
     }
+    // The closing sentence of a failed read's message as the disk shows it:
+    // the earlier documents as they were, or how many documents the store
+    // holds beyond the StoredBefore it held before the read.
+    QString StoreSentence(bool Clear, qsizetype StoredBefore, bool English = false) const
+    {
+        if (Clear)
+            return English ? QStringLiteral("The documents stored before were left unchanged.")
+                           : QString::fromUtf8("Dokumenty zapisane wcześniej pozostały bez zmian.");
+        const qsizetype added = Stored().size() - StoredBefore;
+        if (added > 0)
+            return (English ? QStringLiteral("New documents stored up to this point: %1.")
+                            : QString::fromUtf8("Nowe dokumenty zapisane do tego miejsca: %1."))
+                .arg(added);
+        return English ? QStringLiteral("No new document was stored.")
+                       : QString::fromUtf8("Nie zapisano żadnego nowego dokumentu.");
+    }
     // What a read fails with: the exception's class and message (empty when
     // it does not fail).
     QStringList ReadFailure(bool Stream, bool Clear)
@@ -524,13 +540,12 @@ TEST_P(PMReaderFailure, CancelAtRandomPoints)
             Services.Progress->CancelRequests.push_back(true);
             Services.Dialogs->ConfirmAnswers = {true};
             // A stop says what it left, as a failed read does: the earlier
-            // documents, or what it read kept beside them.
-            EXPECT_EQ(ReadFailure(stream, clear),
-                      QStringList({"EOperationCancelledByUser",
-                                   QString::fromUtf8(clear ? "Operacja została przerwana przez użytkownika. Dokumenty "
-                                                             "zapisane wcześniej pozostały bez zmian."
-                                                           : "Operacja została przerwana przez użytkownika. Dane "
-                                                             "odczytane do tego miejsca zostały zapisane.")}));
+            // documents, or how many documents it added to them.
+            const qsizetype before = Stored().size();
+            const QStringList failure = ReadFailure(stream, clear);
+            EXPECT_EQ(failure, QStringList({"EOperationCancelledByUser",
+                                            QString::fromUtf8("Operacja została przerwana przez użytkownika. ") +
+                                                StoreSentence(clear, before)}));
             EXPECT_EQ(ProgressInfoForm(), nullptr);
             ExpectSound(clear);
         }
@@ -546,9 +561,12 @@ TEST_P(PMReaderFailure, HangUpAtRandomPoints)
             TTestDeviceFaults faults;
             faults.HangUpAfterBytes = Link.Device->SentBytes() + std::uniform_int_distribution<int64_t>(100, 60000)(random);
             Link.Device->SetFaults(faults);
-            auto p = Params(stream);
-            p.ClearPreviousData = clear;
-            EXPECT_ANY_THROW(Read(p));
+            const qsizetype before = Stored().size();
+            const QStringList failure = ReadFailure(stream, clear);
+            ASSERT_EQ(failure.size(), 2);
+            // Whatever broke, the message ends with what became of the store.
+            EXPECT_TRUE(failure[1].endsWith(StoreSentence(clear, before))) << failure[1].toStdString();
+            EXPECT_FALSE(failure[1].contains("<ESC>")) << failure[1].toStdString();
             ExpectSound(clear);
             Link.Device->SetFaults({});
             Link.Channel.Open();
@@ -564,13 +582,15 @@ TEST_P(PMReaderFailure, ACertificateThatNeverComesFailsTheRead)
     CertificateTimeout = 50;
     auto p = Params(true);
     p.ClearPreviousData = clear;
+    const qsizetype before = Stored().size();
     try {
         Read(p);
         ADD_FAILURE() << "no failure";
     } catch (const EMaxRetransmissionsCountExceeded& e) {
         EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiodło się odebranie poprawnych danych certyfikatu nr 2. "
-                                                 "Ilość retransmisji: %1.")
-                                   .arg(TProtectedMemoryReader::MaxPartAttempts));
+                                                 "Ilość retransmisji: %1. %2")
+                                   .arg(TProtectedMemoryReader::MaxPartAttempts)
+                                   .arg(StoreSentence(clear, before)));
     }
     EXPECT_EQ(Link.Device->Requests().count("0@PMK2/"), TProtectedMemoryReader::MaxPartAttempts);
     ExpectSound(clear);
@@ -584,23 +604,22 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
     const QString where = QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                             "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ");
     // "Device.Info" is written anew before the read: what stays as it was
-    // when the read would have replaced the earlier data is the documents.
-    const QString fate = QString::fromUtf8(clear ? "Dokumenty zapisane wcześniej pozostały bez zmian."
-                                                 : "Dane odczytane do tego miejsca zostały zapisane.");
+    // when the read would have replaced the earlier data is the documents;
+    // a read that adds tells how many it added (each message ends with
+    // StoreSentence).
     const struct {
         TTypUrzadzenia type;
         int32_t code;
         QString exception;
         QString message;
     } cases[] = {
-        {TTypUrzadzenia::TypDrukarka, 0, "EDeviceReadIncomplete", where + fate},
+        {TTypUrzadzenia::TypDrukarka, 0, "EDeviceReadIncomplete", where},
         {TTypUrzadzenia::TypDrukarka, 1502, "EFiscalPrinterError",
          where +
              QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) lub "
-                               "bazy danych (w kasach wirtualnych) (1502)\". ") +
-             fate},
+                               "bazy danych (w kasach wirtualnych) (1502)\". ")},
         {TTypUrzadzenia::TypKasaSprzetowa, 346, "ECashRegisterError",
-         where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd dostępu do pamięci chronionej (346)\". ") + fate},
+         where + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd dostępu do pamięci chronionej (346)\". ")},
     };
     const QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(200, Unique, 20);
     PM.SetDocuments(docs);
@@ -613,7 +632,9 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
         const int before = int(Link.Device->Requests().size());
         if (!clear)
             QDir(PMFolder() + "Certificates").removeRecursively();
-        EXPECT_EQ(ReadFailure(false, clear), QStringList({c.exception, c.message}));
+        const qsizetype storedBefore = Stored().size();
+        const QStringList failure = ReadFailure(false, clear);
+        EXPECT_EQ(failure, QStringList({c.exception, c.message + StoreSentence(clear, storedBefore)}));
         const QList<QByteArray> asked = Link.Device->Requests().mid(before);
         EXPECT_FALSE(asked.contains("0@PMI61/0/0/255/")); // the device's end holds
         EXPECT_EQ(asked.contains("#n"), c.code != 0);     // asked for its error only when it has one
@@ -638,8 +659,7 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
     const QString second = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 2 po %1 b (status 9). ")
                                .arg(PM.StreamPortionSize);
     const QString first = QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 4 po 0 b (status 9). ");
-    const QString fate = QString::fromUtf8(clear ? "Dokumenty zapisane wcześniej pozostały bez zmian."
-                                                 : "Dane odczytane do tego miejsca zostały zapisane.");
+    // Each message ends with StoreSentence.
     const struct {
         int32_t report;
         int portion;
@@ -648,13 +668,12 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
         QString message;
     } cases[] = {
         {2, 2, 23, "EFiscalPrinterError",
-         second + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") + fate},
-        {2, 2, 0, "EDeviceReadIncomplete", second + fate},
+         second + QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ")},
+        {2, 2, 0, "EDeviceReadIncomplete", second},
         {4, 1, 1502, "EFiscalPrinterError",
          first +
              QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w kasach online) lub "
-                               "bazy danych (w kasach wirtualnych) (1502)\". ") +
-             fate},
+                               "bazy danych (w kasach wirtualnych) (1502)\". ")},
         // Nothing of a report and no error of the device: its reports end.
         {4, 1, 0, nullptr, {}},
     };
@@ -663,8 +682,11 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
         SCOPED_TRACE(testing::Message() << c.report << " " << c.portion << " " << c.code);
         PM.DailyReportErrors = {{c.report, {c.portion, c.code}}};
         const int before = int(Link.Device->Requests().size());
-        EXPECT_EQ(ReadFailure(true, clear),
-                  c.exception ? QStringList({QString::fromLatin1(c.exception), c.message}) : QStringList());
+        const qsizetype storedBefore = Stored().size();
+        const QStringList failure = ReadFailure(true, clear);
+        EXPECT_EQ(failure, c.exception ? QStringList({QString::fromLatin1(c.exception),
+                                                      c.message + StoreSentence(clear, storedBefore)})
+                                       : QStringList());
         const QList<QByteArray> asked = Link.Device->Requests().mid(before);
         EXPECT_EQ(asked.contains("#n"), c.code != 0); // asked for its error only when it has one
         EXPECT_FALSE(asked.contains("0@PMF" + QByteArray::number(c.report + 1) + "/"));
@@ -681,23 +703,101 @@ TEST_P(PMReaderFailure, ADeviceErrorInStreamModeIsNamed)
 TEST_P(PMReaderFailure, WhatBecameOfTheStoreIsToldInEnglish)
 {
     const bool clear = GetParam();
-    const QString fate = clear ? QStringLiteral("The documents stored before were left unchanged.")
-                               : QStringLiteral("The data read up to this point were stored.");
     TEnglishScope english(P("user"));
     // The device's error at its first answer for daily report 4.
     PM.DailyReportErrors = {{4, {1, 1502}}};
-    EXPECT_EQ(ReadFailure(true, clear),
+    qsizetype before = Stored().size();
+    QStringList failure = ReadFailure(true, clear);
+    EXPECT_EQ(failure,
               QStringList({"EFiscalPrinterError",
                            "The device broke off sending daily report 4 after 0 B (status 9). The device reported an "
                            "error: \"Protected memory verification error (online tills) or database verification "
                            "error (virtual tills) (1502)\". " +
-                               fate}));
+                               StoreSentence(clear, before, true)}));
     // The user's stop.
     PM.DailyReportErrors.clear();
     Services.Progress->CancelRequests = {false, false, true};
     Services.Dialogs->ConfirmAnswers = {true};
-    EXPECT_EQ(ReadFailure(true, clear),
-              QStringList({"EOperationCancelledByUser", "The operation was interrupted by the user. " + fate}));
+    before = Stored().size();
+    failure = ReadFailure(true, clear);
+    EXPECT_EQ(failure, QStringList({"EOperationCancelledByUser",
+                                    "The operation was interrupted by the user. " + StoreSentence(clear, before, true)}));
+}
+
+TEST_P(PMReaderFailure, ACertificateTheDeviceFailsIsNamedAndNoCertificateIsLost)
+{
+    const bool clear = GetParam();
+    // The store holds report 1 and certificates 1 and 2. The device fails
+    // the request for certificate 1, then for 2, with its error 1502 (beyond
+    // its last certificate it answers status 9 without an error: the normal
+    // end). A read that replaces the store fails and keeps it as it was; one
+    // that adds keeps what it read and every certificate, and says how many
+    // documents it added, as the store on disk shows.
+    PM.AddCertificate({1, QByteArray("one")});
+    PM.AddCertificate({2, QByteArray("two")});
+    auto first = Params(true);
+    first.ClearPreviousData = true;
+    first.ToDailyReportNumber = 1;
+    ASSERT_TRUE(Read(first));
+    Before = Snapshot();
+    const QString error = QString::fromUtf8("Urządzenie zgłosiło błąd: \"Błąd weryfikacji pamięci chronionej (w "
+                                            "kasach online) lub bazy danych (w kasach wirtualnych) (1502)\". ");
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        PM.CertificateErrors = {{failing, 1502}};
+        const qsizetype before = Stored().size();
+        const QStringList failure = ReadFailure(true, clear);
+        EXPECT_EQ(failure,
+                  QStringList({"EFiscalPrinterError",
+                               QString::fromUtf8("Urządzenie nie wydało certyfikatu nr %1 (status 9). ").arg(failing) +
+                                   error + StoreSentence(clear, before)}));
+        ExpectSound(clear);
+        if (!clear)
+            EXPECT_EQ(Stored(), Expected(PM.Documents()));
+        EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/1.crt"), "one");
+        EXPECT_EQ(TempFolder::ReadFile(PMFolder() + "Certificates/2.crt"), "two");
+    }
+    // Without the device's error the certificates end where the device ends.
+    PM.CertificateErrors.clear();
+    auto p = Params(true);
+    p.ClearPreviousData = clear;
+    ASSERT_TRUE(Read(p));
+    EXPECT_EQ(TempFolder::Tree(PMFolder() + "Certificates"), QStringList({"1.crt", "2.crt"}));
+}
+
+TEST_P(PMReaderFailure, AFailedReadThatKeepsItsPartTellsWhatItLeftOut)
+{
+    const bool clear = GetParam();
+    // Report 2 gives no data (passed over), document 50 of report 3 is
+    // damaged (dropped), then the device fails report 5 with its error. A
+    // read that adds keeps reports 1, 3 and 4 but 50, and its message tells
+    // the report passed over and the document dropped after what it stored;
+    // one that replaces keeps nothing of the read and tells none of it.
+    QList<TDoc> docs;
+    for (const TDoc& d : PM.Documents())
+        if (d.DailyReport != 2)
+            docs.append(d);
+    PM.DamagedInStream = {50};
+    Serve(docs);
+    PM.DailyReportErrors = {{5, {1, 23}}};
+    const qsizetype before = Stored().size();
+    const QStringList failure = ReadFailure(true, clear);
+    ASSERT_EQ(failure.size(), 2);
+    const QString told =
+        QString::fromUtf8("Urządzenie przerwało przesyłanie raportu dobowego 5 po 0 b (status 9). Urządzenie "
+                          "zgłosiło błąd: \"Błąd liczby linii paragonu (23)\". ") +
+        StoreSentence(clear, before);
+    const QString leftOut =
+        QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem 1); zostały one "
+                          "pominięte.\r\nCzęść danych odebranych z urządzenia była uszkodzona i została pominięta. "
+                          "Pominięte dokumenty: 1, w raportach dobowych o numerach: 3.");
+    EXPECT_EQ(failure[1], clear ? told : told + "\r\n" + leftOut);
+    if (clear) {
+        ExpectSound(true);
+    } else {
+        EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.DailyReport < 5 && d.JPKId != 50; }));
+        EXPECT_EQ(Stored().size() - before, 39); // reports 3 and 4 but one document
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ClearingOrKeeping, PMReaderFailure, ::testing::Values(true, false),
@@ -711,6 +811,108 @@ TEST_F(PMReader, UnusableUniqueNumbersTouchNothing)
         EXPECT_THROW(Read(p), EInvalidUniqueNumber);
         EXPECT_TRUE(TempFolder::Tree(Tmp.path()).isEmpty());
         EXPECT_TRUE(Link.Device->Requests().isEmpty());
+    }
+}
+
+TEST_F(PMReader, AReplacingReadTellsTheEarlierDocumentsItNoLongerHolds)
+{
+    // The store holds all 120 documents. A read that replaces it gets fewer:
+    // report 2 passed over, or the device's reports ending (status 9 without
+    // an error) at report 4. The read replaces the store and its end tells
+    // how many earlier documents the new store does not hold, as the disk
+    // shows; a read that gets them all tells nothing of the kind.
+    const QList<TDoc> all = PM.Documents();
+    auto whole = Params(true);
+    ASSERT_TRUE(Read(whole));
+    ASSERT_EQ(Stored().size(), 120);
+    QList<TDoc> withoutReport2;
+    for (const TDoc& d : all)
+        if (d.DailyReport != 2)
+            withoutReport2.append(d);
+    const struct {
+        QList<TDoc> served;
+        int32_t endsAt; // the report answered with status 9 and no error (0: none)
+        qsizetype dropped;
+        QString passedOver;
+    } cases[] = {
+        {withoutReport2, 0, 20,
+         QString::fromUtf8("Urządzenie nie wydało danych raportów dobowych o numerach: 2 (razem 1); zostały one "
+                           "pominięte.\r\n")},
+        {all, 4, 60, {}},
+        {all, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        Serve(all);
+        ASSERT_TRUE(Read(whole));
+        QSet<int64_t> earlier;
+        for (const TStoredDocument& d : Stored())
+            earlier.insert(d.Id);
+        Serve(c.served);
+        PM.DailyReportErrors.clear();
+        if (c.endsAt)
+            PM.DailyReportErrors = {{c.endsAt, {1, 0}}};
+        auto p = Params(true);
+        p.ClearPreviousData = true;
+        TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+        ASSERT_TRUE(reader.Execute());
+        qsizetype gone = earlier.size();
+        for (const TStoredDocument& d : Stored())
+            gone -= earlier.contains(d.Id);
+        EXPECT_EQ(gone, c.dropped);
+        EXPECT_EQ(reader.LeftOutMessage(),
+                  gone ? c.passedOver +
+                             QString::fromUtf8("Dokumenty zapisane wcześniej, których nie ma w nowych danych: %1.")
+                                 .arg(gone)
+                       : QString());
+    }
+    TEnglishScope english(P("user"));
+    Serve(all);
+    PM.DailyReportErrors = {{4, {1, 0}}};
+    auto p = Params(true);
+    p.ClearPreviousData = true;
+    TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+    ASSERT_TRUE(reader.Execute());
+    EXPECT_EQ(reader.LeftOutMessage(), "Documents stored before that the new data do not hold: 60.");
+}
+
+TEST_F(PMReader, AFailedWriteNamesTheRequestInWords)
+{
+    // A channel the device has left: the write of each request fails, and
+    // the message names the request as a user reads it.
+    TCommunication closed;
+    auto p = Params(true);
+    TProtectedMemoryReader reader(&closed, &Info, &p, QString(), false);
+    const struct {
+        QByteArray payload;
+        QString message;
+    } cases[] = {
+        {"0@PMK3/", QString::fromUtf8("Nie powiódł się zapis żądania certyfikatu nr 3 do urządzenia")},
+        {"1@PMF12/", QString::fromUtf8("Nie powiódł się zapis żądania danych raportu dobowego nr 12 do urządzenia")},
+        {"0;11@PMF7/", QString::fromUtf8("Nie powiódł się zapis żądania danych raportu dobowego nr 7 do urządzenia")},
+        {"1@PMI45/0/1/255/", QString::fromUtf8("Nie powiódł się zapis żądania dokumentu o JPKID 45 do urządzenia")},
+        {"0@PMBD2024-05-06 07:08:09.010\r0/0/255/",
+         QString::fromUtf8("Nie powiódł się zapis żądania dokumentu od chwili 2024-05-06 07:08:09.010 do urządzenia")},
+        {"#n", QString::fromUtf8("Nie powiódł się zapis zapytania o błąd ostatniej komendy do urządzenia")},
+        // A request the reader has no words for keeps its bytes.
+        {"L", QString::fromUtf8("Nie powiódł się zapis <ESC>PL%1<ESC>\\ do urządzenia")
+                  .arg(QString::fromLatin1(TFiscalPrinterDataReader::ComputePacketChecksum("L")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.toStdString());
+        try {
+            reader.SendCommand(c.payload);
+            ADD_FAILURE() << "no failure";
+        } catch (const ECanNotWriteToDevice& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    TEnglishScope english(P("user"));
+    try {
+        reader.SendCommand("0@PMK3/");
+        ADD_FAILURE() << "no failure";
+    } catch (const ECanNotWriteToDevice& e) {
+        EXPECT_EQ(e.Message(), "Writing the request for certificate no. 3 to the device failed");
     }
 }
 

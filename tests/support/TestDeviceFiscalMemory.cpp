@@ -83,7 +83,8 @@ TTestDevice::TAnswer TTestDeviceFiscalMemory::Stream(const QByteArray& Payload, 
         answer.ErrorCode = Status9ErrorCode;
     }
     answer.HasAnswer = true;
-    answer.Payload = "@FMS" + QByteArray::number(status) + '/' + QByteArray::number(image.size()) + '/' +
+    const int64_t total = status == 9 && Status9Total >= 0 ? Status9Total : image.size();
+    answer.Payload = "@FMS" + QByteArray::number(status) + '/' + QByteArray::number(total) + '/' +
                      QByteArray::number(offset) + '/' + portion + '\r';
     return answer;
 }

@@ -51,6 +51,8 @@ public:
     // Status9ErrorCode (0: the device names no error).
     int Status9AtPortion = -1;
     int32_t Status9ErrorCode = 0;
+    // The total that answer gives (-1: the image's size, as the data answers).
+    int64_t Status9Total = -1;
     // These portions (counted as above) carry a wrong Adler-32 trailer once.
     QList<int> BadAdlerPortions;
 

@@ -259,6 +259,11 @@ TTestDevice::TAnswer TTestDeviceProtectedMemory::Certificate(const QByteArray& P
 {
     std::lock_guard lock(FLock);
     const int c = Fields(Payload, "@PMK").value(0).toInt();
+    if (const auto error = CertificateErrors.find(c); error != CertificateErrors.end()) {
+        TTestDevice::TAnswer answer = TTestDevice::TAnswer::Data("@PMC9/0//\r");
+        answer.ErrorCode = error->second;
+        return answer;
+    }
     if (c < 1 || c > FCertificates.size())
         return TTestDevice::TAnswer::Data("@PMC9/0//\r");
     if (LostCertificateAnswers.removeOne(c))

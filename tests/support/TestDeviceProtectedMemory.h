@@ -20,7 +20,9 @@
 //                  document's time); a document of DocumentErrors: status 9
 //                  and the device's error for "#n";
 //   certificates:  "0@PMK" c "/" answers "@PMC1/" length "/" date "/" record
-//                  CR, 2072-byte records; beyond the last: status 9.
+//                  CR, 2072-byte records; beyond the last: status 9; a
+//                  certificate of CertificateErrors: status 9 and the
+//                  device's error for "#n".
 
 #include "support/TestDevice.h"
 
@@ -76,6 +78,9 @@ public:
     // (not sent) or damaged (one character changed, the checksum kept).
     QList<int> LostCertificateAnswers;
     QList<int> DamagedCertificateAnswers;
+    // Certificate requests (by their number c) the device fails: status 9,
+    // the error number for "#n" given here.
+    std::map<int, int32_t> CertificateErrors;
     // Documents the device fails to give (by JPK id): every part of them is
     // answered with status 9, the error number for "#n" given here (0: the
     // device names none).
