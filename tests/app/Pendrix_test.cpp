@@ -380,6 +380,10 @@ std::vector<TCase> Cases()
          R"([[{"a":{"b":1,"c":[{"d":1,"e":2}]}}],[{"a":{"c":[{"e":2,"d":1.0}],"b":1}}]])"},
         {"objects_of_other_values_unique", UniqueItems, R"([{"a":{"b":1,"c":2}},{"a":{"c":1,"b":2}}])"},
         {"numbers_equal_by_value", UniqueItems, "[1,2,1.0]"},
+        {"numbers_equal_by_exact_value", UniqueItems, "[9007199254740992,1e0,9007199254740992.0]"},
+        {"integer_beyond_the_double_beside_it", UniqueItems, "[9007199254740993,9007199254740992.0]"},
+        {"zeros_of_both_signs", UniqueItems, "[-0,0.5,0]"},
+        {"double_zeros_of_both_signs", UniqueItems, "[-0.0,0.5,0e0]"},
         {"booleans_are_no_numbers", UniqueItems, "[true,1,false,0]"},
         {"enum_object_of_a_repeated_key_is_no_object_of_two", EnumOfARepeatedKey, R"({"a":1,"b":1})"},
         {"enum_object_of_a_repeated_key", EnumOfARepeatedKey, R"({"a":1})"},
@@ -745,8 +749,9 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
         EXPECT_EQ(r.Code, c.Code) << r.Error.toStdString();
         EXPECT_GE(r.ProcessorMilliseconds, 0);
         EXPECT_LT(r.ProcessorMilliseconds, 25000);
-        if (c.Memory)
+        if (c.Memory) {
             EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
+        }
     }
 }
 

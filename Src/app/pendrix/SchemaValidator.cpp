@@ -1,12 +1,10 @@
 #include "SchemaValidator.h"
 
+#include "DifferentItems.h"
 #include "MemberTable.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace {
@@ -181,7 +179,7 @@ bool TSchemaValidator::CheckArray(const TSchemaDetails& d, const TSchemaNode& n,
     count = Value.Count();
     if (count < d.MinItems || count > d.MaxItems)
         return false;
-    return !n.UniqueItems || Unique(Value);
+    return !n.UniqueItems || AllDifferent(Value, FEquality);
 }
 
 bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value)
@@ -264,67 +262,6 @@ bool TSchemaValidator::CountFits(const TSchemaDetails& d, const TJsonElement& Va
         return true;
     const uint64_t different = TMemberTable(Value, aboveMaximum ? d.MaxProperties + 1 : d.MinProperties).Count();
     return different >= d.MinProperties && different <= d.MaxProperties;
-}
-
-// The different items seen so far, in a table by their hashes: each slot
-// an item's place and eight bits of its hash, so that an item is compared
-// only with the items of its hash. The table grows with the items (an array
-// of one item repeated takes nothing): at three quarters full it is made
-// anew twice the size and refilled from the array's start, the items so far
-// all different, so the old table is gone before the new one is made. The
-// first item equal to one before it ends the check.
-bool TSchemaValidator::Unique(const TJsonElement& Array)
-{
-    if (Array.Count() < 2)
-        return true;
-    const TJsonDocument& doc = *Array.Document();
-    struct [[gnu::packed]] TSlot {
-        uint32_t Place; // + 1; 0: free
-        uint8_t Tag;
-    };
-    // Zeroed by calloc: a large table is zero pages until used.
-    struct TFree {
-        void operator()(TSlot* p) const { std::free(p); }
-    };
-    size_t size = 16;
-    auto make = [&] {
-        std::unique_ptr<TSlot[], TFree> t(static_cast<TSlot*>(std::calloc(size, sizeof(TSlot))));
-        if (!t)
-            throw std::bad_alloc();
-        return t;
-    };
-    std::unique_ptr<TSlot[], TFree> table = make();
-    // Puts Item into the table; false when it holds an equal item
-    // (Different: it holds none).
-    auto put = [&](const TJsonElement& Item, bool Different) {
-        const uint64_t h = FEquality.Hash(Item);
-        const auto tag = uint8_t(h >> 56);
-        const size_t mask = size - 1;
-        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-            TSlot& slot = table[i];
-            if (!slot.Place) {
-                slot = {Item.At() + 1, tag};
-                return true;
-            }
-            if (!Different && slot.Tag == tag && FEquality.Equal(doc.At(slot.Place - 1), Item))
-                return false;
-        }
-    };
-    size_t held = 0;
-    for (auto item = Array.begin(), end = Array.end(); item != end; ++item) {
-        if (!put(*item, false))
-            return false;
-        if (++held * 4 < size * 3)
-            continue;
-        table.reset();
-        size *= 2;
-        table = make();
-        auto next = item;
-        ++next;
-        for (auto again = Array.begin(); again != next; ++again)
-            put(*again, true);
-    }
-    return true;
 }
 
 // The members of an enum are hashed once, sorted by their hashes; a value

@@ -56,8 +56,7 @@ private:
     bool CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
     bool CountFits(const TSchemaDetails& d, const TJsonElement& Value) const;
     bool Matches(int Pattern, std::string_view Text);
-    // "uniqueItems", "enum": in time in proportion to the values' size.
-    bool Unique(const TJsonElement& Array);
+    // "enum": in time in proportion to the value's size.
     bool InEnum(int Details, const TJsonElement& Enum, const TJsonElement& Value);
     void Tick()
     {
