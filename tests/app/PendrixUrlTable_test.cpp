@@ -1,8 +1,8 @@
-// The validator's table of base addresses against QUrl::resolved: addresses
-// reached from a few bases by references of every kind (names, relative and
-// absolute paths, dot segments, other hosts and schemes, queries), and from
-// those again, are one entry of the table exactly when QUrl resolves them to
-// the same address.
+// The validator's references and table of base addresses against
+// QUrl::resolved: addresses reached from a few bases by references of every
+// kind (names, relative and absolute paths, dot segments, other hosts and
+// schemes, queries), and from those again, are one entry of the table
+// exactly when QUrl resolves them to the same address.
 #include "UrlTable.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 TEST(PendrixUrlTable, AddressesAreEqualExactlyWhenQUrlResolvesThemAlike)
@@ -54,7 +55,9 @@ TEST(PendrixUrlTable, AddressesAreEqualExactlyWhenQUrlResolvesThemAlike)
         const QUrl ref(QString::fromUtf8(Ref), QUrl::StrictMode);
         EXPECT_TRUE(ref.isValid()) << Ref;
         const QUrl resolved = BaseUrl.resolved(ref);
-        const int index = table.Resolve(Base, ref);
+        const std::optional<TReference> parsed = TReference::Parse(Ref);
+        EXPECT_TRUE(parsed) << Ref;
+        const int index = parsed ? table.Resolve(Base, *parsed) : -1;
         reached.emplace_back(index, resolved.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded));
         return std::pair(index, resolved);
     };
@@ -62,7 +65,7 @@ TEST(PendrixUrlTable, AddressesAreEqualExactlyWhenQUrlResolvesThemAlike)
     // dot segments, the table "urn:".)
     for (const char* base : bases) {
         const QUrl baseUrl(QString::fromUtf8(base), QUrl::StrictMode);
-        const int baseIndex = table.Resolve(TUrlTable::Empty, baseUrl);
+        const int baseIndex = table.Resolve(TUrlTable::Empty, *TReference::Parse(base));
         for (const char* first : refs) {
             const auto [index, url] = reach(baseIndex, baseUrl, first);
             for (const char* second : refs)

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -238,6 +239,24 @@ const char* ObjectSchema = R"({
   }
 })";
 
+// "uniqueItems" and "enum" compare objects as sets of keys with their
+// values, whatever the order of the members and at any depth; a key held
+// twice counts with its last value (as python reads it).
+const char* UniqueItems = R"({"uniqueItems":true})";
+const char* EnumOfARepeatedKey = R"({"enum":[{"a":1,"a":1}]})";
+const char* EnumOfTwoValuesOfAKey = R"({"enum":[{"a":1,"a":2}]})";
+const char* EnumOfNestedObjects = R"({"enum":[5,{"a":[1,{"b":1,"c":2}],"d":null}]})";
+
+// References that RFC 3986 takes: an empty id (its base), a host label of 70
+// characters, a port beyond 16 bits.
+const char* EmptyId = R"({"definitions":{"t":{"id":"","type":"string"}},"$ref":"#/definitions/t"})";
+const char* LongHostLabel =
+    R"({"id":"http://hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh.test/a.json",
+  "definitions":{"t":{"type":"string"}},
+  "properties":{"x":{"$ref":"http://hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh.test/a.json#/definitions/t"}}})";
+const char* LargePort = R"({"id":"http://quorvel.test:99999/a.json","definitions":{"t":{"type":"string"}},
+  "properties":{"x":{"$ref":"http://quorvel.test:99999/a.json#/definitions/t"}}})";
+
 // An object of Count different keys, each twice.
 const char* KeysTwice(const char* Member, int Count)
 {
@@ -354,6 +373,29 @@ std::vector<TCase> Cases()
         {"forty_keys_each_twice", ObjectSchema, KeysTwice("forty", 40)},
         {"thirty_nine_keys_each_twice", ObjectSchema, KeysTwice("forty", 39)},
         {"forty_one_keys_each_twice", ObjectSchema, KeysTwice("forty", 41)},
+        {"objects_of_a_repeated_key_and_of_two_keys_unique", UniqueItems, R"([{"a":1,"a":1},{"a":1,"b":1}])"},
+        {"objects_of_two_keys_and_of_a_repeated_key_unique", UniqueItems, R"([{"a":1,"b":1},{"a":1,"a":1}])"},
+        {"objects_equal_by_the_last_value_of_a_key", UniqueItems, R"([{"a":1,"a":2},{"a":2}])"},
+        {"objects_equal_whatever_the_order_at_any_depth", UniqueItems,
+         R"([[{"a":{"b":1,"c":[{"d":1,"e":2}]}}],[{"a":{"c":[{"e":2,"d":1.0}],"b":1}}]])"},
+        {"objects_of_other_values_unique", UniqueItems, R"([{"a":{"b":1,"c":2}},{"a":{"c":1,"b":2}}])"},
+        {"numbers_equal_by_value", UniqueItems, "[1,2,1.0]"},
+        {"numbers_equal_by_exact_value", UniqueItems, "[9007199254740992,1e0,9007199254740992.0]"},
+        {"integer_beyond_the_double_beside_it", UniqueItems, "[9007199254740993,9007199254740992.0]"},
+        {"zeros_of_both_signs", UniqueItems, "[-0,0.5,0]"},
+        {"double_zeros_of_both_signs", UniqueItems, "[-0.0,0.5,0e0]"},
+        {"booleans_are_no_numbers", UniqueItems, "[true,1,false,0]"},
+        {"enum_object_of_a_repeated_key_is_no_object_of_two", EnumOfARepeatedKey, R"({"a":1,"b":1})"},
+        {"enum_object_of_a_repeated_key", EnumOfARepeatedKey, R"({"a":1})"},
+        {"enum_object_by_the_last_value_of_a_key", EnumOfTwoValuesOfAKey, R"({"a":2})"},
+        {"enum_object_not_by_the_first_value_of_a_key", EnumOfTwoValuesOfAKey, R"({"a":1})"},
+        {"enum_object_whatever_the_order", EnumOfNestedObjects, R"({"d":null,"a":[1,{"c":2,"b":1}]})"},
+        {"enum_object_of_another_value", EnumOfNestedObjects, R"({"d":null,"a":[1,{"c":1,"b":2}]})"},
+        {"empty_id_is_its_base", EmptyId, "5"},
+        {"empty_id_is_its_base_valid", EmptyId, "\"5\""},
+        {"host_label_of_70_characters", LongHostLabel, R"({"x":5})"},
+        {"host_label_of_70_characters_valid", LongHostLabel, R"({"x":"5"})"},
+        {"port_beyond_16_bits", LargePort, R"({"x":5})"},
     };
 }
 
@@ -501,6 +543,15 @@ TEST(Pendrix, HostileInputEndsWithTheCodeAndCauseOfItsKind)
          "leads outside the schema file"},
         {"reference_to_no_place", R"({"$ref":"#/definitions/none"})", "{}", 5, "no schema of the file"},
         {"reference_to_no_id", R"({"$ref":"#none"})", "{}", 5, "names no id"},
+        // Values of "enum" and "default" are data: an id inside them names no
+        // schema.
+        {"id_inside_an_enum_value",
+         R"({"enum":[5,{"id":"http://quorvel.test/t.json","type":"string"}],
+             "allOf":[{"$ref":"http://quorvel.test/t.json"}]})",
+         "5", 5, "leads outside the schema file"},
+        {"id_inside_a_default",
+         R"({"default":{"id":"http://quorvel.test/d.json"},"$ref":"http://quorvel.test/d.json"})", "5", 5,
+         "leads outside the schema file"},
         {"schema_nested_10000_deep", deepSchema, "{}", 5, "nests deeper than 256 levels"},
         {"document_nested_100000_deep", "{}", deepDocument, 4, "nests deeper than 1024 levels"},
         {"pattern_that_does_not_compile", R"({"properties":{"a":{"pattern":"(a"}}})", "{}", 5, "cannot be compiled"},
@@ -643,11 +694,84 @@ TEST(PendrixTimeLimit, ABacktrackingPatternOnEveryItem)
                               "[" + (items + ",").repeated(2999) + items + "]");
 }
 
-// 7 million comparisons for each of 6 000 items.
-TEST(PendrixTimeLimit, AHugeEnumForEveryItem)
+// "uniqueItems" and "enum" take time in proportion to the values they look
+// at, whatever their shape and order (once minutes: every item compared with
+// every other, every member looked up among all others), and "uniqueItems"
+// no more memory than the document's bound.
+TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
 {
-    ExpectStopsAtTheTimeLimit(R"({"items":{"not":{"enum":[)" + QByteArray("0,").repeated(6'999'999) + "0]}}}",
-                              "[" + QByteArray("1,").repeated(5999) + "1]");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun baseline = RunOn(dir, "{}", "[]", true);
+    ASSERT_EQ(baseline.Code, 0);
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    auto integer = [](qint64 i) { return QByteArray::number(i); };
+    auto array = [](qint64 i) { return "[" + QByteArray("100,").repeated(1999) + QByteArray::number(i) + "]"; };
+    auto member = [](qint64 i) { return "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i); };
+    auto reversed = [&](qint64 i) { return member(99'999 - i); };
+    struct TCase {
+        const char* Name;
+        QByteArray Schema;
+        std::function<qint64()> Write;
+        int Code;
+        bool Memory; // the document's bound holds
+    };
+    const TCase cases[] = {
+        {"unique_million_integers", UniqueItems, [&] { return WriteInPieces(jpk, "[", 1'000'000, integer, "]"); }, 0,
+         true},
+        {"million_integers_and_a_repeated_one", UniqueItems,
+         [&] { return WriteInPieces(jpk, "[", 1'000'000, integer, ",999999]"); }, 2, true},
+        {"unique_2000_arrays_of_2000_items", UniqueItems, [&] { return WriteInPieces(jpk, "[", 2000, array, "]"); }, 0,
+         true},
+        {"enum_object_of_100000_members_reversed",
+         "{\"enum\":[" +
+             [&] {
+                 QByteArray o = "{";
+                 for (qint64 i = 0; i < 100'000; ++i)
+                     o += (i ? "," : "") + member(i);
+                 return o + "}";
+             }() +
+             "]}",
+         [&] { return WriteInPieces(jpk, "{", 100'000, reversed, "}"); }, 0, false},
+        {"enum_of_a_million_members_for_each_of_6000_items",
+         R"({"items":{"not":{"enum":[)" + QByteArray("0,").repeated(999'999) + "0]}}}",
+         [&] {
+             return WriteInPieces(
+                 jpk, "[", 6000, [](qint64) { return QByteArray("1"); }, "]");
+         },
+         0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestFiles::WriteAll(schema, c.Schema);
+        const qint64 size = c.Write();
+        const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+        EXPECT_EQ(r.Code, c.Code) << r.Error.toStdString();
+        EXPECT_GE(r.ProcessorMilliseconds, 0);
+        EXPECT_LT(r.ProcessorMilliseconds, 25000);
+        if (c.Memory) {
+            EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
+        }
+    }
+}
+
+// The encoding of the JPK is decided on its first line, the line checked,
+// whatever the lines after it hold ("ł" is 0xB3 in Windows-1250).
+TEST(Pendrix, TheFirstLineAloneDecidesItsEncoding)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray schema = R"({"properties":{"a":{"maxLength":1}}})";
+    const std::pair<QByteArray, int> documents[] = {
+        {"{\"a\":\"\xC5\x82\"}\r\n\xB3\r\n", 0}, // UTF-8, a Windows-1250 line after it
+        {"{\"a\":\"\xB3\"}\r\n\xC5\x82\r\n", 0}, // Windows-1250, a UTF-8 line after it
+        {"{\"a\":\"\xC5\x82\xC5\x82\"}\r\n\xB3\r\n", 2},
+    };
+    for (const auto& [document, code] : documents) {
+        SCOPED_TRACE(document.toHex().toStdString());
+        const TRun r = RunOn(dir, schema, document);
+        EXPECT_EQ(r.Code, code) << r.Error.toStdString();
+    }
 }
 
 // The viewer's validation with the real validator: documents stored in
@@ -995,6 +1119,8 @@ TEST(Pendrix, MessagesQuoteAShortPrefixOfLongInput)
         {"reference_to_no_id", R"({"$ref":"#)" + long1 + R"("})", "1", 5, "names no id", 1 + long1.size()},
         {"id_that_is_no_address", R"({"id":"%zz)" + long1 + R"("})", "1", 5, "is no address", 3 + long1.size()},
         {"wrong_keyword_240_levels_deep", deep, "{}", 5, "\"type\" at #/properties/", 0},
+        {"wrong_keyword_below_a_long_name", R"({"properties":{")" + QByteArray(1000, 'n') + R"(":{"type":5}}})", "{}",
+         5, "\"type\" at #/properties/nnnn", 1000},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

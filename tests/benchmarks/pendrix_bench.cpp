@@ -16,6 +16,11 @@
 //                            and "dependencies"
 //   360 MiB of "€"           a Windows-1250 line beyond 1 GiB in UTF-8,
 //                            refused (4) before it grows
+// "uniqueItems" and "enum", against the empty schema {} as the reference:
+//   uniqueItems, 1 M integers          [0,1,...,999999]
+//   uniqueItems, 10 000 objects        each of 100 members, all different
+//   enum of a 100 000-member object    the same object, its members
+//                                      reversed (the enum in the schema)
 // Schemas, against the same schema under a short id as the reference:
 //   1 MiB id, 1000 ids        the ids named below it ("#s1") or files
 //                             beside it ("s1.json"), each referred to
@@ -229,6 +234,36 @@ int main(int argc, char** argv)
             cases.push_back({std::string("{") + piece + ",...} " + k.Keyword, "members.json",
                              schema(k.Keyword, k.Schema), empty, members(piece), k.Code});
     cases.push_back({"360 MiB of \"€\" (refused)", "euro.json", empty, empty, PendrixInputs::WriteEuroLine, 4});
+    // Count pieces parted by commas between Head and Tail.
+    auto pieces = [](const QByteArray& Head, int Count, std::function<QByteArray(int)> Piece, const QByteArray& Tail) {
+        return [=](const QString& p) {
+            QFile f(p);
+            if (!f.open(QIODevice::WriteOnly))
+                return qint64(-1);
+            QByteArray text = Head;
+            for (int i = 0; i < Count; ++i)
+                text += (i ? "," : "") + Piece(i);
+            return f.write(text + Tail);
+        };
+    };
+    auto member = [](int i) { return "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i); };
+    auto object = [&](int Members, int Value) {
+        QByteArray o = "{";
+        for (int k = 0; k < Members; ++k)
+            o += (k ? ",\"k" : "\"k") + QByteArray::number(k) + "\":" + QByteArray::number(Value + k);
+        return o + "}";
+    };
+    const QString unique = schema("unique-schema.json", R"({"uniqueItems":true})");
+    const QString bigEnum = schema("enum-schema.json", "{\"enum\":[" + object(100'000, 0) + "]}");
+    cases.push_back({"uniqueItems, 1 M integers", "many-integers.json", unique, empty,
+                     pieces(
+                         "[", 1'000'000, [](int i) { return QByteArray::number(i); }, "]")});
+    cases.push_back({"uniqueItems, 10 000 objects of 100 members", "objects.json", unique, empty,
+                     pieces(
+                         "[", 10'000, [&](int i) { return object(100, i); }, "]")});
+    cases.push_back({"enum of a 100 000-member object", "object.json", bigEnum, empty,
+                     pieces(
+                         "{", 100'000, [&](int i) { return member(99'999 - i); }, "}")});
     const std::tuple<const char*, int, int, const char*> ids[] = {
         {"1 MiB id, 1000 names", 1, 1000, "#sN"},
         {"1 MiB id, 1000 files", 1, 1000, "sN.json"},

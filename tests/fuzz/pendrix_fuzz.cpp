@@ -4,19 +4,42 @@
 // the draft-4 meta-schema as a schema would be; bit 1: "wysyłka" is left out
 // of the "required" lists. Every input must end in a verdict or in one of the
 // validator's own errors (a broken schema, a document nested too deep, a
-// check stopped at a limit), never in a crash or a hang.
+// check stopped at a limit), never in a crash or a hang. The first items of
+// a document that is an array are compared with each other: equality goes
+// both ways, and equal items hash alike.
 
 #include "JsonDocument.h"
 #include "JsonSchema.h"
 #include "SchemaValidator.h"
+#include "ValueEquality.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+void CheckEquality(const TJsonElement& Root)
+{
+    if (Root.Kind() != TJsonKind::Array)
+        return;
+    std::vector<TJsonElement> items;
+    for (auto item = Root.begin(), end = Root.end(); item != end && items.size() < 8; ++item)
+        items.push_back(*item);
+    (void)OnValidatorStack([&] {
+        TValueEquality equality([] {});
+        for (const TJsonElement& a : items)
+            for (const TJsonElement& b : items) {
+                const bool equal = equality.Equal(a, b);
+                if (equal != equality.Equal(b, a) || (equal && equality.Hash(a) != equality.Hash(b)))
+                    __builtin_trap();
+            }
+        return true;
+    });
+}
 
 void Check(const TJsonSchema& Schema, std::string_view Document, bool IgnoreWysylka)
 {
@@ -24,6 +47,7 @@ void Check(const TJsonSchema& Schema, std::string_view Document, bool IgnoreWysy
     const std::unique_ptr<TJsonDocument> document = TJsonDocument::Read(Document, 1024, error);
     if (!document)
         return;
+    CheckEquality(document->Root());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     try {
         (void)OnValidatorStack([&] {

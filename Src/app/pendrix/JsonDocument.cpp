@@ -1,5 +1,7 @@
 #include "JsonDocument.h"
 
+#include "QuotedInput.h"
+
 #include "common/JsonSyntax.h"
 
 #include <simdjson.h>
@@ -341,7 +343,7 @@ std::string TJsonDocument::PointerTo(uint32_t Index, size_t TokenShown) const
     std::string out;
     auto append = [&](std::string_view token) {
         out.push_back('/');
-        for (char c : token.substr(0, TokenShown)) {
+        for (char c : ShownPrefix(token, TokenShown)) {
             if (c == '~')
                 out += "~0";
             else if (c == '/')
@@ -350,7 +352,7 @@ std::string TJsonDocument::PointerTo(uint32_t Index, size_t TokenShown) const
                 out.push_back(c);
         }
         if (token.size() > TokenShown)
-            out += "...";
+            out += "..." + CutLength(token);
     };
     uint32_t at = 0;
     while (at != Index && Index < FTape.size()) {

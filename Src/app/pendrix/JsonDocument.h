@@ -135,7 +135,8 @@ public:
     uint32_t After(uint32_t Index) const;
 
     // The JSON pointer of the value at Index ("/definitions/a"), each token
-    // cut to at most TokenShown bytes (for messages).
+    // cut to at most TokenShown bytes, followed by its length where it is
+    // cut ("/definitions/aaa... (8388608 bytes)"; for messages).
     std::string PointerTo(uint32_t Index, size_t TokenShown = 60) const;
 
 private:

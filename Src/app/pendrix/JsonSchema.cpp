@@ -1,13 +1,13 @@
 #include "JsonSchema.h"
 
 #include "QuotedInput.h"
+#include "Reference.h"
 #include "ScopedName.h"
 #include "UrlTable.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QUrl>
 
 #include <algorithm>
 #include <map>
@@ -15,16 +15,11 @@
 
 namespace {
 
-QUrl Url(std::string_view s)
-{
-    return QUrl(QString::fromUtf8(s.data(), qsizetype(s.size())), QUrl::StrictMode);
-}
-
 // The fragment of a reference or id as ids are told apart ("#" alone is
 // none).
-std::string Fragment(const QUrl& u)
+std::string Fragment(const TReference& r)
 {
-    return u.fragment(QUrl::FullyEncoded).toStdString();
+    return r.Fragment.value_or(std::string());
 }
 
 // How much of a JSON pointer a message shows ("/definitions/a"; each token
@@ -98,7 +93,7 @@ private:
     // a base is its address in the table (the fragment of an id is no part
     // of a base).
     TUrlTable FUrls;
-    const int FMetaSchema = FUrls.Resolve(TUrlTable::Empty, Url(MetaSchemaId));
+    const int FMetaSchema = FUrls.Resolve(TUrlTable::Empty, *TReference::Parse(MetaSchemaId));
     // Resolved ids by address and fragment ("": none), first one wins.
     std::map<std::pair<int, std::string>, TAddress> FIds;
     std::vector<int> FFileBase;                // per file: its base
@@ -130,7 +125,10 @@ private:
     }
 
     // Records every id with its base (depth is bounded by the reader's limit).
-    void Walk(int FileIndex, const TJsonElement& v, int Base)
+    // Schema: v is a schema, whose "id" counts; else v holds schemas by name
+    // ("properties", "definitions", ...). The values of "enum" and "default"
+    // are data, no schemas: an "id" inside them is none.
+    void Walk(int FileIndex, const TJsonElement& v, int Base, bool Schema = true)
     {
         if (v.Kind() == TJsonKind::Array) {
             for (const TJsonElement item : v)
@@ -140,19 +138,25 @@ private:
         if (v.Kind() != TJsonKind::Object || (v.Count() == 0 && v.At() != 0))
             return;
         const TAddress here{FileIndex, v.At()};
-        const TJsonElement id = v.Member("id");
+        const TJsonElement id = Schema ? v.Member("id") : TJsonElement();
         if (!id.IsNull() && id.Kind() == TJsonKind::String) {
-            const QUrl ref = Url(id.Text());
-            if (!ref.isValid())
+            const std::optional<TReference> ref = TReference::Parse(id.Text());
+            if (!ref)
                 throw ESchemaError("\"id\" at " + Where(here) + " is no address: " + QuotedInput(id.Text()));
-            Base = FUrls.Resolve(Base, ref);
-            Register(Base, Fragment(ref), here);
+            Base = FUrls.Resolve(Base, *ref);
+            Register(Base, Fragment(*ref), here);
             FIdBase.emplace(Id(here), Base);
         }
         if (v.At() == 0)
             Register(Base, {}, here);
-        for (auto it = v.begin(), end = v.end(); it != end; ++it)
-            Walk(FileIndex, *it, Base);
+        for (auto it = v.begin(), end = v.end(); it != end; ++it) {
+            const std::string_view key = it.Key();
+            if (Schema && (key == "enum" || key == "default"))
+                continue;
+            const bool byName = Schema && (key == "properties" || key == "patternProperties" || key == "definitions" ||
+                                           key == "dependencies");
+            Walk(FileIndex, *it, Base, !byName);
+        }
     }
 
     // The base of a subschema at a that its parent's base Outer holds.
@@ -236,13 +240,13 @@ private:
 
     int ResolveOnce(std::string_view Ref, int From)
     {
-        const QUrl ref = Url(Ref);
-        if (!ref.isValid())
+        const std::optional<TReference> ref = TReference::Parse(Ref);
+        if (!ref)
             throw ESchemaError("\"$ref\" at " + Where(From) + " is no address: " + QuotedInput(Ref));
-        const int document = FUrls.Resolve(FNodeBase[size_t(From)], ref);
-        const std::string fragment = ref.fragment(QUrl::FullyDecoded).toStdString();
+        const int document = FUrls.Resolve(FNodeBase[size_t(From)], *ref);
+        const std::string fragment = PercentDecoded(Fragment(*ref));
         if (!fragment.empty() && fragment[0] != '/') {
-            auto it = FIds.find({document, Fragment(ref)});
+            auto it = FIds.find({document, Fragment(*ref)});
             if (it == FIds.end())
                 throw ESchemaError("\"$ref\" " + QuotedInput(Ref) + " at " + Where(From) +
                                    " names no id of the schema");

@@ -27,8 +27,9 @@
 //      reading of both files included) without a verdict
 //
 // The JPK object is the JSON on the file's first line (the form in which the
-// program writes a document's JPK); a file is UTF-8 when it is valid UTF-8,
-// else Windows-1250 (the code page documents are stored in). Numbers are
+// program writes a document's JPK); that line is UTF-8 when it is valid
+// UTF-8, else Windows-1250 (the code page documents are stored in), whatever
+// the lines after it hold. Numbers are
 // judged by their text, whatever their size (JsonNumber.h).
 //
 // Memory: the JPK file, and for the first line eight bytes per value and
@@ -187,7 +188,7 @@ struct TWin1250Utf8 {
 };
 
 // The file's text as UTF-8 (the first line only when FirstLine): as it is
-// when the file is UTF-8 (after a byte-order mark), else read as
+// when that text is UTF-8 (after a byte-order mark), else read as
 // Windows-1250 and turned into UTF-8 in place, from the end backwards, so
 // that every byte is read before its place is written. A Windows-1250 text
 // that would be larger in UTF-8 than a JSON text may be is refused before it
@@ -196,12 +197,12 @@ struct TWin1250Utf8 {
 std::string_view AsUtf8(TBytes& Bytes, bool FirstLine, const char* Name)
 {
     const size_t from = Bytes.Size() >= 3 && std::memcmp(Bytes.Data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    const bool utf8 = simdjson::validate_utf8(Bytes.Data() + from, Bytes.Size() - from);
     size_t to = Bytes.Size();
     if (FirstLine)
         for (char end : {'\r', '\n'})
             if (const void* at = std::memchr(Bytes.Data() + from, end, to - from))
                 to = size_t(static_cast<const char*>(at) - Bytes.Data());
+    const bool utf8 = simdjson::validate_utf8(Bytes.Data() + from, to - from);
     if (utf8)
         return {Bytes.Data() + from, to - from};
     static const TWin1250Utf8 table;

@@ -1,10 +1,6 @@
 #include "QuotedInput.h"
 
-namespace {
-
-// The first Shown bytes of Text, cut before a character, and whether that
-// is all of it.
-std::string_view Prefix(std::string_view Text, size_t Shown)
+std::string_view ShownPrefix(std::string_view Text, size_t Shown)
 {
     if (Text.size() <= Shown)
         return Text;
@@ -14,23 +10,21 @@ std::string_view Prefix(std::string_view Text, size_t Shown)
     return Text.substr(0, end);
 }
 
-std::string Length(std::string_view Text)
+std::string CutLength(std::string_view Text)
 {
     return " (" + std::to_string(Text.size()) + " bytes)";
 }
-
-} // namespace
 
 std::string CutInput(std::string_view Text, size_t Shown)
 {
     if (Text.size() <= Shown)
         return std::string(Text);
-    return std::string(Prefix(Text, Shown)) + "..." + Length(Text);
+    return std::string(ShownPrefix(Text, Shown)) + "..." + CutLength(Text);
 }
 
 std::string QuotedInput(std::string_view Text, size_t Shown)
 {
     if (Text.size() <= Shown)
         return "\"" + std::string(Text) + "\"";
-    return "\"" + std::string(Prefix(Text, Shown)) + "...\"" + Length(Text);
+    return "\"" + std::string(ShownPrefix(Text, Shown)) + "...\"" + CutLength(Text);
 }

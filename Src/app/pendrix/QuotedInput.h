@@ -11,5 +11,10 @@
 
 constexpr size_t InputShown = 60;
 
+// The first Shown bytes of Text, cut before a character.
+std::string_view ShownPrefix(std::string_view Text, size_t Shown = InputShown);
+// What follows the "..." of a text that is cut: " (8388608 bytes)".
+std::string CutLength(std::string_view Text);
+
 std::string CutInput(std::string_view Text, size_t Shown = InputShown);
 std::string QuotedInput(std::string_view Text, size_t Shown = InputShown);

@@ -1,8 +1,10 @@
 #include "SchemaValidator.h"
 
+#include "DifferentItems.h"
+#include "MemberTable.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -27,42 +29,6 @@ unsigned TypeBits(const TJsonElement& v)
     return 0;
 }
 
-// How many different keys an object has, counted up to Enough. Only the
-// different keys found are kept (as their places among the document's
-// entries), never a copy per member: an object of one key repeated takes
-// nothing.
-uint64_t DifferentKeys(const TJsonElement& Object, uint64_t Enough)
-{
-    const TJsonDocument& doc = *Object.Document();
-    auto keyAt = [&](uint32_t At) { return doc.At(At).Text(); };
-    std::vector<uint32_t> table(16, 0); // a key's place + 1; 0: free
-    uint64_t different = 0;
-    for (auto m = Object.begin(), end = Object.end(); m != end && different < Enough; ++m) {
-        const std::string_view key = m.Key();
-        size_t mask = table.size() - 1, i = std::hash<std::string_view>()(key) & mask;
-        while (table[i] && keyAt(table[i] - 1) != key)
-            i = (i + 1) & mask;
-        if (table[i])
-            continue;
-        table[i] = m.KeyAt() + 1;
-        if (++different * 4 < table.size() * 3)
-            continue;
-        // Three quarters full: twice the room.
-        std::vector<uint32_t> grown(table.size() * 2, 0);
-        mask = grown.size() - 1;
-        for (uint32_t place : table) {
-            if (!place)
-                continue;
-            size_t j = std::hash<std::string_view>()(keyAt(place - 1)) & mask;
-            while (grown[j])
-                j = (j + 1) & mask;
-            grown[j] = place;
-        }
-        table.swap(grown);
-    }
-    return different;
-}
-
 size_t Characters(std::string_view s)
 {
     size_t n = 0;
@@ -75,7 +41,7 @@ size_t Characters(std::string_view s)
 
 TSchemaValidator::TSchemaValidator(const TJsonSchema& Schema, std::string IgnoredRequired,
                                    std::chrono::steady_clock::time_point Deadline)
-    : S(Schema), FIgnored(std::move(IgnoredRequired)), FDeadline(Deadline)
+    : S(Schema), FIgnored(std::move(IgnoredRequired)), FDeadline(Deadline), FEquality([this] { Tick(); })
 {
 }
 
@@ -105,40 +71,6 @@ bool TSchemaValidator::Matches(int Pattern, std::string_view Text)
     return found;
 }
 
-bool TSchemaValidator::Equal(const TJsonElement& a, const TJsonElement& b)
-{
-    Tick();
-    const TJsonKind ka = a.Kind(), kb = b.Kind();
-    if (ka == TJsonKind::Number && kb == TJsonKind::Number)
-        return Compare(TJsonNumber::Of(a.Text()), TJsonNumber::Of(b.Text())) == 0;
-    if (ka != kb)
-        return false;
-    switch (ka) {
-    case TJsonKind::String:
-        return a.Text() == b.Text();
-    case TJsonKind::Array: {
-        if (a.Count() != b.Count())
-            return false;
-        for (auto i = a.begin(), j = b.begin(), end = a.end(); i != end; ++i, ++j)
-            if (!Equal(*i, *j))
-                return false;
-        return true;
-    }
-    case TJsonKind::Object: {
-        if (a.Count() != b.Count())
-            return false;
-        for (auto m = a.begin(), end = a.end(); m != end; ++m) {
-            const TJsonElement other = b.Member(m.Key());
-            if (other.IsNull() || !Equal(*m, other))
-                return false;
-        }
-        return true;
-    }
-    default: // null, true, false
-        return true;
-    }
-}
-
 bool TSchemaValidator::Check(int Node, const TJsonElement& Value)
 {
     Tick();
@@ -156,14 +88,8 @@ bool TSchemaValidator::Check(int Node, const TJsonElement& Value)
     if (n.Types && !(n.Types & TypeBits(Value)))
         return false;
     const TSchemaDetails& d = S.Details(n);
-    if (!d.Enum.IsNull()) {
-        bool found = false;
-        for (const TJsonElement e : d.Enum)
-            if ((found = Equal(e, Value)))
-                break;
-        if (!found)
-            return false;
-    }
+    if (!d.Enum.IsNull() && !InEnum(n.Details, d.Enum, Value))
+        return false;
     switch (Value.Kind()) {
     case TJsonKind::Number:
         if (!CheckNumber(d, n, Value))
@@ -253,14 +179,7 @@ bool TSchemaValidator::CheckArray(const TSchemaDetails& d, const TSchemaNode& n,
     count = Value.Count();
     if (count < d.MinItems || count > d.MaxItems)
         return false;
-    if (n.UniqueItems)
-        for (auto i = Value.begin(), end = Value.end(); i != end; ++i) {
-            auto j = i;
-            for (++j; j != end; ++j)
-                if (Equal(*i, *j))
-                    return false;
-        }
-    return true;
+    return !n.UniqueItems || AllDifferent(Value, FEquality);
 }
 
 bool TSchemaValidator::CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value)
@@ -341,6 +260,27 @@ bool TSchemaValidator::CountFits(const TSchemaDetails& d, const TJsonElement& Va
     const bool aboveMaximum = count > d.MaxProperties;
     if (!aboveMaximum && d.MinProperties <= 1)
         return true;
-    const uint64_t different = DifferentKeys(Value, aboveMaximum ? d.MaxProperties + 1 : d.MinProperties);
+    const uint64_t different = TMemberTable(Value, aboveMaximum ? d.MaxProperties + 1 : d.MinProperties).Count();
     return different >= d.MinProperties && different <= d.MaxProperties;
+}
+
+// The members of an enum are hashed once, sorted by their hashes; a value
+// is compared only with the members of its hash.
+bool TSchemaValidator::InEnum(int Details, const TJsonElement& Enum, const TJsonElement& Value)
+{
+    auto [kept, added] = FEnums.try_emplace(Details);
+    std::vector<std::pair<uint64_t, uint32_t>>& members = kept->second;
+    if (added) {
+        members.reserve(Enum.Count());
+        for (const TJsonElement e : Enum)
+            members.emplace_back(FEquality.Hash(e), e.At());
+        std::sort(members.begin(), members.end());
+    }
+    const uint64_t h = FEquality.Hash(Value);
+    const TJsonDocument& doc = *Enum.Document();
+    for (auto m = std::lower_bound(members.begin(), members.end(), std::make_pair(h, uint32_t(0)));
+         m != members.end() && m->first == h; ++m)
+        if (FEquality.Equal(doc.At(m->second), Value))
+            return true;
+    return false;
 }

@@ -15,6 +15,7 @@
 // whatever a step costs watches the clock itself as well (Pendrix.cpp).
 
 #include "JsonSchema.h"
+#include "ValueEquality.h"
 
 #include <QThread>
 
@@ -23,6 +24,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The validator could not come to a verdict (exit code 6).
@@ -42,9 +45,6 @@ public:
 
     bool Conforms(const TJsonElement& Value);
 
-    // Equality of JSON values as "enum" and "uniqueItems" take it.
-    bool Equal(const TJsonElement& a, const TJsonElement& b);
-
     // The stack a thread needs for the deepest check allowed.
     static constexpr size_t StackSize = size_t(128) << 20;
 
@@ -56,6 +56,8 @@ private:
     bool CheckObject(const TSchemaDetails& d, const TSchemaNode& n, const TJsonElement& Value);
     bool CountFits(const TSchemaDetails& d, const TJsonElement& Value) const;
     bool Matches(int Pattern, std::string_view Text);
+    // "enum": in time in proportion to the value's size.
+    bool InEnum(int Details, const TJsonElement& Enum, const TJsonElement& Value);
     void Tick()
     {
         if (++FTicks % 64 == 0)
@@ -68,6 +70,9 @@ private:
     std::chrono::steady_clock::time_point FDeadline;
     unsigned FDepth = 0;
     unsigned FTicks = 0;
+    TValueEquality FEquality;
+    // Per "enum" looked at (by its details): its members' hashes and places.
+    std::unordered_map<int, std::vector<std::pair<uint64_t, uint32_t>>> FEnums;
 };
 
 // Runs Work on a thread with a stack deep enough for the deepest check

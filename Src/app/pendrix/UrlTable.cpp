@@ -4,13 +4,13 @@ TUrlTable::TUrlTable()
 {
     FSegments.push_back({Rootless, {}});
     FSegments.push_back({Absolute, {}});
-    Text(QString()); // EmptyText
+    Text(std::string()); // EmptyText
     Add({NoText, EmptyText, Rootless, NoText});
 }
 
-int TUrlTable::Text(const QString& s)
+int TUrlTable::Text(const std::string& s)
 {
-    return FTexts.try_emplace(s.toStdString(), int(FTexts.size())).first->second;
+    return FTexts.try_emplace(s, int(FTexts.size())).first->second;
 }
 
 int TUrlTable::Segment(int Parent, std::string_view Name)
@@ -53,17 +53,13 @@ int TUrlTable::Add(const TAddress& a)
     return it->second;
 }
 
-int TUrlTable::Resolve(int Base, const QUrl& Ref)
+int TUrlTable::Resolve(int Base, const TReference& Ref)
 {
     const TAddress base = FAddresses[size_t(Base)];
-    const QString scheme = Ref.scheme();
-    // The scheme and authority as the address writes them: "http://host",
-    // "urn:", "//host" or nothing.
-    const QString origin =
-        Ref.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
-    QString authority = origin.mid(scheme.isEmpty() ? 0 : scheme.size() + 1);
-    const std::string path = Ref.path(QUrl::FullyEncoded).toStdString();
-    const int query = Ref.hasQuery() ? Text(Ref.query(QUrl::FullyEncoded)) : NoText;
+    // The authority as the address writes it: "//host" or nothing.
+    std::string authority = Ref.Authority ? "//" + *Ref.Authority : std::string();
+    const std::string& path = Ref.Path;
+    const int query = Ref.Query ? Text(*Ref.Query) : NoText;
     const int pathRoot = path.empty() ? Rootless : path[0] == '/' ? Absolute : Rootless;
     auto own = [&](int Root) {
         if (path.empty())
@@ -71,13 +67,13 @@ int TUrlTable::Resolve(int Base, const QUrl& Ref)
         return Walk(Root, std::string_view(path).substr(Root == Absolute ? 1 : 0));
     };
     TAddress a{};
-    const int schemeText = scheme.isEmpty() ? NoText : Text(scheme);
+    const int schemeText = Ref.Scheme ? Text(*Ref.Scheme) : NoText;
     if (schemeText != NoText) {
-        // "file:/a" is "file:///a", as QUrl writes it.
-        if (authority.isEmpty() && pathRoot == Absolute && scheme == QLatin1String("file"))
-            authority = QStringLiteral("//");
+        // "file:/a" is "file:///a".
+        if (authority.empty() && pathRoot == Absolute && *Ref.Scheme == "file")
+            authority = "//";
         a = {schemeText, Text(authority), own(pathRoot), query};
-    } else if (!authority.isEmpty()) {
+    } else if (!authority.empty()) {
         a = {base[0], Text(authority), own(pathRoot), query};
     } else if (path.empty()) {
         a = {base[0], base[1], base[2], query != NoText ? query : base[3]};

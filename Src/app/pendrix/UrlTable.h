@@ -8,12 +8,11 @@
 // segments, each segment kept once below the one before it, so that every
 // path below a long one shares it. Equal addresses have the same index.
 //
-// References are resolved as QUrl resolves them (RFC 3986, dot segments
-// removed), taking the parts a QUrl has parsed, percent-encoded in full.
+// References are resolved as RFC 3986 resolves them (dot segments removed),
+// taking the parts of a normalized reference (Reference.h).
 
+#include "Reference.h"
 #include "ScopedName.h"
-
-#include <QUrl>
 
 #include <array>
 #include <deque>
@@ -30,8 +29,8 @@ public:
     // The empty address: the base of a schema file without an id.
     static constexpr int Empty = 0;
 
-    // The address of Ref (a valid QUrl) resolved against the address Base.
-    int Resolve(int Base, const QUrl& Ref);
+    // The address of Ref resolved against the address Base.
+    int Resolve(int Base, const TReference& Ref);
 
 private:
     // Scheme, authority ("//" and the authority; empty: none), path (its
@@ -44,7 +43,7 @@ private:
     static constexpr int Rootless = 0;
     static constexpr int Absolute = 1;
 
-    int Text(const QString& s);
+    int Text(const std::string& s);
     int Segment(int Parent, std::string_view Name);
     int Parent(int Node) const { return Node <= Absolute ? Node : FSegments[size_t(Node)].Parent; }
     // Follows the segments of Path from the folder Node, dot segments
