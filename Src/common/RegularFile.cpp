@@ -65,6 +65,17 @@ bool OpenRegularFile(QFile& File, QString& Reason)
     return true;
 }
 
+bool IsRegularFile(const QString& Name, QString& Reason)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(Name).constData(), &st) != 0) {
+        Reason = ErrnoText(errno);
+        return false;
+    }
+    Reason = ModeReason(st.st_mode);
+    return Reason.isEmpty();
+}
+
 bool IsUsableSettingsFile(const QString& Name, QString& Reason)
 {
     // A name that cannot be looked at (not there yet, a link to nothing, no

@@ -19,6 +19,13 @@ extern TUnitText rstrSettingsFileNotUsed; // %s file, %s reason
 // the reason in the system's words otherwise (File stays closed).
 bool OpenRegularFile(QFile& File, QString& Reason);
 
+// Whether Name is a regular file (or a link to one), looked at without
+// opening it: a check of a whole list of files before any of them is read.
+// False with the reason in the system's words otherwise, also when Name does
+// not exist or cannot be looked at. The file is still opened with
+// OpenRegularFile when it is read.
+bool IsRegularFile(const QString& Name, QString& Reason);
+
 // Whether Name can serve as a settings file: anything but an existing pipe,
 // socket, device or folder (a link to one included); a name that does not
 // exist yet, or cannot be looked at, is left to the settings reader as

@@ -18,9 +18,13 @@ QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder)
     for (const QFileInfo& sub : subs) {
         if (sub.fileName().startsWith(QLatin1Char('.')) || sub.isSymLink())
             continue;
-        const QFileInfoList files = QDir(sub.filePath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        // Every entry of such a name, whatever it is: one that is no regular
+        // file is refused when the card is read, never passed over.
+        const QFileInfoList files =
+            QDir(sub.filePath())
+                .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& file : files) {
-            if (file.isSymLink() || file.suffix().compare(QLatin1String("TXT"), Qt::CaseInsensitive) != 0)
+            if (file.suffix().compare(QLatin1String("TXT"), Qt::CaseInsensitive) != 0)
                 continue;
             int32_t number = 0;
             if (!TAnswerFields::TryInteger(file.completeBaseName().toLatin1(), number) ||

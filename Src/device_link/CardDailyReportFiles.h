@@ -1,11 +1,13 @@
 #pragma once
 // The daily-report files of a protected-memory card: CardFolder "DATA/DOC/"
 // (both names found without regard to case), in each of its sub-folders
-// (not those whose name begins with ".", no links) the normal files named by
-// a daily-report number (a 32-bit decimal integer) with the extension "TXT"
-// in any letter case. Files directly in "DOC", deeper folders and other names
-// are not daily-report files. Listed in the order of their numbers (1, 2,
-// 10), files of the same number in the order of their paths.
+// (not those whose name begins with ".", no links) the entries named by a
+// daily-report number (a 32-bit decimal integer) with the extension "TXT" in
+// any letter case, whatever they are (a regular file, a link, a folder, a
+// pipe: the reader refuses all but regular files). Entries directly in "DOC",
+// deeper folders and other names are not daily-report files. Listed in the
+// order of their numbers (1, 2, 10), files of the same number in the order of
+// their paths.
 
 #include <QList>
 #include <QString>

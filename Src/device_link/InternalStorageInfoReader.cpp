@@ -50,7 +50,8 @@ bool TInternalStorageInfoReader::Execute()
         throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
     FDeviceInfo->Reset();
 
-    const QString parName = FindEntryNoCase(FPMCardFolder, QStringLiteral("PAR.TXT"));
+    // A "PAR.TXT" that is no regular file is named with its reason.
+    const QString parName = FindAnyEntryNoCase(FPMCardFolder, QStringLiteral("PAR.TXT"));
     if (parName.isEmpty())
         throw ECardFileOpenError(Format(rstrCardFileOpenError, FPMCardFolder + QStringLiteral("PAR.TXT")));
     QFile par(parName);

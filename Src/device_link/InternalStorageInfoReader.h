@@ -18,7 +18,8 @@ public:
     TInternalStorageInfoReader(const QString& APMCardFolder, TDeviceInfo* ADeviceInfo);
 
     // True; a missing or unreadable "PAR.TXT", or one that is no regular
-    // file, raises ECardFileOpenError; a unique number cut short by the end of
+    // file (a pipe, a folder: named with the reason), raises
+    // ECardFileOpenError; a unique number cut short by the end of
     // "PAR.TXT", missing, or not of the form devices report
     // (TDeviceInfo::CheckDeviceUniqueNumber) raises EInvalidUniqueNumber
     // naming the file.

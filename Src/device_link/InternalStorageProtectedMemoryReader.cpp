@@ -3,6 +3,7 @@
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
+#include "common/RegularFile.h"
 #include "common/WholeFile.h"
 #include "device_link/CardDailyReportFiles.h"
 #include "device_link/FolderReplacement.h"
@@ -67,6 +68,18 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     if (clear && Overlap(PMCardFolder, pmFolder))
         throw ECardFolderIsStorageFolder(Format(rstrCardFolderIsStorageFolder, PMCardFolder));
 
+    // Every daily-report file to be read is a regular file: a pipe, a
+    // device or a folder in its place is refused before anything is read or
+    // stored.
+    QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
+    files.removeIf([&](const TCardDailyReportFile& f) { return f.Number < Parameters->FromDailyReportNumber; });
+    const auto cannotRead = [](const QString& Path, const QString& Reason) {
+        return EPMFileError(Format(rstrPMFileOpenError, Path, Reason));
+    };
+    for (const TCardDailyReportFile& file : files)
+        if (QString reason; !IsRegularFile(file.Path, reason))
+            throw cannotRead(file.Path, reason);
+
     // "Device.Info" is written once the read is complete: a failed read
     // leaves it as it was.
     const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
@@ -83,17 +96,14 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     {
         TProgressInfoGuard guard;
         StartProgress();
-        const QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
         ResetJPKCount();
         FReportSkips.clear();
         for (const TCardDailyReportFile& file : files) {
-            if (file.Number < Parameters->FromDailyReportNumber)
-                continue;
             LastDailyReportNumber = file.Number;
             UpdateProgress();
             QString reason;
             if (!ReadWholeFile(file.Path, MaxDailyReportFileSize, DailyReportBuffer, reason))
-                throw EPMFileError(Format(rstrPMFileOpenError, file.Path, reason));
+                throw cannotRead(file.Path, reason);
             const auto damaged = [&](const QString& Cause) { return Format(rstrCardFileDamaged, file.Path, Cause); };
             // A broken record layout says what is broken in the program's
             // words already: the file is named before it.

@@ -10,6 +10,10 @@
 // documents of each file as it is parsed. "Device.Info" is written only after
 // a complete read.
 //
+// A daily-report file that is no regular file (a pipe, a device, a folder,
+// a link to one of them or to nothing) is refused before anything is read or
+// stored, with rstrPMFileOpenError naming it and the reason (EPMFileError).
+//
 // A file whose data do not unpack or are corrupted ends the read with
 // rstrCardFileDamaged naming it (EDecompressionError, ECorruptedDataReceived;
 // a broken record layout keeps its class and its text as the cause), and
@@ -17,7 +21,7 @@
 //
 // Documents the parsers skip as damaged (a wrong Adler-32; with SkipCorrupted
 // also data that do not unpack, and the rest of a file after a damaged
-// terminator) do not end the read: each file with skipped data is listed in
+// terminator, whose documents are counted too) do not end the read: each file with skipped data is listed in
 // Skipped(), and a read that skipped any ends with SkippedMessage() written
 // to the program log.
 

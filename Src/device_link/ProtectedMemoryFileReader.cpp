@@ -39,7 +39,10 @@ namespace {
 
 enum class TPart { JPK, Printout, Metadata };
 
-// The kind of a dump line's type code.
+// A dump line's type code of no known kind.
+constexpr int32_t UnknownDumpKind = -1;
+
+// The kind of a dump line's type code; UnknownDumpKind for any other code.
 int32_t DumpKind(int32_t Code)
 {
     switch (Code) {
@@ -54,7 +57,7 @@ int32_t DumpKind(int32_t Code)
     case 28: return 256;
     case 29: return 1024;
     case 31: return 16;
-    default: return 0;
+    default: return UnknownDumpKind;
     }
 }
 
@@ -74,7 +77,9 @@ TProtectedMemoryFileReader::~TProtectedMemoryFileReader() = default;
 
 bool TProtectedMemoryFileReader::Execute()
 {
-    if (!QFileInfo(FileName).isFile())
+    // Only a name that is not there is "not found"; a pipe, a device or a
+    // folder of that name is refused with its reason when it is opened.
+    if (!QFileInfo::exists(FileName))
         throw EProtectedMemoryFileNotExists(Format(rstrProtectedMemoryFileNotExists, FileName));
     if (!FDeviceInfo)
         throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);
@@ -167,10 +172,12 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
         return Wide ? v : int64_t(v32);
     };
     int32_t kind = 0;
+    int32_t dumpCode = 0;
     QByteArray jpkIdText, text;
     if (dump) {
         jpkIdText = field(2);
-        kind = DumpKind(int32_t(number(3, false)));
+        dumpCode = int32_t(number(3, false));
+        kind = DumpKind(dumpCode);
         for (const int n : {4, 5, 7, 8, 10})
             number(n, false);
         number(6, true);
@@ -202,7 +209,7 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
     if (id != LastJPKId) {
         NamingLine(DocumentLineNumber, [&] { SaveBuffers(LastJPKId, LastDocumentType, false); });
         LastJPKId = id;
-        LastDocumentType = kind == UnknownKindJPK ? 0 : kind;
+        LastDocumentType = kind == UnknownKindJPK || kind == UnknownDumpKind ? 0 : kind;
         DocumentLineNumber = LineNumber;
         if (!dump)
             CopyPrintoutFound = false;
@@ -218,8 +225,8 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
         part = TPart::Metadata;
     else if (kind == 96 || kind == 256 || kind == 512)
         part = TPart::Printout;
-    else if (!dump && kind != UnknownKindJPK && !PMInfo().GetByIntType(kind))
-        throw EUnknownDataType(Format(rstrUnknownDataType, FileName, kind, LineNumber));
+    else if (dump ? kind == UnknownDumpKind : kind != UnknownKindJPK && !PMInfo().GetByIntType(kind))
+        throw EUnknownDataType(Format(rstrUnknownDataType, FileName, dump ? dumpCode : kind, LineNumber));
     switch (part) {
     case TPart::Metadata:
         if (!DataBuffer.isEmpty())

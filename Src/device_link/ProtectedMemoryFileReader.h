@@ -8,12 +8,18 @@
 //     of a document of no known kind, 96, 256 and 512 printout records (a 512
 //     after a 256 of the same document: metadata), 0 and 1024 metadata;
 //   dump (".SDFDump"): a header line, then lines of eleven fields separated by
-//     "|", field 2 the JPK id, field 3 a type code, field 11 the data.
+//     "|", field 2 the JPK id, field 3 a type code, field 11 the data; a type
+//     code of no known kind is refused as an unknown kind of a backup line
+//     is (EUnknownDataType, rstrUnknownDataType naming the code).
 //
 // The data field is the Base64URL text of a zlib stream. Lines of one JPK id
 // make one document, stored when the next id or the end of the file comes.
 // A device named by the first document gets its earlier documents replaced
 // only when the whole file was read.
+//
+// A file name that does not exist raises EProtectedMemoryFileNotExists; a
+// pipe, a device or a folder of that name EPMFileError (rstrPMFileOpenError
+// with the reason), before anything is read.
 //
 // A line that cannot be read ends the read with an error naming the line and
 // the file: a JPK id that is no number (EConvertError) or is not digits only

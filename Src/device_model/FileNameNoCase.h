@@ -10,3 +10,8 @@
 // empty when there is none. `wantFolder` selects folders, otherwise ordinary
 // files are looked for.
 QString FindEntryNoCase(const QString& folder, const QString& name, bool wantFolder = false);
+
+// The same for an entry of any kind (a file, a folder, a pipe, a device, a
+// link, also one to nothing): for a fixed name whose entry is refused, with
+// its reason, when it is opened, rather than taken as missing.
+QString FindAnyEntryNoCase(const QString& folder, const QString& name);

@@ -69,9 +69,16 @@ bool TProtectedMemoryFolderRules::IsProtectedMemoryDirectory(const QString& dire
 
 bool TProtectedMemoryFolderRules::IsProtectedMemoryCard(const QString& directory) const
 {
+    return IsProtectedMemoryCardFolder(directory);
+}
+
+bool IsProtectedMemoryCardFolder(const QString& directory)
+{
     if (directory.isEmpty())
         return false;
-    return !FindEntryNoCase(directory, QStringLiteral("PAR.TXT")).isEmpty() &&
+    // "PAR.TXT" of any kind: one that is no regular file is refused with its
+    // reason when the card's information is read, not taken for a missing one.
+    return !FindAnyEntryNoCase(directory, QStringLiteral("PAR.TXT")).isEmpty() &&
            !FindEntryNoCase(directory, QStringLiteral("DATA"), true).isEmpty();
 }
 

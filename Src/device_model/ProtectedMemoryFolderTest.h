@@ -23,7 +23,8 @@ public:
 //   one ordinary file, and the upper-cased extension of every one of them is
 //   the extension of a document kind or ".JWS", ".PRINTOUT" or ".METADATA";
 // - index and data files: both "PM.IDX" and "PM.BIN" are there;
-// - a card: the file "PAR.TXT" and the sub-folder "DATA" are there.
+// - a card: an entry "PAR.TXT" (of any kind, IsProtectedMemoryCardFolder)
+//   and the sub-folder "DATA" are there.
 // Fixed names are found without regard to case. Safe to use from any thread.
 class TProtectedMemoryFolderRules : public IProtectedMemoryFolderTest {
 public:
@@ -45,6 +46,11 @@ private:
     bool FSaveDataInSeparateFiles = false;
     QStringList FDocumentFileExtensions;
 };
+
+// The card test of the rules: an entry "PAR.TXT" of any kind (a file, or
+// one that the card's reader refuses naming it and its reason) and a folder
+// "DATA", both found without regard to case.
+bool IsProtectedMemoryCardFolder(const QString& directory);
 
 namespace DeviceModelServices {
 

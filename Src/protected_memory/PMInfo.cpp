@@ -351,10 +351,7 @@ bool TPMInfo::IsProtectedMemoryDirectory(const QString& Directory) const
 
 bool TPMInfo::IsProtectedMemoryCard(const QString& Directory) const
 {
-    if (Directory.isEmpty())
-        return false;
-    return !FindEntryNoCase(Directory, QStringLiteral("PAR.TXT")).isEmpty() &&
-           !FindEntryNoCase(Directory, QStringLiteral("DATA"), true).isEmpty();
+    return IsProtectedMemoryCardFolder(Directory);
 }
 
 void TPMInfo::SetSaleReportsFolder(const QString& value)

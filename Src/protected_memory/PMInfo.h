@@ -158,7 +158,8 @@ public:
     // extension of a kind or of a companion. Otherwise: "PM.IDX" and "PM.BIN"
     // are there (names found without regard to case).
     bool IsProtectedMemoryDirectory(const QString& Directory) const;
-    // "PAR.TXT" as a file and "DATA" as a folder (without regard to case).
+    // An entry "PAR.TXT" of any kind and "DATA" as a folder (without regard to
+    // case; IsProtectedMemoryCardFolder).
     bool IsProtectedMemoryCard(const QString& Directory) const;
 
     // ---- Names and settings ----------------------------------------------------

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cctype>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -91,6 +93,81 @@ QString HexByte(uint8_t b)
 bool IsJPKRecord(int64_t DocumentType)
 {
     return DocumentType != PMStreamPrintoutType && DocumentType != PMStreamMetadataType;
+}
+
+// The header field at At of Buffer (10 bytes up to the first NUL) as a
+// 64-bit integer; false when it is none or lies beyond the buffer.
+bool FieldAt(const QByteArray& Buffer, qsizetype At, int64_t& Value)
+{
+    if (At + 10 > Buffer.size())
+        return false;
+    const char* field = Buffer.constData() + At;
+    // Most places a walk out of step looks at hold no number at all.
+    if (!(std::isdigit(uchar(field[0])) || field[0] == ' ' || field[0] == '+' || field[0] == '-'))
+        return false;
+    const void* nul = std::memchr(field, 0, 10);
+    return PMTryStrToInt64(QByteArray(field, nul ? static_cast<const char*>(nul) - field : 10), Value);
+}
+
+bool IsTerminatorAt(const QByteArray& Buffer, qsizetype At)
+{
+    const uint8_t t0 = uint8_t(Buffer.at(At));
+    const uint8_t t1 = uint8_t(Buffer.at(At + 1));
+    return (t0 == 0xA9 && t1 == 0xAE) || (t0 == 0x0D && t1 == 0x0A);
+}
+
+// The end of the record at At when its header and size fit in the buffer
+// (and, with GoodTerminator, its terminator is one a device writes); -1
+// otherwise. Type is its DocumentType field (-1 when that is no number).
+qsizetype RecordEndAt(const QByteArray& Buffer, qsizetype At, bool GoodTerminator, int64_t& Type)
+{
+    const qsizetype length = Buffer.size();
+    int64_t size = 0;
+    if (length - At <= PMStreamHeaderSize || !FieldAt(Buffer, At + 30, size) || size < 2 ||
+        size - 2 >= length - At - PMStreamHeaderSize - 1)
+        return -1;
+    const qsizetype terminator = At + PMStreamHeaderSize + qsizetype(size) - 2;
+    if (GoodTerminator && !IsTerminatorAt(Buffer, terminator))
+        return -1;
+    if (!FieldAt(Buffer, At + 40, Type))
+        Type = -1;
+    return terminator + 2;
+}
+
+// The documents begun by the records of Buffer from the damaged record at
+// At on, which the parse leaves out: the JPK records among them (a type that
+// is no number counts as one, as in the parse). The damaged record is taken
+// as its header frames it; after it a record counts where its header, size
+// and terminator hold, or its header and size hold and a good record or the
+// end of the buffer follows it. Bytes where no record frames (a damaged size
+// put the walk out of step) are passed over byte by byte up to the next
+// record that does.
+int32_t DocumentsFrom(const QByteArray& Buffer, qsizetype At)
+{
+    int32_t documents = 0;
+    int64_t type = -1;
+    qsizetype pos = RecordEndAt(Buffer, At, false, type);
+    if (pos < 0)
+        return 0;
+    if (IsJPKRecord(type))
+        ++documents;
+    while (pos < Buffer.size()) {
+        qsizetype end = RecordEndAt(Buffer, pos, true, type);
+        if (end < 0) {
+            end = RecordEndAt(Buffer, pos, false, type);
+            int64_t next = -1;
+            if (end >= 0 && end != Buffer.size() && RecordEndAt(Buffer, end, true, next) < 0)
+                end = -1;
+        }
+        if (end < 0) {
+            ++pos;
+            continue;
+        }
+        if (IsJPKRecord(type))
+            ++documents;
+        pos = end;
+    }
+    return documents;
 }
 
 // The JPK id of a JPK text for messages; -1 when it cannot be read.
@@ -430,6 +507,14 @@ void TPMStreamModeParser::Parse(bool IgnoreAdler32Error, bool SkipCorrupted)
             FDropping = true;
             FDroppingJPKId = JPKIdForMessage(FJPKBuffer);
         }
+        // The documents begun in the bytes left out are lost with them. When
+        // the pending document is dropped before its JPK record came, that
+        // record is the first of them: the document is counted once, when
+        // it is dropped.
+        int32_t lost = DocumentsFrom(FDailyReportBuffer, recordOffset);
+        if (lost > 0 && FDropping && !FPendingHasJPK)
+            --lost;
+        FSkipped.DroppedDocuments += lost;
         FSkipped.DroppedBytes += length - recordOffset;
         FSkipped.DroppedRecords += 1;
         FSkipped.Messages << Format(rstrSkippedBufferRest, int64_t(recordOffset), int64_t(length - recordOffset),

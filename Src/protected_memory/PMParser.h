@@ -108,7 +108,9 @@ void CallWithCorruptedDataGuard(const std::function<void()>& Action);
 // What a parser left out, for its caller to report.
 struct TPMParserSkips {
     // Documents not stored because one of their parts failed its check or was
-    // damaged; every part of such a document is left out with it.
+    // damaged; every part of such a document is left out with it. The
+    // documents begun in the bytes left unread after a damaged terminator
+    // are among them, found by the records' framing.
     int32_t DroppedDocuments = 0;
     // Records of the buffer left out: damaged ones and the good parts of
     // dropped documents.

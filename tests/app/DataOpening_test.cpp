@@ -12,6 +12,7 @@
 #include "device_model/FMChipImage.h"
 #include "device_model/FMRecordCatalogue.h"
 #include "support/DataFolderScope.h"
+#include "support/NonRegularFiles.h"
 #include "support/Python.h"
 #include "support/TempFolderTest.h"
 
@@ -301,6 +302,58 @@ TEST_F(DataOpeningTest, SoftwareRegisterFileOpening)
     SetStoredDataReaders(nullptr);
     EXPECT_THROW(Opening.OpenVirtualECRDataFile(P("files/missing.SDF"), true), Exception);
     EXPECT_TRUE(Host.Calls.isEmpty());
+}
+
+// A card's "PAR.TXT" and a software cash register file that are no regular
+// file (a pipe, a device, a folder, a link to one) are refused naming the file
+// and the reason, by the program's own readers; nothing is read or stored.
+TEST_F(DataOpeningTest, ACardParametersFileOrARegisterFileThatIsNoRegularFileIsNamed)
+{
+    QDir().mkpath(P("others"));
+    const TNonRegularFiles others(P("others"));
+    const QString isFolder = QStringLiteral("to folder, a nie plik");
+    const QString notRegular = QStringLiteral("to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo");
+    SetStoredDataReaders(nullptr);
+    for (const TNonRegularFile& o : others.All()) {
+        SCOPED_TRACE(o.Kind);
+        const QString reason = o.Folder ? isFolder : notRegular;
+        QDir(P("card")).removeRecursively();
+        QDir().mkpath(P("card/DATA/DOC/0001"));
+        const QString par = P("card/PAR.TXT");
+        ASSERT_TRUE(QFile::link(o.Name, par));
+        Answer(P("card"));
+        try {
+            Opening.OpenProtectedMemoryCard();
+            ADD_FAILURE() << "card read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(QString(e.ClassName()) + ": " + e.Message(),
+                      "ECardFileOpenError: Nie można odczytać pliku " + par + ": " + reason);
+        }
+
+        const QString sdf = P("files/x.SDF");
+        QDir().mkpath(P("files"));
+        QFile::remove(sdf);
+        ASSERT_TRUE(QFile::link(o.Name, sdf));
+        try {
+            Opening.OpenVirtualECRDataFile(sdf, true);
+            ADD_FAILURE() << "file read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(QString(e.ClassName()) + ": " + e.Message(),
+                      "EPMFileError: Nie można otworzyć pliku " + sdf + ".\r\n" + reason);
+        }
+        EXPECT_TRUE(Host.Calls.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(P("storage")) && !TempFolder::Tree(P("storage")).filter("PMData").isEmpty());
+    }
+    // A folder in the place of "PAR.TXT".
+    QFile::remove(P("card/PAR.TXT"));
+    QDir().mkpath(P("card/Par.txt"));
+    Answer(P("card"));
+    try {
+        Opening.OpenProtectedMemoryCard();
+        ADD_FAILURE() << "card read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Nie można odczytać pliku " + P("card/Par.txt") + ": " + isFolder);
+    }
 }
 
 // ---------------------------------------------------------------- chip dumps

@@ -9,14 +9,18 @@
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMParser.h"
+#include "protected_memory/PMIndex.h"
 #include "support/EnglishScope.h"
 #include "support/LogFileScope.h"
+#include "support/NonRegularFiles.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
 
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 namespace {
 
@@ -298,12 +302,13 @@ TEST_F(CardReader, DocumentsSkippedAsDamagedAreToldWithTheirFiles)
     EXPECT_EQ(reader.Skipped()[0].Documents, 1);
     EXPECT_EQ(reader.Skipped()[0].Bytes, 0);
     EXPECT_EQ(reader.Skipped()[1].Path, thirdName);
-    EXPECT_EQ(reader.Skipped()[1].Documents, 1);
+    // 601, and 602 and 603 in the bytes left out.
+    EXPECT_EQ(reader.Skipped()[1].Documents, 3);
     EXPECT_EQ(reader.Skipped()[1].Bytes, rest);
     const QString message =
-        QStringLiteral("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: 2.\r\n") +
+        QStringLiteral("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: 4.\r\n") +
         "Plik \"" + second + "\": pominięte dokumenty: 1.\r\n" + "Plik \"" + thirdName +
-        "\": pominięte dokumenty: 1; pominięto też " + QString::number(rest) +
+        "\": pominięte dokumenty: 3; pominięto też " + QString::number(rest) +
         " bajtów uszkodzonych danych aż do końca pliku.";
     EXPECT_EQ(reader.SkippedMessage(), message);
     QFile logFile(log);
@@ -359,6 +364,131 @@ TEST_F(CardReader, ManyFilesWithSkippedDataAreCounted)
               QString("Part of the card's data was damaged and was skipped. Documents skipped: %1.").arg(files));
     EXPECT_EQ(englishLines[1], "File \"" + Card + "/DATA/DOC/A/01.TXT\": documents skipped: 1.");
     EXPECT_EQ(englishLines.last(), "Other files with skipped data: 3.");
+}
+
+// After a damaged terminator the rest of the file is left out: the documents
+// it held are counted with the others skipped, so the count told is what the
+// store on disk lacks, file by file. The damage is found where the walk over
+// the records stays in step (a damaged terminator) and where a damaged size
+// puts it out of step.
+TEST_F(CardReader, TheSkippedCountIsWhatTheStoreLacks)
+{
+    using namespace PMStreamBuilder;
+    constexpr int Files = 3, PerFile = 10;
+    const auto jpk = [](int64_t Id) { return JPKText(Id, "paragon", "2024-03-01T10:00:00Z", Unique); };
+    enum class TDamage { None, Terminator, SizeShort, SizeLong };
+    // Record r of a file: the JPK (r even) or the printout (r odd) of its
+    // document r / 2.
+    struct TAt {
+        int File, Record;
+        TDamage Damage;
+    };
+    const struct {
+        const char* Name;
+        QList<TAt> Damages;
+        int Lacking; // counted by hand from the layout
+    } cases[] = {
+        {"first_record_of_a_file", {{2, 0, TDamage::Terminator}}, 10},
+        {"printout_inside_a_file", {{2, 5, TDamage::Terminator}}, 8},
+        {"last_record_of_a_file", {{2, 19, TDamage::Terminator}}, 1},
+        {"size_too_small", {{2, 8, TDamage::SizeShort}}, 6},
+        {"size_too_large", {{2, 8, TDamage::SizeLong}}, 6},
+        {"two_files", {{1, 0, TDamage::Terminator}, {3, 4, TDamage::Terminator}}, 18},
+    };
+    const QString pm = Tmp.path() + "/store/" + Unique + "/PMData/";
+    Info.SetLiczbaRaportowDobowych(Files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Card).removeRecursively();
+        QMap<QString, QList<int64_t>> written;
+        for (int f = 1; f <= Files; ++f) {
+            TBuilder b;
+            for (int r = 0; r < 2 * PerFile; ++r) {
+                const int64_t id = (f - 1) * PerFile + r / 2 + 1;
+                const int64_t type = r % 2 ? PrintoutType : JPKType;
+                const QByteArray text = Base64URL(Zlib(r % 2 ? "printout " + QByteArray::number(id) : jpk(id)));
+                TDamage damage = TDamage::None;
+                for (const TAt& at : c.Damages)
+                    if (at.File == f && at.Record == r)
+                        damage = at.Damage;
+                const int shift = damage == TDamage::SizeShort ? -10 : damage == TDamage::SizeLong ? 10 : 0;
+                b.AddRaw(QByteArray::number(text.size() + 2 + shift), QByteArray::number(type), text,
+                         damage == TDamage::Terminator ? QByteArray("x\xAE") : TerminatorA9AE);
+                if (r % 2 == 0)
+                    written[Card + QString("/DATA/DOC/A/%1.TXT").arg(f)].append(id);
+            }
+            TempFolder::WriteFile(Card + QString("/DATA/DOC/A/%1.TXT").arg(f), b.Buffer());
+        }
+        TProtectedMemoryReaderParameters p(&Info);
+        TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, true);
+        ASSERT_TRUE(reader.Execute());
+
+        QSet<int64_t> stored;
+        for (const TStoredDocument& d : StoredDocuments(pm))
+            stored.insert(d.Id);
+        int lacking = 0;
+        for (const TCardFileSkip& skip : reader.Skipped()) {
+            int lackingHere = 0;
+            for (const int64_t id : written.value(skip.Path))
+                lackingHere += stored.contains(id) ? 0 : 1;
+            EXPECT_EQ(skip.Documents, lackingHere) << skip.Path.toStdString();
+        }
+        for (const QList<int64_t>& ids : written)
+            for (const int64_t id : ids)
+                lacking += stored.contains(id) ? 0 : 1;
+        EXPECT_EQ(lacking, c.Lacking);
+        EXPECT_EQ(
+            reader.SkippedMessage().split("\r\n").first(),
+            QString("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: %1.").arg(lacking));
+    }
+}
+
+// A daily-report file that is no regular file (a pipe, a device, a folder, a
+// link to one) is refused naming it, before anything is read: the store stays
+// as it was, whether the read would replace it or add to it.
+TEST_F(CardReader, ADailyReportFileThatIsNoRegularFileIsRefused)
+{
+    PutAll();
+    const QString pm = Tmp.path() + "/store/" + Unique + "/PMData/";
+    TProtectedMemoryReaderParameters first(&Info);
+    ASSERT_EQ(Read(first), 12);
+    const QList<TStoredDocument> earlier = StoredDocuments(pm);
+    const QStringList tree = TempFolder::Tree(Tmp.path() + "/store");
+    const QString twelfth = Card + "/Data/doc/0002/0012.txt";
+    ASSERT_TRUE(QFile::remove(twelfth));
+
+    QDir().mkpath(P("others"));
+    const TNonRegularFiles others(P("others"));
+    std::vector<TNonRegularFile> entries = others.All();
+    entries.push_back({"folder in its place", QString(), true});
+    const QString isFolder = QStringLiteral("to folder, a nie plik");
+    const QString notRegular = QStringLiteral("to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo");
+    for (const TNonRegularFile& o : entries) {
+        if (o.Name.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(twelfth));
+        else
+            ASSERT_TRUE(QFile::link(o.Name, twelfth));
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(std::string(o.Kind) + (clear ? " (clearing)" : " (keeping)"));
+            TProtectedMemoryReaderParameters p(&Info);
+            p.ClearPreviousData = clear;
+            TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, true);
+            try {
+                reader.Execute();
+                ADD_FAILURE() << "read";
+            } catch (const EPMFileError& e) {
+                EXPECT_EQ(e.Message(),
+                          "Nie można otworzyć pliku " + twelfth + ".\r\n" + (o.Folder ? isFolder : notRegular));
+            }
+            EXPECT_EQ(StoredDocuments(pm), earlier);
+            EXPECT_EQ(TempFolder::Tree(Tmp.path() + "/store"), tree);
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+        }
+        if (o.Name.isEmpty())
+            QDir(twelfth).removeRecursively();
+        else
+            QFile::remove(twelfth);
+    }
 }
 
 TEST_F(CardReader, ACardInsideTheStoreIsNotReplaced)

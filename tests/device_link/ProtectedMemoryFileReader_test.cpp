@@ -173,8 +173,8 @@ TEST_F(FileReader, DumpFiles)
     const QByteArray r = PMStreamBuilder::JPKText(3, "paragAnul", "2024-03-01T10:00:00Z", Unique);
     const QByteArray s = PMStreamBuilder::JPKText(4, "paragAnul", "2024-03-01T10:00:01Z", Unique);
     const QString dump = P("a.sdfdump");
-    TempFolder::WriteFile(dump, "header|line\r\n" + DumpLine(3, 9, r) + DumpLine(3, 28, "prn") + DumpLine(3, 5, "meta") +
-                                    DumpLine(4, 10, s) + DumpLine(4, 29, "m4"));
+    TempFolder::WriteFile(dump, "header|line\r\n" + DumpLine(3, 9, r) + DumpLine(3, 28, "prn") +
+                                    DumpLine(3, 29, "meta") + DumpLine(4, 10, s) + DumpLine(4, 29, "m4"));
     Read(dump);
     const QList<TStoredDocument> expected{{3, 4, r, {}, "prn", "meta"}, {4, 4, s, {}, {}, "m4"}};
     EXPECT_EQ(StoredDocumentsById(PMFolder()), expected);
@@ -402,9 +402,9 @@ TEST_F(FileReader, ALineThatCannotBeReadNamesItsLineAndLeavesTheStoreWhole)
 }
 
 // A document that names no unique number the device can be stored under (a
-// dump line of an unknown type code is taken as metadata, so a file beginning
-// with one has no JPK part to name the device) is refused naming its first
-// line and the file, with what is wrong with the number; nothing is stored.
+// file beginning with a metadata line has no JPK part to name the device) is
+// refused naming its first line and the file, with what is wrong with the
+// number; nothing is stored.
 TEST_F(FileReader, ADocumentNamingNoDeviceNamesItsLineAndFile)
 {
     const QByteArray a = PMStreamBuilder::JPKText(1, "paragon", "2024-03-01T10:00:00Z", Unique);
@@ -418,9 +418,9 @@ TEST_F(FileReader, ADocumentNamingNoDeviceNamesItsLineAndFile)
         QByteArray Content;
         int Line;
     } cases[] = {
-        // Header line 1; the unknown code 5 on line 2 begins document 7.
-        {"dump_unknown_type_first", "a.SDFDump", "h\r\n" + DumpLine(7, 5, "meta") + DumpLine(8, 1, a), 2},
-        {"dump_only_unknown_types", "b.SDFDump", "h\r\n" + DumpLine(7, 77, "meta") + DumpLine(7, 29, "m"), 2},
+        // Header line 1; the metadata on line 2 begins document 7.
+        {"dump_metadata_first", "a.SDFDump", "h\r\n" + DumpLine(7, 29, "meta") + DumpLine(8, 1, a), 2},
+        {"dump_only_metadata", "b.SDFDump", "h\r\n" + DumpLine(7, 29, "meta") + DumpLine(7, 29, "m"), 2},
         {"backup_metadata_first", "c.SDF",
          BackupLine("00000007", "1024", Text("meta")) + BackupLine("00000008", "0002", Text(a)), 1},
         {"jpk_without_unique_number", "d.SDF", BackupLine("00000009", "0002", Text(noUnique)), 1},
@@ -431,6 +431,69 @@ TEST_F(FileReader, ADocumentNamingNoDeviceNamesItsLineAndFile)
         EXPECT_EQ(Failure(file, c.Content), "EInvalidUniqueNumber: " + Format(lineMessage, c.Line, file, emptyNumber));
         EXPECT_EQ(ProgressInfoForm(), nullptr);
         EXPECT_TRUE(TempFolder::Tree(Tmp.path()).filter("PMData").isEmpty());
+    }
+}
+
+// A dump line whose type code names no kind is refused as a backup line of
+// an unknown kind is, naming the code, the line and the file; it is never
+// stored as a document of its own or as metadata. A device named by the file
+// keeps its earlier store as it was; one that keeps its documents gets those
+// ended before the line.
+TEST_F(FileReader, AnUnknownTypeCodeOfADumpIsRefused)
+{
+    const auto jpk = [](int64_t Id) {
+        return PMStreamBuilder::JPKText(Id, "paragon", QString("2024-03-01T10:00:0%1Z").arg(Id), Unique);
+    };
+    const QByteArray a = jpk(1), c = jpk(3);
+    // Header line, document 1 on lines 2 and 3, the line given on line 4,
+    // document 3 on line 5.
+    const auto dump = [&](const QByteArray& Line4) {
+        return "h\r\n" + DumpLine(1, 1, a) + DumpLine(1, 28, "printout 1") + Line4 + DumpLine(3, 1, c);
+    };
+    const struct {
+        const char* Name;
+        QByteArray Content;
+        int Code, Line;
+        // The file's documents stored for a device that keeps its documents.
+        QList<int64_t> Stored;
+    } cases[] = {
+        {"new_document_77", dump(DumpLine(2, 77, "x")), 77, 4, {1}},
+        {"new_document_0", dump(DumpLine(2, 0, "x")), 0, 4, {1}},
+        {"same_document_5", dump(DumpLine(1, 5, "meta")), 5, 4, {}},
+        {"first_data_line", "h\r\n" + DumpLine(7, 77, "x") + DumpLine(8, 1, a), 77, 2, {}},
+    };
+    const QList<TStoredDocument> fileDocuments{{1, 2, a, {}, "printout 1", {}}};
+
+    // The store an earlier read left: document 9.
+    const QString good = P("earlier.SDF");
+    TempFolder::WriteFile(good, BackupLine("00000009", "0002", Text(jpk(9))));
+    Read(good);
+    const QList<TStoredDocument> before = StoredDocumentsById(PMFolder());
+    ASSERT_EQ(before.size(), 1);
+    const QStringList tree = TempFolder::Tree(Tmp.path() + "/" + Unique);
+    const QString dumpFile = P("unknown.SDFDump");
+    for (const auto& c : cases) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (named ? " (device named)" : " (device named by the file)"));
+            TDeviceInfo info = Fresh();
+            if (named)
+                info.SetNumerUnikatowy(Unique);
+            EXPECT_EQ(
+                Failure(dumpFile, c.Content, info),
+                Format(QStringLiteral("EUnknownDataType: Plik \"%s\" zawiera nieznany typ danych (%d) w linii nr %d."),
+                       dumpFile, c.Code, c.Line));
+            EXPECT_EQ(ProgressInfoForm(), nullptr);
+            QList<TStoredDocument> expected = before;
+            if (named)
+                for (const int64_t id : c.Stored)
+                    expected.prepend(fileDocuments.at(id - 1));
+            EXPECT_EQ(StoredDocumentsById(PMFolder()), expected);
+            if (!named) {
+                EXPECT_EQ(TempFolder::Tree(Tmp.path() + "/" + Unique), tree);
+            }
+            QDir(PMFolder()).removeRecursively();
+            Read(good);
+        }
     }
 }
 

@@ -223,7 +223,8 @@ TEST_F(PMParserTest, BrokenBuffersRaiseTheFormatErrors)
 TEST_F(PMParserTest, DamagedTerminatorWithSkipCorruptedKeepsWhatCameBefore)
 {
     // The damaged record is a JPK part: the pending document is complete and
-    // is stored; the rest of the buffer is counted as skipped.
+    // is stored; the rest of the buffer is counted as skipped, with the
+    // documents it held (3 and 4).
     TBuilder b;
     b.Add(JPKType, Receipt(1)).Add(PrintoutType, Printout(1)).Add(JPKType, Receipt(2));
     const qsizetype badAt = b.Size();
@@ -232,7 +233,7 @@ TEST_F(PMParserTest, DamagedTerminatorWithSkipCorruptedKeepsWhatCameBefore)
     auto docs = ReadStore(FFolder);
     EXPECT_EQ(Ids(docs), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(docs[0].PRN, Printout(1));
-    EXPECT_EQ(skips.DroppedDocuments, 0);
+    EXPECT_EQ(skips.DroppedDocuments, 2);
     EXPECT_EQ(skips.DroppedBytes, b.Size() - badAt);
     ASSERT_EQ(skips.Messages.size(), 1);
     EXPECT_TRUE(skips.Messages[0].contains("CRLF[0] = $41, CRLF[1] = $42"));
