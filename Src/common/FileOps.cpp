@@ -14,7 +14,6 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cstdio>
-#include <sys/stat.h>
 
 TUnitText rstrCopyThroughLink{"Common",
     "Nie można skopiować folderu do %s: element folderu docelowego jest dowiązaniem."};
@@ -108,9 +107,9 @@ void CheckSourceFiles(const QString& root, const QString& folder)
                 CheckSourceFiles(root, fi.absoluteFilePath());
             continue;
         }
-        struct stat st {};
         // A link to nothing is left to the copy, which fails on it.
-        if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        QString reason;
+        if (fi.exists() && !IsRegularFile(fi.absoluteFilePath(), reason))
             throw EFileOperationError(Format(rstrCopyNotRegularFile, root, fi.absoluteFilePath()));
     }
 }

@@ -119,7 +119,7 @@ struct TBoundSocket {
     int Fd = -1;
 };
 
-TEST(DataFolderSpecialFiles, OpenAndSaveRefuseWhatIsNoRegularFile)
+TEST(DataFolderNonRegularFiles, OpenAndSaveRefuseWhatIsNoRegularFile)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
@@ -149,7 +149,7 @@ TEST(DataFolderSpecialFiles, OpenAndSaveRefuseWhatIsNoRegularFile)
         {"socket", [&](const QString& p) { socket = std::make_unique<TBoundSocket>(p); }},
     };
 
-    QByteArray name("DataFolderSpecialFiles_test");
+    QByteArray name("DataFolderNonRegularFiles_test");
     QByteArray argument = ("ConfigString=" + config).toUtf8();
     char* argv[] = {name.data(), argument.data(), nullptr};
     int argc = 2;
@@ -164,37 +164,37 @@ TEST(DataFolderSpecialFiles, OpenAndSaveRefuseWhatIsNoRegularFile)
         TRecordingServicesScope services;
         AppServices::SetMainWindowSettings(&w.FormStorage());
         {
-            const TPipeRelease release({other + "PMData/special", stored + "FMData/special"});
+            const TPipeRelease release({other + "PMData/notafile", stored + "FMData/notafile"});
             for (const TCase& c : cases) {
                 SCOPED_TRACE(c.Kind);
                 // Open: the file among the other place's documents.
-                const QString openSpecial = other + "PMData/special";
-                c.Make(openSpecial);
+                const QString openNotAFile = other + "PMData/notafile";
+                c.Make(openNotAFile);
                 const QStringList before = Snapshot(root + "/storage");
                 services.Dialogs->FileAnswers.push_back(other);
                 w.Action(TMainCommand::Open)->trigger();
                 EXPECT_EQ(Snapshot(root + "/storage"), before);
                 EXPECT_EQ(viewers(w), 0);
-                EXPECT_TRUE(w.Model().StatusText().contains(openSpecial + " nie jest zwykłym plikiem"))
+                EXPECT_TRUE(w.Model().StatusText().contains(openNotAFile + " nie jest zwykłym plikiem"))
                     << w.Model().StatusText().toStdString();
                 failures << w.Model().StatusText();
                 socket.reset();
-                QFile::remove(openSpecial);
+                QFile::remove(openNotAFile);
 
                 // Save: the file among the stored device's records.
                 services.Dialogs->FileAnswers.push_back(stored);
                 w.Action(TMainCommand::Open)->trigger();
                 EXPECT_EQ(viewers(w), 2);
-                const QString saveSpecial = stored + "FMData/special";
-                c.Make(saveSpecial);
+                const QString saveNotAFile = stored + "FMData/notafile";
+                c.Make(saveNotAFile);
                 const QStringList out = Snapshot(root + "/out");
                 services.Dialogs->FileAnswers.push_back(root + "/out");
                 w.Action(TMainCommand::Save)->trigger();
                 EXPECT_EQ(Snapshot(root + "/out"), out);
-                EXPECT_TRUE(w.Model().StatusText().contains(saveSpecial + " nie jest zwykłym plikiem"))
+                EXPECT_TRUE(w.Model().StatusText().contains(saveNotAFile + " nie jest zwykłym plikiem"))
                     << w.Model().StatusText().toStdString();
                 socket.reset();
-                QFile::remove(saveSpecial);
+                QFile::remove(saveNotAFile);
                 w.Action(TMainCommand::CloseAll)->trigger();
                 QCoreApplication::processEvents();
             }
