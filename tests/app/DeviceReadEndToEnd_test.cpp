@@ -363,6 +363,37 @@ TEST_P(DeviceReadEndToEnd, InteractiveReadTellsACertificateTheDeviceFailedAndWha
     EXPECT_EQ(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/PMData/Certificates/1.crt"), "one");
 }
 
+TEST_P(DeviceReadEndToEnd, ADeviceNamingAFolderOfTheProgramWritesNothingThere)
+{
+    // The storage folder is the one the program keeps its own folders in; a
+    // device whose unique number names one of them, in any letter case, is
+    // read into none of them: the read fails naming the folder, and the
+    // folders hold what they held.
+    const QStringList own{"Reports", "Logs", "Downloaded", "Attachments"};
+    for (const QString& name : own)
+        TempFolder::WriteFile(P(name + "/kept.txt"), name.toUtf8());
+    QMap<QString, QStringList> before;
+    for (const QString& name : own)
+        before[name] = TempFolder::Snapshot(P(name));
+    Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
+    for (const char* unique : {"Reports", "LOGS", "downloaded", "AttachMents"}) {
+        SCOPED_TRACE(unique);
+        Info.UniqueNumber = unique;
+        Serve(PM.Documents());
+        const QString folder = Tmp.path() + "/" + unique;
+        EXPECT_FALSE(Form->Model().Execute(TMainCommand::ReadFiscalMemoryInStreamMode));
+        EXPECT_TRUE(Form->Model().StatusText().contains("Folder " + folder + " nie może przyjąć danych urządzenia"))
+            << Form->Model().StatusText().toStdString();
+        ClickInNextDialog("OK");
+        EXPECT_FALSE(Form->Model().Execute(TMainCommand::ReadProtectedMemory));
+        EXPECT_TRUE(Form->Model().StatusText().contains("Folder " + folder + " nie może przyjąć danych urządzenia"))
+            << Form->Model().StatusText().toStdString();
+        for (const QString& name : own)
+            EXPECT_EQ(TempFolder::Snapshot(P(name)), before[name]) << name.toStdString();
+    }
+    EXPECT_TRUE(Viewers->Opened.isEmpty());
+}
+
 TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
 {
     // A full read: exit 0, the stored folder holds the device's documents,
