@@ -21,6 +21,11 @@
 //   uniqueItems, 10 000 objects        each of 100 members, all different
 //   enum of a 100 000-member object    the same object, its members
 //                                      reversed (the enum in the schema)
+//   enum, nest 1000 deep               items nested 1000 deep, each level
+//   uniqueItems, nest 1000 deep        [inner,0], checked at every level
+//                                      ({"items":{"$ref":"#"}} beside it);
+//                                      4 MB (goal: at most five times the
+//                                      reference)
 // Schemas, against the same schema under a short id as the reference:
 //   1 MiB id, 1000 ids        the ids named below it ("#s1") or files
 //                             beside it ("s1.json"), each referred to
@@ -264,6 +269,15 @@ int main(int argc, char** argv)
     cases.push_back({"enum of a 100 000-member object", "object.json", bigEnum, empty,
                      pieces(
                          "{", 100'000, [&](int i) { return member(99'999 - i); }, "}")});
+    // Items nested 1000 deep: at every level the values within are hashed
+    // (once again at every level, before each value's hash was kept).
+    auto nest = [](int i) {
+        return QByteArray("[").repeated(1000) + QByteArray::number(i) + "]" + QByteArray(",0]").repeated(999);
+    };
+    const QString nestedEnum = schema("nested-enum.json", R"({"items":{"$ref":"#"},"not":{"enum":[[1,2,3]]}})"),
+                  nestedUnique = schema("nested-unique.json", R"({"uniqueItems":true,"items":{"$ref":"#"}})");
+    cases.push_back({"enum, nest 1000 deep", "nest.json", nestedEnum, empty, pieces("[", 1000, nest, "]")});
+    cases.push_back({"uniqueItems, nest 1000 deep", "nest.json", nestedUnique, empty, pieces("[", 1000, nest, "]")});
     const std::tuple<const char*, int, int, const char*> ids[] = {
         {"1 MiB id, 1000 names", 1, 1000, "#sN"},
         {"1 MiB id, 1000 files", 1, 1000, "sN.json"},

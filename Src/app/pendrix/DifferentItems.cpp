@@ -21,18 +21,17 @@ bool AllDifferent(const TJsonElement& Array, TValueEquality& Equality)
         uint32_t Place; // + 1; 0: free
         uint8_t Tag;
     };
-    // Zeroed by calloc: a large table is zero pages until used.
+    // The first table lives here: the arrays of a nest, checked at every
+    // level, take no memory of the heap. A larger one is zeroed by calloc:
+    // zero pages until used.
     struct TFree {
         void operator()(TSlot* p) const { std::free(p); }
     };
-    size_t size = 16;
-    auto make = [&] {
-        std::unique_ptr<TSlot[], TFree> t(static_cast<TSlot*>(std::calloc(size, sizeof(TSlot))));
-        if (!t)
-            throw std::bad_alloc();
-        return t;
-    };
-    std::unique_ptr<TSlot[], TFree> table = make();
+    constexpr size_t FirstSize = 16;
+    TSlot first[FirstSize] = {};
+    size_t size = FirstSize;
+    std::unique_ptr<TSlot[], TFree> large;
+    TSlot* table = first;
     // Puts Item into the table; false when it holds an equal item
     // (Different: it holds none).
     auto put = [&](const TJsonElement& Item, bool Different) {
@@ -55,9 +54,12 @@ bool AllDifferent(const TJsonElement& Array, TValueEquality& Equality)
             return false;
         if (++held * 4 < size * 3)
             continue;
-        table.reset();
+        large.reset();
         size *= 2;
-        table = make();
+        large.reset(static_cast<TSlot*>(std::calloc(size, sizeof(TSlot))));
+        if (!large)
+            throw std::bad_alloc();
+        table = large.get();
         auto next = item;
         ++next;
         for (auto again = Array.begin(); again != next; ++again)

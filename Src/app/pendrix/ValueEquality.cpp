@@ -52,28 +52,26 @@ void AddNumber(TKeyedHash& h, std::string_view Text)
 
 uint64_t TValueEquality::Hash(const TJsonElement& v)
 {
-    const TJsonDocument& doc = *v.Document();
     const TJsonKind kind = v.Kind();
-    if (kind != TJsonKind::Array && kind != TJsonKind::Object)
-        return Compute(v);
-    if (doc.After(v.At()) - v.At() < KeptSize)
-        return Container(v);
-    const auto key = std::make_pair(&doc, v.At());
-    if (const auto kept = FKept.find(key); kept != FKept.end())
-        return kept->second;
-    const uint64_t h = Container(v);
-    FKept.emplace(key, h);
-    return h;
-}
-
-uint64_t TValueEquality::Compute(const TJsonElement& v)
-{
+    if (kind == TJsonKind::Array || kind == TJsonKind::Object)
+        return Hashed(v).Hash;
     TKeyedHash h;
     Add(h, v);
     return h.Result();
 }
 
-void TValueEquality::Add(TKeyedHash& h, const TJsonElement& v)
+TValueEquality::THashed TValueEquality::Hashed(const TJsonElement& v)
+{
+    TKeptHashes& kept = FKept[v.Document()];
+    THashed h;
+    if (kept.Find(v.At(), h))
+        return h;
+    h = Container(v);
+    kept.Put(v.At(), h);
+    return h;
+}
+
+uint64_t TValueEquality::Add(TKeyedHash& h, const TJsonElement& v)
 {
     FTick();
     switch (v.Kind()) {
@@ -94,36 +92,41 @@ void TValueEquality::Add(TKeyedHash& h, const TJsonElement& v)
         h.Add(v.Text());
         break;
     case TJsonKind::Array:
-    case TJsonKind::Object:
-        // A value inside a value by its own hash, which is kept when large.
-        h.Add(Hash(v));
-        break;
+    case TJsonKind::Object: {
+        // A value inside a value by its own hash.
+        const THashed inner = Hashed(v);
+        h.Add(inner.Hash);
+        return inner.Work;
     }
+    }
+    return 1;
 }
 
-uint64_t TValueEquality::Container(const TJsonElement& v)
+TValueEquality::THashed TValueEquality::Container(const TJsonElement& v)
 {
     TKeyedHash h;
+    uint64_t work = 1;
     if (v.Kind() == TJsonKind::Array) {
         h.Add(hArray);
         h.Add(uint64_t(v.Count()));
         for (const TJsonElement item : v)
-            Add(h, item);
-        return h.Result();
+            work += Add(h, item);
+        return {h.Result(), work};
     }
     // The members in any order: a sum of a hash per key and value.
     const TMemberTable members(v);
     uint64_t sum = 0;
+    work += v.Count();
     members.ForEach([&](std::string_view key, const TJsonElement& value) {
         TKeyedHash member;
         member.Add(key);
-        Add(member, value);
+        work += Add(member, value);
         sum += member.Result();
     });
     h.Add(hObject);
     h.Add(members.Count());
     h.Add(sum);
-    return h.Result();
+    return {h.Result(), work};
 }
 
 bool TValueEquality::Equal(const TJsonElement& a, const TJsonElement& b)

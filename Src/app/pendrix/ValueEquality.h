@@ -7,10 +7,12 @@
 //   - objects as sets of keys with their values, whatever the order of the
 //     members, at any depth; a key held more than once counts once, with
 //     its last value (MemberTable.h).
-// Both take time in proportion to the values' size. The hash of a large
-// value is kept, so a value looked at again costs nothing more.
+// Both take time in proportion to the values' size. The hashes of arrays
+// and objects are kept for the run (KeptHashes.h): a value inside others is
+// hashed once, however deep, and looked up when the values around it are.
 
 #include "JsonDocument.h"
+#include "KeptHashes.h"
 #include "KeyedHash.h"
 
 #include <cstdint>
@@ -27,14 +29,16 @@ public:
     uint64_t Hash(const TJsonElement& v);
 
 private:
-    // A scalar's hash; an array's or object's (without the kept ones).
-    uint64_t Compute(const TJsonElement& v);
-    uint64_t Container(const TJsonElement& v);
-    // Adds v to h: a scalar itself, an array or object by its hash.
-    void Add(TKeyedHash& h, const TJsonElement& v);
+    using THashed = TKeptHashes::THashed;
+    // An array's or object's hash, looked up or made and kept.
+    THashed Hashed(const TJsonElement& v);
+    // An array's or object's hash made from its members' hashes.
+    THashed Container(const TJsonElement& v);
+    // Adds v to h: a scalar itself, an array or object by its hash; the
+    // entries looked at.
+    uint64_t Add(TKeyedHash& h, const TJsonElement& v);
 
     std::function<void()> FTick;
-    // The hashes of values of at least KeptSize entries.
-    static constexpr uint32_t KeptSize = 1u << 16;
-    std::map<std::pair<const TJsonDocument*, uint32_t>, uint64_t> FKept;
+    // Per document (the schema's, the JPK's).
+    std::map<const TJsonDocument*, TKeptHashes> FKept;
 };
