@@ -257,6 +257,42 @@ const char* LongHostLabel =
 const char* LargePort = R"({"id":"http://quorvel.test:99999/a.json","definitions":{"t":{"type":"string"}},
   "properties":{"x":{"$ref":"http://quorvel.test:99999/a.json#/definitions/t"}}})";
 
+// Ids count only where draft 4 holds schemas: an "id" inside the value of
+// another keyword ("const", "examples", "x-data") is data, and the id of the
+// same address in "definitions" is the one referred to; a JSON pointer still
+// leads into such a value.
+const char* IdInConst = R"({"const":{"id":"http://z/t.json","type":"integer"},
+  "definitions":{"t":{"id":"http://z/t.json","type":"string"}},"allOf":[{"$ref":"http://z/t.json"}]})";
+const char* IdInExamples = R"({"examples":[{"id":"http://z/t.json","type":"integer"}],
+  "definitions":{"t":{"id":"http://z/t.json","type":"string"}},"allOf":[{"$ref":"http://z/t.json"}]})";
+const char* PointerIntoData = R"({"x-data":{"a":{"id":"http://z/t.json","minimum":3}},
+  "definitions":{"t":{"id":"http://z/t.json","maximum":10}},"allOf":[{"$ref":"#/x-data/a"},{"$ref":"http://z/t.json"}]})";
+const char* PointerIntoDataAlone = R"({"x-data":{"a":{"type":"string"}},"allOf":[{"$ref":"#/x-data/a"}]})";
+
+// A keyword or name held twice in a schema counts with its last value alone,
+// whatever the first holds (python reads the schema so).
+const char* PropertyTwice = R"({"properties":{"a":{"type":"string"},"a":{"type":"integer"}}})";
+const char* BrokenPropertyBeforeItsLastValue = R"({"properties":{"a":{"type":5},"a":{"minimum":3}}})";
+const char* BrokenKeywordBeforeItsLastValue = R"({"type":5,"type":"integer"})";
+const char* PatternPropertyTwice = R"({"patternProperties":{"^a":{"type":"string"},"^a":{"type":"integer"}}})";
+const char* DependencyTwice = R"({"dependencies":{"a":["b"],"a":["c"]}})";
+const char* RefTwice =
+    R"({"definitions":{"s":{"type":"string"},"i":{"type":"integer"}},"$ref":"#/definitions/s","$ref":"#/definitions/i"})";
+const char* DefinitionTwice =
+    R"({"definitions":{"t":{"type":"string"},"t":{"type":"integer"}},"$ref":"#/definitions/t"})";
+const char* DefinitionsTwice =
+    R"({"definitions":{"t":{"type":"string"}},"definitions":{"t":{"type":"integer"}},"$ref":"#/definitions/t"})";
+const char* IdTwice = R"({"definitions":{"t":{"id":"http://z/a.json","id":"http://z/b.json","type":"string"}},
+  "allOf":[{"$ref":"http://z/b.json"}]})";
+// Many names, which are looked up in a table of their own.
+const char* DefinitionTwiceAmongMany = [] {
+    static std::string text = "{\"definitions\":{\"t\":{\"type\":\"string\"}";
+    for (int i = 0; i < 20; ++i)
+        text += ",\"d" + std::to_string(i) + "\":{}";
+    text += ",\"t\":{\"type\":\"integer\"}},\"$ref\":\"#/definitions/t\"}";
+    return text.c_str();
+}();
+
 // An object of Count different keys, each twice.
 const char* KeysTwice(const char* Member, int Count)
 {
@@ -396,6 +432,31 @@ std::vector<TCase> Cases()
         {"host_label_of_70_characters", LongHostLabel, R"({"x":5})"},
         {"host_label_of_70_characters_valid", LongHostLabel, R"({"x":"5"})"},
         {"port_beyond_16_bits", LargePort, R"({"x":5})"},
+        {"id_in_const_is_no_schema", IdInConst, "5"},
+        {"id_in_const_is_no_schema_valid", IdInConst, "\"5\""},
+        {"id_in_examples_is_no_schema", IdInExamples, "5"},
+        {"pointer_into_data_beside_the_id_of_a_schema", PointerIntoData, "11"},
+        {"pointer_into_data_beside_the_id_of_a_schema_valid", PointerIntoData, "5"},
+        {"pointer_into_data", PointerIntoDataAlone, "5"},
+        {"pointer_into_data_valid", PointerIntoDataAlone, "\"5\""},
+        {"property_twice_by_its_last_schema", PropertyTwice, R"({"a":5})"},
+        {"property_twice_not_by_its_first_schema", PropertyTwice, R"({"a":"x"})"},
+        {"broken_property_before_its_last_value", BrokenPropertyBeforeItsLastValue, R"({"a":5})"},
+        {"broken_property_before_its_last_value_wrong", BrokenPropertyBeforeItsLastValue, R"({"a":1})"},
+        {"broken_keyword_before_its_last_value", BrokenKeywordBeforeItsLastValue, "5"},
+        {"broken_keyword_before_its_last_value_wrong", BrokenKeywordBeforeItsLastValue, "\"5\""},
+        {"pattern_property_twice_by_its_last_schema", PatternPropertyTwice, R"({"a":5})"},
+        {"dependency_twice_by_its_last_names", DependencyTwice, R"({"a":1,"c":1})"},
+        {"dependency_twice_not_by_its_first_names", DependencyTwice, R"({"a":1,"b":1})"},
+        {"ref_twice_by_its_last_target", RefTwice, "5"},
+        {"ref_twice_not_by_its_first_target", RefTwice, "\"x\""},
+        {"definition_twice_by_its_last_schema", DefinitionTwice, "5"},
+        {"definition_twice_not_by_its_first_schema", DefinitionTwice, "\"x\""},
+        {"definitions_twice_by_the_last", DefinitionsTwice, "5"},
+        {"definition_twice_among_many_by_its_last_schema", DefinitionTwiceAmongMany, "5"},
+        {"definition_twice_among_many_not_by_its_first_schema", DefinitionTwiceAmongMany, "\"x\""},
+        {"id_twice_by_its_last_address", IdTwice, "5"},
+        {"id_twice_by_its_last_address_valid", IdTwice, "\"5\""},
     };
 }
 
@@ -696,8 +757,10 @@ TEST(PendrixTimeLimit, ABacktrackingPatternOnEveryItem)
 
 // "uniqueItems" and "enum" take time in proportion to the values they look
 // at, whatever their shape and order (once minutes: every item compared with
-// every other, every member looked up among all others), and "uniqueItems"
-// no more memory than the document's bound.
+// every other, every member looked up among all others) and however deep
+// (once minutes: in a nest checked at every level, every level hashed again
+// by every level around it), and "uniqueItems" no more memory than the
+// document's bound.
 TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
 {
     QTemporaryDir dir;
@@ -709,6 +772,10 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
     auto array = [](qint64 i) { return "[" + QByteArray("100,").repeated(1999) + QByteArray::number(i) + "]"; };
     auto member = [](qint64 i) { return "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i); };
     auto reversed = [&](qint64 i) { return member(99'999 - i); };
+    // Items nested 1000 deep, each level [inner,0], the innermost [i]: 4 kB.
+    auto nest = [](qint64 i) {
+        return QByteArray("[").repeated(1000) + QByteArray::number(i) + "]" + QByteArray(",0]").repeated(999);
+    };
     struct TCase {
         const char* Name;
         QByteArray Schema;
@@ -740,6 +807,11 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
                  jpk, "[", 6000, [](qint64) { return QByteArray("1"); }, "]");
          },
          0, false},
+        // Every level hashed again by every level around it (once minutes).
+        {"enum_at_every_level_of_a_nest_1000_deep", R"({"items":{"$ref":"#"},"not":{"enum":[[1,2,3]]}})",
+         [&] { return WriteInPieces(jpk, "[", 250, nest, "]"); }, 0, true},
+        {"unique_items_at_every_level_of_a_nest_1000_deep", R"({"uniqueItems":true,"items":{"$ref":"#"}})",
+         [&] { return WriteInPieces(jpk, "[", 250, nest, "]"); }, 0, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -809,7 +881,7 @@ TEST(Pendrix, ValidatesTheDocumentsOfAStore)
 // compare and divide exactly; "multipleOf" on other numbers divides the
 // decimal that the double prints as; a number beyond a double is a number;
 // \s is ECMA 262's white space and line terminators, also in a class, \S
-// everything else, \uXXXX a character.
+// everything else, \uXXXX a character, \d and \w ASCII only.
 TEST(Pendrix, NumbersAndPatternsGetTheAnswersWrittenOut)
 {
     QTemporaryDir dir;
@@ -880,6 +952,15 @@ TEST(Pendrix, NumbersAndPatternsGetTheAnswersWrittenOut)
         {R"({"pattern":"^[\\u0105-\\u017c]+$"})", R"("a")", 2},
         {R"({"pattern":"^\\uD834\\uDD1E$"})", R"("\ud834\udd1e")", 0},
         {R"({"pattern":"^\\u0041\\u$"})", R"("Au")", 0},
+        // \d and \w are ASCII only, also in a class; \D and \W the rest.
+        {R"({"pattern":"^\\d+$"})", R"("09")", 0},
+        {R"({"pattern":"^\\d+$"})", R"("\u0661")", 2},   // python: a digit
+        {R"({"pattern":"^[\\d]+$"})", R"("\uff11")", 2}, // python: a digit
+        {R"({"pattern":"^\\D$"})", R"("\u0661")", 0},
+        {R"({"pattern":"^\\w+$"})", R"("aZ_9")", 0},
+        {R"({"pattern":"^\\w+$"})", R"("\u0105")", 2},   // python: a letter
+        {R"({"pattern":"^[\\w]+$"})", R"("\u212a")", 2}, // python: a letter
+        {R"({"pattern":"^\\W$"})", R"("\u00e9")", 0},
     };
     for (const TAnswer& a : answers) {
         SCOPED_TRACE(std::string(a.Schema) + " " + a.Document);

@@ -430,10 +430,11 @@ TJsonElement::TIterator& TJsonElement::TIterator::operator++()
 
 TJsonElement TJsonElement::Member(std::string_view Key) const
 {
+    TJsonElement found;
     if (Kind() != TJsonKind::Object)
-        return {};
+        return found;
     for (auto it = begin(), e = end(); it != e; ++it)
         if (it.Key() == Key)
-            return *it;
-    return {};
+            found = *it;
+    return found;
 }

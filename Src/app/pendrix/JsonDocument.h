@@ -95,8 +95,9 @@ public:
     TIterator begin() const;
     TIterator end() const;
 
-    // The first member of an object with this key (a null element when
-    // there is none or this is no object).
+    // The value of the last member of an object with this key (a key held
+    // more than once counts with its last value; a null element when there
+    // is none or this is no object).
     TJsonElement Member(std::string_view Key) const;
 
     bool IsNull() const { return !FDoc; }

@@ -1,5 +1,6 @@
 #include "JsonSchema.h"
 
+#include "MemberTable.h"
 #include "QuotedInput.h"
 #include "Reference.h"
 #include "ScopedName.h"
@@ -124,21 +125,21 @@ private:
         FIds.try_emplace({Address, std::move(Fragment)}, a);
     }
 
-    // Records every id with its base (depth is bounded by the reader's limit).
-    // Schema: v is a schema, whose "id" counts; else v holds schemas by name
-    // ("properties", "definitions", ...). The values of "enum" and "default"
-    // are data, no schemas: an "id" inside them is none.
-    void Walk(int FileIndex, const TJsonElement& v, int Base, bool Schema = true)
+    // Records every id with its base (depth is bounded by the reader's
+    // limit). v is a schema; ids are looked for only where draft 4 holds
+    // schemas: the value of "items" (a schema or a list of them),
+    // "additionalItems", "additionalProperties" and "not", the items of
+    // "allOf", "anyOf" and "oneOf", the members of "properties",
+    // "patternProperties" and "definitions", and the schema members of
+    // "dependencies". Any other member ("enum", "default", a keyword of
+    // another draft or of none) holds data: an "id" inside it names no
+    // schema. A key held more than once counts with its last member.
+    void Walk(int FileIndex, const TJsonElement& v, int Base)
     {
-        if (v.Kind() == TJsonKind::Array) {
-            for (const TJsonElement item : v)
-                Walk(FileIndex, item, Base);
-            return;
-        }
         if (v.Kind() != TJsonKind::Object || (v.Count() == 0 && v.At() != 0))
             return;
         const TAddress here{FileIndex, v.At()};
-        const TJsonElement id = Schema ? v.Member("id") : TJsonElement();
+        const TJsonElement id = v.Member("id");
         if (!id.IsNull() && id.Kind() == TJsonKind::String) {
             const std::optional<TReference> ref = TReference::Parse(id.Text());
             if (!ref)
@@ -149,14 +150,24 @@ private:
         }
         if (v.At() == 0)
             Register(Base, {}, here);
-        for (auto it = v.begin(), end = v.end(); it != end; ++it) {
-            const std::string_view key = it.Key();
-            if (Schema && (key == "enum" || key == "default"))
-                continue;
-            const bool byName = Schema && (key == "properties" || key == "patternProperties" || key == "definitions" ||
-                                           key == "dependencies");
-            Walk(FileIndex, *it, Base, !byName);
-        }
+        ForEachLastMember(v, [&](const TJsonElement::TIterator& m) {
+            const std::string_view key = m.Key();
+            const TJsonElement value = *m;
+            if (key == "items" || key == "allOf" || key == "anyOf" || key == "oneOf") {
+                if (value.Kind() == TJsonKind::Array) {
+                    for (const TJsonElement item : value)
+                        Walk(FileIndex, item, Base);
+                } else if (key == "items") {
+                    Walk(FileIndex, value, Base);
+                }
+            } else if (key == "additionalItems" || key == "additionalProperties" || key == "not") {
+                Walk(FileIndex, value, Base);
+            } else if (key == "properties" || key == "patternProperties" || key == "definitions" ||
+                       key == "dependencies") {
+                // Schemas by name (a list of names in "dependencies" is none).
+                ForEachLastMember(value, [&](const TJsonElement::TIterator& s) { Walk(FileIndex, *s, Base); });
+            }
+        });
     }
 
     // The base of a subschema at a that its parent's base Outer holds.
@@ -206,19 +217,21 @@ private:
             if (index >= v.Count())
                 return {};
         }
+        // A key held more than once counts with its last member.
         if (v.Count() <= 16) {
+            TJsonElement found;
             size_t i = 0;
             for (auto it = v.begin(), end = v.end(); it != end; ++it, ++i)
                 if (object ? it.Key() == Token : i == index)
-                    return *it;
-            return {};
+                    found = *it;
+            return found;
         }
         TChildren& children = FChildren[Id(a)];
         if (children.Items.empty())
             for (auto it = v.begin(), end = v.end(); it != end; ++it) {
                 children.Items.push_back((*it).At());
                 if (object)
-                    children.Members.try_emplace(it.Key(), (*it).At());
+                    children.Members.insert_or_assign(it.Key(), (*it).At());
             }
         if (!object)
             return File(a.File).At(children.Items[index]);
@@ -398,7 +411,8 @@ private:
             S.FNodes[size_t(Index)] = n;
             return;
         }
-        for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+        // A keyword held more than once counts with its last value alone.
+        ForEachLastMember(object, [&](const TJsonElement::TIterator& field) {
             const std::string_view k = field.Key();
             const TJsonElement v = *field;
             if (k == "type") {
@@ -459,24 +473,25 @@ private:
                 const bool plain = k == "properties";
                 if (v.Kind() != TJsonKind::Object)
                     Wrong(Index, plain ? "properties" : "patternProperties", "object");
+                // A name held more than once counts with its last schema.
                 if (plain) {
-                    const TSchemaSpan span{uint32_t(S.FProperties.size()), uint32_t(v.Count())};
-                    for (auto m = v.begin(), e = v.end(); m != e; ++m) {
+                    TSchemaSpan span{uint32_t(S.FProperties.size()), 0};
+                    ForEachLastMember(v, [&](const TJsonElement::TIterator& m) {
                         const int sub = Sub(Index, *m);
                         S.FProperties.push_back({m.Key(), sub});
-                    }
-                    // The first of equal names is the one looked up.
-                    std::stable_sort(
-                        S.FProperties.begin() + span.First, S.FProperties.end(),
-                        [](const TSchemaProperty& a, const TSchemaProperty& b) { return a.Name < b.Name; });
+                    });
+                    span.Count = uint32_t(S.FProperties.size() - span.First);
+                    std::sort(S.FProperties.begin() + span.First, S.FProperties.end(),
+                              [](const TSchemaProperty& a, const TSchemaProperty& b) { return a.Name < b.Name; });
                     details().Properties = span;
                 } else {
-                    const TSchemaSpan span{uint32_t(S.FPatternProperties.size()), uint32_t(v.Count())};
-                    for (auto m = v.begin(), e = v.end(); m != e; ++m) {
+                    TSchemaSpan span{uint32_t(S.FPatternProperties.size()), 0};
+                    ForEachLastMember(v, [&](const TJsonElement::TIterator& m) {
                         const int pattern = AddPattern(m.Key(), Index);
                         const int sub = Sub(Index, *m);
                         S.FPatternProperties.emplace_back(pattern, sub);
-                    }
+                    });
+                    span.Count = uint32_t(S.FPatternProperties.size() - span.First);
                     details().PatternProperties = span;
                 }
             } else if (k == "additionalProperties") {
@@ -486,7 +501,7 @@ private:
                     Wrong(Index, "dependencies", "object");
                 // The names go into their own table first, then the rows.
                 std::vector<TSchemaDependency> rows;
-                for (auto m = v.begin(), e = v.end(); m != e; ++m) {
+                ForEachLastMember(v, [&](const TJsonElement::TIterator& m) {
                     TSchemaDependency d;
                     d.Name = m.Key();
                     if ((*m).Kind() == TJsonKind::Array)
@@ -494,7 +509,7 @@ private:
                     else
                         d.Schema = Sub(Index, *m);
                     rows.push_back(d);
-                }
+                });
                 const TSchemaSpan span{uint32_t(S.FDependencies.size()), uint32_t(rows.size())};
                 S.FDependencies.insert(S.FDependencies.end(), rows.begin(), rows.end());
                 details().Dependencies = span;
@@ -512,7 +527,7 @@ private:
             }
             // "format" is an annotation; "definitions" are reached by "$ref";
             // other members are not keywords.
-        }
+        });
         if (n.Details >= 0)
             AskedNames(S.FDetails[size_t(n.Details)]);
         S.FNodes[size_t(Index)] = n;

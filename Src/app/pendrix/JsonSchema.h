@@ -18,8 +18,11 @@
 //
 // A subschema with an "id" is the base of the references inside it and
 // beside it, and a reference to that id (resolved against the ids around it)
-// leads to it. Ids and references are URI references (Reference.h); the
-// values of "enum" and "default" are data, and an "id" inside them is none.
+// leads to it. Ids and references are URI references (Reference.h). Ids
+// count only where draft 4 holds schemas; the values of other members
+// ("enum", "default", "const", ...) are data, and an "id" inside them is
+// none. A keyword or name an object holds more than once counts with its
+// last value alone.
 //
 // Reading takes time and memory in proportion to the schema's size: a
 // subschema is kept as its place in the schema's text (its JSON pointer is

@@ -37,3 +37,28 @@ private:
     std::vector<uint32_t> FSlots; // a key's place + 1; 0: free
     uint64_t FCount = 0;
 };
+
+// Calls Visit(it) for each member of Object (it: the member's iterator)
+// that no later member's key repeats, in the object's order: a key held more
+// than once counts with its last member alone, whatever it holds.
+template <class TVisit> void ForEachLastMember(const TJsonElement& Object, TVisit Visit)
+{
+    if (Object.Kind() != TJsonKind::Object)
+        return;
+    // A few members are compared with each other; more are looked up.
+    if (Object.Count() <= 16) {
+        for (auto m = Object.begin(), end = Object.end(); m != end; ++m) {
+            bool last = true;
+            auto later = m;
+            for (++later; last && later != end; ++later)
+                last = later.Key() != m.Key();
+            if (last)
+                Visit(m);
+        }
+        return;
+    }
+    const TMemberTable members(Object);
+    for (auto m = Object.begin(), end = Object.end(); m != end; ++m)
+        if (members.Find(m.Key()) == *m)
+            Visit(m);
+}
