@@ -8,18 +8,22 @@ TKeptHashes::TKeptHashes() : FKey(TKeyedHash::Of("places") | 1), FKept(16, TPlac
 {
 }
 
+// A value is in one of the two at most; most are recent ones.
 bool TKeptHashes::Find(uint32_t At, THashed& Found) const
 {
-    if (const auto kept = FKept.find(At); kept != FKept.end()) {
-        Found = {kept->second, 1};
-        return true;
+    if (FRecent) {
+        const TSlot& slot = FRecent[RecentSlot(At)];
+        if (slot.Place == At + 1) {
+            Found = {slot.Hash, slot.Work};
+            return true;
+        }
     }
-    if (!FRecent)
+    if (FKept.empty())
         return false;
-    const TSlot& slot = FRecent[RecentSlot(At)];
-    if (slot.Place != At + 1)
+    const auto kept = FKept.find(At);
+    if (kept == FKept.end())
         return false;
-    Found = {slot.Hash, slot.Work};
+    Found = {kept->second, 1};
     return true;
 }
 
