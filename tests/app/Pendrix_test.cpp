@@ -2,9 +2,10 @@
 // Draft4Validator: a table of JPK files is checked against small test schemas
 // by both, and the exit code must be the verdict python gives (0 no error, 3
 // every error a missing required "wysyłka", else 2); the table holds schemas
-// that check schemas through the draft-4 meta-schema and subschemas that
-// refer to each other by their ids. Calls with a wrong number of arguments
-// give 1, unreadable files another code. Hostile schemas and documents end
+// that check schemas through the draft-4 meta-schema, subschemas that refer
+// to each other by their ids (ids count only where schemas are), and
+// keywords and names held twice (the last counts). Calls with a wrong
+// number of arguments give 1, unreadable files another code. Hostile schemas and documents end
 // with the code and cause of their kind, in bounded time and memory. The
 // viewer's validation runs it on the documents of a store.
 #include "common/CodePages.h"
