@@ -13,10 +13,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 TUnitText rstrCopyThroughLink{"Common",
     "Nie można skopiować folderu do %s: element folderu docelowego jest dowiązaniem."};
+TUnitText rstrCopyLinkCycle{"Common",
+                            "Nie można skopiować folderu %s: dowiązanie %s prowadzi do folderu, w którym samo leży."};
+TUnitText rstrCopyLinkToTarget{"Common",
+                               "Nie można skopiować folderu %s: dowiązanie %s prowadzi do folderu docelowego %s."};
 TUnitText rstrCopyNotRegularFile{
     "Common", "Nie można skopiować folderu %s: %s nie jest zwykłym plikiem, lecz urządzeniem, potokiem lub gniazdem."};
 
@@ -84,35 +90,48 @@ void RefuseLink(const QString& path)
         throw EFileOperationError(Format(rstrCopyThroughLink, path));
 }
 
-void CheckTargetLinks(const QString& source, const QString& target)
-{
-    for (const QFileInfo& fi : Entries(source)) {
-        const QString to = target + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() && fi.isSymLink())
-            continue; // not copied
-        RefuseLink(to);
-        if (fi.isDir() && QFileInfo(to).isDir())
-            CheckTargetLinks(fi.absoluteFilePath(), to);
-    }
-}
+// What a copy does, worked out before anything is read or written: the
+// folders to make and the files to copy. A link in the source is copied as
+// what it leads to, a link to a folder as that folder; only regular files
+// are copied, so a pipe, a device or a socket anywhere in the source is
+// refused, and so is a link to a folder that holds it (a cycle) or to the
+// target. No name the copy would write may be a link in the target.
+struct TCopyPlan {
+    QString Root;                             // the source as the caller named it
+    QString TargetFolder;                     // the target's top folder
+    QStringList Walked;                       // canonical paths of the source folders being walked
+    QStringList Folders;                      // target folders, each after the one it lies in
+    QList<std::pair<QString, QString>> Files; // source file, target file
 
-// Only regular files are copied (a link to one included): a pipe, a device
-// or a socket anywhere in the source is refused before anything is read or
-// written. A link to a folder is passed over, as the copy passes it over.
-void CheckSourceFiles(const QString& root, const QString& folder)
-{
-    for (const QFileInfo& fi : Entries(folder)) {
-        if (fi.isDir()) {
-            if (!fi.isSymLink())
-                CheckSourceFiles(root, fi.absoluteFilePath());
-            continue;
+    void Walk(const QString& source, const QString& target)
+    {
+        Folders << target;
+        const bool targetThere = QFileInfo(target).isDir();
+        for (const QFileInfo& fi : Entries(source)) {
+            const QString from = fi.absoluteFilePath();
+            const QString to = target + QLatin1Char('/') + fi.fileName();
+            if (targetThere)
+                RefuseLink(to);
+            if (fi.isDir()) {
+                // Only a link can lead back to a folder being walked.
+                const QString canonical = fi.canonicalFilePath();
+                if (Walked.contains(canonical))
+                    throw EFileOperationError(Format(rstrCopyLinkCycle, Root, from));
+                if (fi.isSymLink() && FoldersOverlap(canonical, TargetFolder))
+                    throw EFileOperationError(Format(rstrCopyLinkToTarget, Root, from, TargetFolder));
+                Walked << canonical;
+                Walk(from, to);
+                Walked.removeLast();
+                continue;
+            }
+            // A link to nothing is left to the copy, which fails on it.
+            QString reason;
+            if (fi.exists() && !IsRegularFile(from, reason))
+                throw EFileOperationError(Format(rstrCopyNotRegularFile, Root, from));
+            Files.append({from, to});
         }
-        // A link to nothing is left to the copy, which fails on it.
-        QString reason;
-        if (fi.exists() && !IsRegularFile(fi.absoluteFilePath(), reason))
-            throw EFileOperationError(Format(rstrCopyNotRegularFile, root, fi.absoluteFilePath()));
     }
-}
+};
 
 // Copies the file's bytes and rights to a fresh hidden name beside `to`, then
 // renames it over `to`: a target file is only ever replaced by a whole copy,
@@ -147,26 +166,6 @@ bool CopyFileReplacing(const QString& root, const QString& from, const QString& 
         return false;
     tmp.setAutoRemove(false);
     return true;
-}
-
-void CopyWalk(const QString& root, const QString& source, const QString& target)
-{
-    ForceFolder(target);
-    for (const QFileInfo& fi : Entries(source)) {
-        const QString to = target + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir()) {
-            if (!fi.isSymLink()) {
-                RefuseLink(to);
-                CopyWalk(root, fi.absoluteFilePath(), to);
-            }
-            continue;
-        }
-        if (TProgressInfo* p = ProgressInfoForm())
-            p->SetPosition(p->Position() + 1);
-        RefuseLink(to);
-        if (!CopyFileReplacing(root, fi.absoluteFilePath(), to))
-            throw EFileOperationError(Format(rstrCannotCopyFile, fi.absoluteFilePath(), to));
-    }
 }
 
 } // namespace
@@ -220,15 +219,27 @@ void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
         throw EFileOperationError(Format(rstrCopyIntoItself, sourceFolder, targetFolder));
 
     const QString target = ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath());
-    const QString root = ExcludeTrailingPathDelimiter(sourceFolder);
-    CheckSourceFiles(root, src.absoluteFilePath());
-    if (QFileInfo(target).isDir())
-        CheckTargetLinks(src.absoluteFilePath(), target);
+    TCopyPlan plan;
+    plan.Root = ExcludeTrailingPathDelimiter(sourceFolder);
+    plan.TargetFolder = target;
+    plan.Walked << src.canonicalFilePath();
+    plan.Walk(src.absoluteFilePath(), target);
 
     ShowProgressInfoCopyingFolder(sourceFolder);
     TProgressInfoGuard hide;
-    ProgressInfoForm()->SetMax(CountFolderFiles(sourceFolder));
-    CopyWalk(root, src.absoluteFilePath(), target);
+    ProgressInfoForm()->SetMax(static_cast<int32_t>(std::min<qsizetype>(plan.Files.size(), INT32_MAX)));
+    for (const QString& folder : plan.Folders) {
+        if (folder != target)
+            RefuseLink(folder);
+        ForceFolder(folder);
+    }
+    for (const auto& [from, to] : plan.Files) {
+        if (TProgressInfo* p = ProgressInfoForm())
+            p->SetPosition(p->Position() + 1);
+        RefuseLink(to);
+        if (!CopyFileReplacing(plan.Root, from, to))
+            throw EFileOperationError(Format(rstrCannotCopyFile, from, to));
+    }
 }
 
 void WriteFileAtomically(const QString& target, const QByteArray& bytes)

@@ -1,8 +1,9 @@
 #pragma once
 // Recursive counting, emptying and copying of folders, with the shared
-// progress window. Symbolic links are never followed: a link is counted,
-// deleted and copied as the file it points to would be, but a link to a
-// folder is never entered (emptying removes the link itself).
+// progress window. Counting and emptying never follow a symbolic link: a link
+// is counted as a file and emptying removes the link itself, never what it
+// leads to. A copy copies what a link leads to: a link to a file as that
+// file, a link to a folder as that folder.
 
 #include <QString>
 #include <cstdint>
@@ -24,13 +25,16 @@ void EmptyFolder(const QString& folder);
 // other files. A file is replaced only by a complete copy, written under a
 // fresh hidden temporary name. Nothing is written through a link of the
 // target: a name the copy would write that is a link there (a file or a
-// folder) is refused before anything is copied. Only regular files are copied
-// (a link to one included; a link to a folder is passed over): a pipe, a
+// folder) is refused before anything is copied. A link in the source is
+// copied as what it leads to (a link to a folder as a folder of the same
+// name), never passed over; a link to a folder that holds the link (a cycle)
+// or to a folder that holds or lies in the target is refused by name before
+// anything is read or written. Only regular files are copied: a pipe, a
 // device or a socket in the source, or a link to one, is refused by name
 // before anything is read or written, and no file is opened in a way that
 // could wait. Raises EFileOperationError for a missing source, a target inside
-// the source, a link in the target, a file that is not a regular file or a
-// file that cannot be copied.
+// the source, a link in the target, a link cycle, a file that is not a
+// regular file or a file that cannot be copied.
 void CopyFolder(const QString& sourceFolder, const QString& targetFolder);
 
 // Replaces (or creates) the file at `target` with the bytes, through a

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder)
@@ -14,10 +15,29 @@ QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder)
     const QString doc = data.isEmpty() ? QString() : FindEntryNoCase(data, QStringLiteral("DOC"), true);
     if (doc.isEmpty())
         return out;
+    // A sub-folder that is a link is read where it leads, as a daily-report
+    // file that is a link is. Each folder is read once: the real sub-folders
+    // first, then the links to folders not read yet; a link back to "DOC" or
+    // to a folder above it leads to no daily-report folder of the card.
+    const auto canonicalOf = [](const QFileInfo& Folder) {
+        const QString path = Folder.canonicalFilePath();
+        return path.isEmpty() || path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    };
+    const QString docCanonical = canonicalOf(QFileInfo(doc));
+    QSet<QString> read;
+    QList<QFileInfo> toRead;
     const QFileInfoList subs = QDir(doc).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& sub : subs) {
-        if (sub.fileName().startsWith(QLatin1Char('.')) || sub.isSymLink())
-            continue;
+    for (const bool links : {false, true})
+        for (const QFileInfo& sub : subs) {
+            if (sub.fileName().startsWith(QLatin1Char('.')) || sub.isSymLink() != links)
+                continue;
+            const QString canonical = canonicalOf(sub);
+            if (canonical.isEmpty() || docCanonical.startsWith(canonical) || read.contains(canonical))
+                continue;
+            read.insert(canonical);
+            toRead.append(sub);
+        }
+    for (const QFileInfo& sub : toRead) {
         // Every entry of such a name, whatever it is: one that is no regular
         // file is refused when the card is read, never passed over.
         const QFileInfoList files =

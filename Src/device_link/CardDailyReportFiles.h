@@ -1,7 +1,8 @@
 #pragma once
 // The daily-report files of a protected-memory card: CardFolder "DATA/DOC/"
 // (both names found without regard to case), in each of its sub-folders
-// (not those whose name begins with ".", no links) the entries named by a
+// (not those whose name begins with "."; a link to a folder is read where it
+// leads, each folder once, none that holds "DOC") the entries named by a
 // daily-report number (a 32-bit decimal integer) with the extension "TXT" in
 // any letter case, whatever they are (a regular file, a link, a folder, a
 // pipe: the reader refuses all but regular files). Entries directly in "DOC",

@@ -7,6 +7,7 @@
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -16,6 +17,10 @@ TUnitText rstrFolderIsLink{"Device.Info", "to dowiązanie, a nie folder urządze
 TUnitText rstrFolderIsNoFolder{"Device.Info", "to plik, a nie folder urządzenia"};
 TUnitText rstrFolderOutsideStorage{"Device.Info", "nie leży w folderze danych %s"};
 TUnitText rstrFolderHoldsOtherFiles{"Device.Info", "zawiera inne pliki, a nie dane urządzenia"};
+TUnitText rstrEntryIsLink{"Device.Info", "%s jest dowiązaniem, a przez dowiązanie nic nie jest zapisywane ani usuwane"};
+TUnitText rstrEntryIsNoRegularFile{"Device.Info", "%s nie jest zwykłym plikiem"};
+TUnitText rstrEntryIsNoFolder{"Device.Info", "%s nie jest folderem"};
+TUnitText rstrEntryIsNeitherFileNorFolder{"Device.Info", "%s nie jest ani zwykłym plikiem, ani folderem"};
 
 // A fresh folder of a replacement (".PMData.reading-XXXXXX") that an
 // interrupted run left behind.
@@ -24,13 +29,71 @@ bool IsWorkingFolder(const QString& Name)
     return Name.startsWith(QLatin1Char('.')) && Name.contains(QLatin1String(".reading-"));
 }
 
+bool IsDeviceInfoEntry(const QString& Name)
+{
+    return Name.compare(TDeviceInfo::DeviceInfoFileName, Qt::CaseInsensitive) == 0;
+}
+
+bool IsStoreFolderEntry(const QString& Name)
+{
+    return Name.compare(TDeviceInfo::GetFiscalMemoryStorageName(), Qt::CaseInsensitive) == 0 ||
+           Name.compare(TDeviceInfo::GetProtectedMemoryStorageName(), Qt::CaseInsensitive) == 0;
+}
+
 bool IsDeviceFolderEntry(const QString& Name)
 {
-    for (const QString& own : {TDeviceInfo::DeviceInfoFileName, TDeviceInfo::GetFiscalMemoryStorageName(),
-                               TDeviceInfo::GetProtectedMemoryStorageName()})
-        if (Name.compare(own, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return IsDeviceInfoEntry(Name) || IsStoreFolderEntry(Name);
+}
+
+// Looked at as it lies on the disk: a link is a link, whatever it leads to.
+QFileInfo Unfollowed(const QString& Path)
+{
+    QFileInfo info(Path);
+    info.setCaching(false);
+    return info;
+}
+
+// Why an entry of a store folder, at any depth, may not stay there while a
+// reader writes the store: a link or anything but a regular file or a folder.
+// Folders are walked without following links, so the walk ends.
+QString StoreFolderEntryRefusal(const QString& StoreFolder)
+{
+    QDirIterator it(StoreFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (entry.isSymLink())
+            return Format(rstrEntryIsLink, path);
+        if (!entry.isFile() && !entry.isDir())
+            return Format(rstrEntryIsNeitherFileNorFolder, path);
+    }
+    return QString();
+}
+
+// Why the entries a device folder's data live in may not receive a reader's
+// data: "Device.Info" must be a regular file, "FMData" and "PMData" folders
+// holding only regular files and folders, none of them a link (any letter
+// case). Empty when they may.
+QString DeviceFolderEntriesRefusal(const QString& Folder, const QStringList& Names)
+{
+    for (const QString& name : Names) {
+        if (!IsDeviceFolderEntry(name))
+            continue;
+        const QString path = Folder + QLatin1Char('/') + name;
+        const QFileInfo entry = Unfollowed(path);
+        if (entry.isSymLink())
+            return Format(rstrEntryIsLink, path);
+        if (IsDeviceInfoEntry(name) && !entry.isFile())
+            return Format(rstrEntryIsNoRegularFile, path);
+        if (IsStoreFolderEntry(name)) {
+            if (!entry.isDir())
+                return Format(rstrEntryIsNoFolder, path);
+            if (QString reason = StoreFolderEntryRefusal(path); !reason.isEmpty())
+                return reason;
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -54,7 +117,7 @@ QString DeviceFolderRefusal(const QString& DeviceFolder, const QString& StorageF
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         if (IsDeviceFolderEntry(name))
-            return QString();
+            return DeviceFolderEntriesRefusal(folder, names);
         if (!IsWorkingFolder(name))
             other = true;
     }

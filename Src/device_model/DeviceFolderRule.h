@@ -13,6 +13,11 @@
 // a device folder: it holds "Device.Info", "FMData" or "PMData" (any letter
 // case). The working folders a replacement leaves beside a store folder count
 // as nothing.
+//
+// Nothing is written or deleted through a link: in a device folder,
+// "Device.Info" must be a regular file and "FMData" and "PMData" folders that
+// hold, at any depth, only regular files and folders, none of them a link
+// (all names in any letter case). Anything else is refused, naming it.
 
 #include <QString>
 

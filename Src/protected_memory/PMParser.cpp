@@ -278,8 +278,9 @@ TPMParser::TPMParser(TPM* APM, TDeviceInfo* ADeviceInfo, const QString& ABackupF
     : FPM(APM), FDeviceInfo(ADeviceInfo), FBackupFileName(ABackupFileName), FSkipDuplicates(ASkipDuplicates)
 {
     // A device whose unique number is still unknown gets its folder once the
-    // first JPK text names it.
-    if (FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy()))
+    // first JPK text names it. A parser given its store (one per daily report
+    // of a read) needs no folder: the reader has checked and made it.
+    if (!FPM && FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy()))
         FStorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
 }
 

@@ -153,6 +153,34 @@ TEST_F(DataOpeningTest, SaveCopiesTheWholeDeviceFolderWhicheverViewerIsActive)
     EXPECT_EQ(ReadFile(P("backup/ABC/PMData/1.JPK")), "PMData/1.JPK bytes");
 }
 
+// A device folder whose "PMData" is a link to a folder elsewhere: the save
+// holds the documents the link leads to, as a folder of its own, and the
+// target's earlier full copy is replaced by a full one.
+TEST_F(DataOpeningTest, SaveCopiesWhatALinkedStoreFolderLeadsTo)
+{
+    const QString device = P("storage/ABC/");
+    for (const char* f : {"Device.Info", "FMData/FM.IDX", "FMData/FM.BIN"})
+        WriteFile(device + f, QByteArray(f) + " bytes");
+    for (const char* f : {"PM.IDX", "PM.BIN", "Certificates/c.cer"})
+        WriteFile(P("elsewhere/pm/") + f, QByteArray(f) + " of the documents");
+    ASSERT_TRUE(QFile::link(P("elsewhere/pm"), device + "PMData"));
+    // The earlier save of the same device, whole.
+    for (const char* f : {"Device.Info", "FMData/FM.IDX", "PMData/PM.IDX", "PMData/PM.BIN"})
+        WriteFile(P("backup/ABC/") + f, "earlier");
+    const QStringList elsewhere = Tree(P("elsewhere"));
+    Host.Add(TViewerKind::FiscalMemory, device + "FMData/", "ABC");
+    Answer(P("backup"));
+    Opening.Save();
+    EXPECT_EQ(Tree(P("backup/ABC")),
+              QStringList({"Device.Info", "FMData/", "FMData/FM.BIN", "FMData/FM.IDX", "PMData/",
+                           "PMData/Certificates/", "PMData/Certificates/c.cer", "PMData/PM.BIN", "PMData/PM.IDX"}));
+    EXPECT_FALSE(QFileInfo(P("backup/ABC/PMData")).isSymLink());
+    for (const char* f : {"PM.IDX", "PM.BIN", "Certificates/c.cer"})
+        EXPECT_EQ(ReadFile(P("backup/ABC/PMData/") + f), ReadFile(P("elsewhere/pm/") + f)) << f;
+    EXPECT_EQ(ReadFile(P("backup/ABC/FMData/FM.BIN")), "FMData/FM.BIN bytes");
+    EXPECT_EQ(Tree(P("elsewhere")), elsewhere);
+}
+
 TEST_F(DataOpeningTest, SaveIntoTheDeviceFolderItsParentOrAFolderHoldingItIsRefused)
 {
     Config = "StorageFolderName=" + P("outer/ABC/storage") + ";";

@@ -284,6 +284,61 @@ TEST_F(FileOpsTest, CopyingRefusesWhatIsNoRegularFileBeforeReadingIt)
     EXPECT_EQ(ReadFile(P("dst-regular/sub/r.txt")), "regular");
 }
 
+// A link to a folder is copied as the folder it leads to, never passed over;
+// a link that would make the copy go round (to the source or a folder above
+// the link) or into the target is refused by name before anything is
+// written: the target keeps its earlier files.
+TEST_F(FileOpsTest, CopyingCopiesWhatALinkToAFolderLeadsToAndRefusesACycle)
+{
+    WriteFile(P("outside/pm/PM.IDX"), "index");
+    WriteFile(P("outside/pm/Certificates/c.cer"), "certificate");
+    WriteFile(P("src/a.txt"), "a");
+    WriteFile(P("src/sub/b.txt"), "b");
+    ASSERT_TRUE(QFile::link(P("outside/pm"), P("src/PMData")));
+    ASSERT_TRUE(QFile::link(P("outside/pm"), P("src/sub/again")));
+    WriteFile(P("dst/earlier.txt"), "earlier");
+    CopyFolder(P("src"), P("dst"));
+    EXPECT_EQ(Tree(P("dst")),
+              QStringList({"PMData/", "PMData/Certificates/", "PMData/Certificates/c.cer", "PMData/PM.IDX", "a.txt",
+                           "earlier.txt", "sub/", "sub/again/", "sub/again/Certificates/",
+                           "sub/again/Certificates/c.cer", "sub/again/PM.IDX", "sub/b.txt"}));
+    for (const char* copy : {"dst/PMData/", "dst/sub/again/"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_FALSE(QFileInfo(P(copy)).isSymLink());
+        EXPECT_EQ(ReadFile(P(copy) + "PM.IDX"), "index");
+        EXPECT_EQ(ReadFile(P(copy) + "Certificates/c.cer"), "certificate");
+    }
+
+    const struct {
+        const char* Link; // in the source
+        QString LeadsTo;
+        QString Said; // after "dowiązanie <link>"
+    } cases[] = {
+        {"sub/loop", P("src2"), " prowadzi do folderu, w którym samo leży."},
+        {"sub/deep/up", "..", " prowadzi do folderu, w którym samo leży."},
+        {"sub/deep/self", ".", " prowadzi do folderu, w którym samo leży."},
+        {"sub/target", P("dst"), " prowadzi do folderu docelowego " + P("dst") + "."},
+        {"sub/above-target", Tmp.path(), " prowadzi do folderu docelowego " + P("dst") + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        QDir(P("src2")).removeRecursively();
+        WriteFile(P("src2/a.txt"), "a");
+        WriteFile(P("src2/sub/deep/b.txt"), "b");
+        const QString link = P("src2/") + c.Link;
+        ASSERT_TRUE(QFile::link(c.LeadsTo, link));
+        const QStringList before = Tree(P("dst"));
+        try {
+            CopyFolder(P("src2"), P("dst"));
+            ADD_FAILURE() << "not refused";
+        } catch (const EFileOperationError& e) {
+            EXPECT_EQ(e.Message(), "Nie można skopiować folderu " + P("src2") + ": dowiązanie " + link + c.Said);
+        }
+        EXPECT_EQ(Tree(P("dst")), before);
+        EXPECT_EQ(ProgressInfoForm(), nullptr);
+    }
+}
+
 TEST_F(FileOpsTest, CopyingKeepsTargetFilesNamedLikeATemporaryCopy)
 {
     // Whatever a target file is called, only the files of the source's names

@@ -491,6 +491,70 @@ TEST_F(CardReader, ADailyReportFileThatIsNoRegularFileIsRefused)
     }
 }
 
+// A sub-folder of "DOC" that is a link to a folder is read where it leads,
+// as a daily-report file that is a link is: a replacing read over a store of
+// all 160 documents stores all of them again. Links back into the card (to a
+// sub-folder read already, to "DOC", to the card) and a second link to the
+// same folder read nothing twice.
+TEST_F(CardReader, ASubFolderThatIsALinkIsReadWhereItLeads)
+{
+    Device.SetDocuments(TTestDeviceProtectedMemory::MakeDocuments(160, Unique, 10));
+    const QString pm = Tmp.path() + "/store/" + Unique + "/PMData/";
+    const auto putReports = [&](const QString& Folder, int From, int To) {
+        for (int n = From; n <= To; ++n)
+            TempFolder::WriteFile(Folder + "/" + QString::number(n) + ".TXT", Device.DailyReportData(n));
+    };
+    const QString elsewhere = P("elsewhere/more");
+    putReports(elsewhere, 9, 16);
+    const auto first = [](const TDoc& d) { return d.DailyReport <= 8; };
+    const auto second = [](const TDoc& d) { return d.DailyReport >= 9; };
+    const struct {
+        const char* Name;
+        QStringList Real;                     // sub-folders holding reports 1 to 8
+        QList<QPair<QString, QString>> Links; // name in "DOC", what it leads to
+        std::function<bool(const TDoc&)> Stored;
+        int32_t Reports;
+    } cases[] = {
+        {"one sub-folder a link", {"0001"}, {{"0002", elsewhere}}, {}, 16},
+        {"the only sub-folder a link", {}, {{"0002", elsewhere}}, second, 8},
+        {"links back into the card and twice to one folder",
+         {"0001"},
+         {{"0000", elsewhere},
+          {"0002", elsewhere},
+          {"0003", "0001"},
+          {"0004", "../DOC"},
+          {"0005", "../../.."},
+          {"0006", P("card")}},
+         {},
+         16},
+        {"a link to a sub-folder of the card", {"0001"}, {{"0000", "0001"}}, first, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Tmp.path() + "/store").removeRecursively();
+        // The store holds all 160 documents, read from a card without links.
+        Card = P("full");
+        putReports(Card + "/DATA/DOC/0001", 1, 16);
+        TProtectedMemoryReaderParameters full(&Info);
+        ASSERT_EQ(Read(full), 16);
+        ASSERT_EQ(StoredDocuments(pm), Expected(Device.Documents()));
+
+        Card = P("card");
+        QDir(Card).removeRecursively();
+        TempFolder::WriteFile(Card + "/PAR.TXT", "par");
+        QDir().mkpath(Card + "/DATA/DOC");
+        for (const QString& real : c.Real)
+            putReports(Card + "/DATA/DOC/" + real, 1, 8);
+        for (const auto& [name, target] : c.Links)
+            ASSERT_TRUE(QFile::link(target, Card + "/DATA/DOC/" + name));
+        TProtectedMemoryReaderParameters p(&Info);
+        ASSERT_TRUE(p.ClearPreviousData);
+        // Every report once: one parsed report each.
+        EXPECT_EQ(Read(p), c.Reports);
+        EXPECT_EQ(StoredDocuments(pm), Expected(Device.Documents(), c.Stored));
+    }
+}
+
 TEST_F(CardReader, ACardInsideTheStoreIsNotReplaced)
 {
     Card = Tmp.path() + "/store/" + Unique + "/PMData/card";

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +76,54 @@ TEST_F(DeviceFolderRuleTest, WhichFoldersMayReceiveADevicesData)
     // A folder that does not lie directly in the storage folder.
     EXPECT_EQ(DeviceFolderRefusal(P("elsewhere/DEV4"), Storage), "nie leży w folderze danych " + Storage);
     EXPECT_EQ(Tree(Storage), before);
+}
+
+// A device folder may receive the data only when nothing of its data is a
+// link or other than a regular file or folder, at any depth of the stores,
+// in any letter case; the refusal names the entry. Other names are the
+// user's and stay out of it.
+TEST_F(DeviceFolderRuleTest, WhatADeviceFoldersDataMayBe)
+{
+    WriteFile(P("outside/f"), "the user's file");
+    QDir().mkpath(P("outside/d"));
+    const QString isLink = " jest dowiązaniem, a przez dowiązanie nic nie jest zapisywane ani usuwane";
+    const struct {
+        const char* Entry; // below the device folder
+        char Kind;         // 'f' link to a file, 'd' link to a folder, 'p' pipe, 'F' file, 'D' folder
+        QString Said;      // after the entry's path; empty: the folder may receive the data
+    } cases[] = {
+        {"DEVICE.INFO", 'f', isLink},
+        {"Device.Info", 'p', " nie jest zwykłym plikiem"},
+        {"Device.Info", 'D', " nie jest zwykłym plikiem"},
+        {"FMData", 'd', isLink},
+        {"pmDATA", 'd', isLink},
+        {"PMData", 'F', " nie jest folderem"},
+        {"FMData/FM.BIN", 'f', isLink},
+        {"PMData/PGData/1.png", 'f', isLink},
+        {"PMData/Certificates", 'd', isLink},
+        {"FMData/Bin/FM.bin", 'p', " nie jest ani zwykłym plikiem, ani folderem"},
+        {"notes", 'd', ""},
+        {"FMData/Bin/FM.bin", 'F', ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        const QString device = Storage + "/LNK" + QString::number(++n);
+        // The other store makes it a device folder.
+        const bool fm = QString(c.Entry).startsWith("FMData", Qt::CaseInsensitive);
+        WriteFile(device + (fm ? "/PMData/PM.IDX" : "/FMData/FM.IDX"), "");
+        const QString entry = device + "/" + c.Entry;
+        QDir().mkpath(QFileInfo(entry).path());
+        if (c.Kind == 'f' || c.Kind == 'd')
+            ASSERT_TRUE(QFile::link(P(c.Kind == 'f' ? "outside/f" : "outside/d"), entry));
+        else if (c.Kind == 'p')
+            ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+        else if (c.Kind == 'F')
+            WriteFile(entry, "x");
+        else
+            QDir().mkpath(entry);
+        EXPECT_EQ(DeviceFolderRefusal(device, Storage), c.Said.isEmpty() ? QString() : entry + c.Said);
+    }
 }
 
 TEST_F(DeviceFolderRuleTest, TheDevicesFoldersAreNotMadeInAFolderRefused)
