@@ -4,6 +4,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/UnitText.h"
+#include "common/WorkingNames.h"
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>
@@ -17,11 +18,11 @@ TUnitText rstrFolderIsNoFolder{"Device.Info", "to plik, a nie folder urządzenia
 TUnitText rstrFolderOutsideStorage{"Device.Info", "nie leży w folderze danych %s"};
 TUnitText rstrFolderHoldsOtherFiles{"Device.Info", "zawiera inne pliki, a nie dane urządzenia"};
 
-// A fresh folder of a replacement (".PMData.reading-XXXXXX") that an
-// interrupted run left behind.
+// A working folder or file of the program (".PMData.reading-XXXXXX", a
+// save's temporary file) that an interrupted run left behind.
 bool IsWorkingFolder(const QString& Name)
 {
-    return Name.startsWith(QLatin1Char('.')) && Name.contains(QLatin1String(".reading-"));
+    return IsWorkingFolderName(Name) || IsWorkingFileName(Name, true);
 }
 
 bool IsDeviceFolderEntry(const QString& Name)
