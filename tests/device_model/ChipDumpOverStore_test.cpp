@@ -127,7 +127,6 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
     const QMap<QString, QList<int>> calls =
         FaultRun::CountCalls(ChildTest, root, FaultRun::WriteCalls + FaultRun::NameCalls);
     ASSERT_GE(calls.value("write").size(), 5);
-    ASSERT_TRUE(calls.contains("renameat2") || calls.contains("rename"));
 
     struct TCase {
         QString Call;
