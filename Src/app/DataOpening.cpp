@@ -11,9 +11,11 @@
 #include "common/Format.h"
 #include "common/ProgressInfo.h"
 #include "common/UnitText.h"
+#include "common/WorkingFolder.h"
+#include "common/WorkingNames.h"
 #include "common/Zip.h"
 #include "device_link/DeviceInfoReader.h"
-#include "device_link/FolderReplacement.h"
+#include "common/FolderReplacement.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMChipImage.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -230,12 +231,12 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     ForceFolder(storageFolder);
 
     // Unpacked beside the device folders, so the replacement is one rename.
-    QTemporaryDir unpacked(IncludeTrailingPathDelimiter(storageFolder) + QStringLiteral(".received-XXXXXX"));
-    if (!unpacked.isValid())
+    TWorkingFolder unpacked(storageFolder, ReceivedFolderPrefix());
+    if (!unpacked.IsValid())
         throw EFileOperationError(Format(rstrCannotCreateFolder, storageFolder));
-    UnzipFile(zipFileName, unpacked.path());
+    UnzipFile(zipFileName, unpacked.Path());
 
-    const QString infoFile = FindEntryNoCase(unpacked.path(), TDeviceInfo::DeviceInfoFileName);
+    const QString infoFile = FindEntryNoCase(unpacked.Path(), TDeviceInfo::DeviceInfoFileName);
     if (infoFile.isEmpty())
         throw EReceivedDataError(Format(rstrReceivedZipWithoutDeviceInfo, zipFileName));
     deviceInfo.LoadFromIniFile(infoFile);
@@ -261,9 +262,10 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     // The unpacked folder takes the place of the empty fresh one, then of the
     // device folder.
     const QString fresh = ExcludeTrailingPathDelimiter(replacement.Folder());
-    if (std::rename(QFile::encodeName(unpacked.path()).constData(), QFile::encodeName(fresh).constData()) != 0)
+    if (std::rename(QFile::encodeName(unpacked.Path()).constData(), QFile::encodeName(fresh).constData()) != 0)
         throw EFileOperationError(Format(rstrCannotWriteFile, deviceFolder));
-    unpacked.setAutoRemove(false);
+    // Its lock goes with it and guards it until the replacement is over.
+    unpacked.Keep();
     replacement.Commit();
 
     const QString fm = deviceInfo.GetFiscalMemoryStorageFolder(false);

@@ -7,6 +7,8 @@
 #include "common/PathComponent.h"
 #include "common/ProgressInfo.h"
 #include "common/UnitText.h"
+#include "common/WorkingFolder.h"
+#include "common/WorkingNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,10 +308,10 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
     // Extraction into a fresh folder inside the target.
     const QString target = ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath());
     ForceFolder(target);
-    QTemporaryDir tmp(target + QStringLiteral("/.unzip-XXXXXX"));
-    if (!tmp.isValid())
+    TWorkingFolder tmp(target, UnzipFolderPrefix());
+    if (!tmp.IsValid())
         throw EFileOperationError(Format(rstrCannotCreateFolder, target));
-    const QString tmpRoot = tmp.path();
+    const QString tmpRoot = tmp.Path();
     int64_t written = 0;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (const TEntry& e : entries) {
@@ -376,7 +378,9 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
     // sub-folder, a full disk), everything moved so far goes back, so the
     // target is left exactly as it was. Replaced files wait in a folder of
     // their own beside the extracted ones until the last move succeeded.
-    QTemporaryDir replaced(target + QStringLiteral("/.unzip-old-XXXXXX"));
+    // Never removed by the clean-up of an interrupted run: after a kill it may
+    // hold the only copy of a replaced file.
+    QTemporaryDir replaced(target + QLatin1Char('/') + UnzipOldFolderPrefix() + QStringLiteral("XXXXXX"));
     if (!replaced.isValid())
         throw EFileOperationError(Format(rstrCannotCreateFolder, target));
     struct TMove {

@@ -7,7 +7,7 @@
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceApplicationConfig.h"
-#include "device_link/FolderReplacement.h"
+#include "common/FolderReplacement.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/FMRecordCatalogue.h"

@@ -6,7 +6,7 @@
 #include "common/RegularFile.h"
 #include "common/WholeFile.h"
 #include "device_link/CardDailyReportFiles.h"
-#include "device_link/FolderReplacement.h"
+#include "common/FolderReplacement.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"

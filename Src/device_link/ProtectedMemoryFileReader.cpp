@@ -6,7 +6,7 @@
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
 #include "device_link/AnswerFields.h"
-#include "device_link/FolderReplacement.h"
+#include "common/FolderReplacement.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"

@@ -9,7 +9,7 @@
 #include "common/ProgressInfo.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
-#include "device_link/FolderReplacement.h"
+#include "common/FolderReplacement.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"

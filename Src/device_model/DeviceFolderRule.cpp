@@ -4,6 +4,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/UnitText.h"
+#include "common/WorkingNames.h"
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>
@@ -22,11 +23,11 @@ TUnitText rstrEntryIsNoRegularFile{"Device.Info", "%s nie jest zwykłym plikiem"
 TUnitText rstrEntryIsNoFolder{"Device.Info", "%s nie jest folderem"};
 TUnitText rstrEntryIsNeitherFileNorFolder{"Device.Info", "%s nie jest ani zwykłym plikiem, ani folderem"};
 
-// A fresh folder of a replacement (".PMData.reading-XXXXXX") that an
-// interrupted run left behind.
+// A working folder or file of the program (".PMData.reading-XXXXXX", a
+// save's temporary file) that an interrupted run left behind.
 bool IsWorkingFolder(const QString& Name)
 {
-    return Name.startsWith(QLatin1Char('.')) && Name.contains(QLatin1String(".reading-"));
+    return IsWorkingFolderName(Name) || IsWorkingFileName(Name, true);
 }
 
 bool IsDeviceInfoEntry(const QString& Name)

@@ -11,8 +11,8 @@
 // when it lies directly in the storage folder (links resolved) and is not one
 // of the program's own folders (any letter case), and it is absent, empty, or
 // a device folder: it holds "Device.Info", "FMData" or "PMData" (any letter
-// case). The working folders a replacement leaves beside a store folder count
-// as nothing.
+// case). The working folders and files an interrupted run leaves
+// (common/WorkingNames.h) count as nothing.
 //
 // Nothing is written or deleted through a link: in a device folder,
 // "Device.Info" must be a regular file and "FMData" and "PMData" folders that

@@ -1,6 +1,9 @@
 #include "device_model/FMChipImage.h"
 
 #include "common/Checksums.h"
+#include "common/FileOps.h"
+#include "common/FolderReplacement.h"
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/Logger.h"
@@ -38,6 +41,7 @@ TUnitText rstrFMImageDirectoryBeyondData{
     "FiscalMemory",
     "Katalog zapisów pamięci fiskalnej jest niekompletny: pozycje od %d leżą poza odczytaną częścią obrazu (%d "
     "bajtów) i nie zostały odczytane."};
+TUnitText rstrFMDumpEarlierStoreKept{"FiscalMemory", "Dane zapisane wcześniej w folderze %s pozostały bez zmian."};
 TUnitText rstrFMDumpFileSize{
     "FiscalMemory",
     "Plik zrzutu pamięci fiskalnej %s ma %d bajtów zamiast %d. Plik może być niekompletny, a informacje o "
@@ -573,16 +577,28 @@ QStringList LoadFiscalMemoryDumpFile(const QString& FileName, TFiscalMemory& Ima
 }
 
 namespace {
-// Removes the store's own files from the record folder: "FM.IDX" and "FM.BIN"
-// of either spelling and the record files; sub-folders (chip dumps,
-// certificates) stay.
-void RemoveStoreFiles(const QString& folder)
+// The sub-folders of an earlier store (chip dumps, certificates) come along
+// into the new one; its own files (the index, the data, the record files) do
+// not.
+void CopyStoreSubFolders(const QString& Store, const QString& Fresh)
 {
-    QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& f : files)
-        QFile::remove(f.absoluteFilePath());
+    const QFileInfoList folders =
+        QDir(Store).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& f : folders)
+        if (!f.isSymLink())
+            CopyFolder(f.absoluteFilePath(), Fresh + f.fileName());
 }
+
+// A device folder made for an opening goes again when the opening fails.
+struct TNewFolder {
+    QString Path;
+    bool Keep = false;
+    ~TNewFolder()
+    {
+        if (!Path.isEmpty() && !Keep)
+            QDir().rmdir(Path);
+    }
+};
 } // namespace
 
 TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemoryType ChosenType,
@@ -620,14 +636,36 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
     // Raises EInvalidUniqueNumber, touching nothing, for a number that may not
     // name a folder or names one that is not a device's.
     DeviceInfo.CheckDeviceFolder(FileName);
-    result.StorageFolder = DeviceInfo.GetFiscalMemoryStorageFolder(true);
-    const QString certificates = DeviceInfo.GetDeviceCertificatesFolder(true);
-    const QString certificatesSub = DeviceInfo.GetDeviceCertificatesSubFolder(true);
-    RemoveStoreFiles(result.StorageFolder);
+    const QString deviceFolder = ExcludeTrailingPathDelimiter(DeviceInfo.GetDeviceStorageFolder(false));
+    TNewFolder made{QFileInfo::exists(deviceFolder) ? QString() : deviceFolder};
+    ForceFolder(deviceFolder);
+    result.StorageFolder = DeviceInfo.GetFiscalMemoryStorageFolder(false);
+    const bool earlier = QFileInfo::exists(ExcludeTrailingPathDelimiter(result.StorageFolder));
 
-    TFM fm(FMInfo().SaveDataInSeparateFiles() ? TFMStorageType::SeparateFiles : TFMStorageType::IndexAndData,
-           result.StorageFolder);
-    result.Walk = image.SaveAsRecords(fm, certificates, certificatesSub, false);
+    // The new store is written beside the earlier one and takes its place in
+    // one rename once it is whole: a full disk, a damaged record or a cancel
+    // on the way leaves the earlier store exactly as it was.
+    try {
+        TFolderReplacement replacement(result.StorageFolder, false);
+        CopyStoreSubFolders(result.StorageFolder, replacement.Folder());
+        const QString certificates =
+            replacement.Folder() + TDeviceInfo::GetDeviceCertificatesStorageName() + QLatin1Char('/');
+        const QString certificatesSub =
+            certificates + TDeviceInfo::GetDeviceCertificatesSubStorageName() + QLatin1Char('/');
+        ForceFolder(certificatesSub);
+        {
+            TFM fm(FMInfo().SaveDataInSeparateFiles() ? TFMStorageType::SeparateFiles : TFMStorageType::IndexAndData,
+                   replacement.Folder());
+            result.Walk = image.SaveAsRecords(fm, certificates, certificatesSub, false);
+        }
+        replacement.Commit();
+    } catch (Exception& e) {
+        if (earlier && !dynamic_cast<EOperationCancelledByUser*>(&e))
+            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
+                         Format(rstrFMDumpEarlierStoreKept, ExcludeTrailingPathDelimiter(result.StorageFolder)));
+        throw;
+    }
+    made.Keep = true;
     result.Warnings += result.Walk.Warnings;
     return result;
 }

@@ -182,11 +182,14 @@ struct TFMDumpOpenResult {
 // Opens a chip dump file: the first S - S div 32 bytes are the image with
 // every byte inverted, the last S div 32 bytes the protection map. A file above
 // 0x7BFFFFF bytes is the larger printer memory, else ChosenType. The device
-// information is set up for the type and from the identity scans, the store's
-// files in the device's record folder are removed (its sub-folders stay) and
-// the image is walked into a new store, duplicates not skipped. A short read
-// raises EFiscalMemoryBinaryFileReadError; an unusable unique number raises
-// EInvalidUniqueNumber before anything is removed.
+// information is set up for the type and from the identity scans, and the
+// image is walked, duplicates not skipped, into a new store made beside the
+// device's record folder (with copies of the earlier store's sub-folders:
+// chip dumps, certificates), which replaces the record folder in one rename
+// once it is whole. Any failure on the way leaves the earlier store byte for
+// byte, and the message of an exception says so. A short read raises
+// EFiscalMemoryBinaryFileReadError; an unusable unique number raises
+// EInvalidUniqueNumber before anything is written.
 TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemoryType ChosenType,
                                            TDeviceInfo& DeviceInfo);
 // Only the image part: reads the dump file into the image (see above) and

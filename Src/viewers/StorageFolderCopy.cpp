@@ -3,7 +3,7 @@
 #include "common/FileOps.h"
 #include "common/Folders.h"
 #include "common/Format.h"
-#include "device_link/FolderReplacement.h"
+#include "common/FolderReplacement.h"
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>

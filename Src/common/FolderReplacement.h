@@ -2,11 +2,19 @@
 // A fresh folder beside a store folder that a read fills, put in the store
 // folder's place in one rename only when the read is complete. Until then the
 // store folder stays exactly as it was; a replacement left uncommitted (an
-// error, a cancel, a lost line) removes its fresh folder.
+// error, a cancel, a lost line) removes its fresh folder. The folder put in
+// place has the mode of the one it replaces (a new one: the mode a plain
+// mkdir gives). Before the fresh folder is made, the working folders and
+// files an interrupted run left beside the target are removed
+// (common/Leftovers.h); beside a store folder of a device folder (the folder
+// holds "Device.Info"), also those in the folder above it.
 
 #include "common/Exception.h"
 
 #include <QString>
+#include <memory>
+
+class TWorkingFolder;
 
 ORM_DECLARE_EXCEPTION(EFolderReplacementError, Exception);
 
@@ -29,5 +37,5 @@ public:
 private:
     QString FTarget; // without a trailing "/"
     QString FFresh;
-    bool FCommitted = false;
+    std::unique_ptr<TWorkingFolder> FWork;
 };

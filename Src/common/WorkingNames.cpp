@@ -1,0 +1,87 @@
+#include "common/WorkingNames.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+const QLatin1String SuffixAlphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+constexpr qsizetype SuffixLength = 6;
+
+bool IsSuffixCharacter(QChar c)
+{
+    return SuffixAlphabet.contains(c);
+}
+
+// Whether Name is Prefix followed by exactly six random characters.
+bool HasShape(const QString& Name, const QString& Prefix)
+{
+    if (Name.size() != Prefix.size() + SuffixLength || !Name.startsWith(Prefix))
+        return false;
+    for (qsizetype k = Prefix.size(); k < Name.size(); ++k)
+        if (!IsSuffixCharacter(Name[k]))
+            return false;
+    return true;
+}
+
+// Whether Name is "." + a non-empty target + Marker + six random characters.
+bool HasTargetShape(const QString& Name, QLatin1String Marker)
+{
+    if (Name.size() < 1 + 1 + Marker.size() + SuffixLength || !Name.startsWith(QLatin1Char('.')))
+        return false;
+    const qsizetype at = Name.size() - SuffixLength - Marker.size();
+    return at > 1 && HasShape(Name.mid(at), QString(Marker));
+}
+
+const QLatin1String ReadingMarker(".reading-");
+const QLatin1String SavingMarker(".saving-");
+
+} // namespace
+
+QString RandomWorkingSuffix()
+{
+    QString suffix;
+    for (qsizetype k = 0; k < SuffixLength; ++k)
+        suffix += SuffixAlphabet[QRandomGenerator::global()->bounded(static_cast<int>(SuffixAlphabet.size()))];
+    return suffix;
+}
+
+QString ReadingFolderPrefix(const QString& TargetName)
+{
+    return QLatin1Char('.') + TargetName + ReadingMarker;
+}
+
+QString ReceivedFolderPrefix()
+{
+    return QStringLiteral(".received-");
+}
+
+QString UnzipFolderPrefix()
+{
+    return QStringLiteral(".unzip-");
+}
+
+QString UnzipOldFolderPrefix()
+{
+    return QStringLiteral(".unzip-old-");
+}
+
+QString SavingFilePrefix(const QString& FileName)
+{
+    return QLatin1Char('.') + FileName + SavingMarker;
+}
+
+QString DeviceInfoSavePrefix()
+{
+    return QStringLiteral("Device.Info.");
+}
+
+bool IsWorkingFolderName(const QString& Name)
+{
+    return HasTargetShape(Name, ReadingMarker) || HasShape(Name, ReceivedFolderPrefix()) ||
+           HasShape(Name, UnzipFolderPrefix());
+}
+
+bool IsWorkingFileName(const QString& Name, bool InDeviceFolder)
+{
+    return HasTargetShape(Name, SavingMarker) || (InDeviceFolder && HasShape(Name, DeviceInfoSavePrefix()));
+}

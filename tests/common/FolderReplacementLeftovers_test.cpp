@@ -1,0 +1,123 @@
+// A replacement clears what an interrupted run left beside its target: the
+// program's own working folders and files, recognised by name alone. A link
+// of such a name goes itself, never what it points to; a working folder of a
+// run still going on stays; names that merely resemble the program's stay.
+
+#include "support/TempFolderTest.h"
+#include "common/FolderReplacement.h"
+#include "common/WorkingFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace TempFolder;
+
+namespace {
+
+class FolderReplacementLeftovers : public TTempFolderTest {
+protected:
+    QString Storage() const { return P("storage"); }
+    QString Device() const { return P("storage/DEV1"); }
+    // A folder holding a file.
+    void Folder(const QString& Path) { WriteFile(Path + "/PM.IDX", "partial"); }
+    void Link(const QString& Target, const QString& Path) { ASSERT_TRUE(QFile::link(Target, Path)); }
+};
+
+TEST_F(FolderReplacementLeftovers, WhatAnInterruptedRunLeftGoesAndNothingElse)
+{
+    WriteFile(Device() + "/Device.Info", "[DeviceInfo]\r\n");
+    Folder(Device() + "/FMData");
+    // Outside the storage folder: what links point to.
+    Folder(P("outside/folder"));
+    WriteFile(P("outside/file"), "the user's");
+    const QStringList outside = Snapshot(P("outside"));
+
+    const struct {
+        const char* Path; // in the temporary folder
+        char Kind;        // 'd' folder with a file, 'f' file, 'l' link to a folder, 'k' link to a file
+        bool Removed;
+    } cases[] = {
+        // In the device folder.
+        {"storage/DEV1/.FMData.reading-Ab12Cd", 'd', true},
+        {"storage/DEV1/.PMData.reading-ZZZZZZ", 'd', true},
+        {"storage/DEV1/Device.Info.aBcDeF", 'f', true},
+        {"storage/DEV1/.Device.Info.saving-Q1w2E3", 'f', true},
+        {"storage/DEV1/.PMData.reading-LINK00", 'l', true},
+        {"storage/DEV1/Device.Info.LINK11", 'k', true},
+        {"storage/DEV1/.unzip-000000", 'd', true},
+        {"storage/DEV1/Device.Info.bak", 'f', false},
+        {"storage/DEV1/Device.Info.ABCDEFG", 'f', false},
+        {"storage/DEV1/Device.Info.ABC-EF", 'f', false},
+        {"storage/DEV1/.FMData.reading-ABC", 'd', false},
+        {"storage/DEV1/FMData.reading-ABCDEF", 'd', false},
+        {"storage/DEV1/.reading-ABCDEF", 'd', false},
+        {"storage/DEV1/.FMData.reading-ABCDEF.x", 'd', false},
+        {"storage/DEV1/Device.Info.DIR000", 'd', false},
+        {"storage/DEV1/.PMData.reading-FILE00", 'f', false},
+        // In the storage folder above it.
+        {"storage/.DEV2.reading-x1Y2z3", 'd', true},
+        {"storage/.received-AbCdEf", 'd', true},
+        {"storage/.unzip-QwErTy", 'd', true},
+        {"storage/.settings.ini.saving-123456", 'f', true},
+        {"storage/.received-LINK22", 'l', true},
+        {"storage/.received-ABCDE", 'd', false},
+        {"storage/received-ABCDEF", 'd', false},
+        {"storage/.received-ABCDEF-", 'd', false},
+        {"storage/.unzip-old-ABCDEF", 'd', false},  // may hold the only copy of a replaced file
+        {"storage/Device.Info.ABCDEF", 'f', false}, // not a device folder
+        {"storage/.saving-ABCDEF", 'f', false},
+    };
+    for (const auto& c : cases) {
+        const QString path = P(c.Path);
+        switch (c.Kind) {
+        case 'd':
+            Folder(path);
+            break;
+        case 'f':
+            WriteFile(path, "bytes");
+            break;
+        case 'l':
+            Link(P("outside/folder"), path);
+            break;
+        case 'k':
+            Link(P("outside/file"), path);
+            break;
+        }
+    }
+    // A run still going on in this process.
+    TWorkingFolder live(Device(), ".PMData.reading-");
+    ASSERT_TRUE(live.IsValid());
+    WriteFile(live.Path() + "/PM.IDX", "being written");
+
+    TFolderReplacement replacement(Device() + "/FMData", false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const QFileInfo fi(P(c.Path));
+        EXPECT_EQ(!fi.exists() && !fi.isSymLink(), c.Removed);
+    }
+    EXPECT_EQ(ReadFile(live.Path() + "/PM.IDX"), "being written");
+    EXPECT_EQ(Snapshot(P("outside")), outside);
+    EXPECT_EQ(ReadFile(Device() + "/FMData/PM.IDX"), "partial");
+    // The replacement's own folder is not taken for a leftover either.
+    EXPECT_TRUE(QFileInfo(replacement.Folder()).isDir());
+}
+
+// A replacement of a device folder clears the storage folder; a save's
+// temporary file of "Device.Info" is only the program's inside a device folder.
+TEST_F(FolderReplacementLeftovers, ADeviceFolderReplacementClearsTheStorageFolder)
+{
+    Folder(Storage() + "/.DEV1.reading-AAAAAA");
+    WriteFile(Storage() + "/.DEV1.saving-BBBBBB", "x");
+    WriteFile(Storage() + "/Device.Info.CCCCCC", "x");
+    Folder(Storage() + "/DEV1/.FMData.reading-DDDDDD");
+    {
+        TFolderReplacement replacement(Storage() + "/DEV1", false);
+        WriteFile(replacement.Folder() + "Device.Info", "new");
+        replacement.Commit();
+    }
+    EXPECT_EQ(Tree(Storage()), QStringList({"DEV1/", "DEV1/Device.Info", "Device.Info.CCCCCC"}));
+}
+
+} // namespace
