@@ -7,6 +7,7 @@
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/PathComponent.h"
+#include "common/RegularFile.h"
 #include "common/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -195,8 +196,10 @@ bool TApplicationUpdater::ReadApplicationVersion(TVersion& version)
 
 QByteArray TApplicationUpdater::FileSHA256(const QString& fileName)
 {
+    // Only a regular file: a pipe or a device in the download's place would
+    // never end.
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileTellingTheLog(f))
         return QByteArray();
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     if (!ctx)

@@ -61,7 +61,8 @@ public:
     // The program's build version; a version of fewer than four parts is
     // completed with zeros, as file versions always have four.
     static bool ReadApplicationVersion(TVersion& version);
-    // SHA-256 of a file's content; empty when it cannot be read.
+    // SHA-256 of a file's content; empty when it cannot be read or is no
+    // regular file (refused at once and told in the program log, naming it).
     static QByteArray FileSHA256(const QString& fileName);
 
     // The most bytes each download may have: the version file is a few

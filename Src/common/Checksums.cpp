@@ -1,5 +1,7 @@
 #include "common/Checksums.h"
 
+#include "common/RegularFile.h"
+
 #include <QFile>
 #include <algorithm>
 #include <limits>
@@ -12,8 +14,9 @@ constexpr int64_t SliceSize = int64_t(1) << 30;
 
 uint32_t FileCRC32(const QString& FileName)
 {
+    // Only a regular file: a pipe or a device would never end (or never start).
     QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!OpenRegularFileTellingTheLog(f))
         return 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     // Blocks of 65521 bytes, as the file has always been read.

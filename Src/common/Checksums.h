@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // CRC-32 of a file's contents, read in blocks; 0 when the file cannot be
-// opened. A read error ends the reading: the CRC of the bytes read so far.
+// opened or is no regular file (a pipe, a device or a folder is refused at
+// once and told in the program log, naming it). A read error ends the
+// reading: the CRC of the bytes read so far.
 uint32_t FileCRC32(const QString& FileName);
 // CRC-32 of a memory block; 0 for a length of 0 or less.
 uint32_t BufferCRC32(const void* Buffer, int64_t Length);

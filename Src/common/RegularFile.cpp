@@ -13,6 +13,7 @@
 TUnitText rstrFileIsFolder{"Common", "to folder, a nie plik"};
 TUnitText rstrFileIsNotRegular{"Common", "to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo"};
 TUnitText rstrSettingsFileNotUsed{"Common", "Plik ustawień %s nie został użyty: %s."};
+TUnitText rstrFileNotRead{"Common", "Nie można odczytać pliku %s: %s"};
 
 namespace {
 
@@ -63,6 +64,15 @@ bool OpenRegularFile(QFile& File, QString& Reason)
         return false;
     }
     return true;
+}
+
+bool OpenRegularFileTellingTheLog(QFile& File)
+{
+    QString reason;
+    if (OpenRegularFile(File, reason))
+        return true;
+    WriteLog(Format(rstrFileNotRead, File.fileName(), reason));
+    return false;
 }
 
 bool IsRegularFile(const QString& Name, QString& Reason)

@@ -14,10 +14,16 @@ class QFile;
 extern TUnitText rstrFileIsFolder;        // reason: the name is a folder
 extern TUnitText rstrFileIsNotRegular;    // reason: a device, a pipe or a socket
 extern TUnitText rstrSettingsFileNotUsed; // %s file, %s reason
+extern TUnitText rstrFileNotRead;         // %s file, %s reason
 
 // Opens File (its name set) read-only when it is a regular file; false with
 // the reason in the system's words otherwise (File stays closed).
 bool OpenRegularFile(QFile& File, QString& Reason);
+
+// OpenRegularFile for a reader whose caller has no message of its own for a
+// file not read (a checksum of a file): a file refused is told in the program
+// log (rstrFileNotRead), naming it with the reason.
+bool OpenRegularFileTellingTheLog(QFile& File);
 
 // Whether Name is a regular file (or a link to one), looked at without
 // opening it: a check of a whole list of files before any of them is read.

@@ -199,6 +199,7 @@ QString StoreFateText(TStoreFate Fate)
 bool TFiscalPrinterDataReader::SendCommand(const QByteArray& Payload)
 {
     const QByteArray packet = BuildPacket(Payload, bpChecksum | bpFrame);
+    FLastRequest = Payload;
     if (!FCommunication || !FCommunication->Write(packet)) {
         const QString words = RequestInWords(Payload);
         throw ECanNotWriteToDevice(Format(rstrCanNotWriteToDevice, words.isEmpty() ? BytesToPrintable(packet) : words));

@@ -135,6 +135,10 @@ public:
     QByteArray Exchange(const QByteArray& Payload, int MaxAttempts);
 
 protected:
+    // The payload of the latest request sent (SendCommand), to name the
+    // request an answer belongs to.
+    const QByteArray& LastRequest() const { return FLastRequest; }
+
     TCommunication* FCommunication;
     TDeviceInfo* FDeviceInfo;
     int32_t FErrorCode = -1;
@@ -154,4 +158,5 @@ private:
     int QueryStatus(char Query, uint8_t Mask, uint8_t Valid, const TUnitText& InvalidText);
     void DrainAfterInvalidAnswer();
     std::shared_ptr<IReaderClock> FClock;
+    QByteArray FLastRequest;
 };

@@ -42,6 +42,17 @@ TUnitText rstrRangeRefusedByNumbers{
     Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów od nr %d do nr %d."};
 TUnitText rstrRangeRefusedByDates{
     Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów z dni od %s do %s."};
+TUnitText rstrRequestOfHeaders{Unit, "żądania nagłówków danych fiskalnych"};
+TUnitText rstrRequestOfNextHeaders{Unit, "żądania kolejnej porcji nagłówków danych fiskalnych"};
+TUnitText rstrRequestOfImageRecords{Unit, "żądania rekordów danych fiskalnych"};
+TUnitText rstrRequestOfNextImageRecords{Unit, "żądania kolejnej porcji rekordów danych fiskalnych"};
+TUnitText rstrRequestOfRecordsByNumbers{Unit, "żądania rekordów o numerach od %s do %s"};
+TUnitText rstrRequestOfRecordsByNumbersAndID{Unit, "żądania rekordów o identyfikatorze %s i numerach od %s do %s"};
+TUnitText rstrRequestOfRecordsByDates{Unit, "żądania rekordów z dni od %s do %s"};
+TUnitText rstrRequestOfRecordsByDatesAndID{Unit, "żądania rekordów o identyfikatorze %s z dni od %s do %s"};
+TUnitText rstrRequestOfNextRecord{Unit, "żądania kolejnego rekordu danych fiskalnych"};
+TUnitText rstrAnswerFrameInvalid{Unit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową ramkę."};
+TUnitText rstrAnswerCRCInvalid{Unit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową sumę kontrolną."};
 TUnitText rstrUnknownRecordID{Unit,
                               "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
                               "o nieznanym identyfikatorze %d."};
@@ -74,6 +85,17 @@ const TFMRecordType ConfigKinds[] = {
     TFMRecordType::ApplicationData19, TFMRecordType::ApplicationChange39, TFMRecordType::ApplicationData57,
     TFMRecordType::ApplicationChange58, TFMRecordType::TaxRatesChange,    TFMRecordType::PointOfSaleAddress,
 };
+
+// A damaged answer named by the request it answers (Words); the packet as it
+// came goes to the log only. Without words the fault stays as it is.
+template <typename EFault>
+std::exception_ptr AnswerFault(const EFault& Fault, const TUnitText& Text, const QString& Words)
+{
+    if (Words.isEmpty())
+        return std::make_exception_ptr(Fault);
+    WriteLog(Fault.Message());
+    return std::make_exception_ptr(EFault(Format(Text, Words)));
+}
 
 } // namespace
 
@@ -158,6 +180,35 @@ TPackets TFiscalPrinterFMReader::BuildRequest()
     return packets;
 }
 
+QString TFiscalPrinterFMReader::RequestInWords(const QByteArray& Payload) const
+{
+    // Stream mode: "0" (first portion) or "1" (next), ";8" over a serial line.
+    const bool next = Payload.startsWith('1');
+    if (Payload.endsWith("@FMH"))
+        return (next ? rstrRequestOfNextHeaders : rstrRequestOfHeaders).Text();
+    if (Payload.endsWith("@FMF"))
+        return (next ? rstrRequestOfNextImageRecords : rstrRequestOfImageRecords).Text();
+    if (Payload == "12;1$o")
+        return rstrRequestOfNextRecord.Text();
+    // Ranges: "10$o"/"13$o" from CR to CR [ID "/"], "11$o"/"14$o" from "/" to "/" [ID "/"].
+    if (Payload.size() > 4 && Payload[0] == '1' && Payload.mid(2, 2) == "$o") {
+        const char kind = Payload[1];
+        const bool byDates = kind == '0' || kind == '3';
+        const bool withID = kind == '3' || kind == '4';
+        if (byDates || kind == '1' || kind == '4') {
+            const QList<QByteArray> f = Payload.mid(4).split(byDates ? '\r' : '/');
+            const auto field = [&f](int i) { return QString::fromLatin1(f.value(i)); };
+            const QString id = withID ? QString::fromLatin1(f.value(2)).remove(QLatin1Char('/')) : QString();
+            if (byDates)
+                return withID ? Format(rstrRequestOfRecordsByDatesAndID, id, field(0), field(1))
+                              : Format(rstrRequestOfRecordsByDates, field(0), field(1));
+            return withID ? Format(rstrRequestOfRecordsByNumbersAndID, id, field(0), field(1))
+                          : Format(rstrRequestOfRecordsByNumbers, field(0), field(1));
+        }
+    }
+    return TFiscalPrinterDataReader::RequestInWords(Payload);
+}
+
 void TFiscalPrinterFMReader::ProcessResponse(const QByteArray& Response)
 {
     TFiscalPrinterDataReader::ProcessResponse(Response);
@@ -236,8 +287,8 @@ void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
     // The device says why when it knows: its error for the last command.
     const QString where = FStreamTotalKnown ? Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode)
                                             : Format(rstrStreamBrokenOffNoTotal, ReadInStreamMode);
-    RaiseNamedDeviceError(where, TStoreFate::EarlierRecordsKept);
-    RaiseIncompleteRead(where, TStoreFate::EarlierRecordsKept);
+    RaiseNamedDeviceError(where);
+    throw EDeviceReadIncomplete(where);
 }
 
 void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next)
@@ -409,7 +460,7 @@ void TFiscalPrinterFMReader::CheckRangeRequest()
             ? Format(rstrRangeRefusedByDates, QString::fromLatin1(DateText(FromDate)),
                      QString::fromLatin1(DateText(ToDate)))
             : Format(rstrRangeRefusedByNumbers, FResumeNumber > 0 ? FResumeNumber : FromNumber, ToNumber);
-    RaiseNamedDeviceError(where, TStoreFate::EarlierRecordsKept);
+    RaiseNamedDeviceError(where);
 }
 
 void TFiscalPrinterFMReader::Drain()
@@ -428,10 +479,10 @@ bool TFiscalPrinterFMReader::TryExchange(const QByteArray& Request, const std::f
         TFiscalPrinterDataReader::ProcessResponse(answer);
         OnAnswer(answer);
         return true;
-    } catch (const EInvalidPacketFrame&) {
-        FLastFault = std::current_exception();
-    } catch (const EInvalidPacketCRC&) {
-        FLastFault = std::current_exception();
+    } catch (const EInvalidPacketFrame& e) {
+        FLastFault = AnswerFault(e, rstrAnswerFrameInvalid, RequestInWords(LastRequest()));
+    } catch (const EInvalidPacketCRC& e) {
+        FLastFault = AnswerFault(e, rstrAnswerCRCInvalid, RequestInWords(LastRequest()));
     } catch (const ECanNotReadFromDevice&) {
         FLastFault = std::current_exception();
     } catch (const EZDecompressionError&) {
@@ -492,14 +543,26 @@ bool TFiscalPrinterFMReader::ReadRecords(const std::function<void(const QByteArr
 
 bool TFiscalPrinterFMReader::Execute()
 {
+    FStoreOpened = false;
+    FStoreReplaced = false;
     try {
         return ReadIntoStore();
-    } catch (const EOperationCancelledByUser& e) {
-        // A stop, while the earlier records are copied for a read that adds
-        // or later, leaves what a failure leaves, the earlier records, and
-        // says so.
-        throw EOperationCancelledByUser(WithStoreFate(e.Message(), TStoreFate::EarlierRecordsKept));
+    } catch (Exception& e) {
+        // Every failure, a stop by the user included, says what became of
+        // the store once it is closed and its fresh folder put in place or
+        // removed: what the disk holds now.
+        if (FStoreOpened) {
+            e.SetMessage(WithSentence(e.Message(), StoreSentence()));
+        }
+        throw;
     }
+}
+
+QString TFiscalPrinterFMReader::StoreSentence() const
+{
+    // The store folder is replaced only when a read ends: before that it
+    // holds the earlier records exactly as they were.
+    return StoreFateText(FStoreReplaced ? TStoreFate::ReadPartKept : TStoreFate::EarlierRecordsKept);
 }
 
 bool TFiscalPrinterFMReader::ReadIntoStore()
@@ -517,6 +580,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     ReadInStreamMode = 0;
     FStoppedAt.clear();
 
+    FStoreOpened = true;
     StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
     FDeviceInfo->SaveTo(StorageFolder);
     TFolderReplacement replacement(FDeviceInfo->GetFiscalMemoryStorageFolder(false), !ClearPreviousData);
@@ -559,10 +623,12 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     // A walk that ended early at a record of no known kind: a read that adds
     // keeps what it read, a read that replaces keeps the earlier store.
     const bool stopped = !FStoppedAt.isEmpty();
-    if (result && !(stopped && ClearPreviousData))
+    if (result && !(stopped && ClearPreviousData)) {
         replacement.Commit();
+        FStoreReplaced = true;
+    }
     if (stopped)
-        RaiseIncompleteRead(FStoppedAt, ClearPreviousData ? TStoreFate::EarlierRecordsKept : TStoreFate::ReadPartKept);
+        throw EDeviceReadIncomplete(FStoppedAt);
     return result;
 }
 

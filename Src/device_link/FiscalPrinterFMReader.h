@@ -55,6 +55,8 @@ public:
     bool ReadDeviceApplicationConfig(TDeviceApplicationConfig* Config);
     TPackets BuildRequest() override;
     void ProcessResponse(const QByteArray& Response) override;
+    // The stream, range and next-record requests in words.
+    QString RequestInWords(const QByteArray& Payload) const override;
 
     bool CreateLog() const { return LogDataRead; }
     void SetCreateLog(bool Value) { LogDataRead = Value; }
@@ -103,6 +105,8 @@ private:
     [[noreturn]] void RaiseStreamBrokenOff();
     // The read of Execute.
     bool ReadIntoStore();
+    // What became of the store, true to the disk once the read has ended.
+    QString StoreSentence() const;
     bool ReadStream();
     // Writes the bytes a portion brought into the image file at their offset
     // (the part within the file's size).
@@ -130,4 +134,8 @@ private:
     QString FStoppedAt;
     // Whether a data answer of the stream gave its total (SizeInStreamMode).
     bool FStreamTotalKnown = false;
+    // Whether the read got as far as the store (its failures then say what
+    // became of it), and whether the store folder was replaced.
+    bool FStoreOpened = false;
+    bool FStoreReplaced = false;
 };

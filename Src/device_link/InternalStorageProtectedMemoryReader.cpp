@@ -22,6 +22,7 @@
 TUnitText rstrCardFolderIsStorageFolder{
     "InternalStorage.ProtectedMemory.Reader",
     "Folder karty %s leży w folderze danych urządzenia, które odczyt miałby zastąpić; dane nie zostały odczytane."};
+TUnitText rstrCardFileNotOpened{"InternalStorage.ProtectedMemory.Reader", "Nie można otworzyć pliku %s: %s"};
 TUnitText rstrCardFileDamaged{"InternalStorage.ProtectedMemory.Reader", "Dane w pliku \"%s\" są uszkodzone. %s"};
 TUnitText rstrCardDataSkipped{"InternalStorage.ProtectedMemory.Reader",
                               "Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: %d."};
@@ -74,7 +75,7 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
     files.removeIf([&](const TCardDailyReportFile& f) { return f.Number < Parameters->FromDailyReportNumber; });
     const auto cannotRead = [](const QString& Path, const QString& Reason) {
-        return EPMFileError(Format(rstrPMFileOpenError, Path, Reason));
+        return EPMFileError(Format(rstrCardFileNotOpened, Path, Reason));
     };
     for (const TCardDailyReportFile& file : files)
         if (QString reason; !IsRegularFile(file.Path, reason))

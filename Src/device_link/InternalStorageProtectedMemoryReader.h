@@ -12,7 +12,7 @@
 //
 // A daily-report file that is no regular file (a pipe, a device, a folder,
 // a link to one of them or to nothing) is refused before anything is read or
-// stored, with rstrPMFileOpenError naming it and the reason (EPMFileError).
+// stored, naming it and the reason (EPMFileError).
 //
 // A file whose data do not unpack or are corrupted ends the read with
 // rstrCardFileDamaged naming it (EDecompressionError, ECorruptedDataReceived;

@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/RegularFile.h"
 #include "rendering/VirtualPrinter.h"
 #include "viewers/PrintoutGraphics.h"
 
@@ -194,8 +195,11 @@ void TPrintoutDisplay::PrintGraphic(int GraphicIndex, int LeftMargin, int64_t JP
 {
     const QString fileName = FindPrintoutGraphicFile(FGraphicsFolder, GraphicIndex, JPKId);
     TMonoBitmap bitmap;
-    if (fileName.isEmpty() || !LoadPrintoutGraphic(fileName, bitmap)) {
-        if (!fileName.isEmpty())
+    QString reason;
+    if (fileName.isEmpty() || !LoadPrintoutGraphic(fileName, bitmap, &reason)) {
+        if (!reason.isEmpty())
+            WriteLog(Format(rstrFileNotRead, fileName, reason));
+        else if (!fileName.isEmpty())
             WriteLog(Format(rstrPrintoutGraphicFileNotRead, fileName));
         bitmap = MissingPrintoutGraphicBox(FPrinter.Paper()->Width(), GraphicIndex);
     }

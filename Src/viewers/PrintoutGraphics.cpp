@@ -2,6 +2,7 @@
 
 #include "common/Conversions.h"
 #include "common/Format.h"
+#include "common/RegularFile.h"
 #include "rendering/PrintoutRecord.h"
 
 #include <QDir>
@@ -159,11 +160,15 @@ void SavePrintoutGraphic(const TMonoBitmap& Bitmap, const QString& FileName)
         throw EPrintoutGraphicError(Format(rstrPrintoutGraphicNotWritten, FileName, file.errorString()));
 }
 
-bool LoadPrintoutGraphic(const QString& FileName, TMonoBitmap& Bitmap)
+bool LoadPrintoutGraphic(const QString& FileName, TMonoBitmap& Bitmap, QString* Reason)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!OpenRegularFile(file, reason)) {
+        if (Reason)
+            *Reason = reason;
         return false;
+    }
     // Graphics are small pictures; anything far larger is no graphic.
     constexpr qint64 MaxGraphicFileSize = 16 * 1024 * 1024;
     if (file.size() > MaxGraphicFileSize)

@@ -50,5 +50,7 @@ TMonoBitmap PrintoutGraphicFromHex(const QByteArray& Hex, int Height);
 QByteArray PrintoutGraphicBmpBytes(const TMonoBitmap& Bitmap);
 void SavePrintoutGraphic(const TMonoBitmap& Bitmap, const QString& FileName);
 // Reads a graphic file (any bitmap the image readers know; a 1-bit bitmap
-// with no pixels reads as an empty bitmap). False when it cannot be read.
-bool LoadPrintoutGraphic(const QString& FileName, TMonoBitmap& Bitmap);
+// with no pixels reads as an empty bitmap). False when it cannot be read;
+// a file that cannot be opened or is no regular file (a pipe, a device, a
+// folder: refused before a byte is read) gives its reason in Reason.
+bool LoadPrintoutGraphic(const QString& FileName, TMonoBitmap& Bitmap, QString* Reason = nullptr);

@@ -3,6 +3,7 @@
 #include "common/CodePages.h"
 #include "common/Format.h"
 #include "common/Json.h"
+#include "common/RegularFile.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
@@ -55,9 +56,10 @@ std::unique_ptr<TJSONValue> ParseFirstLine(const QString& Text)
 
 QString LoadTextFileWithBOM(const QString& FileName)
 {
+    // Only a regular file: a pipe or a device is refused before a byte is read.
     QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EPMFileError(Format(rstrPMFileOpenError, FileName, f.errorString()));
+    if (QString reason; !OpenRegularFile(f, reason))
+        throw EPMFileError(Format(rstrPMFileOpenError, FileName, reason));
     const QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
@@ -150,8 +152,8 @@ void TSalesDocument::ParseFromFile(const QString& FileName, TSalesDocumentConten
     const QString prn = TPMInfo::GetPrintoutFileName(FileName);
     if (PrintoutNeeded(Contents) && QFileInfo(prn).isFile()) {
         QFile f(prn);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EPMFileError(Format(rstrPMFileOpenError, prn, f.errorString()));
+        if (QString reason; !OpenRegularFile(f, reason))
+            throw EPMFileError(Format(rstrPMFileOpenError, prn, reason));
         ReadFromPrintout(f.readAll());
     }
 }

@@ -381,6 +381,70 @@ TEST_F(FMReaderFailure, ARecordOfNoKnownKindEndsTheReadAndIsTold)
     }
 }
 
+TEST_F(FMReaderFailure, AFailedExchangeNamesTheRequestInWordsAndWhatTheDiskKeeps)
+{
+    // A hang-up or an answer whose checksum is always wrong, in either
+    // mode (the records-mode hang-up comes after the fifth record, so the
+    // range is asked for again from the sixth): the message names the
+    // request in words, never its bytes, and
+    // ends with what became of the store, which the disk shows, whether the
+    // read would have replaced the records or added to them.
+    const auto damaged = [](const QByteArray& Payload) {
+        // Control characters and a checksum that is never the right one.
+        const QByteArray sum = TTestDevice::Checksum(Payload) == "00" ? "01" : "00";
+        return [Payload, sum](const QByteArray&) { return TTestDevice::TAnswer::RawData(Payload + sum); };
+    };
+    const struct {
+        const char* name;
+        bool stream;
+        std::function<void()> fault;
+        QString message;
+    } cases[] = {
+        {"hang-up at the header phase", true,
+         [&] {
+             TTestDeviceFaults f;
+             f.HangUpAfterBytes = Link.Device->SentBytes() + 10;
+             Link.Device->SetFaults(f);
+         },
+         QString::fromUtf8("Nie powiódł się zapis żądania nagłówków danych fiskalnych do urządzenia.")},
+        {"hang-up in records mode", false,
+         [&] {
+             TTestDeviceFaults f;
+             f.HangUpAfterBytes = Link.Device->SentBytes() + 3000;
+             Link.Device->SetFaults(f);
+         },
+         QString::fromUtf8("Nie powiódł się zapis żądania rekordów o numerach od 6 do 25 do urządzenia.")},
+        {"damaged header answer", true, [&] { Link.Device->AddHandler("0@FMH", damaged("@FMR0/4096/0/\x10g\r")); },
+         QString::fromUtf8("Odpowiedź odebrana po wysłaniu żądania nagłówków danych fiskalnych ma nieprawidłową "
+                           "sumę kontrolną.")},
+        {"damaged record answer", false, [&] { Link.Device->AddHandler("12;1$o", damaged("40#X/3/1/\x10g\r")); },
+         QString::fromUtf8("Odpowiedź odebrana po wysłaniu żądania kolejnego rekordu danych fiskalnych ma "
+                           "nieprawidłową sumę kontrolną.")},
+    };
+    const QString kept = QString::fromUtf8(" Rekordy zapisane wcześniej pozostały bez zmian.");
+    for (const auto& c : cases)
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << clear);
+            std::unique_ptr<TFiscalPrinterFMReader> reader =
+                c.stream ? std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info)
+                         : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1), int32_t(25));
+            reader->ClearPreviousData = clear;
+            c.fault();
+            try {
+                reader->Execute();
+                ADD_FAILURE() << "no failure";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), c.message + kept);
+                for (const char* raw : {"<ESC>", "<DLE>", "<CR>", "\x1b", "\x10"})
+                    EXPECT_FALSE(e.Message().contains(QString::fromLatin1(raw))) << raw;
+            }
+            ExpectUnchanged();
+            Link.Device->SetFaults({});
+            FM.Install(*Link.Device);
+            Link.Channel.Open(); // a new connection
+        }
+}
+
 TEST_F(FMReaderFailure, HangUpAtRandomPoints)
 {
     for (const bool stream : {false, true})

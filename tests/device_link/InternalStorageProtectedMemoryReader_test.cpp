@@ -478,7 +478,7 @@ TEST_F(CardReader, ADailyReportFileThatIsNoRegularFileIsRefused)
                 ADD_FAILURE() << "read";
             } catch (const EPMFileError& e) {
                 EXPECT_EQ(e.Message(),
-                          "Nie można otworzyć pliku " + twelfth + ".\r\n" + (o.Folder ? isFolder : notRegular));
+                          "Nie można otworzyć pliku " + twelfth + ": " + (o.Folder ? isFolder : notRegular));
             }
             EXPECT_EQ(StoredDocuments(pm), earlier);
             EXPECT_EQ(TempFolder::Tree(Tmp.path() + "/store"), tree);

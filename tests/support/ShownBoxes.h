@@ -4,6 +4,7 @@
 // that looks at the real boxes (TQtDialogServiceScope).
 
 #include "common/gui/ProgressInfoForm.h"
+#include "common/gui/WrapAnywhereText.h"
 #include "support/ModalDialogWatch.h"
 
 #include <QAbstractButton>
@@ -57,7 +58,7 @@ private:
         QAbstractButton* answer =
             box.button(QMessageBox::No) ? box.button(QMessageBox::No) : box.button(QMessageBox::Ok);
         TShownBox seen;
-        seen.Text = box.text();
+        seen.Text = WithoutWrapBreaks(box.text()); // the message as given
         seen.Parent = box.parentWidget();
         seen.ParentTitle = seen.Parent ? seen.Parent->windowTitle() : QString();
         seen.TransientParent = box.windowHandle() ? box.windowHandle()->transientParent() : nullptr;

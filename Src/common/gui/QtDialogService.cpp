@@ -2,6 +2,7 @@
 
 #include "common/gui/DialogForms.h"
 #include "common/gui/ProgressInfoForm.h"
+#include "common/gui/WrapAnywhereText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,8 @@ void TQtDialogService::ShowMessage(TMessageKind kind, const QString& caption, co
     // Errors carry the warning icon, as warnings do.
     const QMessageBox::Icon icon =
         kind == TMessageKind::Information ? QMessageBox::Information : QMessageBox::Warning;
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, DialogParent());
+    QMessageBox box(icon, caption, QString(), QMessageBox::Ok, DialogParent());
+    SetWrapAnywhereText(box, text);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
@@ -61,8 +63,8 @@ void TQtDialogService::ShowRTFInfo(const QString& caption, const QString& rtfInf
 
 bool TQtDialogService::Confirmed(const QString& caption, const QString& confirmation, bool trueDefault)
 {
-    QMessageBox box(QMessageBox::Question, caption, confirmation, QMessageBox::Yes | QMessageBox::No,
-                    DialogParent());
+    QMessageBox box(QMessageBox::Question, caption, QString(), QMessageBox::Yes | QMessageBox::No, DialogParent());
+    SetWrapAnywhereText(box, confirmation);
     box.setDefaultButton(trueDefault ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
