@@ -7,7 +7,7 @@
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceApplicationConfig.h"
-#include "device_link/FolderReplacement.h"
+#include "device_link/DeviceStoreReplacement.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/FMRecordCatalogue.h"
@@ -517,9 +517,9 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     ReadInStreamMode = 0;
     FStoppedAt.clear();
 
-    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    FDeviceInfo->SaveTo(StorageFolder);
-    TFolderReplacement replacement(FDeviceInfo->GetFiscalMemoryStorageFolder(false), !ClearPreviousData);
+    // "Device.Info" is written with the store's commit: a failed read leaves
+    // it as it was, and a device read for the first time has no folder then.
+    TDeviceStoreReplacement replacement(*FDeviceInfo, TDeviceInfo::GetFiscalMemoryStorageName(), !ClearPreviousData);
     StorageFolder = replacement.Folder();
     CertificatesFolder = StorageFolder + TDeviceInfo::GetDeviceCertificatesStorageName() + QLatin1Char('/');
     CertificatesSubFolder = CertificatesFolder + TDeviceInfo::GetDeviceCertificatesSubStorageName() + QLatin1Char('/');
@@ -560,7 +560,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     // keeps what it read, a read that replaces keeps the earlier store.
     const bool stopped = !FStoppedAt.isEmpty();
     if (result && !(stopped && ClearPreviousData))
-        replacement.Commit();
+        replacement.Commit(*FDeviceInfo);
     if (stopped)
         RaiseIncompleteRead(FStoppedAt, ClearPreviousData ? TStoreFate::EarlierRecordsKept : TStoreFate::ReadPartKept);
     return result;

@@ -6,7 +6,7 @@
 #include "common/RegularFile.h"
 #include "common/WholeFile.h"
 #include "device_link/CardDailyReportFiles.h"
-#include "device_link/FolderReplacement.h"
+#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
@@ -81,11 +81,12 @@ bool TInternalStorageProtectedMemoryReader::Execute()
             throw cannotRead(file.Path, reason);
 
     // "Device.Info" is written once the read is complete: a failed read
-    // leaves it as it was.
-    const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    std::unique_ptr<TFolderReplacement> replacement;
+    // leaves it as it was, and a device stored for the first time gets its
+    // folder only then.
+    std::unique_ptr<TDeviceStoreReplacement> replacement;
     if (clear) {
-        replacement = std::make_unique<TFolderReplacement>(pmFolder, false);
+        replacement = std::make_unique<TDeviceStoreReplacement>(
+            *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, PMCardFolder);
         StorageFolder = replacement->Folder();
     } else {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
@@ -118,8 +119,9 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     }
     ReleaseStore();
     if (replacement)
-        replacement->Commit();
-    FDeviceInfo->SaveTo(deviceFolder);
+        replacement->Commit(*FDeviceInfo);
+    else
+        FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
     return true;

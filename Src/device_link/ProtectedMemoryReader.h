@@ -62,7 +62,7 @@
 #include <optional>
 #include <vector>
 
-class TFolderReplacement;
+class TDeviceStoreReplacement;
 class TPM;
 class TProtectedMemoryReaderParameters;
 
@@ -163,8 +163,6 @@ public:
 protected:
     void StartProgress();
     void UpdateProgress();
-    // Writes the device information as "Device.Info" into StorageFolder.
-    void SaveDeviceInfo();
     void StoreJPK(const QByteArray& Data, const QByteArray& Base64);
     void StorePrintout(const QByteArray& Data, const QByteArray& Base64);
     void StoreMetadata(const QByteArray& Data, const QByteArray& Base64);
@@ -203,15 +201,23 @@ protected:
     };
 
     // Puts the folder that StoreJPK began for a device named by its first
-    // document in the place of that device's protected-memory folder.
+    // document in the place of that device's protected-memory folder, with
+    // its "Device.Info"; counts the earlier documents the new store does not
+    // hold (LeftOutMessage).
     void CommitReplacement();
+    // How many of the documents stored before the read the store in Folder
+    // does not hold (none when either cannot be counted).
+    int64_t EarlierDocumentsNotIn(const QString& Folder) const;
+    // Where the data come from (a file), for the folder rule's refusal; empty
+    // for a device.
+    QString DataSource;
 
     // The daily reports of the read whose parse left something out, in the
     // order they were parsed.
     QList<TReportSkip> FReportSkips;
     TPM* PM = nullptr;            // the store in use
     std::unique_ptr<TPM> FOwnedPM; // the store the reader made
-    std::unique_ptr<TFolderReplacement> FReplacement;
+    std::unique_ptr<TDeviceStoreReplacement> FReplacement;
 
 private:
     bool IsDocumentMode() const;
