@@ -8,7 +8,33 @@
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// The process's file mode mask, read without changing it (umask() would
+// change it for every thread for a moment).
+mode_t ProcessUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value & 0777);
+                break;
+            }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+} // namespace
 
 TDeviceStoreReplacement::TDeviceStoreReplacement(const TDeviceInfo& Info, const QString& StoreName, bool CopyContents,
                                                  const QString& Source)
@@ -27,6 +53,9 @@ TDeviceStoreReplacement::TDeviceStoreReplacement(const TDeviceInfo& Info, const 
     // the others and appears only with the commit.
     ForceFolder(GetConfigStorageFolderName(Info.ConfigString()));
     FReplacement = std::make_unique<TFolderReplacement>(FDeviceFolder, false);
+    // The working folder is made private; the device folder it becomes has
+    // the mode any new folder of the user's gets.
+    ::chmod(QFile::encodeName(FReplacement->Folder()).constData(), 0777 & ~ProcessUmask());
     FFolder = FReplacement->Folder() + StoreName + QLatin1Char('/');
     if (!QDir().mkdir(FFolder))
         throw EDeviceFolderCreateError(Format(rstrCannotCreateFolder, FFolder));

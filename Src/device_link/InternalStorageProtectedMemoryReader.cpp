@@ -1,5 +1,6 @@
 #include "device_link/InternalStorageProtectedMemoryReader.h"
 
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -82,16 +83,17 @@ bool TInternalStorageProtectedMemoryReader::Execute()
 
     // "Device.Info" is written once the read is complete: a failed read
     // leaves it as it was, and a device stored for the first time gets its
-    // folder only then.
+    // folder only then (a fresh one, as for a read that replaces).
     std::unique_ptr<TDeviceStoreReplacement> replacement;
-    if (clear) {
+    const bool firstRead = !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
+    if (clear || firstRead) {
         replacement = std::make_unique<TDeviceStoreReplacement>(
             *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, PMCardFolder);
         StorageFolder = replacement->Folder();
     } else {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     }
-    CreateStore(StorageFolder, !clear);
+    CreateStore(StorageFolder, !replacement);
     TStoreRelease release{*this};
 
     {

@@ -4,6 +4,7 @@
 #include "common/ConfigString.h"
 #include "common/Conversions.h"
 #include "common/FileOps.h"
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QtEndian>
 #include <cmath>
@@ -1035,9 +1037,13 @@ bool TProtectedMemoryReader::Execute()
     FEarlierDocumentsDropped = 0;
     // A read that replaces the earlier data fills a fresh folder, which takes
     // the place of the earlier one with "Device.Info" only when the read ends
-    // well; a read that adds writes "Device.Info" when it ends.
+    // well; so does the first read of a device, whose folder appears only
+    // with documents in it. A read that adds to a stored device writes
+    // "Device.Info" when it ends well.
+    const bool firstRead =
+        !backup && !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
     std::unique_ptr<TDeviceStoreReplacement> replacement;
-    if (clear) {
+    if (clear || firstRead) {
         replacement = std::make_unique<TDeviceStoreReplacement>(*FDeviceInfo,
                                                                 TDeviceInfo::GetProtectedMemoryStorageName(), false);
         StorageFolder = replacement->Folder();
@@ -1051,7 +1057,7 @@ bool TProtectedMemoryReader::Execute()
         FOwnedPM = TPM::CreateBackup(BackupFileName);
         PM = FOwnedPM.get();
     } else {
-        CreateStore(StorageFolder, !clear);
+        CreateStore(StorageFolder, !replacement);
     }
 
     std::exception_ptr failure;
@@ -1102,14 +1108,22 @@ bool TProtectedMemoryReader::Execute()
         failure = std::make_exception_ptr(EDeviceReadIncomplete(FDocumentsEndedEarly));
     // A read that got no document never takes the place of documents stored
     // before: the device may have failed to say so.
-    if (!failure && replacement && FEarlierIds && !FEarlierIds->isEmpty()) {
+    if (!failure && clear && FEarlierIds && !FEarlierIds->isEmpty()) {
         const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
         if (read && read->isEmpty())
             failure = std::make_exception_ptr(
                 EDeviceReadIncomplete(Format(rstrNothingToReplaceEarlier, int64_t(FEarlierIds->size()))));
     }
-    if (failure)
+    if (failure) {
+        // The first read of a device adds as any read that adds: what it
+        // stored before the failure is kept, and the device folder with it.
+        if (replacement && !clear) {
+            const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
+            if (read && !read->isEmpty())
+                replacement->Commit(*FDeviceInfo);
+        }
         RethrowTellingTheStore(failure);
+    }
     if (replacement) {
         const int64_t dropped = EarlierDocumentsNotIn(replacement->Folder());
         replacement->Commit(*FDeviceInfo);

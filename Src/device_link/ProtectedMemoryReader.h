@@ -13,7 +13,11 @@
 // A read that deletes the earlier data fills a fresh folder beside the
 // protected-memory folder and puts it in that folder's place only when it is
 // complete, so a device error, a cancel or a lost line leaves what was stored
-// before exactly as it was. A read that keeps the earlier data adds every
+// before exactly as it was; one that would put an empty store where
+// documents were fails in the same way (EDeviceReadIncomplete). "Device.Info"
+// is written only with a read that ends well, and the first read of a device
+// makes its folder only then (or, adding, once it has kept a document). A
+// read that keeps the earlier data adds every
 // complete document to the store as it comes, so what such a read leaves
 // after a failure holds every document completed before it, never a part of
 // one. Every wait on the device is bounded: a portion or a certificate is

@@ -151,7 +151,7 @@ TEST_F(DataSourcesTest, ARefusedReadChangesNothingInTheStorageFolder)
         {"chip_dump_tilde", true, chipDump("~"), "EInvalidUniqueNumber"},
         {"chip_dump_minus_inside", true, chipDump("AB-12"), "EInvalidUniqueNumber"},
         {"chosen_folder_tilde", true, chosenFolder("~"), "EInvalidUniqueNumber"},
-        {"chosen_folder_blank", true, chosenFolder(" "), "EInvalidUniqueNumber"},
+        {"chosen_folder_blank_inside", true, chosenFolder("AB 12"), "EInvalidUniqueNumber"},
         {"chosen_folder_minus", true, chosenFolder("-"), "EInvalidUniqueNumber"},
         {"chosen_folder_15_characters", true, chosenFolder(fifteen), "EInvalidUniqueNumber"},
     };

@@ -40,13 +40,13 @@ protected:
     }
     QString Storage() const { return Tmp.path() + "/storage"; }
     QString PMFolder() const { return Storage() + "/" + Unique + "/PMData/"; }
-    // Reads every document, replacing the earlier ones; the exception's
-    // class and message, empty when the read ends well.
-    QStringList ReadReplacing(bool Stream)
+    // Reads every document, replacing the earlier ones (or adding to them);
+    // the exception's class and message, empty when the read ends well.
+    QStringList ReadReplacing(bool Stream, bool Clear = true)
     {
         TProtectedMemoryReaderParameters p(&Info);
         p.StreamMode = Stream;
-        p.ClearPreviousData = true;
+        p.ClearPreviousData = Clear;
         TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
         reader.CertificateTimeout = 200;
         try {
@@ -81,6 +81,8 @@ TEST_F(ReplacingPMRead, AFailedOrEmptyReadChangesNothing)
         const char* Exception;
         QString Message;    // "%1": the documents stored before, as the disk holds them
         bool AlsoFirstRead; // a read of a device with no folder fails as well
+        bool Clear = true;
+        bool OverStored = true;
     } cases[] = {
         {"document_60_not_given", false,
          [](TTestDeviceProtectedMemory& pm, TDeviceInfo&) {
@@ -103,11 +105,21 @@ TEST_F(ReplacingPMRead, AFailedOrEmptyReadChangesNothing)
              pm.DailyReportErrors = {{1, {1, 0}}};
          },
          "EDeviceReadIncomplete", nothing + kept, false},
+        // The first read of a device that adds, and fails before its first
+        // document, makes no folder either.
+        {"adding_first_read_without_a_document", false,
+         [](TTestDeviceProtectedMemory& pm, TDeviceInfo&) {
+             pm.DocumentErrors = {{1, 0}};
+         },
+         "EDeviceReadIncomplete",
+         QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało dokumentu o JPKID 1 "
+                           "(status 9), choć jako ostatni podało JPKID 120. Nie zapisano żadnego nowego dokumentu."),
+         true, false, false},
     };
     const QList<TDoc> all = PM.Documents();
     for (const auto& c : cases) {
         for (const bool stored : {true, false}) {
-            if (!stored && !c.AlsoFirstRead)
+            if ((!stored && !c.AlsoFirstRead) || (stored && !c.OverStored))
                 continue;
             SCOPED_TRACE(std::string(c.Name) + (stored ? " over a stored device" : " as a first read"));
             QDir(Storage()).removeRecursively();
@@ -127,7 +139,7 @@ TEST_F(ReplacingPMRead, AFailedOrEmptyReadChangesNothing)
             Info.SetNazwaUrzadzenia("Drukarka B");
             Info.SetNumerNIP("5250001090");
             c.Fault(PM, Info);
-            EXPECT_EQ(ReadReplacing(c.Stream),
+            EXPECT_EQ(ReadReplacing(c.Stream, c.Clear),
                       QStringList({c.Exception, QString(c.Message).replace("%1", QString::number(earlier))}));
             EXPECT_EQ(TempFolder::Snapshot(Storage()), before);
         }
