@@ -208,8 +208,13 @@ void TDataOpening::OpenVirtualECRData()
 void TDataOpening::OpenVirtualECRDataFile(const QString& fileName, bool raiseOnError)
 {
     TDeviceInfo deviceInfo;
-    const int64_t count = StoredDataReaders()->ReadVirtualECRFile(fileName, raiseOnError, deviceInfo);
+    QString leftOut;
+    const int64_t count = StoredDataReaders()->ReadVirtualECRFile(fileName, raiseOnError, deviceInfo, leftOut);
     ShowDocumentsViewer(deviceInfo, count);
+    // Earlier documents the new store no longer holds are told once the read
+    // is over, as after a device read.
+    if (!leftOut.isEmpty())
+        TDialog::ShowWarning(leftOut);
 }
 
 void TDataOpening::GetFromEMail()

@@ -24,11 +24,13 @@ int64_t TDeviceLinkStoredDataReaders::ReadProtectedMemoryCard(const QString& car
 }
 
 int64_t TDeviceLinkStoredDataReaders::ReadVirtualECRFile(const QString& fileName, bool raiseOnError,
-                                                         TDeviceInfo& deviceInfo)
+                                                         TDeviceInfo& deviceInfo, QString& leftOutReport)
 {
+    leftOutReport.clear();
     TProtectedMemoryFileReader reader(&deviceInfo, fileName, raiseOnError);
     if (!reader.Execute())
         throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
+    leftOutReport = reader.LeftOutMessage();
     // The information taken from the file.
     if (reader.GetDeviceInfo() != &deviceInfo)
         deviceInfo.Assign(*reader.GetDeviceInfo());

@@ -25,8 +25,10 @@ public:
     // Reads a backup or dump file into the device's protected-memory storage;
     // a checksum error raises only with raiseOnError. The device information
     // becomes the one taken from the file. Returns the number of documents
-    // read; a failed read raises.
-    virtual int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) = 0;
+    // read; a failed read raises. leftOutReport tells how many documents
+    // stored before the new store no longer holds (empty when none).
+    virtual int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo,
+                                       QString& leftOutReport) = 0;
 };
 
 // The device link's readers.
@@ -34,7 +36,8 @@ class TDeviceLinkStoredDataReaders : public IStoredDataReaders {
 public:
     int64_t ReadProtectedMemoryCard(const QString& cardFolder, TDeviceInfo& deviceInfo, bool skipCorrupted,
                                     QString& skippedReport) override;
-    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo) override;
+    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& deviceInfo,
+                               QString& leftOutReport) override;
 };
 
 // The readers in force; never null. Installing null puts back the device

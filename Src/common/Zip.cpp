@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@ TUnitText rstrZipSpecialEntry{"Common", "Archiwum %s zawiera dowiązanie lub pli
 TUnitText rstrZipEncrypted{"Common", "Archiwum %s zawiera zaszyfrowany plik \"%s\"."};
 TUnitText rstrZipUnsupportedMethod{"Common", "Archiwum %s zawiera plik \"%s\" spakowany nieobsługiwaną metodą."};
 TUnitText rstrZipDuplicateName{"Common", "Archiwum %s zawiera powtórzoną nazwę \"%s\"."};
+TUnitText rstrZipCaseTwins{"Common", "Archiwum %s zawiera nazwy różniące się tylko wielkością liter: \"%s\" i \"%s\"."};
 TUnitText rstrZipTooLarge{"Common", "Rozpakowana zawartość archiwum %s przekracza dopuszczalny rozmiar %d bajtów."};
 TUnitText rstrZipReadError{"Common", "Błąd odczytu pliku \"%s\" z archiwum %s: %s"};
 TUnitText rstrZipTargetConflict{"Common",
@@ -197,6 +199,27 @@ struct TEntry {
     zip_uint64_t size = 0;
 };
 
+// Raises EZipError naming the first two entry paths that differ only in
+// letter case in one folder of the archive (a file or folder of either):
+// fixed names are found without regard to case, so either could be taken
+// for the other.
+void RefuseCaseTwins(const QString& zipFileName, const std::vector<TEntry>& entries)
+{
+    QHash<QString, QString> seen;
+    for (const TEntry& e : entries) {
+        QString path;
+        for (const QString& part : e.name.split(QLatin1Char('/'))) {
+            path += (path.isEmpty() ? QString() : QStringLiteral("/")) + part;
+            const QString key = path.toCaseFolded();
+            const auto it = seen.constFind(key);
+            if (it == seen.cend())
+                seen.insert(key, path);
+            else if (*it != path)
+                throw EZipError(Format(rstrZipCaseTwins, zipFileName, *it, path));
+        }
+    }
+}
+
 } // namespace
 
 void ZipFolder(const QString& folder, const QString& zipFileName)
@@ -304,6 +327,8 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
         }
         entries.push_back(e);
     }
+
+    RefuseCaseTwins(zipFileName, entries);
 
     // Extraction into a fresh folder inside the target.
     const QString target = ExcludeTrailingPathDelimiter(QFileInfo(targetFolder).absoluteFilePath());

@@ -29,8 +29,10 @@ void ZipFolder(const QString& folder, const QString& zipFileName);
 // missing), replacing files of the same names, showing the unzipping progress
 // window. Refused with EZipError, before anything is written: unreadable or
 // damaged archives, absolute names, "..", names that are not safe path
-// components, links and other special entries, encrypted entries, unknown
-// methods, and archives unpacking to more than `sizeLimit` bytes; an entry
+// components, names that differ only in letter case in one folder (the
+// program finds its fixed names without regard to case), links and other
+// special entries, encrypted entries, unknown methods, and archives
+// unpacking to more than `sizeLimit` bytes; an entry
 // whose content is longer or shorter than its headers declare is a damaged
 // archive. A failure at any point leaves the target as it was. Files of the
 // target are never written through a link, and a folder of the target is never

@@ -7,7 +7,7 @@
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceApplicationConfig.h"
-#include "common/FolderReplacement.h"
+#include "device_link/DeviceStoreReplacement.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/FMRecordCatalogue.h"
@@ -581,9 +581,9 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     FStoppedAt.clear();
 
     FStoreOpened = true;
-    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    FDeviceInfo->SaveTo(StorageFolder);
-    TFolderReplacement replacement(FDeviceInfo->GetFiscalMemoryStorageFolder(false), !ClearPreviousData);
+    // "Device.Info" is written with the store's commit: a failed read leaves
+    // it as it was, and a device read for the first time has no folder then.
+    TDeviceStoreReplacement replacement(*FDeviceInfo, TDeviceInfo::GetFiscalMemoryStorageName(), !ClearPreviousData);
     StorageFolder = replacement.Folder();
     CertificatesFolder = StorageFolder + TDeviceInfo::GetDeviceCertificatesStorageName() + QLatin1Char('/');
     CertificatesSubFolder = CertificatesFolder + TDeviceInfo::GetDeviceCertificatesSubStorageName() + QLatin1Char('/');
@@ -624,7 +624,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     // keeps what it read, a read that replaces keeps the earlier store.
     const bool stopped = !FStoppedAt.isEmpty();
     if (result && !(stopped && ClearPreviousData)) {
-        replacement.Commit();
+        replacement.Commit(*FDeviceInfo);
         FStoreReplaced = true;
     }
     if (stopped)

@@ -1,12 +1,13 @@
 #include "device_link/InternalStorageProtectedMemoryReader.h"
 
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
 #include "common/WholeFile.h"
 #include "device_link/CardDailyReportFiles.h"
-#include "common/FolderReplacement.h"
+#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
@@ -82,16 +83,18 @@ bool TInternalStorageProtectedMemoryReader::Execute()
             throw cannotRead(file.Path, reason);
 
     // "Device.Info" is written once the read is complete: a failed read
-    // leaves it as it was.
-    const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    std::unique_ptr<TFolderReplacement> replacement;
-    if (clear) {
-        replacement = std::make_unique<TFolderReplacement>(pmFolder, false);
+    // leaves it as it was, and a device stored for the first time gets its
+    // folder only then (a fresh one, as for a read that replaces).
+    std::unique_ptr<TDeviceStoreReplacement> replacement;
+    const bool firstRead = !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
+    if (clear || firstRead) {
+        replacement = std::make_unique<TDeviceStoreReplacement>(
+            *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, PMCardFolder);
         StorageFolder = replacement->Folder();
     } else {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     }
-    CreateStore(StorageFolder, !clear);
+    CreateStore(StorageFolder, !replacement);
     TStoreRelease release{*this};
 
     {
@@ -119,8 +122,9 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     }
     ReleaseStore();
     if (replacement)
-        replacement->Commit();
-    FDeviceInfo->SaveTo(deviceFolder);
+        replacement->Commit(*FDeviceInfo);
+    else
+        FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
     return true;

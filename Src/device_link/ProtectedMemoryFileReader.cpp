@@ -6,7 +6,7 @@
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
 #include "device_link/AnswerFields.h"
-#include "common/FolderReplacement.h"
+#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
@@ -68,6 +68,7 @@ TProtectedMemoryFileReader::TProtectedMemoryFileReader(TDeviceInfo* ADeviceInfo,
     : TProtectedMemoryReader(nullptr, ADeviceInfo, nullptr, QString(), false), FileName(AFileName),
       RaiseOnError(ARaiseOnError)
 {
+    DataSource = AFileName;
     FileType = QFileInfo(AFileName).suffix().compare(QLatin1String("SDFDump"), Qt::CaseInsensitive) == 0
                    ? TProtectedMemoryFileType::SDFDumpFile
                    : TProtectedMemoryFileType::SDFBackupFile;
@@ -93,7 +94,7 @@ bool TProtectedMemoryFileReader::Execute()
     // A read that fails removes the fresh folder its first document began,
     // once the store in it is released.
     struct TReplacementDrop {
-        std::unique_ptr<TFolderReplacement>& Replacement;
+        std::unique_ptr<TDeviceStoreReplacement>& Replacement;
         ~TReplacementDrop() { Replacement.reset(); }
     } drop{FReplacement};
     TStoreRelease release{*this};
@@ -253,6 +254,10 @@ void TProtectedMemoryFileReader::NamingLine(int64_t Line, const std::function<vo
     try {
         CallNamingDamagedData(Action,
                               [&](const QString& Cause) { return Format(rstrLineDataDamaged, Line, FileName, Cause); });
+    } catch (const EDeviceFolderRefused&) {
+        // The number is one, but its folder may not take the data: the
+        // refusal names the file and the folder itself.
+        throw;
     } catch (const EInvalidUniqueNumber& e) {
         // The device is named by the document's JPK part; a document that
         // names none that can be used (or has no JPK part at all) is told

@@ -15,7 +15,12 @@
 // The data field is the Base64URL text of a zlib stream. Lines of one JPK id
 // make one document, stored when the next id or the end of the file comes.
 // A device named by the first document gets its earlier documents replaced
-// only when the whole file was read.
+// only when the whole file was read, and its "Device.Info" written only then,
+// keeping what an earlier read learnt of the same device that the file does
+// not tell (its tax number, name, fiscalisation date, ...); LeftOutMessage
+// tells how many earlier documents the new store does not hold. A number
+// whose folder may not take the data is refused naming the file and the
+// folder (EDeviceFolderRefused).
 //
 // A file name that does not exist raises EProtectedMemoryFileNotExists; a
 // pipe, a device or a folder of that name EPMFileError (rstrPMFileOpenError

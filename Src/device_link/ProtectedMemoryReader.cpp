@@ -4,12 +4,13 @@
 #include "common/ConfigString.h"
 #include "common/Conversions.h"
 #include "common/FileOps.h"
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
-#include "common/FolderReplacement.h"
+#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QtEndian>
 #include <cmath>
@@ -50,6 +52,8 @@ TUnitText rstrCertificateNotGiven{Unit, "Urządzenie nie wydało certyfikatu nr 
 TUnitText rstrNewDocumentsStored{Unit, "Nowe dokumenty zapisane do tego miejsca: %d."};
 TUnitText rstrNoNewDocumentStored{Unit, "Nie zapisano żadnego nowego dokumentu."};
 TUnitText rstrEarlierDocumentsDropped{Unit, "Dokumenty zapisane wcześniej, których nie ma w nowych danych: %d."};
+TUnitText rstrNothingToReplaceEarlier{Unit, "Odczyt nie przyniósł żadnego dokumentu, a zastąpiłby dokumenty zapisane "
+                                            "wcześniej (%d)."};
 TUnitText rstrRequestOfCertificate{Unit, "żądania certyfikatu nr %s"};
 TUnitText rstrRequestOfDailyReport{Unit, "żądania danych raportu dobowego nr %s"};
 TUnitText rstrRequestOfDocument{Unit, "żądania dokumentu o JPKID %s"};
@@ -164,6 +168,23 @@ std::optional<QSet<int64_t>> StoredIdsIfReadable(const QString& Folder)
     }
 }
 
+// Takes the "Device.Info" stored in the folder of the device Info names when
+// it describes that same device; false (Info unchanged) when it does not or
+// cannot be read.
+bool KeepEarlierDeviceInfo(TDeviceInfo& Info)
+{
+    TDeviceInfo earlier(Info.ConfigString());
+    try {
+        earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
+    } catch (const Exception&) {
+        return false;
+    }
+    if (earlier.NumerUnikatowy() != Info.NumerUnikatowy())
+        return false;
+    Info.Assign(earlier);
+    return true;
+}
+
 // A zlib stream (RFC 1950) of the bytes.
 QByteArray Zlib(const QByteArray& Data)
 {
@@ -214,9 +235,9 @@ bool TProtectedMemoryReader::ReplacesEarlierData() const
 
 TStoreFate TProtectedMemoryReader::StoreFate() const
 {
-    // "Device.Info" is written before the first request: what a read that
-    // would have replaced the earlier data keeps as it was is the
-    // protected-memory folder, its documents.
+    // What a read that would have replaced the earlier data keeps as it was
+    // is the protected-memory folder, its documents ("Device.Info" is
+    // written only with a read that ends well).
     return ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept;
 }
 
@@ -645,13 +666,20 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
     if (FDeviceInfo && FDeviceInfo->NumerUnikatowy() == TDeviceInfo::UnknownText) {
         // The first document names the device. Its earlier documents are
         // replaced, but only when the whole read is complete: the documents
-        // go to a fresh folder (CommitReplacement).
-        TPMParser parser(nullptr, FDeviceInfo, QString(), false);
+        // go to a fresh folder (CommitReplacement), and "Device.Info" with
+        // them.
         QByteArray jws, jpk;
         TPMParser::SplitDataBuffer(Data, jws, jpk);
-        parser.CompleteDeviceInfoFrom(jpk, false);
-        FReplacement = std::make_unique<TFolderReplacement>(parser.StorageFolder(), false);
+        TPMParser::NameDeviceFrom(jpk, *FDeviceInfo);
+        // The same device stored before keeps what earlier reads learnt of
+        // it that the document does not tell.
+        if (KeepEarlierDeviceInfo(*FDeviceInfo))
+            TPMParser::NameDeviceFrom(jpk, *FDeviceInfo);
+        FReplacement = std::make_unique<TDeviceStoreReplacement>(
+            *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, DataSource);
         StorageFolder = FReplacement->Folder();
+        FEarlierIds = StoredIdsIfReadable(FReplacement->Target());
+        FEarlierDocumentsDropped = 0;
         if (!PM)
             CreateStore(StorageFolder, false);
     }
@@ -674,9 +702,24 @@ void TProtectedMemoryReader::ReleaseStore()
 
 void TProtectedMemoryReader::CommitReplacement()
 {
-    if (FReplacement)
-        FReplacement->Commit();
+    if (!FReplacement)
+        return;
+    const int64_t dropped = EarlierDocumentsNotIn(FReplacement->Folder());
+    FReplacement->Commit(*FDeviceInfo);
     FReplacement.reset();
+    FEarlierDocumentsDropped = dropped;
+    if (dropped > 0)
+        WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
+}
+
+int64_t TProtectedMemoryReader::EarlierDocumentsNotIn(const QString& Folder) const
+{
+    int64_t dropped = 0;
+    const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(Folder);
+    if (read && FEarlierIds)
+        for (const int64_t id : *FEarlierIds)
+            dropped += !read->contains(id);
+    return dropped;
 }
 
 void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)
@@ -777,11 +820,6 @@ void TProtectedMemoryReader::ParseDataInStreamMode(const QString& Path)
             FReportSkips.append({Path, skips.DroppedDocuments, skips.DroppedBytes, LastDailyReportNumber});
     });
     AddJPKCount(1);
-}
-
-void TProtectedMemoryReader::SaveDeviceInfo()
-{
-    FDeviceInfo->SaveTo(StorageFolder);
 }
 
 // ---- Progress ---------------------------------------------------------------
@@ -992,17 +1030,22 @@ bool TProtectedMemoryReader::Execute()
     TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
     ResetStatistics();
 
-    StorageFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    SaveDeviceInfo();
     const bool backup = !BackupFileName.isEmpty();
     const bool clear = !backup && Parameters->ClearPreviousData;
     // The documents stored before, to tell what the read added or dropped.
     FEarlierIds = backup ? QSet<int64_t>() : StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     FEarlierDocumentsDropped = 0;
-    // A read that replaces the earlier data fills a fresh folder.
-    std::unique_ptr<TFolderReplacement> replacement;
-    if (clear) {
-        replacement = std::make_unique<TFolderReplacement>(FDeviceInfo->GetProtectedMemoryStorageFolder(false), false);
+    // A read that replaces the earlier data fills a fresh folder, which takes
+    // the place of the earlier one with "Device.Info" only when the read ends
+    // well; so does the first read of a device, whose folder appears only
+    // with documents in it. A read that adds to a stored device writes
+    // "Device.Info" when it ends well.
+    const bool firstRead =
+        !backup && !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
+    std::unique_ptr<TDeviceStoreReplacement> replacement;
+    if (clear || firstRead) {
+        replacement = std::make_unique<TDeviceStoreReplacement>(*FDeviceInfo,
+                                                                TDeviceInfo::GetProtectedMemoryStorageName(), false);
         StorageFolder = replacement->Folder();
     } else {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
@@ -1014,7 +1057,7 @@ bool TProtectedMemoryReader::Execute()
         FOwnedPM = TPM::CreateBackup(BackupFileName);
         PM = FOwnedPM.get();
     } else {
-        CreateStore(StorageFolder, !clear);
+        CreateStore(StorageFolder, !replacement);
     }
 
     std::exception_ptr failure;
@@ -1063,18 +1106,32 @@ bool TProtectedMemoryReader::Execute()
         WriteLog(QStringLiteral("Warning: ") + DroppedMessage(), TLoggerFlag::lfDateAndTime);
     if (!failure && !FDocumentsEndedEarly.isEmpty())
         failure = std::make_exception_ptr(EDeviceReadIncomplete(FDocumentsEndedEarly));
-    if (failure)
-        RethrowTellingTheStore(failure);
-    if (replacement) {
-        int64_t dropped = 0;
+    // A read that got no document never takes the place of documents stored
+    // before: the device may have failed to say so.
+    if (!failure && clear && FEarlierIds && !FEarlierIds->isEmpty()) {
         const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
-        if (read && FEarlierIds)
-            for (const int64_t id : *FEarlierIds)
-                dropped += !read->contains(id);
-        replacement->Commit();
+        if (read && read->isEmpty())
+            failure = std::make_exception_ptr(
+                EDeviceReadIncomplete(Format(rstrNothingToReplaceEarlier, int64_t(FEarlierIds->size()))));
+    }
+    if (failure) {
+        // The first read of a device adds as any read that adds: what it
+        // stored before the failure is kept, and the device folder with it.
+        if (replacement && !clear) {
+            const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
+            if (read && !read->isEmpty())
+                replacement->Commit(*FDeviceInfo);
+        }
+        RethrowTellingTheStore(failure);
+    }
+    if (replacement) {
+        const int64_t dropped = EarlierDocumentsNotIn(replacement->Folder());
+        replacement->Commit(*FDeviceInfo);
         FEarlierDocumentsDropped = dropped;
         if (dropped > 0)
             WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
+    } else {
+        FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     }
     return true;
 }

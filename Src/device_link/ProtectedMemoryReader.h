@@ -13,7 +13,11 @@
 // A read that deletes the earlier data fills a fresh folder beside the
 // protected-memory folder and puts it in that folder's place only when it is
 // complete, so a device error, a cancel or a lost line leaves what was stored
-// before exactly as it was. A read that keeps the earlier data adds every
+// before exactly as it was; one that would put an empty store where
+// documents were fails in the same way (EDeviceReadIncomplete). "Device.Info"
+// is written only with a read that ends well, and the first read of a device
+// makes its folder only then (or, adding, once it has kept a document). A
+// read that keeps the earlier data adds every
 // complete document to the store as it comes, so what such a read leaves
 // after a failure holds every document completed before it, never a part of
 // one. Every wait on the device is bounded: a portion or a certificate is
@@ -62,7 +66,7 @@
 #include <optional>
 #include <vector>
 
-class TFolderReplacement;
+class TDeviceStoreReplacement;
 class TPM;
 class TProtectedMemoryReaderParameters;
 
@@ -163,8 +167,6 @@ public:
 protected:
     void StartProgress();
     void UpdateProgress();
-    // Writes the device information as "Device.Info" into StorageFolder.
-    void SaveDeviceInfo();
     void StoreJPK(const QByteArray& Data, const QByteArray& Base64);
     void StorePrintout(const QByteArray& Data, const QByteArray& Base64);
     void StoreMetadata(const QByteArray& Data, const QByteArray& Base64);
@@ -203,15 +205,23 @@ protected:
     };
 
     // Puts the folder that StoreJPK began for a device named by its first
-    // document in the place of that device's protected-memory folder.
+    // document in the place of that device's protected-memory folder, with
+    // its "Device.Info"; counts the earlier documents the new store does not
+    // hold (LeftOutMessage).
     void CommitReplacement();
+    // How many of the documents stored before the read the store in Folder
+    // does not hold (none when either cannot be counted).
+    int64_t EarlierDocumentsNotIn(const QString& Folder) const;
+    // Where the data come from (a file), for the folder rule's refusal; empty
+    // for a device.
+    QString DataSource;
 
     // The daily reports of the read whose parse left something out, in the
     // order they were parsed.
     QList<TReportSkip> FReportSkips;
     TPM* PM = nullptr;            // the store in use
     std::unique_ptr<TPM> FOwnedPM; // the store the reader made
-    std::unique_ptr<TFolderReplacement> FReplacement;
+    std::unique_ptr<TDeviceStoreReplacement> FReplacement;
 
 private:
     bool IsDocumentMode() const;

@@ -102,6 +102,10 @@ TUnitText rstrNoProtectedMemoryDirectory{"Device.Info", "Folder %s nie zawiera d
 TUnitText rstrNoProtectedMemoryCard{"Device.Info", "Folder %s nie jest folderem nośnika pamięci chronionej."};
 TUnitText rstrUniqueNumberUnknown{"Device.Info", "Numer unikatowy urządzenia nie jest znany, więc nie można ustalić folderu danych urządzenia."};
 TUnitText rstrUniqueNumberNotFolderName{"Device.Info", "Numer unikatowy urządzenia \"%s\" nie może być nazwą folderu."};
+TUnitText rstrUniqueNumberNotDeviceForm{
+    "Device.Info",
+    "Numer unikatowy urządzenia \"%s\" nie ma postaci numeru unikatowego (od 1 do %d liter i cyfr), więc nie może "
+    "być nazwą folderu."};
 TUnitText rstrFileWithoutUniqueNumber{"Device.Info",
                                       "Plik %s nie podaje numeru unikatowego urządzenia; dane nie zostały odczytane."};
 TUnitText rstrFileUniqueNumberNotDeviceForm{
@@ -606,7 +610,8 @@ QString ShownUniqueNumber(const QString& uniqueNumber)
 
 bool TDeviceInfo::IsUsableUniqueNumber(const QString& uniqueNumber)
 {
-    return uniqueNumber != UnknownText && IsSafePathComponent(uniqueNumber);
+    // The form devices report is a safe folder name, and "???" is not of it.
+    return IsDeviceUniqueNumber(uniqueNumber);
 }
 
 void TDeviceInfo::CheckUniqueNumber(const QString& uniqueNumber)
@@ -615,7 +620,10 @@ void TDeviceInfo::CheckUniqueNumber(const QString& uniqueNumber)
         return;
     if (uniqueNumber == UnknownText)
         throw EInvalidUniqueNumber(rstrUniqueNumberUnknown.Text());
-    throw EInvalidUniqueNumber(Format(rstrUniqueNumberNotFolderName, ShownUniqueNumber(uniqueNumber)));
+    if (!IsSafePathComponent(uniqueNumber))
+        throw EInvalidUniqueNumber(Format(rstrUniqueNumberNotFolderName, ShownUniqueNumber(uniqueNumber)));
+    throw EInvalidUniqueNumber(
+        Format(rstrUniqueNumberNotDeviceForm, ShownUniqueNumber(uniqueNumber), MaxUniqueNumberLength));
 }
 
 bool TDeviceInfo::IsDeviceUniqueNumber(const QString& uniqueNumber)

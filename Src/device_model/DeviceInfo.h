@@ -18,8 +18,8 @@
 //         Certificates/
 //         PGData/                   printout graphics
 // The unique number comes from device answers and files; it names a folder
-// only when it passes CheckUniqueNumber (never "???", never anything that is
-// not one safe path component).
+// only when it passes CheckUniqueNumber (1 to 14 letters and digits: never
+// "???", never anything that is not one safe path component).
 
 #include "common/Exception.h"
 #include "common/Types.h"
@@ -199,12 +199,14 @@ public:
 
     // ---- unique number and folders
 
-    // Whether a unique number may name a device folder: known (not "???") and
-    // one safe path component.
+    // Whether a unique number may name a device folder: the one rule for
+    // every source (a device, a file, a card, a zip, a chip dump, a chosen
+    // folder), the form devices report (IsDeviceUniqueNumber).
     static bool IsUsableUniqueNumber(const QString& uniqueNumber);
     // Raises EInvalidUniqueNumber with a message naming the problem when the
     // unique number may not name a folder. Every path made of a unique number
-    // goes through here first.
+    // goes through here first, so nothing is created or written for one that
+    // breaks the rule.
     static void CheckUniqueNumber(const QString& uniqueNumber);
     // Whether a unique number has the form devices report: 1 to
     // MaxUniqueNumberLength letters (A-Z, a-z) and digits, nothing else.

@@ -278,10 +278,10 @@ TPMParser::TPMParser(TPM* APM, TDeviceInfo* ADeviceInfo, const QString& ABackupF
     : FPM(APM), FDeviceInfo(ADeviceInfo), FBackupFileName(ABackupFileName), FSkipDuplicates(ASkipDuplicates)
 {
     // A device whose unique number is still unknown gets its folder once the
-    // first JPK text names it. A parser given its store (one per daily report
-    // of a read) needs no folder: the reader has checked and made it.
-    if (!FPM && FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy()))
-        FStorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
+    // first JPK text names it; a known one when a store is made in it (a
+    // parser handed a store makes no folder).
+    if (FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy()))
+        FStorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(false);
 }
 
 TPMParser::~TPMParser() = default;
@@ -343,35 +343,31 @@ void TPMParser::StoreJPK(const QByteArray& DataBuffer, const QByteArray& DataBas
         FJPKBase64 = DataBase64;
 }
 
-void TPMParser::CompleteDeviceInfoFrom(const QByteArray& JPK, bool EmptyTheFolder)
+void TPMParser::CompleteDeviceInfoFrom(const QByteArray& JPK)
 {
-    if (!FDeviceInfo)
-        return;
-    const QByteArray kept = FJPKBuffer;
-    FJPKBuffer = JPK;
-    try {
-        CompleteDeviceInfo(EmptyTheFolder);
-    } catch (...) {
-        FJPKBuffer = kept;
-        throw;
-    }
-    FJPKBuffer = kept;
+    if (FDeviceInfo)
+        NameDeviceFrom(JPK, *FDeviceInfo);
+}
+
+void TPMParser::NameDeviceFrom(const QByteArray& JPK, TDeviceInfo& Info)
+{
+    QByteArray value;
+    PMFindJPKMember(JPK, MemberNrUnik, '"', value);
+    const QString unique = CodePages::Win1250ToText(value);
+    // The number names a folder that is created and emptied: it must be one
+    // of the form devices report before anything is touched.
+    TDeviceInfo::CheckUniqueNumber(unique);
+    Info.SetNumerUnikatowy(unique);
+    const QString upper = unique.toUpper();
+    if (upper.startsWith(QLatin1String("QXA")) || upper.startsWith(QLatin1String("QXB")) ||
+        upper.startsWith(QLatin1String("QXC")))
+        Info.SetTypUrzadzenia(TTypUrzadzenia::TypKasaWirtualna);
+    Info.SetIloscZnakowWLiniiMax(54);
 }
 
 void TPMParser::CompleteDeviceInfo(bool EmptyTheFolder)
 {
-    QByteArray value;
-    PMFindJPKMember(FJPKBuffer, MemberNrUnik, '"', value);
-    const QString unique = CodePages::Win1250ToText(value);
-    // The number names a folder that is created and emptied: it must be one
-    // safe folder name before anything is touched.
-    TDeviceInfo::CheckUniqueNumber(unique);
-    FDeviceInfo->SetNumerUnikatowy(unique);
-    const QString upper = unique.toUpper();
-    if (upper.startsWith(QLatin1String("QXA")) || upper.startsWith(QLatin1String("QXB")) ||
-        upper.startsWith(QLatin1String("QXC")))
-        FDeviceInfo->SetTypUrzadzenia(TTypUrzadzenia::TypKasaWirtualna);
-    FDeviceInfo->SetIloscZnakowWLiniiMax(54);
+    NameDeviceFrom(FJPKBuffer, *FDeviceInfo);
     FStorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     const QString root = GetConfigStorageFolderName(FDeviceInfo->ConfigString());
     if (!IsStrictlyInside(FStorageFolder, root))
@@ -391,6 +387,8 @@ void TPMParser::EnsureStore()
         // Without a folder the store would land in the working folder.
         if (FStorageFolder.isEmpty())
             throw EPMStorageFolderUnknown(rstrPMStorageFolderUnknown.Text());
+        if (FDeviceInfo)
+            FDeviceInfo->GetProtectedMemoryStorageFolder(true);
         FOwnedPM = std::make_unique<TPM>(PMInfo().SaveDataInSeparateFiles() ? TPMStorageType::SeparateFiles
                                                                             : TPMStorageType::IndexAndData,
                                          FStorageFolder);

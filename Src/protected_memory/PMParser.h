@@ -149,11 +149,14 @@ public:
     // JPK text. A failed append leaves the pending document as it was.
     void SaveBuffers(int64_t JPKId, int32_t DocumentType);
 
-    // Completes a device whose unique number is still "???" from a JPK text,
-    // as StoreJPK does for the first document: unique number, software cash
-    // register type, line width, its protected-memory folder (created, and
-    // emptied when EmptyTheFolder) and "Device.Info".
-    void CompleteDeviceInfoFrom(const QByteArray& JPK, bool EmptyTheFolder = true);
+    // Completes a device whose unique number is still "???" from a JPK text
+    // as StoreJPK does for the first document, but only the fields (unique
+    // number, software cash register type, line width): no folder is made
+    // and nothing is written. Raises EInvalidUniqueNumber for a JPK that
+    // names no usable unique number.
+    void CompleteDeviceInfoFrom(const QByteArray& JPK);
+    // The same for any device information.
+    static void NameDeviceFrom(const QByteArray& JPK, TDeviceInfo& Info);
 
     int32_t JPKCount() const { return FJPKCount; }
     const TPMParserSkips& Skipped() const { return FSkipped; }

@@ -40,7 +40,7 @@ public:
         skippedReport = Skipped;
         return Count;
     }
-    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& info) override
+    int64_t ReadVirtualECRFile(const QString& fileName, bool raiseOnError, TDeviceInfo& info, QString&) override
     {
         Calls << QString("file %1 %2").arg(fileName).arg(int(raiseOnError));
         info.SetNumerUnikatowy("VECR0001");

@@ -129,7 +129,19 @@ TEST_F(DeviceFolderRefusalTest, SoftwareCashRegisterBackupAndDump)
         WriteFile(dump, "header\r\nx|1|1|1|2|30000000000|4|5|t|6|" + text(jpk) + "\r\n");
         for (const QString& file : {backup, dump}) {
             SCOPED_TRACE(file.toStdString());
-            ExpectRefused(name, "EInvalidUniqueNumber", file, [&] { Opening.OpenVirtualECRDataFile(file, true); });
+            // The number is one; its folder may not take the data, and the
+            // refusal says so in the folder rule's own words.
+            ExpectRefused(name, "EDeviceFolderRefused", file, [&] {
+                try {
+                    Opening.OpenVirtualECRDataFile(file, true);
+                } catch (const EDeviceFolderRefused& e) {
+                    EXPECT_TRUE(e.Message().startsWith(
+                        QString::fromUtf8("Dane z %1 nie mogą zostać zapisane w folderze %2/%3: ")
+                            .arg(file, Shared, name)))
+                        << e.Message().toStdString();
+                    throw;
+                }
+            });
         }
     }
 }

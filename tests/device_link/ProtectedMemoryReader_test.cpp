@@ -603,10 +603,9 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
     // for 60, naming its error for "#n" or none.
     const QString where = QString::fromUtf8("Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                             "dokumentu o JPKID 60 (status 9), choć jako ostatni podało JPKID 200. ");
-    // "Device.Info" is written anew before the read: what stays as it was
-    // when the read would have replaced the earlier data is the documents;
-    // a read that adds tells how many it added (each message ends with
-    // StoreSentence).
+    // A read that would have replaced the earlier data leaves the documents
+    // and "Device.Info" as they were; a read that adds tells how many it
+    // added (each message ends with StoreSentence).
     const struct {
         TTypUrzadzenia type;
         int32_t code;
@@ -633,6 +632,7 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
         if (!clear)
             QDir(PMFolder() + "Certificates").removeRecursively();
         const qsizetype storedBefore = Stored().size();
+        const QByteArray infoBefore = TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/Device.Info");
         const QStringList failure = ReadFailure(false, clear);
         EXPECT_EQ(failure, QStringList({c.exception, c.message + StoreSentence(clear, storedBefore)}));
         const QList<QByteArray> asked = Link.Device->Requests().mid(before);
@@ -640,7 +640,7 @@ TEST_P(PMReaderFailure, NoDocumentBeforeTheLastIdIsAnIncompleteReadThatNamesTheD
         EXPECT_EQ(asked.contains("#n"), c.code != 0);     // asked for its error only when it has one
         if (clear) {
             ExpectSound(true);
-            EXPECT_TRUE(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/Device.Info").contains("OstatniJPKID=200"));
+            EXPECT_EQ(TempFolder::ReadFile(Tmp.path() + "/" + Unique + "/Device.Info"), infoBefore);
         } else {
             EXPECT_EQ(Stored(), Expected(docs, [](const TDoc& d) { return d.JPKId < 60; }));
             // The certificates are read after an end the device does not explain.

@@ -533,7 +533,16 @@ TEST_F(DeviceInfoTest, HostileUniqueNumbersCreateNothing)
         EXPECT_EQ(e.Message(), QString::fromUtf8("Numer unikatowy urządzenia \"a<SOH>/b\" nie może być nazwą folderu."));
     }
     EXPECT_TRUE(TDeviceInfo::IsUsableUniqueNumber("ABC12345678"));
-    EXPECT_NO_THROW(TDeviceInfo::CheckUniqueNumber(QString(255, QChar('A'))));
+    EXPECT_NO_THROW(TDeviceInfo::CheckUniqueNumber(QString(14, QChar('A'))));
+    // A safe name of another form than devices report names no folder either.
+    try {
+        TDeviceInfo::CheckUniqueNumber(QString(15, QChar('A')));
+        FAIL();
+    } catch (const EInvalidUniqueNumber& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Numer unikatowy urządzenia \"AAAAAAAAAAAAAAA\" nie ma postaci numeru "
+                                                 "unikatowego (od 1 do 14 liter i cyfr), więc nie może być nazwą "
+                                                 "folderu."));
+    }
 }
 
 // The form devices report a unique number in: letters and digits, at most
