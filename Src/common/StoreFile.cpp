@@ -2,8 +2,8 @@
 
 #include "common/Exception.h"
 #include "common/Format.h"
+#include "common/WholeFileSave.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -110,22 +110,27 @@ bool TStoreFile::Replace(size_t Count, int ItemSize,
     if (!FStream)
         return false;
     const QString fileName = FStream->fileName();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    TWholeFileSave out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        FReplaceError = out.errorString();
         return false;
+    }
     QByteArray block;
     for (size_t done = 0; done < Count;) {
         const size_t n = std::min(ItemsPerBlock, Count - done);
         block.resize(qsizetype(n) * ItemSize);
         FillBlock(done, n, block.data());
         if (out.write(block) != block.size()) {
+            FReplaceError = out.errorString();
             out.cancelWriting();
             return false;
         }
         done += n;
     }
-    if (!out.commit())
+    if (!out.commit()) {
+        FReplaceError = out.errorString();
         return false;
+    }
     OpenAtEnd(fileName);
     return true;
 }
@@ -135,9 +140,11 @@ bool TStoreFile::Replace(const QByteArray& Bytes)
     if (!FStream)
         return false;
     const QString fileName = FStream->fileName();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(Bytes) != Bytes.size() || !out.commit())
+    TWholeFileSave out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(Bytes) != Bytes.size() || !out.commit()) {
+        FReplaceError = out.errorString();
         return false;
+    }
     OpenAtEnd(fileName);
     return true;
 }

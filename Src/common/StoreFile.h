@@ -108,6 +108,8 @@ public:
                  const std::function<void(size_t First, size_t N, char* Out)>& FillBlock);
     // Replaces the file with Bytes in the same way; false when not written.
     bool Replace(const QByteArray& Bytes);
+    // The system's reason the last Replace failed.
+    QString ReplaceError() const { return FReplaceError; }
 
     // Offset := the file size; writes all Bytes there and flushes them; an
     // empty array writes nothing. A failed write cuts the file back to Offset
@@ -125,5 +127,6 @@ private:
     const TStoreFileErrors& FErrors;
     std::unique_ptr<QFile> FStream;
     QString FFileName;
+    QString FReplaceError;
     int64_t FStreamPos = 0;
 };
