@@ -8,6 +8,7 @@
 #include "common/Exception.h"
 #include "common/FileOps.h"
 #include "common/IniFile.h"
+#include "common/SettingsStore.h"
 #include "common/StoreFile.h"
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
@@ -84,6 +87,26 @@ const struct {
              return e.Message();
          }
      }},
+    {"settings store synced",
+     [](const QString& Target, qsizetype Size, QByteArray& Expected) {
+         // What QSettings itself makes of the same change on a disk with room.
+         QTemporaryDir free;
+         const QString same = free.path() + "/same.ini";
+         QFile::copy(Target, same);
+         {
+             QSettings settings(same, QSettings::IniFormat);
+             settings.setValue("Padding/Value", QString::fromLatin1(Pattern(Size)));
+         }
+         Expected = ReadFile(same);
+         try {
+             TIniSettingsStore store(Target, "Padding");
+             store.WriteValue("Value", QString::fromLatin1(Pattern(Size)));
+             store.Sync();
+             return QString();
+         } catch (const Exception& e) {
+             return e.Message();
+         }
+     }},
     {"store file replaced",
      [](const QString& Target, qsizetype Size, QByteArray& Expected) {
          Expected = Pattern(Size);
@@ -100,6 +123,7 @@ const struct {
 } Fillings[] = {
     {"disk full, a small file fails at the last flush", 0, 1453},
     {"disk full, a large file fails at a write", 0, 300000},
+    {"one page left, a file of two pages", 4096, 5000},
     {"the disk fills midway", 16384, 120000},
 };
 
