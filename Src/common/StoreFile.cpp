@@ -4,6 +4,7 @@
 #include "common/Format.h"
 #include "common/WholeFileSave.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -63,6 +64,14 @@ void StoreCopyFile(QFile& Source, const QString& BackupFileName, const TStoreFil
     target.close();
     if (target.error() != QFileDevice::NoError)
         Raise(Errors, *Errors.CreateError, BackupFileName, target.errorString());
+}
+
+QString StoreWriteErrorText(const TUnitText& Text, const QString& FileName, const QString& Reason)
+{
+    QString where = FileName;
+    if (!Reason.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(": ")) + Reason;
+    return where.isEmpty() ? Text.Text() : Text.Text() + QStringLiteral("\r\n") + where;
 }
 
 // ---------------------------------------------------------------------------
@@ -154,12 +163,20 @@ bool TStoreFile::Append(const QByteArray& Bytes, int64_t& Offset, QString& Detai
     Offset = FStream->size();
     if (Bytes.isEmpty())
         return true;
-    if (!FStream->seek(Offset) || FStream->write(Bytes) != Bytes.size() || !FStream->flush()) {
-        Detail = FStream->errorString();
+    // Written by position straight to the file, so that a failure at any
+    // part of the block (a disk that fills midway) is seen with its reason.
+    int error = 0;
+    if (!FStream->flush() || ::lseek(FStream->handle(), off_t(Offset), SEEK_SET) != off_t(Offset))
+        error = errno != 0 ? errno : EIO;
+    else
+        error = WriteFully(FStream->handle(), Bytes.constData(), Bytes.size());
+    if (error != 0) {
+        Detail = qt_error_string(error);
         // No partial block stays behind a failed write.
         FStream->resize(Offset);
         return false;
     }
+    FStream->seek(Offset + Bytes.size());
     return true;
 }
 

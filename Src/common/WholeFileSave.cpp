@@ -99,19 +99,24 @@ bool TWholeFileSave::Fail(int Error)
     return false;
 }
 
-bool TWholeFileSave::FlushBuffer()
+int WriteFully(int Descriptor, const char* Data, qint64 Size)
 {
-    const char* p = FBuffer.constData();
-    qsizetype left = FBuffer.size();
-    while (left > 0) {
-        const ssize_t n = ::write(FDescriptor, p, size_t(left));
+    while (Size > 0) {
+        const ssize_t n = ::write(Descriptor, Data, size_t(Size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Fail(n < 0 ? errno : ENOSPC);
-        p += n;
-        left -= n;
+            return n < 0 ? errno : ENOSPC;
+        Data += n;
+        Size -= n;
     }
+    return 0;
+}
+
+bool TWholeFileSave::FlushBuffer()
+{
+    if (const int error = WriteFully(FDescriptor, FBuffer.constData(), FBuffer.size()))
+        return Fail(error);
     FBuffer.clear();
     return true;
 }

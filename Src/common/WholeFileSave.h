@@ -54,6 +54,11 @@ private:
     bool FFailed = false;
 };
 
+// Writes all Size bytes at the descriptor's position, straight to the file
+// (again after an interruption or a short write): 0 when all are written,
+// else the system's error number (ENOSPC for a disk that fills midway).
+int WriteFully(int Descriptor, const char* Data, qint64 Size);
+
 // Saves Bytes as Target whole or not at all (TWholeFileSave); false with the
 // system's reason in Reason.
 bool SaveWholeFile(const QString& Target, const QByteArray& Bytes, QString& Reason);

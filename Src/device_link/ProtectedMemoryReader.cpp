@@ -4,6 +4,7 @@
 #include "common/ConfigString.h"
 #include "common/Conversions.h"
 #include "common/FileOps.h"
+#include "common/IniFile.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -677,6 +678,17 @@ void TProtectedMemoryReader::CommitReplacement()
     if (FReplacement)
         FReplacement->Commit();
     FReplacement.reset();
+}
+
+void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate)
+{
+    if (dynamic_cast<const EPMDataWriteError*>(&Failure) || dynamic_cast<const EPMIndexWriteError*>(&Failure) ||
+        dynamic_cast<const EIniFileError*>(&Failure)) {
+        QString message = Failure.Message();
+        if (!message.endsWith(QLatin1Char('.')))
+            message += QLatin1Char('.');
+        Failure.SetMessage(message + QLatin1Char(' ') + StoreFateText(Fate));
+    }
 }
 
 void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)
