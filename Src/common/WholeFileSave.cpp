@@ -130,9 +130,21 @@ qint64 TWholeFileSave::writeData(const char* Data, qint64 Size)
 {
     if (FFailed || FDescriptor < 0)
         return -1;
-    FBuffer.append(Data, qsizetype(Size));
-    if (FBuffer.size() >= BufferSize && !FlushBuffer())
+    if (FBuffer.size() + Size < BufferSize) {
+        FBuffer.append(Data, qsizetype(Size));
+        return Size;
+    }
+    if (!FlushBuffer())
         return -1;
+    // A large piece goes straight to the file, without a copy.
+    if (Size >= BufferSize) {
+        if (const int error = WriteFully(FDescriptor, Data, Size)) {
+            Fail(error);
+            return -1;
+        }
+        return Size;
+    }
+    FBuffer.append(Data, qsizetype(Size));
     return Size;
 }
 

@@ -39,9 +39,16 @@ bool CopyHoldsAll(const QString& Copy, const QSettings& Settings)
     const QStringList keys = Settings.allKeys();
     if (check.allKeys().size() != keys.size())
         return false;
-    for (const QString& key : keys)
-        if (check.value(key) != Settings.value(key))
+    for (const QString& key : keys) {
+        // A value set in this run may be of another type than the text read
+        // back (a bool, a number): those are the same when their texts are.
+        const QVariant set = Settings.value(key);
+        const QVariant read = check.value(key);
+        const bool sameText =
+            set.canConvert<QString>() && read.canConvert<QString>() && set.toString() == read.toString();
+        if (set != read && !sameText)
             return false;
+    }
     return true;
 }
 

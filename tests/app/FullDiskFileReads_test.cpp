@@ -1,6 +1,6 @@
-// Opening a software cash register dump over a stored device on a real small
-// filesystem that is full or fills midway, through the opening command and
-// the program's own readers: the storage folder stays as it was, byte for
+// Opening a software cash register dump or a protected-memory card over a
+// stored device on a real small filesystem that is full or fills midway,
+// through the opening commands and the program's own readers: the storage folder stays as it was, byte for
 // byte, and the message names the file the disk refused, the system's reason
 // and that the documents stored earlier are kept.
 #include "app/DataOpening.h"
@@ -15,10 +15,13 @@
 #include "support/PMStreamBuilder.h"
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
+#include "support/TestDeviceProtectedMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -69,47 +72,81 @@ protected:
     TDataOpening Opening{Host, FormStorage};
 };
 
+// A card of Count documents in daily reports of ten, as the device wrote them.
+void WriteCard(const QString& Folder, int Count)
+{
+    TTestDeviceProtectedMemory device;
+    device.SetDocuments(TTestDeviceProtectedMemory::MakeDocuments(Count, Unique, 10));
+    QByteArray par(52, ' ');
+    par.replace(4, 14, Unique.toLatin1().leftJustified(14, '\0'));
+    par.replace(18, 14, "5250001090    ");
+    WriteFile(Folder + "/PAR.TXT", par);
+    for (int32_t n = 1; n <= device.DailyReportCount(); ++n)
+        WriteFile(Folder + QString("/DATA/DOC/0001/%1.TXT").arg(n), device.DailyReportData(n));
+}
+
 TEST_F(FullDiskFileReadsTest, AFullDiskKeepsTheStoredDeviceAndSaysWhichFileAndWhy)
 {
-    // The earlier read of the device: 30 documents.
-    const QString earlier = P("earlier.SDFDump");
-    WriteFile(earlier, Dump(30));
-    Opening.OpenVirtualECRDataFile(earlier, true);
-    const QString device = Storage + "/" + Unique;
-    ASSERT_TRUE(QFileInfo(device + "/PMData/PM.BIN").size() > 30 * 1500);
-    const QString newer = P("newer.SDFDump");
-    WriteFile(newer, Dump(60));
-
     const struct {
-        qint64 Left;      // bytes left free when the dump is opened
-        const char* File; // the file the disk refuses
-    } cases[] = {
-        {0, "/Device.Info"},
-        {4096, "/PM.IDX"},
-        {8192, "/PM.BIN"},
-        {40960, "/PM.BIN"},
+        const char* Name;
+        // Writes the source of Count documents; opens it.
+        std::function<QString(const QString& Name, int Count)> Write;
+        std::function<void(const QString& Source)> Open;
+        struct {
+            qint64 Left;      // bytes left free when the source is opened
+            const char* File; // the file the disk refuses
+        } Cases[4];
+    } sources[] = {
+        {"dump",
+         [this](const QString& Name, int Count) {
+             WriteFile(P(Name + ".SDFDump"), Dump(Count));
+             return P(Name + ".SDFDump");
+         },
+         [this](const QString& Source) { Opening.OpenVirtualECRDataFile(Source, true); },
+         {{0, "/Device.Info"}, {4096, "/PM.IDX"}, {8192, "/PM.BIN"}, {40960, "/PM.BIN"}}},
+        {"card",
+         [this](const QString& Name, int Count) {
+             WriteCard(P(Name), Count);
+             return P(Name);
+         },
+         [this](const QString& Source) {
+             Services.Dialogs->FileAnswers.push_back(Source);
+             Opening.OpenProtectedMemoryCard();
+         },
+         {{0, "/PM.BIN"}, {4096, "/PM.IDX"}, {8192, "/PM.BIN"}, {40960, "/PM.BIN"}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Left);
-        const QStringList before = Snapshot(Storage);
-        ASSERT_TRUE(Disk.Fill(c.Left));
-        QString message;
-        try {
-            Opening.OpenVirtualECRDataFile(newer, true);
-            ADD_FAILURE() << "opened on a full disk";
-        } catch (const Exception& e) {
-            message = e.Message();
-        }
-        Disk.Free();
-        EXPECT_EQ(Snapshot(Storage), before);
-        EXPECT_TRUE(message.contains(c.File) && message.contains(qt_error_string(ENOSPC)) &&
-                    message.endsWith(StoreFateText(TStoreFate::EarlierDocumentsKept)))
-            << message.toStdString();
-    }
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.Name);
+        // The earlier read of the device: 30 documents; the newer source has 60.
+        QDir(Storage).removeRecursively();
+        source.Open(source.Write(QString(source.Name) + "-earlier", 30));
+        const QString pmData = Storage + "/" + Unique + "/PMData";
+        const qint64 earlierSize = QFileInfo(pmData + "/PM.BIN").size();
+        ASSERT_GT(earlierSize, 0);
+        const QString newer = source.Write(QString(source.Name) + "-newer", 60);
 
-    // With room again the dump replaces the store.
-    Opening.OpenVirtualECRDataFile(newer, true);
-    EXPECT_GT(QFileInfo(device + "/PMData/PM.BIN").size(), 60 * 1500);
+        for (const auto& c : source.Cases) {
+            SCOPED_TRACE(c.Left);
+            const QStringList before = Snapshot(Storage);
+            ASSERT_TRUE(Disk.Fill(c.Left));
+            QString message;
+            try {
+                source.Open(newer);
+                ADD_FAILURE() << "opened on a full disk";
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+            Disk.Free();
+            EXPECT_EQ(Snapshot(Storage), before);
+            EXPECT_TRUE(message.contains(c.File) && message.contains(qt_error_string(ENOSPC)) &&
+                        message.endsWith(StoreFateText(TStoreFate::EarlierDocumentsKept)))
+                << message.toStdString();
+        }
+
+        // With room again the newer source replaces the store.
+        source.Open(newer);
+        EXPECT_GT(QFileInfo(pmData + "/PM.BIN").size(), earlierSize);
+    }
 }
 
 } // namespace

@@ -17,8 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
@@ -89,18 +91,31 @@ const struct {
      }},
     {"settings store synced",
      [](const QString& Target, qsizetype Size, QByteArray& Expected) {
+         // Values of the kinds the program keeps, beside the padding.
+         const std::pair<QString, QVariant> values[] = {
+             {"Value", QString::fromLatin1(Pattern(Size))},
+             {"Flag", true},
+             {"Count", 42},
+             {"Big", qlonglong(1) << 40},
+             {"Ratio", 0.1},
+             {"Size", QSize(640, 480)},
+             {"Pos", QPoint(-3, 7)},
+             {"Bytes", QByteArray("\x01\xff")},
+         };
          // What QSettings itself makes of the same change on a disk with room.
          QTemporaryDir free;
          const QString same = free.path() + "/same.ini";
          QFile::copy(Target, same);
          {
              QSettings settings(same, QSettings::IniFormat);
-             settings.setValue("Padding/Value", QString::fromLatin1(Pattern(Size)));
+             for (const auto& [name, value] : values)
+                 settings.setValue("Padding/" + name, value);
          }
          Expected = ReadFile(same);
          try {
              TIniSettingsStore store(Target, "Padding");
-             store.WriteValue("Value", QString::fromLatin1(Pattern(Size)));
+             for (const auto& [name, value] : values)
+                 store.WriteValue(name, value);
              store.Sync();
              return QString();
          } catch (const Exception& e) {
