@@ -3,6 +3,7 @@
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/RegularFile.h"
+#include "common/WholeSettingsFile.h"
 
 #include <QSettings>
 #include <cmath>
@@ -144,14 +145,16 @@ void TFormStorage::Save(const QString& iniFileName) const
     QString reason;
     if (!IsUsableSettingsFile(iniFileName, reason))
         throw EIniFileError(Format(rstrIniFileWriteError, iniFileName, reason));
-    QSettings file(iniFileName, QSettings::IniFormat);
+    // Saved whole: a full disk keeps the earlier file.
+    TWholeSettingsFile whole(iniFileName);
+    QSettings& file = whole.Settings();
     file.beginGroup(FSection);
     if (!FPlacement.isEmpty())
         file.setValue(QStringLiteral("Placement"), FPlacement);
     for (const auto& [name, value] : FValues)
         file.setValue(name, Written(value));
     file.endGroup();
-    file.sync();
+    whole.Save();
 }
 
 QVariant TFormStorage::ReadValue(const QString& name, const QVariant& def) const

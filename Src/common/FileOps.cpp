@@ -4,14 +4,15 @@
 #include "common/FolderNesting.h"
 #include "common/Folders.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
 #include "common/UnitText.h"
+#include "common/WholeFileSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
@@ -244,7 +245,7 @@ void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
 
 void WriteFileAtomically(const QString& target, const QByteArray& bytes)
 {
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EFileOperationError(Format(rstrCannotWriteFile, target));
+    QString reason;
+    if (!SaveWholeFile(target, bytes, reason))
+        throw EFileOperationError(Format(rstrIniFileWriteError, target, reason));
 }

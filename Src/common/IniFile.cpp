@@ -4,9 +4,9 @@
 #include "common/Format.h"
 #include "common/RegularFile.h"
 #include "common/UnitText.h"
+#include "common/WholeFileSave.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -675,9 +675,8 @@ void TIniFile::UpdateFile()
 {
     if (FFileName.isEmpty())
         throw EIniFileError(rstrIniFileNoName.Text());
-    QSaveFile f(FFileName);
-    const QByteArray data = ToBytes();
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw EIniFileError(Format(rstrIniFileWriteError, FFileName, f.errorString()));
+    QString reason;
+    if (!SaveWholeFile(FFileName, ToBytes(), reason))
+        throw EIniFileError(Format(rstrIniFileWriteError, FFileName, reason));
     FModified = false;
 }

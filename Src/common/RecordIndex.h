@@ -11,7 +11,8 @@
 // TTraits names the store's errors and log messages:
 //   static const TStoreFileErrors& FileErrors();
 //   [[noreturn]] static void ReadError(const QString& FileName);  // may be empty
-//   [[noreturn]] static void WriteError(const QString& FileName); // may be empty
+//   [[noreturn]] static void WriteError(const QString& FileName,     // may be empty
+//                                       const QString& Reason);      // the system's; may be empty
 //   [[noreturn]] static void ListIndexError(int64_t Index, int64_t Count);
 //   static void TailOnLoad(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
 //   static void TailOnAppend(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
@@ -68,7 +69,7 @@ public:
         char buf[TRec::Size];
         FRec.ToBytes(buf);
         if (Stream.write(buf, TRec::Size) != TRec::Size)
-            TTraits::WriteError(QString());
+            TTraits::WriteError(QString(), Stream.errorString());
     }
     void Reset() { FRec = TRec(); }
 
@@ -267,7 +268,7 @@ public:
                 for (size_t i = 0; i < N; ++i)
                     FRows[First + i].Rec().ToBytes(Out + qsizetype(i) * TRec::Size);
             }))
-            TTraits::WriteError(FFile.FileName());
+            TTraits::WriteError(FFile.FileName(), FFile.ReplaceError());
         FTailBytes = 0;
     }
     // Ascending key (rows of one key keep their order), then Save.
@@ -310,20 +311,16 @@ public:
             const int64_t pos = size - tail;
             if (tail != 0) {
                 if (!stream->resize(pos))
-                    TTraits::WriteError(stream->fileName());
+                    TTraits::WriteError(stream->fileName(), stream->errorString());
                 TTraits::TailOnAppend(stream->fileName(), tail, pos / TRec::Size);
             }
-            if (!stream->seek(pos))
-                TTraits::WriteError(stream->fileName());
             char buf[TRec::Size];
             Data.ToBytes(buf);
-            const bool written = stream->write(buf, TRec::Size) == TRec::Size;
-            const bool flushed = written && stream->flush();
-            if (!flushed) {
-                // No partial item stays behind a failed write.
-                stream->resize(pos);
-                TTraits::WriteError(written ? stream->fileName() : QString());
-            }
+            // No partial item stays behind a failed write.
+            int64_t offset = 0;
+            QString reason;
+            if (!FFile.Append(QByteArray(buf, TRec::Size), offset, reason))
+                TTraits::WriteError(stream->fileName(), reason);
         }
         PushRow(TItem(Data));
     }

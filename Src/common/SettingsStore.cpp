@@ -1,6 +1,8 @@
 #include "common/SettingsStore.h"
 
+#include "common/Logger.h"
 #include "common/RegularFile.h"
+#include "common/WholeSettingsFile.h"
 
 #include <QSettings>
 #include <cmath>
@@ -35,10 +37,17 @@ TIniSettingsStore::TIniSettingsStore(const QString& iniFileName, const QString& 
     // A settings file that is no regular file is neither read nor written
     // (reading a pipe would wait for a writer): the values stay the defaults.
     if (UseSettingsFile(iniFileName))
-        FSettings = std::make_unique<QSettings>(iniFileName, QSettings::IniFormat);
+        FFile = std::make_unique<TWholeSettingsFile>(iniFileName);
 }
 
-TIniSettingsStore::~TIniSettingsStore() = default;
+TIniSettingsStore::~TIniSettingsStore()
+{
+    try {
+        Sync();
+    } catch (const Exception& e) {
+        WriteLog(e.Message());
+    }
+}
 
 QString TIniSettingsStore::Key(const QString& name) const
 {
@@ -47,24 +56,28 @@ QString TIniSettingsStore::Key(const QString& name) const
 
 QVariant TIniSettingsStore::ReadValue(const QString& name, const QVariant& def) const
 {
-    return FSettings ? FSettings->value(Key(name), def) : def;
+    return FFile ? FFile->Settings().value(Key(name), def) : def;
 }
 
 void TIniSettingsStore::WriteValue(const QString& name, const QVariant& value)
 {
-    if (FSettings)
-        FSettings->setValue(Key(name), value);
+    if (FFile) {
+        FFile->Settings().setValue(Key(name), value);
+        FModified = true;
+    }
 }
 
 bool TIniSettingsStore::Contains(const QString& name) const
 {
-    return FSettings && FSettings->contains(Key(name));
+    return FFile && FFile->Settings().contains(Key(name));
 }
 
 void TIniSettingsStore::Sync()
 {
-    if (FSettings)
-        FSettings->sync();
+    if (FFile && FModified) {
+        FModified = false;
+        FFile->Save();
+    }
 }
 
 QVariant TMemorySettingsStore::ReadValue(const QString& name, const QVariant& def) const

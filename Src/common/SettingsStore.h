@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-class QSettings;
+class TWholeSettingsFile;
 
 class ISettingsStore {
 public:
@@ -22,7 +22,10 @@ public:
     virtual bool Contains(const QString& name) const = 0;
 };
 
-// Values in an ini file through QSettings, optionally under a section.
+// Values in an ini file through QSettings, optionally under a section. The
+// changes are saved whole or not at all (TWholeSettingsFile) by Sync() and
+// when the store goes; a failure there keeps the file as it was and is told
+// in the program log.
 class TIniSettingsStore : public ISettingsStore {
 public:
     TIniSettingsStore(const QString& iniFileName, const QString& section = QString());
@@ -30,12 +33,14 @@ public:
     QVariant ReadValue(const QString& name, const QVariant& def) const override;
     void WriteValue(const QString& name, const QVariant& value) override;
     bool Contains(const QString& name) const override;
+    // Saves the changes; raises EIniFileError naming the file and the reason.
     void Sync();
 
 private:
     QString Key(const QString& name) const;
-    std::unique_ptr<QSettings> FSettings;
+    std::unique_ptr<TWholeSettingsFile> FFile;
     QString FSection;
+    bool FModified = false;
 };
 
 // Values kept in memory (tests, defaults).

@@ -2,8 +2,9 @@
 
 #include "common/Exception.h"
 #include "common/Format.h"
+#include "common/WholeFileSave.h"
 
-#include <QSaveFile>
+#include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -65,6 +66,14 @@ void StoreCopyFile(QFile& Source, const QString& BackupFileName, const TStoreFil
         Raise(Errors, *Errors.CreateError, BackupFileName, target.errorString());
 }
 
+QString StoreWriteErrorText(const TUnitText& Text, const QString& FileName, const QString& Reason)
+{
+    QString where = FileName;
+    if (!Reason.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(": ")) + Reason;
+    return where.isEmpty() ? Text.Text() : Text.Text() + QStringLiteral("\r\n") + where;
+}
+
 // ---------------------------------------------------------------------------
 // TStoreFile
 
@@ -110,22 +119,27 @@ bool TStoreFile::Replace(size_t Count, int ItemSize,
     if (!FStream)
         return false;
     const QString fileName = FStream->fileName();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    TWholeFileSave out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        FReplaceError = out.errorString();
         return false;
+    }
     QByteArray block;
     for (size_t done = 0; done < Count;) {
         const size_t n = std::min(ItemsPerBlock, Count - done);
         block.resize(qsizetype(n) * ItemSize);
         FillBlock(done, n, block.data());
         if (out.write(block) != block.size()) {
+            FReplaceError = out.errorString();
             out.cancelWriting();
             return false;
         }
         done += n;
     }
-    if (!out.commit())
+    if (!out.commit()) {
+        FReplaceError = out.errorString();
         return false;
+    }
     OpenAtEnd(fileName);
     return true;
 }
@@ -135,9 +149,11 @@ bool TStoreFile::Replace(const QByteArray& Bytes)
     if (!FStream)
         return false;
     const QString fileName = FStream->fileName();
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(Bytes) != Bytes.size() || !out.commit())
+    TWholeFileSave out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(Bytes) != Bytes.size() || !out.commit()) {
+        FReplaceError = out.errorString();
         return false;
+    }
     OpenAtEnd(fileName);
     return true;
 }
@@ -147,12 +163,20 @@ bool TStoreFile::Append(const QByteArray& Bytes, int64_t& Offset, QString& Detai
     Offset = FStream->size();
     if (Bytes.isEmpty())
         return true;
-    if (!FStream->seek(Offset) || FStream->write(Bytes) != Bytes.size() || !FStream->flush()) {
-        Detail = FStream->errorString();
+    // Written by position straight to the file, so that a failure at any
+    // part of the block (a disk that fills midway) is seen with its reason.
+    int error = 0;
+    if (!FStream->flush() || ::lseek(FStream->handle(), off_t(Offset), SEEK_SET) != off_t(Offset))
+        error = errno != 0 ? errno : EIO;
+    else
+        error = WriteFully(FStream->handle(), Bytes.constData(), Bytes.size());
+    if (error != 0) {
+        Detail = qt_error_string(error);
         // No partial block stays behind a failed write.
         FStream->resize(Offset);
         return false;
     }
+    FStream->seek(Offset + Bytes.size());
     return true;
 }
 

@@ -35,6 +35,10 @@ std::unique_ptr<QFile> StoreOpenReadWrite(const QString& FileName, bool MustExis
 // store's file exception (OpenError for Source, CreateError for the copy).
 void StoreCopyFile(QFile& Source, const QString& BackupFileName, const TStoreFileErrors& Errors);
 
+// A store's write error: Text, then on a line of its own the file and the
+// system's reason ("<file>: <reason>"), each where known.
+QString StoreWriteErrorText(const TUnitText& Text, const QString& FileName, const QString& Reason);
+
 // Whether Size bytes from Offset lie within a file of FileSize bytes.
 constexpr bool StoreRangeFits(int64_t Offset, int64_t Size, int64_t FileSize)
 {
@@ -108,10 +112,12 @@ public:
                  const std::function<void(size_t First, size_t N, char* Out)>& FillBlock);
     // Replaces the file with Bytes in the same way; false when not written.
     bool Replace(const QByteArray& Bytes);
+    // The system's reason the last Replace failed.
+    QString ReplaceError() const { return FReplaceError; }
 
-    // Offset := the file size; writes all Bytes there and flushes them; an
-    // empty array writes nothing. A failed write cuts the file back to Offset
-    // and returns false with the system message in Detail.
+    // Offset := the file size; writes all Bytes there, straight to the file;
+    // an empty array writes nothing. A failed write cuts the file back to
+    // Offset and returns false with the system's reason in Detail.
     bool Append(const QByteArray& Bytes, int64_t& Offset, QString& Detail);
     // Exactly Size bytes from Offset into Out, the range first checked
     // against the file's size on disk (StoreRangeFits). Reads by position
@@ -125,5 +131,6 @@ private:
     const TStoreFileErrors& FErrors;
     std::unique_ptr<QFile> FStream;
     QString FFileName;
+    QString FReplaceError;
     int64_t FStreamPos = 0;
 };

@@ -4,11 +4,13 @@
 #include "common/FileOps.h"
 #include "common/Folders.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 #include "common/PathComponent.h"
 #include "common/ProgressInfo.h"
 #include "common/UnitText.h"
 #include "common/WorkingFolder.h"
 #include "common/WorkingNames.h"
+#include "common/WholeFileSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -373,14 +375,13 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
                     throw EZipError(Format(rstrZipReadError, e.name, zipFileName, rstrZipErrDamaged.Text()));
                 if (written > sizeLimit)
                     throw EZipError(Format(rstrZipTooLarge, zipFileName, sizeLimit));
-                if (out.write(buffer.constData(), n) != n)
-                    throw EFileOperationError(Format(rstrCannotWriteFile, path));
+                // Straight to the file, so a full disk is told with its reason.
+                if (const int error = WriteFully(out.handle(), buffer.constData(), n))
+                    throw EFileOperationError(Format(rstrIniFileWriteError, path, qt_error_string(error)));
             }
             // Less than declared is a damaged entry as well.
             if (entryWritten != static_cast<int64_t>(e.size))
                 throw EZipError(Format(rstrZipReadError, e.name, zipFileName, rstrZipErrDamaged.Text()));
-            if (!out.flush())
-                throw EFileOperationError(Format(rstrCannotWriteFile, path));
         }
         ProgressInfoForm()->OnZipProgress(e.name);
     }

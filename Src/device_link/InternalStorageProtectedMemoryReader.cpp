@@ -2,6 +2,7 @@
 
 #include "common/Folders.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
@@ -58,6 +59,20 @@ TInternalStorageProtectedMemoryReader::TInternalStorageProtectedMemoryReader(
 }
 
 bool TInternalStorageProtectedMemoryReader::Execute()
+{
+    const bool replaces = Parameters && Parameters->ClearPreviousData;
+    try {
+        return ReadCard();
+    } catch (Exception& e) {
+        // "Device.Info" is written only after the new store took the place of
+        // the earlier one; the store itself fails only before.
+        const bool storeReplaced = dynamic_cast<const EIniFileError*>(&e) != nullptr;
+        TellStoreFate(e, replaces && !storeReplaced ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept);
+        throw;
+    }
+}
+
+bool TInternalStorageProtectedMemoryReader::ReadCard()
 {
     if (!FDeviceInfo)
         throw EDeviceInfoObjectNotAssigned(rstrDeviceInfoObjectNotAssigned);

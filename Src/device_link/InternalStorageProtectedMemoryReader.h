@@ -46,6 +46,9 @@ public:
     TInternalStorageProtectedMemoryReader(const QString& APMCardFolder, TDeviceInfo* ADeviceInfo,
                                           TProtectedMemoryReaderParameters* AParameters, bool ASkipCorrupted);
 
+    // A failure to write the store or "Device.Info" (a full disk) ends with
+    // what became of the store: the earlier documents kept when the read
+    // replaces them, else the documents read until then saved.
     bool Execute() override;
 
     // The files of the last Execute with data skipped as damaged, in the
@@ -58,4 +61,7 @@ public:
     static constexpr int MaxFilesInMessage = 10;
 
     QString PMCardFolder;
+
+private:
+    bool ReadCard();
 };

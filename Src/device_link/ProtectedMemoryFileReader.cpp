@@ -78,6 +78,19 @@ TProtectedMemoryFileReader::~TProtectedMemoryFileReader() = default;
 
 bool TProtectedMemoryFileReader::Execute()
 {
+    // A device already named gets the documents added to its store; else
+    // they go to a fresh folder that replaces the store only when complete.
+    const bool adds = FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    try {
+        return ReadFile();
+    } catch (Exception& e) {
+        TellStoreFate(e, adds ? TStoreFate::ReadPartKept : TStoreFate::EarlierDocumentsKept);
+        throw;
+    }
+}
+
+bool TProtectedMemoryFileReader::ReadFile()
+{
     // Only a name that is not there is "not found"; a pipe, a device or a
     // folder of that name is refused with its reason when it is opened.
     if (!QFileInfo::exists(FileName))

@@ -64,6 +64,9 @@ public:
     TProtectedMemoryFileReader(TDeviceInfo* ADeviceInfo, const QString& AFileName, bool ARaiseOnError);
     ~TProtectedMemoryFileReader() override;
 
+    // A failure to write the store or "Device.Info" (a full disk) ends with
+    // what became of the store: the earlier documents kept, or, where the
+    // read added to a store, the documents read until then saved.
     bool Execute() override;
     TDeviceInfo* GetDeviceInfo() const { return FDeviceInfo; }
 
@@ -79,6 +82,7 @@ public:
     bool RaiseOnError = true;
 
 private:
+    bool ReadFile();
     void TakeLine(const QByteArray& Line, int64_t LineNumber, bool AtEnd);
     // Runs Action; data of the file that do not unpack or are corrupted raise
     // rstrLineDataDamaged naming Line (see CallNamingDamagedData).

@@ -5,6 +5,7 @@
 #include "common/Conversions.h"
 #include "common/FileOps.h"
 #include "common/Folders.h"
+#include "common/IniFile.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -720,6 +721,17 @@ int64_t TProtectedMemoryReader::EarlierDocumentsNotIn(const QString& Folder) con
         for (const int64_t id : *FEarlierIds)
             dropped += !read->contains(id);
     return dropped;
+}
+
+void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate)
+{
+    if (dynamic_cast<const EPMDataWriteError*>(&Failure) || dynamic_cast<const EPMIndexWriteError*>(&Failure) ||
+        dynamic_cast<const EIniFileError*>(&Failure)) {
+        QString message = Failure.Message();
+        if (!message.endsWith(QLatin1Char('.')))
+            message += QLatin1Char('.');
+        Failure.SetMessage(message + QLatin1Char(' ') + StoreFateText(Fate));
+    }
 }
 
 void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)

@@ -216,6 +216,11 @@ protected:
     // for a device.
     QString DataSource;
 
+    // A failure to write the store or "Device.Info" (a full disk: its
+    // message names the file and the system's reason) gets Fate's sentence,
+    // what became of the store; other failures are left as they are.
+    static void TellStoreFate(Exception& Failure, TStoreFate Fate);
+
     // The daily reports of the read whose parse left something out, in the
     // order they were parsed.
     QList<TReportSkip> FReportSkips;

@@ -9,6 +9,8 @@
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
+#include "common/StoreFile.h"
+#include "common/WholeFileSave.h"
 #include "device_model/records/DeviceCertificatesRecords.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/records/IdentityRecords.h"
@@ -400,11 +402,13 @@ void TFiscalMemory::SaveDeviceCertificates(TFM& FM, int32_t RecordNumber, const 
 void TFiscalMemory::SaveAsBinaryFile(const QString& FileName) const
 {
     const int64_t size = UsedSize(FType);
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
-    if (file.write(reinterpret_cast<const char*>(FData.get()), size) != size || !file.flush())
-        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+    // Saved whole: an earlier file of that name stays unless all of the new
+    // one is on disk.
+    TWholeFileSave file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(FData.get()), size) != size ||
+        !file.commit())
+        throw EFiscalMemoryBinaryFileWriteError(
+            StoreWriteErrorText(rstrFiscalMemoryBinaryFileWriteError, FileName, file.errorString()));
 }
 
 void TFiscalMemory::LoadFromBinaryFile(const QString& FileName)

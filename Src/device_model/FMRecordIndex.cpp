@@ -176,11 +176,9 @@ void TFMIndexTraits::ReadError(const QString& FileName)
     throw EFMIndexReadError(rstrFMIndexReadError.Text() + QStringLiteral("\r\n") + FileName);
 }
 
-void TFMIndexTraits::WriteError(const QString& FileName)
+void TFMIndexTraits::WriteError(const QString& FileName, const QString& Reason)
 {
-    if (FileName.isEmpty())
-        throw EFMIndexWriteError(rstrFMIndexWriteError.Text());
-    throw EFMIndexWriteError(rstrFMIndexWriteError.Text() + QStringLiteral("\r\n") + FileName);
+    throw EFMIndexWriteError(StoreWriteErrorText(rstrFMIndexWriteError, FileName, Reason));
 }
 
 void TFMIndexTraits::ListIndexError(int64_t Index, int64_t Count)
@@ -267,8 +265,7 @@ void TFMData::Append(const QByteArray& Bytes, int64_t& Offset)
     }
     QString detail;
     if (!FFile.Append(Bytes, Offset, detail))
-        throw EFMDataWriteError(rstrFMDataWriteError.Text() + QStringLiteral("\r\n") + FFile.FileName() +
-                                QStringLiteral(": ") + detail);
+        throw EFMDataWriteError(StoreWriteErrorText(rstrFMDataWriteError, FFile.FileName(), detail));
 }
 
 QByteArray TFMData::Loaded(int64_t Offset, int64_t Size) const

@@ -150,7 +150,7 @@ const uint64_t* FMKindBitsByID();
 struct TFMIndexTraits {
     static const TStoreFileErrors& FileErrors();
     [[noreturn]] static void ReadError(const QString& FileName);
-    [[noreturn]] static void WriteError(const QString& FileName);
+    [[noreturn]] static void WriteError(const QString& FileName, const QString& Reason);
     [[noreturn]] static void ListIndexError(int64_t Index, int64_t Count);
     static void TailOnLoad(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
     static void TailOnAppend(const QString& FileName, int64_t TailBytes, int64_t WholeItems);

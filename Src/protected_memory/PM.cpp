@@ -6,6 +6,7 @@
 #include "common/Format.h"
 #include "common/PathComponent.h"
 #include "common/WholeFile.h"
+#include "common/WholeFileSave.h"
 #include "device_model/FileNameNoCase.h"
 #include "protected_memory/JSONSearch.h"
 
@@ -530,7 +531,9 @@ void TPM::SaveJPKToFile(const QString& FileName, int64_t IndexOfItem) const
         out += CodePages::TextToWin1250(l);
         out += "\r\n";
     }
-    WriteWholeFile(FileName, out);
+    QString reason;
+    if (!SaveWholeFile(FileName, out, reason))
+        throw EPMFileError(Format(rstrPMFileCreateError, FileName, reason));
 }
 
 bool TPM::JWSExists(int64_t IndexOfItem) const

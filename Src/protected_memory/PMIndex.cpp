@@ -112,9 +112,9 @@ void TPMIndexTraits::ReadError(const QString&)
     throw EPMIndexReadError(rstrPMIndexReadError.Text());
 }
 
-void TPMIndexTraits::WriteError(const QString&)
+void TPMIndexTraits::WriteError(const QString& FileName, const QString& Reason)
 {
-    throw EPMIndexWriteError(rstrPMIndexWriteError.Text());
+    throw EPMIndexWriteError(StoreWriteErrorText(rstrPMIndexWriteError, FileName, Reason));
 }
 
 void TPMIndexTraits::ListIndexError(int64_t Index, int64_t Count)
@@ -159,7 +159,7 @@ void TPMData::Append(int64_t& Offset, const QByteArray& Bytes)
         throw EPMDataWriteError(rstrPMDataWriteError.Text());
     QString detail;
     if (!FFile.Append(Bytes, Offset, detail))
-        throw EPMDataWriteError(rstrPMDataWriteError.Text());
+        throw EPMDataWriteError(StoreWriteErrorText(rstrPMDataWriteError, FFile.FileName(), detail));
 }
 
 QByteArray TPMData::Loaded(int64_t Offset, int64_t Size) const

@@ -111,7 +111,7 @@ public:
 struct TPMIndexTraits {
     static const TStoreFileErrors& FileErrors();
     [[noreturn]] static void ReadError(const QString& FileName);
-    [[noreturn]] static void WriteError(const QString& FileName);
+    [[noreturn]] static void WriteError(const QString& FileName, const QString& Reason);
     [[noreturn]] static void ListIndexError(int64_t Index, int64_t Count);
     // A partial record at the end is ignored when loading.
     static void TailOnLoad(const QString&, int64_t, int64_t) {}

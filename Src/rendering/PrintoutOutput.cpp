@@ -7,6 +7,7 @@
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/ProgressInfo.h"
+#include "common/WholeFileSave.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -127,13 +127,15 @@ void SetPdfPageBoxes(QByteArray& pdf)
 }
 
 // The A4 PDF document in progress: a QPdfWriter writing into memory; the
-// finished document goes into a QSaveFile, so an existing file is replaced
-// only by a complete document.
+// finished document is saved whole (TWholeFileSave), so an existing file is
+// replaced only by a complete document.
 class TPdfPageSurface : public TPainterPageSurface {
 public:
     TPdfPageSurface(const QString& fileName, const QString& title) : FFile(fileName), FBuffer(&FData)
     {
-        if (!FFile.open(QIODevice::WriteOnly) || !FBuffer.open(QIODevice::WriteOnly))
+        if (!FFile.open(QIODevice::WriteOnly))
+            throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, fileName, FFile.errorString()));
+        if (!FBuffer.open(QIODevice::WriteOnly))
             throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
         FWriter = std::make_unique<QPdfWriter>(&FBuffer);
         FWriter->setResolution(PdfResolution);
@@ -149,7 +151,7 @@ public:
     {
         if (FPainter.isActive())
             FPainter.end();
-        // An uncommitted QSaveFile leaves the target as it was.
+        // An uncommitted save leaves the target as it was.
     }
 
     void Finish()
@@ -161,7 +163,7 @@ public:
             throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
         SetPdfPageBoxes(FData);
         if (FFile.write(FData) != FData.size() || !FFile.commit())
-            throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+            throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, FFile.fileName(), FFile.errorString()));
     }
 
     int PageWidth() const override { return PdfPageWidth; }
@@ -173,7 +175,7 @@ public:
     int PixelsPerInch() const override { return static_cast<int>(std::lround(PageWidth() * 25.4 / 210)); }
 
 private:
-    QSaveFile FFile;
+    TWholeFileSave FFile;
     QByteArray FData;
     QBuffer FBuffer;
     std::unique_ptr<QPdfWriter> FWriter;
@@ -220,14 +222,16 @@ private:
 
 void WriteImage(const QImage& image, const QByteArray& format, const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, file.errorString()));
-    QImageWriter writer(&file, format);
+    // The picture is made in memory (an image writer may seek), then saved whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (!writer.write(image))
         throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, writer.errorString()));
-    if (!file.commit())
-        throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, file.errorString()));
+    QString reason;
+    if (!SaveWholeFile(fileName, bytes, reason))
+        throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, reason));
 }
 
 // The name with its extension replaced: the part of the last path component
@@ -465,9 +469,9 @@ void SavePrintoutText(const QStringList& lines, const QString& fileName)
         data += CodePages::TextToWin1250(line);
         data += "\r\n";
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, file.errorString()));
+    QString reason;
+    if (!SaveWholeFile(fileName, data, reason))
+        throw EPrintoutOutputError(Format(rstrPrintoutFileNotWritten, fileName, reason));
 }
 
 QString GetSavePrintoutSettingsFileName()

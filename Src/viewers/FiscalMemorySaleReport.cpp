@@ -5,15 +5,15 @@
 #include "common/Conversions.h"
 #include "common/DesktopServices.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 #include "common/ProgressInfo.h"
+#include "common/WholeFileSave.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMRecordStore.h"
 #include "device_model/records/FMDateTime.h"
 #include "device_model/records/FiscalPrintoutRecords.h"
 #include "viewers/FiscalMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
-
-#include <QFile>
 
 TUnitText rstrFMSaleReportType{"FiscalMemory.SaleReport", "Typ"};
 TUnitText rstrFMSaleReportDateAndTime{"FiscalMemory.SaleReport", "Data i czas"};
@@ -69,9 +69,11 @@ void TFiscalMemorySaleReport::Run(int64_t Count, const std::function<void(int64_
                                       FClock ? FClock() : NowDateTime());
     FReportFileName = fileName;
     {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EFileOperationError(Format(rstrCannotWriteFile, fileName));
+        // Saved whole: a report of that name stays as it was unless all of
+        // the new one is on disk.
+        TWholeFileSave file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            throw EFileOperationError(Format(rstrIniFileWriteError, fileName, file.errorString()));
         ShowProgressInfoAnalyzingFiscalMemory();
         TProgressInfoGuard hide;
         if (TProgressInfo* progress = ProgressInfoForm()) {
@@ -89,28 +91,28 @@ void TFiscalMemorySaleReport::Run(int64_t Count, const std::function<void(int64_
         }
         if (FParameters.AddSummary)
             WriteSaleReportSummary(file);
-        if (!file.flush())
-            throw EFileOperationError(Format(rstrCannotWriteFile, fileName));
+        if (!file.commit())
+            throw EFileOperationError(Format(rstrIniFileWriteError, fileName, file.errorString()));
     }
     // A report the desktop cannot open stays written; a box says where.
     OpenOnDesktop(fileName);
 }
 
-void TFiscalMemorySaleReport::WriteLine(QFile& File, const QString& Line)
+void TFiscalMemorySaleReport::WriteLine(TWholeFileSave& File, const QString& Line)
 {
     QByteArray bytes = CodePages::TextToWin1250(Line);
     bytes += "\r\n";
     if (File.write(bytes) != bytes.size())
-        throw EFileOperationError(Format(rstrCannotWriteFile, File.fileName()));
+        throw EFileOperationError(Format(rstrIniFileWriteError, File.fileName(), File.errorString()));
 }
 
-void TFiscalMemorySaleReport::WriteSaleReportHeader(QFile& File)
+void TFiscalMemorySaleReport::WriteSaleReportHeader(TWholeFileSave& File)
 {
     WriteLine(File, rstrFMSaleReportType.Text() + Tab + rstrFMSaleReportDateAndTime.Text() + Tab +
                         rstrFMSaleReportSign.Text() + Tab + rstrFMSaleReportTotalValue.Text() + Tab);
 }
 
-void TFiscalMemorySaleReport::WriteSaleReportLine(QFile& File, const TFiscalMemoryObject& Record)
+void TFiscalMemorySaleReport::WriteSaleReportLine(TWholeFileSave& File, const TFiscalMemoryObject& Record)
 {
     if (Record.Id() < FirstSaleRecordId || Record.Id() > LastSaleRecordId)
         return;
@@ -130,7 +132,7 @@ void TFiscalMemorySaleReport::WriteSaleReportLine(QFile& File, const TFiscalMemo
                         AmountField(value) + Tab);
 }
 
-void TFiscalMemorySaleReport::WriteSaleReportSummary(QFile& File)
+void TFiscalMemorySaleReport::WriteSaleReportSummary(TWholeFileSave& File)
 {
     WriteLine(File, QString());
     WriteLine(File, rstrFMSaleReportSummary.Text());

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <functional>
 
-class QFile;
+class TWholeFileSave;
 class TDeviceInfo;
 class TFM;
 class TFiscalMemoryObject;
@@ -72,10 +72,10 @@ private:
         TAmount Sum = 0;
     };
     void Run(int64_t Count, const std::function<void(int64_t, TFiscalMemoryObject&)>& Load);
-    void WriteLine(QFile& File, const QString& Line);
-    void WriteSaleReportHeader(QFile& File);
-    void WriteSaleReportLine(QFile& File, const TFiscalMemoryObject& Record);
-    void WriteSaleReportSummary(QFile& File);
+    void WriteLine(TWholeFileSave& File, const QString& Line);
+    void WriteSaleReportHeader(TWholeFileSave& File);
+    void WriteSaleReportLine(TWholeFileSave& File, const TFiscalMemoryObject& Record);
+    void WriteSaleReportSummary(TWholeFileSave& File);
 
     const TDeviceInfo& FDeviceInfo;
     const TFiscalMemorySaleReportParameters& FParameters;

@@ -1,5 +1,6 @@
 #include "viewers/PrintoutGraphics.h"
 
+#include "common/WholeFileSave.h"
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/RegularFile.h"
@@ -11,7 +12,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -154,10 +154,9 @@ QByteArray PrintoutGraphicBmpBytes(const TMonoBitmap& Bitmap)
 
 void SavePrintoutGraphic(const TMonoBitmap& Bitmap, const QString& FileName)
 {
-    QSaveFile file(FileName);
-    const QByteArray bytes = PrintoutGraphicBmpBytes(Bitmap);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EPrintoutGraphicError(Format(rstrPrintoutGraphicNotWritten, FileName, file.errorString()));
+    QString reason;
+    if (!SaveWholeFile(FileName, PrintoutGraphicBmpBytes(Bitmap), reason))
+        throw EPrintoutGraphicError(Format(rstrPrintoutGraphicNotWritten, FileName, reason));
 }
 
 bool LoadPrintoutGraphic(const QString& FileName, TMonoBitmap& Bitmap, QString* Reason)

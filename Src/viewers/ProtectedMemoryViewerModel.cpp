@@ -1,5 +1,6 @@
 #include "viewers/ProtectedMemoryViewerModel.h"
 
+#include "common/WholeFileSave.h"
 #include "common/CodePages.h"
 #include "common/Common.h"
 #include "common/Conversions.h"
@@ -19,7 +20,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 TUnitText rstrPMViewerCaption{"ProtectedMemory.Viewer", "Protected memory viewer"};
 TUnitText rstrCheckAllHint{"ProtectedMemory.Viewer", "Zaznaczenie wszystkich dokumentów (na przykład do wydruku)"};
@@ -613,10 +613,9 @@ void TProtectedMemoryViewerModel::ExportDataTo(const QString& Folder)
         QStringList jpk;
         FPM->LoadJPK(i, jpk);
         if (!jpk.isEmpty()) {
-            QSaveFile file(stem + ".json");
-            const QByteArray bytes = CodePages::TextToWin1250(FJPKText);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-                throw EFileOperationError(Format(rstrPrintoutFileNotWritten, stem + ".json", file.errorString()));
+            QString reason;
+            if (!SaveWholeFile(stem + ".json", CodePages::TextToWin1250(FJPKText), reason))
+                throw EFileOperationError(Format(rstrPrintoutFileNotWritten, stem + ".json", reason));
             ++written;
         }
         if (FPrintoutVisible) {

@@ -2,18 +2,19 @@
 
 #include "common/Common.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 
 TSaleReportFile::TSaleReportFile(const QString& FileName) : FFileName(FileName), FFile(FileName)
 {
     if (!FFile.open(QIODevice::WriteOnly))
-        throw EFileOperationError(Format(rstrCannotWriteFile, FFileName));
+        throw EFileOperationError(Format(rstrIniFileWriteError, FFileName, FFile.errorString()));
 }
 
 void TSaleReportFile::WritePiece()
 {
     const QByteArrayView b = FBytes.Bytes();
     if (FFile.write(b.data(), b.size()) != b.size())
-        throw EFileOperationError(Format(rstrCannotWriteFile, FFileName));
+        throw EFileOperationError(Format(rstrIniFileWriteError, FFileName, FFile.errorString()));
     FBytes.Clear();
 }
 
@@ -21,5 +22,5 @@ void TSaleReportFile::Commit()
 {
     WritePiece();
     if (!FFile.commit())
-        throw EFileOperationError(Format(rstrCannotWriteFile, FFileName));
+        throw EFileOperationError(Format(rstrIniFileWriteError, FFileName, FFile.errorString()));
 }

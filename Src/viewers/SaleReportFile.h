@@ -2,13 +2,14 @@
 // A sale report's file written as its rows are made: the rows gather as
 // Windows-1250 bytes and go out in pieces small enough to stay in the
 // processor's cache between being made and being written (a goods report is
-// tens of megabytes). The file is written beside its name and replaces it
-// only at Commit, so a run that fails or is cancelled before leaves the file
-// of that name as it was.
+// tens of megabytes). The file is saved whole (TWholeFileSave): it replaces
+// the file of that name only at Commit, once all of it is on disk, so a run
+// that fails or is cancelled leaves that file as it was.
 
 #include "viewers/SaleReportCells.h"
 
-#include <QSaveFile>
+#include "common/WholeFileSave.h"
+
 #include <QString>
 
 class TSaleReportFile {
@@ -39,6 +40,6 @@ private:
     void WritePiece();
 
     QString FFileName;
-    QSaveFile FFile;
+    TWholeFileSave FFile;
     TReportBytes FBytes;
 };

@@ -4,6 +4,7 @@
 
 #include "common/Conversions.h"
 #include "common/Folders.h"
+#include "common/Format.h"
 #include "common/IniFile.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -1010,7 +1012,9 @@ TEST_F(PrintoutFiles, PdfThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
     try {
         SaveBitmapAsPdf("T", Printout(100), Path("missing/printout.pdf"));
     } catch (const EPdfDocumentNotCreated& e) {
-        EXPECT_EQ(e.Message(), "Dokument PDF nie został utworzony.");
+        // The file and the system's reason are named.
+        EXPECT_EQ(e.Message(),
+                  Format(rstrPrintoutFileNotWritten, Path("missing/printout.pdf"), qt_error_string(ENOENT)));
     }
 
     // A layout failure leaves an existing file as it was.

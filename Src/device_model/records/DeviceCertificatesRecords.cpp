@@ -3,11 +3,11 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/PathComponent.h"
+#include "common/WholeFileSave.h"
 #include "device_model/FMCertificateCheck.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -49,9 +49,9 @@ QString CertificatePath(const QString& folder, const QString& name)
 void WriteCertificateFile(const QString& folder, const QString& name, const TBytes& bytes)
 {
     const QString path = CertificatePath(folder, name);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw ECertificateFileError(Format(rstrCertificateFileWriteFailed, path, f.errorString()));
+    QString reason;
+    if (!SaveWholeFile(path, bytes, reason))
+        throw ECertificateFileError(Format(rstrCertificateFileWriteFailed, path, reason));
 }
 
 bool LoadCertificateFile(const QString& folder, const QStringList& endings, TDateTime signTime, bool next,

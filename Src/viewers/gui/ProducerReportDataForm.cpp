@@ -1,5 +1,6 @@
 #include "viewers/gui/ProducerReportDataForm.h"
 
+#include "common/WholeFileSave.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
 #include "common/Folders.h"
@@ -32,7 +33,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -1154,9 +1154,9 @@ void TProducerReportDataForm::SaveReportClick()
     if (!FDialogs.SaveFileName(QStringLiteral("Zapisz protokół do pliku"), QString(), QStringLiteral("rtf"), name))
         return;
     const QString rtf = PlainTextToRtf(ReportLines(), QStringLiteral("Courier New"), 10);
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(rtf.toLatin1()) < 0 || !f.commit())
-        throw EIniFileError(Format(rstrIniFileWriteError, name, f.errorString()));
+    QString reason;
+    if (!SaveWholeFile(name, rtf.toLatin1(), reason))
+        throw EIniFileError(Format(rstrIniFileWriteError, name, reason));
 }
 
 void TProducerReportDataForm::LoadReportClick()
