@@ -5,11 +5,21 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/FolderReplacement.h"
+#include "common/WholeFile.h"
+#include "common/WholeFileSave.h"
 #include "device_model/DeviceInfo.h"
+#include "device_model/FileNameNoCase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Far above any real "Device.Info" (some 1.5 KB).
+constexpr int64_t MaxDeviceInfoFileSize = 1 << 20;
+
+} // namespace
 
 TDeviceStoreReplacement::TDeviceStoreReplacement(const TDeviceInfo& Info, const QString& StoreName, bool CopyContents,
                                                  const QString& Source)
@@ -42,6 +52,19 @@ void TDeviceStoreReplacement::Commit(const TDeviceInfo& Info)
         FReplacement->Commit();
         return;
     }
-    FReplacement->Commit();
+    // "Device.Info" goes first, whole or not at all: a failure to write it
+    // leaves the store as it was. Should the store then not take its place,
+    // the earlier "Device.Info" is put back.
+    const QString file = FindEntryNoCase(FDeviceFolder, TDeviceInfo::DeviceInfoFileName);
+    QByteArray earlier;
+    QString reason;
+    const bool hadFile = !file.isEmpty() && ReadWholeFile(file, MaxDeviceInfoFileSize, earlier, reason);
     Info.SaveTo(FDeviceFolder);
+    try {
+        FReplacement->Commit();
+    } catch (...) {
+        if (hadFile)
+            SaveWholeFile(file, earlier, reason);
+        throw;
+    }
 }

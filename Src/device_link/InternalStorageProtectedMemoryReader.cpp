@@ -60,14 +60,14 @@ TInternalStorageProtectedMemoryReader::TInternalStorageProtectedMemoryReader(
 
 bool TInternalStorageProtectedMemoryReader::Execute()
 {
-    const bool replaces = Parameters && Parameters->ClearPreviousData;
+    FAddsInPlace = false;
     try {
         return ReadCard();
     } catch (Exception& e) {
-        // "Device.Info" is written only after the new store took the place of
-        // the earlier one; the store itself fails only before.
-        const bool storeReplaced = dynamic_cast<const EIniFileError*>(&e) != nullptr;
-        TellStoreFate(e, replaces && !storeReplaced ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept);
+        // A store in a fresh folder takes the earlier one's place together
+        // with "Device.Info" or not at all; only a read that adds to a stored
+        // device writes in place, and keeps what it read.
+        TellStoreFate(e, FAddsInPlace ? TStoreFate::ReadPartKept : TStoreFate::EarlierDocumentsKept);
         throw;
     }
 }
@@ -107,6 +107,7 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
             *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, PMCardFolder);
         StorageFolder = replacement->Folder();
     } else {
+        FAddsInPlace = true;
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     }
     CreateStore(StorageFolder, !replacement);

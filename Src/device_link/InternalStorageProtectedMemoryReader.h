@@ -64,4 +64,6 @@ public:
 
 private:
     bool ReadCard();
+    // The read adds to the stored documents in their own folder.
+    bool FAddsInPlace = false;
 };
