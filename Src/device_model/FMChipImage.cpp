@@ -3,6 +3,7 @@
 #include "common/Checksums.h"
 #include "common/FileOps.h"
 #include "common/FolderReplacement.h"
+#include "common/NewFolderGuard.h"
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
@@ -593,16 +594,6 @@ void CopyStoreSubFolders(const QString& Store, const QString& Fresh)
             CopyFolder(f.absoluteFilePath(), Fresh + f.fileName());
 }
 
-// A device folder made for an opening goes again when the opening fails.
-struct TNewFolder {
-    QString Path;
-    bool Keep = false;
-    ~TNewFolder()
-    {
-        if (!Path.isEmpty() && !Keep)
-            QDir().rmdir(Path);
-    }
-};
 } // namespace
 
 TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemoryType ChosenType,
@@ -641,7 +632,8 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
     // name a folder or names one that is not a device's.
     DeviceInfo.CheckDeviceFolder(FileName);
     const QString deviceFolder = ExcludeTrailingPathDelimiter(DeviceInfo.GetDeviceStorageFolder(false));
-    TNewFolder made{QFileInfo::exists(deviceFolder) ? QString() : deviceFolder};
+    // A device folder made for this opening goes again when the opening fails.
+    TNewFolderGuard made(QFileInfo::exists(deviceFolder) ? QString() : deviceFolder);
     ForceFolder(deviceFolder);
     result.StorageFolder = DeviceInfo.GetFiscalMemoryStorageFolder(false);
     const bool earlier = QFileInfo::exists(ExcludeTrailingPathDelimiter(result.StorageFolder));
@@ -669,7 +661,7 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
                          Format(rstrFMDumpEarlierStoreKept, ExcludeTrailingPathDelimiter(result.StorageFolder)));
         throw;
     }
-    made.Keep = true;
+    made.Keep();
     result.Warnings += result.Walk.Warnings;
     return result;
 }

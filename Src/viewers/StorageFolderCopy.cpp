@@ -4,6 +4,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/FolderReplacement.h"
+#include "common/NewFolderGuard.h"
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>
@@ -62,20 +63,12 @@ bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, cons
     const QString own = ExcludeTrailingPathDelimiter(OwnFolder);
     const QString deviceFolder = QFileInfo(own).path();
     // A device folder made for this copy goes again when the copy fails.
-    struct TNewFolder {
-        QString Path;
-        bool Keep = false;
-        ~TNewFolder()
-        {
-            if (!Path.isEmpty() && !Keep)
-                QDir().rmdir(Path);
-        }
-    } made{QFileInfo::exists(deviceFolder) ? QString() : deviceFolder};
+    TNewFolderGuard made(QFileInfo::exists(deviceFolder) ? QString() : deviceFolder);
     ForceFolder(deviceFolder);
     TFolderReplacement replacement(own, false);
     CopyFolder(Folder, replacement.Folder());
     replacement.Commit();
-    made.Keep = true;
+    made.Keep();
     Info.SaveTo(deviceFolder);
     return true;
 }
