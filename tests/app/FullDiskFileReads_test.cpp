@@ -103,7 +103,7 @@ TEST_F(FullDiskFileReadsTest, AFullDiskKeepsTheStoredDeviceAndSaysWhichFileAndWh
              return P(Name + ".SDFDump");
          },
          [this](const QString& Source) { Opening.OpenVirtualECRDataFile(Source, true); },
-         {{0, "/Device.Info"}, {4096, "/PM.IDX"}, {8192, "/PM.BIN"}, {40960, "/PM.BIN"}}},
+         {{0, "/PM.BIN"}, {4096, "/PM.IDX"}, {8192, "/PM.BIN"}, {40960, "/PM.BIN"}}},
         {"card",
          [this](const QString& Name, int Count) {
              WriteCard(P(Name), Count);
