@@ -580,6 +580,8 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     ReadInStreamMode = 0;
     FStoppedAt.clear();
 
+    // A folder the rule refuses says itself that nothing was written.
+    FDeviceInfo->CheckDeviceFolder();
     FStoreOpened = true;
     // "Device.Info" is written with the store's commit: a failed read leaves
     // it as it was, and a device read for the first time has no folder then.
