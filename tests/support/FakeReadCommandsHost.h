@@ -48,7 +48,7 @@ public:
     TCommunication* Communication() override { return nullptr; }
 };
 
-struct TFakeViewer {
+struct TFakeOpenedViewer {
     std::unique_ptr<QObject> Object = std::make_unique<QObject>();
     TViewerKind Kind;
     QString UniqueNumber;
@@ -60,7 +60,7 @@ public:
     QString Config = QStringLiteral("PortName=TCP/IP;Host=127.0.0.1;");
     QStringList StoredConfigs;
     TFormStorage Storage;
-    std::vector<TFakeViewer> Viewers;
+    std::vector<TFakeOpenedViewer> Viewers;
     QStringList Opened; // "FM <number>" / "PM <number>" per viewer opened
     int Refreshes = 0, Enables = 0, MessagePumps = 0;
     bool ShowLogOnException = false;
@@ -79,7 +79,7 @@ public:
     int ViewerCount(TViewerKind Kind) const
     {
         int n = 0;
-        for (const TFakeViewer& v : Viewers)
+        for (const TFakeOpenedViewer& v : Viewers)
             n += v.Kind == Kind;
         return n;
     }
@@ -92,7 +92,7 @@ public:
     QList<QObject*> ViewersOfDevice(TViewerKind Kind, const QString& Number) override
     {
         QList<QObject*> out;
-        for (const TFakeViewer& v : Viewers)
+        for (const TFakeOpenedViewer& v : Viewers)
             if (v.Kind == Kind && v.UniqueNumber == Number)
                 out << v.Object.get();
         return out;
