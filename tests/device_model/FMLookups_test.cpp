@@ -120,7 +120,11 @@ TEST_P(FMLookupsTest, FiscalizationDataComesFromTheFirstOrLastStartRecord)
 INSTANTIATE_TEST_SUITE_P(BothKinds, FMLookupsTest,
                          ::testing::Values(TFMStorageType::IndexAndData, TFMStorageType::SeparateFiles), KindName);
 
+namespace {
+
 class FMIndexLookupsTest : public FMLookupsTest {};
+
+} // namespace
 
 TEST_P(FMIndexLookupsTest, TaxRatesChangeBeforeADailyReport)
 {

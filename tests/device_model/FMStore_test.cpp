@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, FMStoreTest,
 
 // ---- Index and data ----------------------------------------------------------
 
+namespace {
+
 class FMIndexAndDataTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -147,6 +149,8 @@ protected:
         return fm;
     }
 };
+
+} // namespace
 
 TEST_F(FMIndexAndDataTest, FilesHoldTheItemsAndDataByteForByte)
 {
@@ -373,11 +377,15 @@ TEST_F(FMIndexAndDataTest, ThreadsStoringTheSameNumbersStoreEachOnce)
 
 // ---- One file per record ----------------------------------------------------------
 
+namespace {
+
 class FMSeparateFilesTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString Folder() const { return dir.filePath(QStringLiteral("FMData")); }
 };
+
+} // namespace
 
 TEST_F(FMSeparateFilesTest, RecordFilesAreNamedAndWrittenByteForByte)
 {

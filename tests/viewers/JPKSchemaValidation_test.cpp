@@ -80,6 +80,8 @@ TEST(JPKVersion, ChoosesTheSchemaByTheFirstMatchingPrefix)
         EXPECT_TRUE(JPKSchemaFileForVersion(QString::fromLatin1(none)).isEmpty()) << none;
 }
 
+namespace {
+
 class SchemaVersionCheck : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,6 +97,8 @@ protected:
     std::unique_ptr<TPMCheckHostStub> Host;
     TRecordingServicesScope Services;
 };
+
+} // namespace
 
 TEST_F(SchemaVersionCheck, AReceiptOfTheVirtualVersionIsRightOnlyForVirtualRegisters)
 {

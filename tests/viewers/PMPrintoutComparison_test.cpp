@@ -92,6 +92,8 @@ TEST(CollectItemNames, TakesTheNamesOfReceiptsAndInvoices)
     EXPECT_TRUE(CollectItemNames(*ParseJSON("{\"a\":1}"), TPMDocumentType::Receipt).isEmpty());
 }
 
+namespace {
+
 class PrintoutComparison : public ::testing::TestWithParam<TPMStorageType> {
 protected:
     void SetUp() override
@@ -108,6 +110,8 @@ protected:
     std::unique_ptr<TPMCheckHostStub> Host;
     TRecordingServicesScope Services;
 };
+
+} // namespace
 
 TEST_P(PrintoutComparison, GivesTheFourResultsAndTheSummary)
 {

@@ -41,6 +41,8 @@ const TPMViewerCheckCommand* Command(const QString& name)
 
 } // namespace
 
+namespace {
+
 class PMViewerCheckCommands : public TPMViewerTest {
 protected:
     void SetUp() override
@@ -66,6 +68,8 @@ protected:
 
     TRecordingServicesScope Services;
 };
+
+} // namespace
 
 TEST_F(PMViewerCheckCommands, AreRegisteredInTheMenusOrder)
 {

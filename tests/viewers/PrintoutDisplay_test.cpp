@@ -55,6 +55,8 @@ const QByteArray HeaderHeading = "NAG\xA3\xD3WKA GRAFICZNEGO";
 
 } // namespace
 
+namespace {
+
 class PrintoutDisplayTest : public TTempFolderTest {
 protected:
     static void SetUpTestSuite()
@@ -81,6 +83,8 @@ protected:
         SavePrintoutGraphic(TMonoBitmap(width, height, true), Graphics() + "/" + PrintoutGraphicFileName(index, jpkId));
     }
 };
+
+} // namespace
 
 TEST_F(PrintoutDisplayTest, WidthToggleTable)
 {

@@ -188,11 +188,15 @@ TEST(ProducerReportBuilder, AddressAndHeaderInBothOrders)
     EXPECT_EQ(cityOnly.Miejsce, QStringLiteral("Radom"));
 }
 
+namespace {
+
 class ProducerReportStoreWalk : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
     TRecordingServicesScope Services;
 };
+
+} // namespace
 
 TEST_F(ProducerReportStoreWalk, WalksTheFilteredListWithProgress)
 {

@@ -115,6 +115,8 @@ public:
 
 } // namespace
 
+namespace {
+
 class ProtectedMemoryViewerModelTest : public TPMViewerTest {
 protected:
     // Documents of an index-and-data store: (JPK id, kind bit, printout id,
@@ -139,6 +141,8 @@ protected:
     TRecordingPrintJob Job;
     TRecordingReprint Reprint;
 };
+
+} // namespace
 
 TEST_F(ProtectedMemoryViewerModelTest, LineCharCountFromTheDevice)
 {

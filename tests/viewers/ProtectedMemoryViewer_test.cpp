@@ -39,6 +39,8 @@ QString RunTool(const QString& program, const QStringList& args)
 
 } // namespace
 
+namespace {
+
 class ProtectedMemoryViewerTest : public TPMViewerTest {
 protected:
     void SetUp() override
@@ -55,6 +57,8 @@ protected:
         }
     }
 };
+
+} // namespace
 
 TEST_F(ProtectedMemoryViewerTest, ShowsTheModel)
 {
@@ -188,6 +192,8 @@ TEST_F(ProtectedMemoryViewerTest, AStoredListWidthWins)
     EXPECT_EQ(ChildNamed<QWidget>(viewer, "JPKListPanel")->width(), 200);
 }
 
+namespace {
+
 // Presses and releases one mouse button over the list, as the window system
 // sends them; a drag moves with the button held from one row to another, or
 // below the documents (row -1).
@@ -208,6 +214,8 @@ void MouseOnList(QListView& List, Qt::MouseButton Button, int FromRow, int ToRow
         send(QEvent::MouseMove, ToRow, Qt::NoButton, Button);
     send(QEvent::MouseButtonRelease, ToRow, Button, Qt::NoButton);
 }
+
+} // namespace
 
 TEST_F(ProtectedMemoryViewerTest, OnlyTheLeftButtonAndTheKeysChooseTheDocumentShown)
 {
