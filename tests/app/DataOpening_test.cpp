@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
 using TempFolder::ReadFile;
@@ -405,11 +407,20 @@ with open(path, 'wb') as f:
     f.seek(256); f.write(bytes(~b & 0xFF for b in entry))
     for pos in (1 << 20, image - 4096, image, size - 4096):
         f.seek(pos); f.write(bytes(rnd.randrange(256) for _ in range(4096)))
-with open(path, 'rb') as f:
-    data = f.read()
-table = bytes(~b & 0xFF for b in range(256))
-print(hashlib.sha256(data[:image_len].translate(table)).hexdigest())
-print(hashlib.sha256(data[image:image + lock_len]).hexdigest())
+# Read back a megabyte at a time: the whole file is never held.
+def digest(start, length, table=None):
+    h = hashlib.sha256()
+    with open(path, 'rb') as f:
+        f.seek(start)
+        while length > 0:
+            block = f.read(min(length, 1 << 20))
+            if not block:
+                break
+            h.update(block.translate(table) if table else block)
+            length -= len(block)
+    return h.hexdigest()
+print(digest(0, image_len, bytes(~b & 0xFF for b in range(256))))
+print(digest(image, lock_len))
 )";
 
 QString Sha256(const uint8_t* data, int64_t length)
@@ -460,8 +471,14 @@ TEST_F(DataOpeningTest, DumpTableOnSparseFiles)
             EXPECT_EQ(Sha256(chip.Data(), imageLength), digests[0]);
             EXPECT_EQ(Sha256(chip.LockMap(), lockLength), digests[1]);
             if (image < TFiscalMemory::ImageSize) {
-                const uint8_t* rest = chip.Data() + image;
-                EXPECT_TRUE(std::all_of(rest, rest + (TFiscalMemory::ImageSize - image), [](uint8_t b) { return b == 0; }));
+                // Compared a megabyte at a time (a byte-wise loop over tens of
+                // megabytes is slow in a debug build).
+                static const QByteArray zeros(1 << 20, '\0');
+                bool allZero = true;
+                for (int64_t at = image; at < TFiscalMemory::ImageSize && allZero; at += zeros.size())
+                    allZero = std::memcmp(chip.Data() + at, zeros.constData(),
+                                          size_t(std::min<int64_t>(zeros.size(), TFiscalMemory::ImageSize - at))) == 0;
+                EXPECT_TRUE(allZero);
             }
         }
 

@@ -25,9 +25,12 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -47,6 +50,39 @@ int RunPendrix(const QStringList& args)
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return p.exitCode();
+}
+
+// Runs the validator once for each argument list, a few processes at once
+// (each call is a process of its own, started and waited for as RunPendrix
+// does), and gives their exit codes in the order of the calls.
+std::vector<int> RunPendrixEach(const std::vector<QStringList>& Calls)
+{
+    const size_t atOnce = size_t(std::clamp(QThread::idealThreadCount(), 2, 4));
+    std::vector<int> codes(Calls.size(), -1);
+    std::deque<std::pair<size_t, std::unique_ptr<QProcess>>> running;
+    const auto finishOldest = [&] {
+        auto& [index, p] = running.front();
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        codes[index] = p->exitCode();
+        running.pop_front();
+    };
+    for (size_t i = 0; i < Calls.size(); ++i) {
+        if (running.size() == atOnce)
+            finishOldest();
+        auto p = std::make_unique<QProcess>();
+        // Nobody reads what it writes while others are waited for.
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        p->setProgram(QStringLiteral(ORM_PENDRIX));
+        p->setArguments(Calls[i]);
+        p->start();
+        running.emplace_back(i, std::move(p));
+    }
+    while (!running.empty())
+        finishOldest();
+    return codes;
 }
 
 struct TRun {
@@ -506,12 +542,16 @@ TEST(Pendrix, GivesTheVerdictOfADraft4Validator)
         TestFiles::WriteAll(jpk, c.Win1250 ? CodePages::TextToWin1250(QString::fromUtf8(text)) + "\r\n" : text);
         pairs << schema << jpk;
     }
+    std::vector<QStringList> calls;
+    for (size_t i = 0; i < cases.size(); ++i)
+        calls.push_back({pairs[qsizetype(2 * i)], pairs[qsizetype(2 * i + 1)]});
+    const std::vector<int> codes = RunPendrixEach(calls);
     const QStringList expected = TestPython::Run(QString::fromUtf8(Oracle), pairs).trimmed().split(u' ');
     ASSERT_EQ(expected.size(), qsizetype(cases.size()));
     int threes = 0, twos = 0, zeros = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].Name);
-        const int code = RunPendrix({pairs[qsizetype(2 * i)], pairs[qsizetype(2 * i + 1)]});
+        const int code = codes[i];
         EXPECT_EQ(code, expected[qsizetype(i)].toInt());
         threes += code == 3;
         twos += code == 2;

@@ -1,7 +1,12 @@
-// Read a test device's protected memory of 10 000 documents in each mode, on
+// Read a test device's protected memory of 2 000 documents in each mode, on
 // a pseudo-terminal and on loopback TCP: the store holds exactly the
 // documents the device served, part by part (JPK, JWS, printout, metadata);
 // then the same with one answer in a hundred dropped or corrupted.
+//
+// 2 000 documents are 40 daily reports of three stream portions each and
+// some 5 MB of stream data; every shape of document the test device makes
+// (the kinds, plain and deflated JWS, printouts and metadata left out now and
+// then) repeats within 240 documents, so a larger device adds only time.
 #include "device_link/Communication.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
@@ -75,14 +80,14 @@ protected:
     TCommunication Channel;
 };
 
-TEST_P(PMEndToEnd, TenThousandDocumentsInStreamMode)
+TEST_P(PMEndToEnd, TwoThousandDocumentsInStreamMode)
 {
-    Read(10000, {true});
+    Read(2000, {true});
 }
 
-TEST_P(PMEndToEnd, TenThousandDocumentsInDocumentMode)
+TEST_P(PMEndToEnd, TwoThousandDocumentsInDocumentMode)
 {
-    Read(10000, {false});
+    Read(2000, {false});
 }
 
 TEST_P(PMEndToEnd, OneAnswerInAHundredDroppedOrCorrupted)

@@ -6,15 +6,48 @@
 
 namespace PMStreamBuilder {
 
+namespace {
+
+// One compressor per thread and kind, reset for each text: the same output as
+// a fresh one, without its half a megabyte of state allocated (and, under
+// AddressSanitizer, mapped and unmapped) again for each of thousands of texts.
+class TDeflater {
+public:
+    explicit TDeflater(int WindowBits)
+    {
+        if (deflateInit2(&FStream, Z_BEST_COMPRESSION, Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+    }
+    ~TDeflater() { deflateEnd(&FStream); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    QByteArray Deflate(const QByteArray& Data)
+    {
+        if (deflateReset(&FStream) != Z_OK)
+            throw std::runtime_error("deflateReset failed");
+        QByteArray out(qsizetype(deflateBound(&FStream, uLong(Data.size()))), '\0');
+        FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
+        FStream.avail_in = uInt(Data.size());
+        FStream.next_out = reinterpret_cast<Bytef*>(out.data());
+        FStream.avail_out = uInt(out.size());
+        if (deflate(&FStream, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("deflate failed");
+        out.truncate(qsizetype(FStream.total_out));
+        return out;
+    }
+
+private:
+    z_stream FStream{};
+};
+
+} // namespace
+
 QByteArray Zlib(const QByteArray& Data)
 {
-    uLongf size = compressBound(uLong(Data.size()));
-    QByteArray out(qsizetype(size), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(Data.constData()),
-                  uLong(Data.size()), Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("compress2 failed");
-    out.truncate(qsizetype(size));
-    return out;
+    // As compress2 at its best level: a zlib header and Adler-32.
+    thread_local TDeflater deflater(15);
+    return deflater.Deflate(Data);
 }
 
 QByteArray ZlibWithBadAdler(const QByteArray& Data)
@@ -26,20 +59,8 @@ QByteArray ZlibWithBadAdler(const QByteArray& Data)
 
 QByteArray RawDeflate(const QByteArray& Data)
 {
-    z_stream s{};
-    if (deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    QByteArray out(qsizetype(deflateBound(&s, uLong(Data.size()))), '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
-    s.avail_in = uInt(Data.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = uInt(out.size());
-    const int rc = deflate(&s, Z_FINISH);
-    deflateEnd(&s);
-    if (rc != Z_STREAM_END)
-        throw std::runtime_error("deflate failed");
-    out.truncate(qsizetype(s.total_out));
-    return out;
+    thread_local TDeflater deflater(-15);
+    return deflater.Deflate(Data);
 }
 
 QByteArray Base64URL(const QByteArray& Data)
