@@ -828,6 +828,41 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
     }
 }
 
+// The hashes kept for good take no more than their share of the document,
+// at any depth: one for each value whose hashing looks at 4096 values or
+// more, the values inside kept ones not counted. Here 2000 items of 4096
+// integers, each wrapped 1000 deep: only the 2000 inner arrays are kept (not
+// every level above one, once 2000 times as many, some 100 MB more than
+// reading the document). The bound is what the README gives beyond reading
+// the document: 0.6 % of it, the two tables of recent hashes (512 KB each),
+// 14 bytes for each different item of "uniqueItems", and 4 MiB for the stack
+// of hashing 1000 levels into each other (some 2 MiB under the sanitizers)
+// and the pages that move from run to run.
+TEST(Pendrix, HashesKeptForGoodStayWithinTheirShareOfTheDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    const qint64 items = 2000;
+    const QByteArray integers = QByteArray("0,").repeated(4095);
+    const qint64 size = WriteInPieces(
+        jpk, "[", items,
+        [&](qint64 i) {
+            return QByteArray("[").repeated(1000) + integers + QByteArray::number(i % 10) +
+                   QByteArray("]").repeated(1000 - 1) + "," + QByteArray::number(i) + "]";
+        },
+        "]");
+    ASSERT_GT(size, 20'000'000);
+    TestFiles::WriteAll(schema, R"({"type":"array"})");
+    const TRun read = RunPendrixFully({schema, jpk}, 90000, true);
+    ASSERT_EQ(read.Code, 0) << read.Error.toStdString();
+    TestFiles::WriteAll(schema, UniqueItems);
+    const TRun unique = RunPendrixFully({schema, jpk}, 90000, true);
+    EXPECT_EQ(unique.Code, 0) << unique.Error.toStdString();
+    const qint64 bound = qint64(0.006 * double(size)) + 2 * (512 << 10) + 14 * items + (4 << 20);
+    EXPECT_LE(unique.Memory - read.Memory, bound) << unique.Memory << " " << read.Memory;
+}
+
 // The encoding of the JPK is decided on its first line, the line checked,
 // whatever the lines after it hold ("ł" is 0xB3 in Windows-1250).
 TEST(Pendrix, TheFirstLineAloneDecidesItsEncoding)
