@@ -2,6 +2,7 @@
 set_tests_properties(
   Pendrix.AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory
   Pendrix.MemoryStaysWithinFiveTimesTheDocument
+  Pendrix.HashesKeptForGoodStayWithinTheirShareOfTheDocument
   Pendrix.ASchemaTakesTimeAndMemoryInProportionToItsSize
   Pendrix.ALongBaseIdIsKeptOnce
   Pendrix.ObjectsOfManyMembersStayWithinFiveTimesTheDocument

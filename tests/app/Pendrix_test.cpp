@@ -700,6 +700,167 @@ TEST(Pendrix, AnIdIsTheBaseOfTheReferenceBesideIt)
     EXPECT_EQ(RunPendrixFully({schema, bad}).Code, 2);
 }
 
+namespace {
+
+// Python's verdict for each (schema file, JPK file) pair, the broken schema
+// included: 5 where the draft-4 meta-schema refuses the schema or a
+// reference cannot be resolved without fetching it, else 0 or 2. Both
+// python resolvers are told never to fetch (the older RefResolver, the newer
+// referencing registry).
+const char* SchemaOracle = R"(
+import json, sys
+from jsonschema import Draft4Validator
+from jsonschema.exceptions import SchemaError
+try:
+    import referencing, referencing.exceptions
+    class NotFetched(Exception):
+        pass
+    def never_fetch(uri):
+        raise NotFetched(uri)
+    def validator(schema):
+        return Draft4Validator(schema, registry=referencing.Registry(retrieve=never_fetch))
+    Unresolved = (referencing.exceptions.Unresolvable, NotFetched)
+except ImportError:
+    from jsonschema import RefResolver
+    from jsonschema.exceptions import RefResolutionError
+    class NeverFetch(RefResolver):
+        def resolve_remote(self, uri):
+            raise RefResolutionError(uri)
+    def validator(schema):
+        return Draft4Validator(schema, resolver=NeverFetch.from_schema(
+            schema, id_of=lambda s: s.get('id', '') if isinstance(s, dict) else ''))
+    Unresolved = (RefResolutionError,)
+out = []
+for i in range(1, len(sys.argv), 2):
+    schema = json.load(open(sys.argv[i], encoding='utf-8'))
+    inst = json.load(open(sys.argv[i + 1], encoding='utf-8'))
+    try:
+        Draft4Validator.check_schema(schema)
+        out.append('0' if validator(schema).is_valid(inst) else '2')
+    except (SchemaError,) + Unresolved:
+        out.append('5')
+print(' '.join(out))
+)";
+
+// Runs the validator on each (schema, JPK) pair, eight at once (each run is
+// short, most of it the program's start): the code and standard error of
+// each.
+std::vector<TRun> RunPendrixOnPairs(const QStringList& Pairs)
+{
+    std::vector<TRun> runs(size_t(Pairs.size() / 2));
+    for (size_t first = 0; first < runs.size(); first += 8) {
+        std::deque<QProcess> batch;
+        for (size_t i = first; i < std::min(runs.size(), first + 8); ++i) {
+            QProcess& p = batch.emplace_back();
+            p.start(QStringLiteral(ORM_PENDRIX), {Pairs[qsizetype(2 * i)], Pairs[qsizetype(2 * i + 1)]});
+        }
+        for (size_t i = first; i < first + batch.size(); ++i) {
+            QProcess& p = batch[i - first];
+            EXPECT_TRUE(p.waitForFinished(90000)) << "the validator ran past 90 s";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+            runs[i].Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+            runs[i].Error = QString::fromUtf8(p.readAllStandardError());
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// A schema that the draft-4 meta-schema refuses is broken (5), in any place
+// draft 4 holds schemas (also where no reference leads and beside "$ref"),
+// and the message names the member; an id beside "$ref" names no schema by
+// its address. Each verdict is python's.
+TEST(Pendrix, ASchemaTheMetaSchemaRefusesIsBrokenAsPythonFindsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct TCase {
+        const char* Name;
+        const char* Schema;
+        const char* JPK;
+        const char* Named; // in the message of a broken schema
+    };
+    const TCase cases[] = {
+        {"id_beside_a_reference_names_no_schema",
+         R"({"id":"http://z/root.json","definitions":{"a":{"id":"http://z/t.json",
+             "$ref":"http://z/root.json#/definitions/b"},"b":{"type":"string"}},"allOf":[{"$ref":"http://z/t.json"}]})",
+         "5", "\"http://z/t.json\" at #/allOf/0 leads outside the schema file"},
+        {"plain_name_beside_a_reference_names_it",
+         R"({"definitions":{"a":{"id":"#t","$ref":"#/definitions/b"},"b":{"type":"string"}},"allOf":[{"$ref":"#t"}]})",
+         "5", ""},
+        {"title", R"({"title":5})", "5", "\"title\" at # is no string"},
+        {"description", R"({"description":[]})", "5", "\"description\" at # is no string"},
+        {"format", R"({"format":5})", "5", "\"format\" at # is no string"},
+        {"id", R"({"id":5})", "5", "\"id\" at # is no string"},
+        {"schema", R"({"$schema":5})", "5", "\"$schema\" at # is no string"},
+        {"definitions", R"({"definitions":5})", "5", "\"definitions\" at # is no object"},
+        {"definition", R"({"definitions":{"a":5}})", "5", "#/definitions/a is no schema"},
+        {"definition_no_reference_leads_to", R"({"definitions":{"a":{"type":"string"},"b":{"type":5}}})", "5",
+         "\"type\" at #/definitions/b"},
+        {"member_beside_a_reference", R"({"$ref":"#/definitions/a","definitions":{"a":{}},"title":5})", "5",
+         "\"title\" at # is no string"},
+        {"inside_not_inside_properties", R"({"properties":{"a":{"not":{"description":{}}}}})", "5",
+         "\"description\" at #/properties/a/not"},
+        {"items_empty", R"({"items":[]})", "5", "\"items\" at # is no schema or non-empty array"},
+        {"items_not_a_schema", R"({"items":[{},5]})", "5", "#/items/1 is no schema"},
+        {"inside_all_of", R"({"allOf":[{"format":true}]})", "5", "\"format\" at #/allOf/0"},
+        {"additional_properties", R"({"additionalProperties":5})", "5", "\"additionalProperties\" at #"},
+        {"inside_additional_items", R"({"additionalItems":{"minLength":-1}})", "5",
+         "\"minLength\" at #/additionalItems is no non-negative integer"},
+        {"inside_pattern_properties", R"({"patternProperties":{"^a":{"maxItems":1.0}}})", "5",
+         "\"maxItems\" at #/patternProperties/^a"},
+        {"inside_dependencies", R"({"dependencies":{"a":{"$schema":[]}}})", "5", "\"$schema\" at #/dependencies/a"},
+        {"dependency_without_names", R"({"dependencies":{"a":[]}})", "5", "#/dependencies/a is no schema or"},
+        {"dependency_of_a_name_twice", R"({"dependencies":{"a":["b","b"]}})", "5", "#/dependencies/a is no schema or"},
+        {"dependency_of_a_number", R"({"dependencies":{"a":5}})", "5", "#/dependencies/a is no schema or"},
+        {"required_twice", R"({"required":["a","a"]})", "5", "\"required\" at # is no non-empty array"},
+        {"required_empty", R"({"required":[]})", "5", "\"required\" at # is no non-empty array"},
+        {"type_twice", R"({"type":["string","string"]})", "5", "\"type\" at #"},
+        {"type_empty", R"({"type":[]})", "5", "\"type\" at #"},
+        {"exclusive_minimum_alone", R"({"exclusiveMinimum":true})", "5",
+         "\"exclusiveMinimum\" at # comes without \"minimum\""},
+        {"multiple_of_zero", R"({"multipleOf":0})", "5", "\"multipleOf\" at #"},
+        {"enum_no_array", R"({"enum":5})", "5", "\"enum\" at # is no array"},
+        {"unique_items_no_boolean", R"({"uniqueItems":"yes"})", "5", "\"uniqueItems\" at # is no boolean"},
+        // Members the meta-schema leaves free, data that only looks like a
+        // schema, and the forms it allows.
+        {"every_form_allowed",
+         R"({"title":"t","description":"d","format":"date","$schema":"http://json-schema.org/draft-04/schema#",
+             "definitions":{"a":{}},"default":5,"x-data":{"title":5},"enum":[5,{"title":5}],"minimum":1,
+             "exclusiveMinimum":true,"dependencies":{"a":["b"],"b":{}},"type":["integer","string"],
+             "additionalItems":false,"additionalProperties":{},"items":[{}],"allOf":[{}]})",
+         "5", ""},
+        {"exclusive_maximum_beside_its_maximum", R"({"maximum":3,"exclusiveMaximum":false})", "5", ""},
+    };
+    QStringList pairs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString schema = dir.filePath(QStringLiteral("s%1.json").arg(i));
+        const QString jpk = dir.filePath(QStringLiteral("j%1.json").arg(i));
+        TestFiles::WriteAll(schema, QByteArray(cases[i].Schema));
+        TestFiles::WriteAll(jpk, QByteArray(cases[i].JPK));
+        pairs << schema << jpk;
+    }
+    const QStringList expected = TestPython::Run(QString::fromUtf8(SchemaOracle), pairs).trimmed().split(u' ');
+    ASSERT_EQ(expected.size(), qsizetype(std::size(cases)));
+    const std::vector<TRun> runs = RunPendrixOnPairs(pairs);
+    int broken = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const TRun& r = runs[i];
+        EXPECT_EQ(r.Code, expected[qsizetype(i)].toInt()) << r.Error.toStdString();
+        if (r.Code == 5) {
+            ++broken;
+            EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Named)))
+                << r.Error.toStdString();
+        }
+    }
+    // The table holds broken schemas and sound ones.
+    EXPECT_GE(broken, 25);
+    EXPECT_LE(broken, int(std::size(cases)) - 3);
+}
+
 // A document of 100 MB gets its verdict in bounded time, and the validator
 // takes little more memory than the document: the text is neither copied nor
 // padded, and its 10 000 strings take an entry each.
@@ -866,6 +1027,41 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
             EXPECT_LE(r.Memory - baseline.Memory, 5 * size + (1 << 20)) << r.Memory << " " << baseline.Memory;
         }
     }
+}
+
+// The hashes kept for good take no more than their share of the document,
+// at any depth: one for each value whose hashing looks at 4096 values or
+// more, the values inside kept ones not counted. Here 2000 items of 4096
+// integers, each wrapped 1000 deep: only the 2000 inner arrays are kept (not
+// every level above one, once 2000 times as many, some 100 MB more than
+// reading the document). The bound is what the README gives beyond reading
+// the document: 0.6 % of it, the two tables of recent hashes (512 KB each),
+// 14 bytes for each different item of "uniqueItems", and 4 MiB for the stack
+// of hashing 1000 levels into each other (some 2 MiB under the sanitizers)
+// and the pages that move from run to run.
+TEST(Pendrix, HashesKeptForGoodStayWithinTheirShareOfTheDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    const qint64 items = 2000;
+    const QByteArray integers = QByteArray("0,").repeated(4095);
+    const qint64 size = WriteInPieces(
+        jpk, "[", items,
+        [&](qint64 i) {
+            return QByteArray("[").repeated(1000) + integers + QByteArray::number(i % 10) +
+                   QByteArray("]").repeated(1000 - 1) + "," + QByteArray::number(i) + "]";
+        },
+        "]");
+    ASSERT_GT(size, 20'000'000);
+    TestFiles::WriteAll(schema, R"({"type":"array"})");
+    const TRun read = RunPendrixFully({schema, jpk}, 90000, true);
+    ASSERT_EQ(read.Code, 0) << read.Error.toStdString();
+    TestFiles::WriteAll(schema, UniqueItems);
+    const TRun unique = RunPendrixFully({schema, jpk}, 90000, true);
+    EXPECT_EQ(unique.Code, 0) << unique.Error.toStdString();
+    const qint64 bound = qint64(0.006 * double(size)) + 2 * (512 << 10) + 14 * items + (4 << 20);
+    EXPECT_LE(unique.Memory - read.Memory, bound) << unique.Memory << " " << read.Memory;
 }
 
 // The encoding of the JPK is decided on its first line, the line checked,
@@ -1243,6 +1439,11 @@ TEST(Pendrix, MessagesQuoteAShortPrefixOfLongInput)
         {"wrong_keyword_240_levels_deep", deep, "{}", 5, "\"type\" at #/properties/", 0},
         {"wrong_keyword_below_a_long_name", R"({"properties":{")" + QByteArray(1000, 'n') + R"(":{"type":5}}})", "{}",
          5, "\"type\" at #/properties/nnnn", 1000},
+        {"definition_below_a_long_name_no_schema", R"({"definitions":{")" + QByteArray(1000, 'd') + R"(":5}})", "{}", 5,
+         "#/definitions/dddd", 1000},
+        {"member_below_a_long_name_of_the_wrong_form",
+         R"({"definitions":{")" + QByteArray(1000, 'd') + R"(":{"title":5}}})", "{}", 5,
+         "\"title\" at #/definitions/dddd", 1000},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

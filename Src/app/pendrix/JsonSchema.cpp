@@ -11,8 +11,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -133,7 +135,8 @@ private:
     // "patternProperties" and "definitions", and the schema members of
     // "dependencies". Any other member ("enum", "default", a keyword of
     // another draft or of none) holds data: an "id" inside it names no
-    // schema. A key held more than once counts with its last member.
+    // schema. A key held more than once counts with its last member. In the
+    // schema file each member's form is looked at as well (CheckForm).
     void Walk(int FileIndex, const TJsonElement& v, int Base)
     {
         if (v.Kind() != TJsonKind::Object || (v.Count() == 0 && v.At() != 0))
@@ -145,14 +148,22 @@ private:
             if (!ref)
                 throw ESchemaError("\"id\" at " + Where(here) + " is no address: " + QuotedInput(id.Text()));
             Base = FUrls.Resolve(Base, *ref);
-            Register(Base, Fragment(*ref), here);
+            // Draft 4 ignores the members beside "$ref": an id there names
+            // no schema by its address, though it stays the base of that
+            // reference; a plain name ("#a") still names it, as python's
+            // draft-4 validator finds it.
+            if (v.Member("$ref").IsNull() || id.Text().starts_with('#'))
+                Register(Base, Fragment(*ref), here);
             FIdBase.emplace(Id(here), Base);
         }
         if (v.At() == 0)
             Register(Base, {}, here);
+        TBounds bounds;
         ForEachLastMember(v, [&](const TJsonElement::TIterator& m) {
             const std::string_view key = m.Key();
             const TJsonElement value = *m;
+            if (FileIndex == 0)
+                CheckForm(here, key, value, bounds);
             if (key == "items" || key == "allOf" || key == "anyOf" || key == "oneOf") {
                 if (value.Kind() == TJsonKind::Array) {
                     for (const TJsonElement item : value)
@@ -168,6 +179,137 @@ private:
                 ForEachLastMember(value, [&](const TJsonElement::TIterator& s) { Walk(FileIndex, *s, Base); });
             }
         });
+        if (FileIndex == 0)
+            CheckBounds(here, bounds);
+    }
+
+    [[noreturn]] void NoSchemaAt(const TJsonElement& v) const
+    {
+        throw ESchemaError(Where(TAddress{0, v.At()}) + " is no schema (no JSON object)");
+    }
+
+    // A non-empty array of names, each once ("required", a dependency).
+    static bool IsNameList(const TJsonElement& v)
+    {
+        if (v.Kind() != TJsonKind::Array || v.Count() == 0)
+            return false;
+        // Sorted, not hashed: no list can be made whose names take long.
+        std::vector<std::string_view> names;
+        names.reserve(v.Count());
+        for (const TJsonElement e : v) {
+            if (e.Kind() != TJsonKind::String)
+                return false;
+            names.push_back(e.Text());
+        }
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) == names.end();
+    }
+
+    // A type name or a non-empty array of them, each once.
+    static bool IsTypeForm(const TJsonElement& v)
+    {
+        static const std::string_view names[] = {"null", "boolean", "integer", "number", "string", "array", "object"};
+        auto bit = [](const TJsonElement& t) -> unsigned {
+            if (t.Kind() == TJsonKind::String)
+                for (unsigned i = 0; i < std::size(names); ++i)
+                    if (t.Text() == names[i])
+                        return 1u << i;
+            return 0;
+        };
+        if (v.Kind() != TJsonKind::Array)
+            return bit(v) != 0;
+        unsigned seen = 0;
+        for (const TJsonElement t : v) {
+            const unsigned b = bit(t);
+            if (b == 0 || (seen & b))
+                return false;
+            seen |= b;
+        }
+        return seen != 0;
+    }
+
+    // Which of the bounds and their flags a schema holds.
+    struct TBounds {
+        bool Minimum = false, Maximum = false, ExclusiveMinimum = false, ExclusiveMaximum = false;
+    };
+
+    // The form the draft-4 meta-schema gives the keyword k of a schema of
+    // the schema file (its value v), looked at by Walk in every place draft
+    // 4 holds schemas, also where no reference leads and beside "$ref" (the
+    // meta-schema looks at every member); a subschema is looked at when
+    // Walk gets to it.
+    void CheckForm(const TAddress& Here, std::string_view k, const TJsonElement& v, TBounds& Bounds) const
+    {
+        {
+            const TJsonKind kind = v.Kind();
+            auto want = [&](bool Right, const char* Form) {
+                if (!Right)
+                    throw ESchemaError("\"" + std::string(k) + "\" at " + Where(Here) + " is no " + Form);
+            };
+            auto schemas = [&](bool MayBeOne) {
+                if (MayBeOne && kind == TJsonKind::Object)
+                    return;
+                want(kind == TJsonKind::Array && v.Count() > 0,
+                     MayBeOne ? "schema or non-empty array of schemas" : "non-empty array of schemas");
+                for (const TJsonElement e : v)
+                    if (e.Kind() != TJsonKind::Object)
+                        NoSchemaAt(e);
+            };
+            if (k == "id" || k == "$schema" || k == "title" || k == "description" || k == "format" || k == "pattern") {
+                want(kind == TJsonKind::String, "string");
+            } else if (k == "multipleOf") {
+                want(kind == TJsonKind::Number && !TJsonNumber::Of(v.Text()).IsNegative() &&
+                         !TJsonNumber::Of(v.Text()).IsZero(),
+                     "number above 0");
+            } else if (k == "minimum" || k == "maximum") {
+                want(kind == TJsonKind::Number, "number");
+                (k == "minimum" ? Bounds.Minimum : Bounds.Maximum) = true;
+            } else if (k == "exclusiveMinimum" || k == "exclusiveMaximum" || k == "uniqueItems") {
+                want(kind == TJsonKind::True || kind == TJsonKind::False, "boolean");
+                Bounds.ExclusiveMinimum |= k == "exclusiveMinimum";
+                Bounds.ExclusiveMaximum |= k == "exclusiveMaximum";
+            } else if (CountKeyword(k)) {
+                want(IsInteger(v) && !TJsonNumber::Of(v.Text()).IsNegative(), "non-negative integer");
+            } else if (k == "required") {
+                want(IsNameList(v), "non-empty array of different names");
+            } else if (k == "enum") {
+                want(kind == TJsonKind::Array, "array");
+            } else if (k == "type") {
+                want(IsTypeForm(v), "type name or non-empty array of different ones");
+            } else if (k == "items") {
+                schemas(true);
+            } else if (k == "allOf" || k == "anyOf" || k == "oneOf") {
+                schemas(false);
+            } else if (k == "additionalItems" || k == "additionalProperties") {
+                want(kind == TJsonKind::True || kind == TJsonKind::False || kind == TJsonKind::Object,
+                     "boolean or schema");
+            } else if (k == "not") {
+                want(kind == TJsonKind::Object, "schema");
+            } else if (k == "definitions" || k == "properties" || k == "patternProperties") {
+                want(kind == TJsonKind::Object, "object");
+                ForEachLastMember(v, [&](const TJsonElement::TIterator& s) {
+                    if ((*s).Kind() != TJsonKind::Object)
+                        NoSchemaAt(*s);
+                });
+            } else if (k == "dependencies") {
+                want(kind == TJsonKind::Object, "object");
+                ForEachLastMember(v, [&](const TJsonElement::TIterator& s) {
+                    if ((*s).Kind() != TJsonKind::Object && !IsNameList(*s))
+                        throw ESchemaError(Where(TAddress{0, (*s).At()}) +
+                                           " is no schema or non-empty array of different names");
+                });
+            }
+            // "default" and other members may hold anything.
+        }
+    }
+
+    // What the meta-schema asks of a schema's members together.
+    void CheckBounds(const TAddress& Here, const TBounds& Bounds) const
+    {
+        if (Bounds.ExclusiveMinimum && !Bounds.Minimum)
+            throw ESchemaError("\"exclusiveMinimum\" at " + Where(Here) + " comes without \"minimum\"");
+        if (Bounds.ExclusiveMaximum && !Bounds.Maximum)
+            throw ESchemaError("\"exclusiveMaximum\" at " + Where(Here) + " comes without \"maximum\"");
     }
 
     // The base of a subschema at a that its parent's base Outer holds.

@@ -12,13 +12,18 @@
 //     "allOf", "anyOf", "oneOf", "not" and schema "dependencies" all look at
 //     the same value again, so a cycle through them alone never ends);
 //   - a pattern that cannot be compiled, a keyword with a value of the wrong
-//     kind.
+//     kind;
+//   - a member of another form than the draft-4 meta-schema gives it
+//     ("title" a string, "definitions" an object of schemas, ...), in any
+//     place draft 4 holds schemas, also where no reference leads and beside
+//     "$ref" (the meta-schema looks at every member).
 // Each raises ESchemaError with a message that names the cause and the place
 // ("#/definitions/a").
 //
 // A subschema with an "id" is the base of the references inside it and
 // beside it, and a reference to that id (resolved against the ids around it)
-// leads to it. Ids and references are URI references (Reference.h). Ids
+// leads to it; beside "$ref", whose neighbours draft 4 ignores, only a plain
+// name ("#a") leads to it, as python's draft-4 validator has it. Ids and references are URI references (Reference.h). Ids
 // count only where draft 4 holds schemas; the values of other members
 // ("enum", "default", "const", ...) are data, and an "id" inside them is
 // none. A keyword or name an object holds more than once counts with its

@@ -68,6 +68,11 @@ TValueEquality::THashed TValueEquality::Hashed(const TJsonElement& v)
         return h;
     h = Container(v);
     kept.Put(v.At(), h);
+    // A value kept for good counts as one entry for the values around it,
+    // also the first time: its inside is not hashed again, and counting it
+    // would keep every level above it for good as well.
+    if (h.Work >= TKeptHashes::KeptWork)
+        h.Work = 1;
     return h;
 }
 
