@@ -145,6 +145,7 @@ TEST_F(StorageOnExfatTest, EveryOpeningStoresWhatItRead)
 
     // A storage folder opened from elsewhere is copied into the device's own.
     const QString elsewhere = P("elsewhere/" + Unique);
+    QDir().mkpath(P("elsewhere"));
     ASSERT_EQ(QProcess::execute("cp", {"-r", "--", device, elsewhere}), 0);
     WriteFile(elsewhere + "/PMData/Certificates/extra.cer", "a certificate");
     {
@@ -157,6 +158,7 @@ TEST_F(StorageOnExfatTest, EveryOpeningStoresWhatItRead)
     ExpectOnlyData(device, {"PMData"});
 
     // The device saved onto the stick, first and again.
+    QDir().mkpath(Stick->MountPoint() + "/backup");
     for (int k = 0; k < 2; ++k) {
         Host.Add(TViewerKind::ProtectedMemory, device + "/PMData/", Unique);
         Services.Dialogs->FileAnswers.push_back(Stick->MountPoint() + "/backup");

@@ -69,7 +69,7 @@ protected:
     {
         QList<qint64> ids;
         for (const TStoredDocument& d : StoredDocumentsById(DeviceFolder() + "/PMData/"))
-            ids << d.JPKId;
+            ids << d.Id;
         QList<qint64> served;
         for (const TDoc& d : PM.Documents())
             served << d.JPKId;

@@ -159,10 +159,15 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
             int When;
             QString Fault;
         };
+        // Where the exchange is refused only the commit differs: its renames
+        // and syncs are killed in turn.
         std::vector<TCase> cases;
         for (auto it = calls.cbegin(); it != calls.cend(); ++it)
             for (int n : it.value()) {
-                if (FaultRun::WriteCalls.contains(it.key()))
+                const bool write = FaultRun::WriteCalls.contains(it.key());
+                if (write && !mode.isEmpty())
+                    continue;
+                if (write)
                     cases.push_back({it.key(), n, "error=ENOSPC"});
                 cases.push_back({it.key(), n, "signal=KILL"});
             }
@@ -213,7 +218,8 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
             }
         }
         // The faults did bite: some openings failed, some were killed.
-        EXPECT_GT(failedRuns, 0);
+        if (mode.isEmpty())
+            EXPECT_GT(failedRuns, 0);
         EXPECT_GT(killedRuns, 0);
     }
 }
@@ -249,9 +255,8 @@ TEST(ChipDumpOverStore, OnAnExfatStickEveryOpeningIsStored)
     CopyTree(root + "/new.dmp", plain.path() + "/new.dmp");
     ASSERT_EQ(Open(plain.path()), "OK");
     EXPECT_EQ(again, Snapshot(plain.path() + "/storage/" + Device + "/FMData"));
-    TDeviceInfo stored("StorageFolderName=" + root + "/storage;");
-    stored.LoadFrom(deviceFolder);
-    EXPECT_EQ(stored.NazwaUrzadzenia(), QString());
+    // "Device.Info" is the new one, as the plain folder has it.
+    EXPECT_EQ(ReadFile(deviceFolder + "/Device.Info"), ReadFile(plain.path() + "/storage/" + Device + "/Device.Info"));
     EXPECT_EQ(QDir(deviceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"Device.Info", "FMData"}));
 }
