@@ -5,7 +5,8 @@ ORM_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libssl-dev li
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libqrencode-dev
   ninja-build cmake pkg-config ccache g++ python3 fonts-dejavu-core fonts-urw-base35
   libsimdjson-dev qt6-translations-l10n libpcre2-dev
-  zbar-tools poppler-utils unrtf unzip openssl xauth tzdata python3-pil python3-jsonschema strace)
+  zbar-tools poppler-utils unrtf unzip openssl xauth tzdata python3-pil python3-jsonschema strace
+  exfat-fuse exfatprogs)
 
 orm_install_deps() {
   local missing=()

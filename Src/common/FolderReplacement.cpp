@@ -1,6 +1,7 @@
 #include "common/FolderReplacement.h"
 
 #include "common/FileOps.h"
+#include "common/FolderSync.h"
 #include "common/Format.h"
 #include "common/Leftovers.h"
 #include "common/UnitText.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,34 @@ QString ErrorText(int Error)
     return QString::fromLocal8Bit(strerror_r(Error, buffer, sizeof buffer));
 }
 
+std::atomic<int> RefusedFlaggedRenames{0};
+
+// renameat2 with flags, or the refusal a test asked for.
+int FlaggedRename(const QByteArray& From, const QByteArray& To, unsigned Flags)
+{
+    if (const int error = RefusedFlaggedRenames.load()) {
+        errno = error;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), Flags);
+}
+
+// Whether a rename failed because the file system does not know its flags.
+bool IsRefusedFlag(int Error)
+{
+    return Error == EINVAL || Error == ENOSYS || Error == EOPNOTSUPP;
+}
+
+// Removes the old contents at Path: a link goes itself, never what it leads to.
+void RemoveOld(const QString& Path)
+{
+    const QFileInfo old(Path);
+    if (old.isSymLink() || !old.isDir())
+        QFile::remove(Path);
+    else
+        QDir(Path).removeRecursively();
+}
+
 // Whether the folder holds "Device.Info" (any letter case).
 bool IsDeviceFolder(const QString& Folder)
 {
@@ -52,9 +82,12 @@ TFolderReplacement::TFolderReplacement(const QString& Target, bool CopyContents)
     const QFileInfo target(FTarget);
     const QString parent = target.absolutePath();
     const bool deviceFolder = IsDeviceFolder(parent);
-    RemoveLeftovers(parent, deviceFolder);
-    if (deviceFolder)
-        RemoveLeftovers(QFileInfo(parent).absolutePath(), false);
+    if (deviceFolder) {
+        RecoverInterruptedReplacements(QFileInfo(parent).absolutePath());
+        RemoveLeftovers(QFileInfo(parent).absolutePath());
+    }
+    RecoverInterruptedReplacements(parent);
+    RemoveLeftovers(parent);
 
     FWork = std::make_unique<TWorkingFolder>(parent, ReadingFolderPrefix(target.fileName()));
     if (!FWork->IsValid())
@@ -66,10 +99,17 @@ TFolderReplacement::TFolderReplacement(const QString& Target, bool CopyContents)
 
 TFolderReplacement::~TFolderReplacement() = default;
 
-void TFolderReplacement::Commit()
+void TFolderReplacement::RefuseFlaggedRenamesForTests(int Error)
 {
-    const QByteArray fresh = QFile::encodeName(WithoutSlash(FFresh));
+    RefusedFlaggedRenames.store(Error);
+}
+
+void TFolderReplacement::Commit(const std::function<void()>& Published)
+{
+    const QString freshPath = WithoutSlash(FFresh);
+    const QByteArray fresh = QFile::encodeName(freshPath);
     const QByteArray target = QFile::encodeName(FTarget);
+    const QString parent = QFileInfo(FTarget).absolutePath();
     struct stat existing {};
     const bool exists = ::lstat(target.constData(), &existing) == 0;
     // The folder put in place keeps the mode of the one it replaces; a new
@@ -78,20 +118,64 @@ void TFolderReplacement::Commit()
     const mode_t mode = exists && S_ISDIR(existing.st_mode) ? existing.st_mode & 07777 : FWork->Mode();
     if (::chmod(fresh.constData(), mode) != 0)
         throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(errno)));
-    const int rc = exists ? renameat2(AT_FDCWD, fresh.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
-                          : renameat2(AT_FDCWD, fresh.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (rc != 0)
-        throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(errno)));
+    // All of the new folder is on the disk before a name shows it.
+    if (const int error = SyncFolderTree(freshPath))
+        throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(error)));
+    const int rc = FlaggedRename(fresh, target, exists ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    bool setAside = false;
+    if (rc != 0) {
+        const int error = errno;
+        if (!IsRefusedFlag(error))
+            throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(error)));
+        if (exists) {
+            PlaceBySettingAside(fresh, target);
+            setAside = true;
+        } else if (::lstat(target.constData(), &existing) == 0) {
+            throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(EEXIST)));
+        } else if (std::rename(fresh.constData(), target.constData()) != 0) {
+            throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(errno)));
+        }
+    }
     // The fresh folder's lock now guards the new store folder: it stays until
     // the replacement goes.
     FWork->Keep();
-    // The old contents now lie where the fresh folder was. A link that stood
-    // in the target's place goes, never what it points to.
-    if (!exists)
-        return;
-    const QString old = WithoutSlash(FFresh);
-    if (QFileInfo(old).isSymLink() || !QFileInfo(old).isDir())
-        QFile::remove(old);
-    else
-        QDir(old).removeRecursively();
+    // The rename itself on the disk. The new folder is in place whatever this
+    // gives: a failure here is passed over.
+    SyncFolder(parent);
+    if (Published)
+        Published();
+    // The old contents now lie where the fresh folder was, or set aside.
+    if (setAside)
+        RemoveOld(AsidePath());
+    else if (exists)
+        RemoveOld(freshPath);
+}
+
+QString TFolderReplacement::AsidePath() const
+{
+    // The set-aside name ends in the fresh folder's random characters: while
+    // the fresh folder is locked, the clean-up of another run leaves it alone.
+    const QFileInfo target(FTarget);
+    return target.absolutePath() + QLatin1Char('/') + AsideFolderPrefix(target.fileName()) +
+           WithoutSlash(FFresh).right(WorkingSuffixLength);
+}
+
+void TFolderReplacement::PlaceBySettingAside(const QByteArray& Fresh, const QByteArray& Target)
+{
+    const QString parent = QFileInfo(FTarget).absolutePath();
+    const QByteArray aside = QFile::encodeName(AsidePath());
+    struct stat st {};
+    if (::lstat(aside.constData(), &st) == 0)
+        throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(EEXIST)));
+    if (std::rename(Target.constData(), aside.constData()) != 0)
+        throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(errno)));
+    SyncFolder(parent);
+    if (std::rename(Fresh.constData(), Target.constData()) != 0) {
+        const int error = errno;
+        // The earlier folder goes back; should that fail too, the next
+        // replacement beside it puts it back.
+        if (std::rename(aside.constData(), Target.constData()) == 0)
+            SyncFolder(parent);
+        throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(error)));
+    }
 }

@@ -1,17 +1,28 @@
 #pragma once
 // A fresh folder beside a store folder that a read fills, put in the store
-// folder's place in one rename only when the read is complete. Until then the
-// store folder stays exactly as it was; a replacement left uncommitted (an
-// error, a cancel, a lost line) removes its fresh folder. The folder put in
-// place has the mode of the one it replaces (a new one: the mode a plain
-// mkdir gives). Before the fresh folder is made, the working folders and
-// files an interrupted run left beside the target are removed
-// (common/Leftovers.h); beside a store folder of a device folder (the folder
-// holds "Device.Info"), also those in the folder above it.
+// folder's place only when the read is complete. Until then the store folder
+// stays exactly as it was; a replacement left uncommitted (an error, a cancel,
+// a lost line) removes its fresh folder. The folder put in place has the mode
+// of the one it replaces (a new one: the mode a plain mkdir gives).
+//
+// The commit syncs every file and folder of the fresh folder, then exchanges
+// the two folders in one rename, then syncs the folder holding them. Where
+// the file system refuses to exchange (exFAT, NTFS, SMB, NFS: EINVAL, ENOSYS,
+// EOPNOTSUPP), it sets the earlier folder aside under a working name, renames
+// the fresh one into place and only then removes the earlier one: a kill at
+// any step leaves the earlier folder or the new one, and the next replacement
+// beside it (common/Leftovers.h) puts a set-aside folder back where nothing
+// took its place.
+//
+// Before the fresh folder is made, what an interrupted run left beside the
+// target is finished or undone, and its working folders and files are
+// removed (common/Leftovers.h); beside a store folder of a device folder (the
+// folder holds "Device.Info"), also in the folder above it.
 
 #include "common/Exception.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TWorkingFolder;
@@ -30,11 +41,23 @@ public:
 
     // The fresh folder, with a trailing "/".
     const QString& Folder() const { return FFresh; }
-    // Puts the fresh folder in the target's place (exchanging the two in one
-    // rename when the target exists) and removes the old contents.
-    void Commit();
+    // Puts the fresh folder in the target's place and removes the old
+    // contents. Published, when given, runs once the new folder is in place
+    // and on the disk, before the old contents go.
+    void Commit(const std::function<void()>& Published = {});
+
+    // For tests: the renames that exchange two folders or refuse to replace
+    // one fail with Error, as on a file system that refuses them (0: they go
+    // to the system again).
+    static void RefuseFlaggedRenamesForTests(int Error);
 
 private:
+    // Where the earlier folder is set aside while the fresh one takes its
+    // place: ".<target>.aside-" and the fresh folder's random characters.
+    QString AsidePath() const;
+    // The plain renames for a file system that refuses the exchange.
+    void PlaceBySettingAside(const QByteArray& Fresh, const QByteArray& Target);
+
     QString FTarget; // without a trailing "/"
     QString FFresh;
     std::unique_ptr<TWorkingFolder> FWork;

@@ -5,7 +5,7 @@
 namespace {
 
 const QLatin1String SuffixAlphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-constexpr qsizetype SuffixLength = 6;
+constexpr qsizetype SuffixLength = WorkingSuffixLength;
 
 bool IsSuffixCharacter(QChar c)
 {
@@ -33,6 +33,7 @@ bool HasTargetShape(const QString& Name, QLatin1String Marker)
 }
 
 const QLatin1String ReadingMarker(".reading-");
+const QLatin1String AsideMarker(".aside-");
 const QLatin1String SavingMarker(".saving-");
 
 } // namespace
@@ -70,9 +71,14 @@ QString SavingFilePrefix(const QString& FileName)
     return QLatin1Char('.') + FileName + SavingMarker;
 }
 
-QString DeviceInfoSavePrefix()
+QString AsideFolderPrefix(const QString& TargetName)
 {
-    return QStringLiteral("Device.Info.");
+    return QLatin1Char('.') + TargetName + AsideMarker;
+}
+
+QString PendingDeviceInfoName()
+{
+    return QStringLiteral(".Device.Info.pending");
 }
 
 bool IsWorkingFolderName(const QString& Name)
@@ -81,7 +87,18 @@ bool IsWorkingFolderName(const QString& Name)
            HasShape(Name, UnzipFolderPrefix());
 }
 
-bool IsWorkingFileName(const QString& Name, bool InDeviceFolder)
+bool IsAsideFolderName(const QString& Name, QString* TargetName, QString* Suffix)
 {
-    return HasTargetShape(Name, SavingMarker) || (InDeviceFolder && HasShape(Name, DeviceInfoSavePrefix()));
+    if (!HasTargetShape(Name, AsideMarker))
+        return false;
+    if (TargetName)
+        *TargetName = Name.mid(1, Name.size() - 1 - AsideMarker.size() - SuffixLength);
+    if (Suffix)
+        *Suffix = Name.right(SuffixLength);
+    return true;
+}
+
+bool IsWorkingFileName(const QString& Name)
+{
+    return HasTargetShape(Name, SavingMarker);
 }

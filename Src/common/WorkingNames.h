@@ -1,15 +1,19 @@
 #pragma once
 // The names of the program's own working folders and files: the fresh folder
-// a replacement fills beside a store or device folder, the unpacked received
-// archive, the folders of an extraction and the temporary file of a small
-// file's save. Whoever makes one takes its name from here, and the clean-up
-// of an interrupted run (common/Leftovers.h) recognises exactly these names:
-// a prefix followed by six random letters or digits.
+// a replacement fills beside a store or device folder, the earlier folder it
+// sets aside where the file system cannot exchange two folders in one rename,
+// the new "Device.Info" that travels inside a fresh store folder, the
+// unpacked received archive, the folders of an extraction and the temporary
+// file of a small file's save. Whoever makes one takes its name from here,
+// and the clean-up of an interrupted run (common/Leftovers.h) recognises
+// exactly these names: hidden, a prefix followed by six random letters or
+// digits. A visible name is always the user's.
 
 #include <QString>
 
 // The six random characters that end every working name.
 QString RandomWorkingSuffix();
+constexpr qsizetype WorkingSuffixLength = 6;
 
 // ".<target>.reading-": the fresh folder of a replacement of Target.
 QString ReadingFolderPrefix(const QString& TargetName);
@@ -20,14 +24,23 @@ QString ReceivedFolderPrefix();
 // may hold the only copy of a replaced file).
 QString UnzipFolderPrefix();
 QString UnzipOldFolderPrefix();
+// ".<target>.aside-": the earlier folder Target, set aside while the fresh
+// folder of the same random characters takes its place (never a leftover to
+// remove: after a kill it may hold the only copy of the earlier folder; the
+// next run puts it back or, once the fresh folder is in place, removes it).
+QString AsideFolderPrefix(const QString& TargetName);
 // ".<file>.saving-": the temporary file of a small file's save.
 QString SavingFilePrefix(const QString& FileName);
-// "Device.Info.": the temporary file an earlier save of "Device.Info" made
-// beside it.
-QString DeviceInfoSavePrefix();
+// ".Device.Info.pending": the new "Device.Info" inside a fresh store folder;
+// once the store is in place, it takes the place of the device folder's
+// "Device.Info" (the next run finishes this when a kill came between).
+QString PendingDeviceInfoName();
 
-// Whether Name is one of the working folders above (".unzip-old-" aside).
+// Whether Name is one of the working folders above (".unzip-old-" and
+// ".<target>.aside-" aside).
 bool IsWorkingFolderName(const QString& Name);
-// Whether Name is one of the working files above; "Device.Info.XXXXXX" only
-// InDeviceFolder.
-bool IsWorkingFileName(const QString& Name, bool InDeviceFolder);
+// Whether Name is a set-aside folder; TargetName and Suffix (when given) get
+// the folder's own name and the six random characters.
+bool IsAsideFolderName(const QString& Name, QString* TargetName = nullptr, QString* Suffix = nullptr);
+// Whether Name is the temporary file of a small file's save.
+bool IsWorkingFileName(const QString& Name);

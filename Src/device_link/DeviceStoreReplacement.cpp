@@ -5,21 +5,12 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/FolderReplacement.h"
-#include "common/WholeFile.h"
-#include "common/WholeFileSave.h"
+#include "common/Leftovers.h"
 #include "device_model/DeviceInfo.h"
-#include "device_model/FileNameNoCase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-// Far above any real "Device.Info" (some 1.5 KB).
-constexpr int64_t MaxDeviceInfoFileSize = 1 << 20;
-
-} // namespace
 
 TDeviceStoreReplacement::TDeviceStoreReplacement(const TDeviceInfo& Info, const QString& StoreName, bool CopyContents,
                                                  const QString& Source)
@@ -52,19 +43,15 @@ void TDeviceStoreReplacement::Commit(const TDeviceInfo& Info)
         FReplacement->Commit();
         return;
     }
-    // "Device.Info" goes first, whole or not at all: a failure to write it
-    // leaves the store as it was. Should the store then not take its place,
-    // the earlier "Device.Info" is put back.
-    const QString file = FindEntryNoCase(FDeviceFolder, TDeviceInfo::DeviceInfoFileName);
-    QByteArray earlier;
-    QString reason;
-    const bool hadFile = !file.isEmpty() && ReadWholeFile(file, MaxDeviceInfoFileSize, earlier, reason);
-    Info.SaveTo(FDeviceFolder);
-    try {
-        FReplacement->Commit();
-    } catch (...) {
-        if (hadFile)
-            SaveWholeFile(file, earlier, reason);
-        throw;
-    }
+    // The new "Device.Info" travels inside the fresh store folder under a
+    // working name and takes the place of the earlier one only once the store
+    // is in place and on the disk: after a kill at any instant the device
+    // folder holds the earlier pair or the new one, since the next run
+    // finishes a commit that a kill interrupted (common/Leftovers.h).
+    Info.SaveWithStore(FFolder, FDeviceFolder);
+    const QString store = ExcludeTrailingPathDelimiter(FTarget);
+    const QString device = ExcludeTrailingPathDelimiter(FDeviceFolder);
+    // Should the move fail, the store in place still holds the new
+    // "Device.Info", and the next run finishes the commit.
+    FReplacement->Commit([&] { PublishPendingDeviceInfo(store, device); });
 }

@@ -5,8 +5,12 @@
 // the fresh folder lies beside the store folder when the device folder
 // exists; otherwise it is the store folder of a fresh device folder beside
 // where the device folder will be, which Commit puts in place with
-// "Device.Info" already in it. Left uncommitted (a failure, a stop), it
-// removes what it made.
+// "Device.Info" already in it. For a stored device the new "Device.Info"
+// travels inside the fresh store folder and takes its place once the store is
+// in place, so that after a kill at any instant the device folder holds the
+// earlier store with the earlier "Device.Info" or the new with the new (the
+// next replacement finishes a commit that a kill interrupted). Left
+// uncommitted (a failure, a stop), it removes what it made.
 
 #include "common/Exception.h"
 

@@ -2,20 +2,26 @@
 
 #include "common/ConfigString.h"
 #include "common/Conversions.h"
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/PathComponent.h"
 #include "common/SettingsStore.h"
+#include "common/WholeFileSave.h"
+#include "common/WorkingNames.h"
 #include "device_model/DeviceFolderRule.h"
 #include "device_model/FileNameNoCase.h"
 #include "device_model/ProtectedMemoryFolderTest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 // ---------------------------------------------------------------- texts
 
@@ -751,6 +757,26 @@ void TDeviceInfo::SaveToIniFile(const QString& fileName) const
     TIniWriter w{ini, DeviceInfoSection};
     VisitFields(const_cast<TData&>(FData), w);
     ini.UpdateFile();
+}
+
+void TDeviceInfo::SaveWithStore(const QString& freshStoreFolder, const QString& deviceFolder) const
+{
+    const QString folder = ExcludeTrailingPathDelimiter(deviceFolder);
+    QString file = FindEntryNoCase(folder, DeviceInfoFileName);
+    if (file.isEmpty())
+        file = WithDelimiter(folder) + DeviceInfoFileName;
+    TIniFile ini(file);
+    TIniWriter w{ini, DeviceInfoSection};
+    VisitFields(const_cast<TData&>(FData), w);
+    const QString pending = WithDelimiter(freshStoreFolder) + PendingDeviceInfoName();
+    QString reason;
+    if (!SaveWholeFile(pending, ini.ToBytes(), reason))
+        throw EIniFileError(Format(rstrIniFileWriteError, file, reason));
+    // It keeps the mode of the file it replaces.
+    struct stat earlier {};
+    if (::stat(QFile::encodeName(file).constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
+        ::chmod(QFile::encodeName(pending).constData(), earlier.st_mode & 07777) != 0)
+        throw EIniFileError(Format(rstrIniFileWriteError, file, qt_error_string(errno)));
 }
 
 void TDeviceInfo::LoadFromIniFile(const QString& fileName)

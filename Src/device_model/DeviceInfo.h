@@ -261,6 +261,14 @@ public:
     void LoadFrom(const QString& folder);
     void SaveToIniFile(const QString& fileName) const;
     void LoadFromIniFile(const QString& fileName);
+    // Writes the new "Device.Info" of deviceFolder into a fresh store folder
+    // that is to replace one of its stores, under the working name that makes
+    // it travel with the store (common/WorkingNames.h): the keys over the
+    // device folder's present file (other sections and keys stay), with that
+    // file's mode. The replacement's commit puts it in place
+    // (PublishPendingDeviceInfo, common/Leftovers.h). Raises EIniFileError,
+    // naming "Device.Info", when writing fails.
+    void SaveWithStore(const QString& freshStoreFolder, const QString& deviceFolder) const;
 
     // The record as binary values at the stream's position.
     void SaveTo(QIODevice& stream) const;

@@ -3,6 +3,7 @@
 #include "common/Checksums.h"
 #include "common/FileOps.h"
 #include "common/FolderReplacement.h"
+#include "common/Leftovers.h"
 #include "common/NewFolderGuard.h"
 #include "common/Folders.h"
 #include "common/Format.h"
@@ -654,7 +655,10 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
                    replacement.Folder());
             result.Walk = image.SaveAsRecords(fm, certificates, certificatesSub, false);
         }
-        replacement.Commit();
+        // "Device.Info" comes with the store, in one commit.
+        DeviceInfo.SaveWithStore(replacement.Folder(), deviceFolder);
+        replacement.Commit(
+            [&] { PublishPendingDeviceInfo(ExcludeTrailingPathDelimiter(result.StorageFolder), deviceFolder); });
     } catch (Exception& e) {
         if (earlier && !dynamic_cast<EOperationCancelledByUser*>(&e))
             e.SetMessage(e.Message() + QStringLiteral("\r\n") +

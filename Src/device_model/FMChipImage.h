@@ -186,8 +186,9 @@ struct TFMDumpOpenResult {
 // image is walked, duplicates not skipped, into a new store made beside the
 // device's record folder (with copies of the earlier store's sub-folders:
 // chip dumps, certificates), which replaces the record folder in one rename
-// once it is whole. Any failure on the way leaves the earlier store byte for
-// byte, and the message of an exception says so. A short read raises
+// once it is whole, the device's new "Device.Info" with it in one commit
+// (TDeviceInfo::SaveWithStore). Any failure on the way leaves the earlier store
+// and "Device.Info" byte for byte, and the message of an exception says so. A short read raises
 // EFiscalMemoryBinaryFileReadError; an unusable unique number raises
 // EInvalidUniqueNumber before anything is written.
 TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemoryType ChosenType,

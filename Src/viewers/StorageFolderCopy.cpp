@@ -4,6 +4,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/FolderReplacement.h"
+#include "common/Leftovers.h"
 #include "common/NewFolderGuard.h"
 #include "device_model/DeviceInfo.h"
 
@@ -67,8 +68,9 @@ bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, cons
     ForceFolder(deviceFolder);
     TFolderReplacement replacement(own, false);
     CopyFolder(Folder, replacement.Folder());
-    replacement.Commit();
+    // "Device.Info" comes with the store, in one commit.
+    Info.SaveWithStore(replacement.Folder(), deviceFolder);
+    replacement.Commit([&] { PublishPendingDeviceInfo(own, deviceFolder); });
     made.Keep();
-    Info.SaveTo(deviceFolder);
     return true;
 }

@@ -42,10 +42,14 @@ TEST_F(FolderReplacementLeftovers, WhatAnInterruptedRunLeftGoesAndNothingElse)
         // In the device folder.
         {"storage/DEV1/.FMData.reading-Ab12Cd", 'd', true},
         {"storage/DEV1/.PMData.reading-ZZZZZZ", 'd', true},
-        {"storage/DEV1/Device.Info.aBcDeF", 'f', true},
+        // A visible name is the user's, whatever it looks like.
+        {"storage/DEV1/Device.Info.aBcDeF", 'f', false},
+        {"storage/DEV1/Device.Info.backup", 'f', false},
+        {"storage/DEV1/Device.Info.kopia1", 'f', false},
         {"storage/DEV1/.Device.Info.saving-Q1w2E3", 'f', true},
         {"storage/DEV1/.PMData.reading-LINK00", 'l', true},
-        {"storage/DEV1/Device.Info.LINK11", 'k', true},
+        {"storage/DEV1/.Device.Info.saving-LINK11", 'k', true},
+        {"storage/DEV1/Device.Info.LINK11", 'k', false},
         {"storage/DEV1/.unzip-000000", 'd', true},
         {"storage/DEV1/Device.Info.bak", 'f', false},
         {"storage/DEV1/Device.Info.ABCDEFG", 'f', false},
@@ -104,8 +108,8 @@ TEST_F(FolderReplacementLeftovers, WhatAnInterruptedRunLeftGoesAndNothingElse)
     EXPECT_TRUE(QFileInfo(replacement.Folder()).isDir());
 }
 
-// A replacement of a device folder clears the storage folder; a save's
-// temporary file of "Device.Info" is only the program's inside a device folder.
+// A replacement of a device folder clears the storage folder; a visible name
+// is the user's there too.
 TEST_F(FolderReplacementLeftovers, ADeviceFolderReplacementClearsTheStorageFolder)
 {
     Folder(Storage() + "/.DEV1.reading-AAAAAA");

@@ -1,17 +1,22 @@
 // A chip dump opened for a device whose record store exists: the store folder
-// is replaced whole or not at all. Every write of the opening fails in turn
-// with ENOSPC, and the opening is killed at every write and every change of a
-// name in turn (strace, in a child run of this program); each time the
-// record folder holds the earlier store byte for byte or the new one whole,
-// with its earlier mode, and after a kill the next opening leaves no working
-// folder behind.
+// and "Device.Info" are replaced whole or not at all, as one. Every write of
+// the opening fails in turn with ENOSPC, and the opening is killed at every
+// write, every change of a name and every sync in turn (strace, in a child
+// run of this program), where the file system exchanges two folders in one
+// rename and where it refuses to; each time the record folder holds the
+// earlier store byte for byte or the new one whole, with its earlier mode (or,
+// after a kill, the earlier store lies set aside), after a kill the next run's
+// recovery leaves the earlier store with the earlier "Device.Info" or the new
+// with the new, and the next opening leaves no working folder behind.
 
+#include "support/ExfatImage.h"
 #include "support/FMImageBuilder.h"
 #include "support/FMRecordBuilderMore.h"
 #include "support/FaultRun.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
 #include "common/Exception.h"
+#include "common/FolderReplacement.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMChipImage.h"
 #include "device_model/FMRecordCatalogue.h"
@@ -24,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -92,8 +98,14 @@ TEST(ChipDumpOverStore, DISABLED_Child)
 {
     if (!FaultRun::IsChild())
         GTEST_SKIP();
+    // "refused:<root>": the file system refuses to exchange two folders.
+    QString root = FaultRun::ChildArgument();
+    if (root.startsWith("refused:")) {
+        TFolderReplacement::RefuseFlaggedRenamesForTests(EINVAL);
+        root = root.mid(8);
+    }
     FaultRun::Mark();
-    const QString outcome = Open(FaultRun::ChildArgument());
+    const QString outcome = Open(root);
     FaultRun::Mark();
     std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
 }
@@ -114,6 +126,15 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
     ASSERT_TRUE(QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     const QStringList earlier = Snapshot(store);
+    // The earlier "Device.Info" differs from what the new opening writes.
+    {
+        TRecordingServicesScope services;
+        TDeviceInfo info("StorageFolderName=" + root + "/storage;");
+        info.LoadFrom(deviceFolder);
+        info.SetNazwaUrzadzenia("Kasa zapisana wcześniej");
+        info.SaveTo(deviceFolder);
+    }
+    const QStringList earlierDevice = Snapshot(deviceFolder);
     CopyTree(root + "/storage", root + "/pristine");
 
     // The new store as a whole opening makes it.
@@ -122,58 +143,122 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
     ASSERT_NE(fresh, earlier);
     ASSERT_TRUE(fresh.contains("Bin/FM.bin=" + QString::fromLatin1(QByteArray("earlier chip image").toHex())));
     EXPECT_EQ(ModeOf(store), 0750u);
+    const QStringList freshDevice = Snapshot(deviceFolder);
+    ASSERT_NE(freshDevice.filter("Device.Info="), earlierDevice.filter("Device.Info="));
 
-    CopyTree(root + "/pristine", root + "/storage");
-    const QMap<QString, QList<int>> calls =
-        FaultRun::CountCalls(ChildTest, root, FaultRun::WriteCalls + FaultRun::NameCalls);
-    ASSERT_GE(calls.value("write").size(), 5);
-
-    struct TCase {
-        QString Call;
-        int When;
-        QString Fault;
-    };
-    std::vector<TCase> cases;
-    for (auto it = calls.cbegin(); it != calls.cend(); ++it)
-        for (int n : it.value()) {
-            if (FaultRun::WriteCalls.contains(it.key()))
-                cases.push_back({it.key(), n, "error=ENOSPC"});
-            cases.push_back({it.key(), n, "signal=KILL"});
-        }
-
-    int failedRuns = 0;
-    int killedRuns = 0;
-    for (const TCase& c : cases) {
-        SCOPED_TRACE((c.Fault + " at " + c.Call + " #" + QString::number(c.When)).toStdString());
+    for (const QString& mode : {QString(), QString("refused:")}) {
+        SCOPED_TRACE(mode.isEmpty() ? "folders exchanged" : "renames with flags refused");
+        const QString argument = mode + root;
         CopyTree(root + "/pristine", root + "/storage");
-        const FaultRun::TOutcome o = FaultRun::RunWithFault(ChildTest, root, c.Call, c.When, c.Fault);
-        const QStringList after = Snapshot(store);
-        ASSERT_TRUE(after == earlier || after == fresh) << after.join('\n').toStdString();
-        EXPECT_EQ(ModeOf(store), 0750u);
-        const QString outcome = OutcomeOf(o.Output);
-        if (o.Finished && !outcome.isEmpty()) {
-            // What the child says agrees with the disk.
-            EXPECT_EQ(outcome == "OK", after == fresh) << outcome.toStdString();
-            if (outcome != "OK") {
-                ++failedRuns;
-                EXPECT_TRUE(outcome.endsWith("Dane zapisane wcześniej w folderze " + store + " pozostały bez zmian."))
-                    << outcome.toStdString();
+        const QMap<QString, QList<int>> calls = FaultRun::CountCalls(
+            ChildTest, argument, FaultRun::WriteCalls + FaultRun::NameCalls + QStringList{"fsync", "fdatasync"});
+        ASSERT_GE(calls.value("write").size(), 5);
+
+        struct TCase {
+            QString Call;
+            int When;
+            QString Fault;
+        };
+        // Where the exchange is refused only the commit differs: its renames
+        // and syncs are killed in turn.
+        std::vector<TCase> cases;
+        for (auto it = calls.cbegin(); it != calls.cend(); ++it)
+            for (int n : it.value()) {
+                const bool write = FaultRun::WriteCalls.contains(it.key());
+                if (write && !mode.isEmpty())
+                    continue;
+                if (write)
+                    cases.push_back({it.key(), n, "error=ENOSPC"});
+                cases.push_back({it.key(), n, "signal=KILL"});
+            }
+
+        int failedRuns = 0;
+        int killedRuns = 0;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE((c.Fault + " at " + c.Call + " #" + QString::number(c.When)).toStdString());
+            CopyTree(root + "/pristine", root + "/storage");
+            const FaultRun::TOutcome o = FaultRun::RunWithFault(ChildTest, argument, c.Call, c.When, c.Fault);
+            const QStringList after = Snapshot(store);
+            QStringList inPlace = after;
+            inPlace.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
+            const QStringList aside =
+                QDir(deviceFolder).entryList({".FMData.aside-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            ASSERT_TRUE(after == earlier || inPlace == fresh ||
+                        (!o.Finished && after.isEmpty() && aside.size() == 1 &&
+                         Snapshot(deviceFolder + "/" + aside.value(0)) == earlier))
+                << after.join('\n').toStdString();
+            if (!after.isEmpty())
+                EXPECT_EQ(ModeOf(store), 0750u);
+            const QString outcome = OutcomeOf(o.Output);
+            if (o.Finished && !outcome.isEmpty()) {
+                // What the child says agrees with the disk.
+                EXPECT_EQ(outcome == "OK", Snapshot(deviceFolder) == freshDevice) << outcome.toStdString();
+                if (outcome != "OK") {
+                    ++failedRuns;
+                    EXPECT_EQ(Snapshot(deviceFolder), earlierDevice);
+                    EXPECT_TRUE(
+                        outcome.endsWith("Dane zapisane wcześniej w folderze " + store + " pozostały bez zmian."))
+                        << outcome.toStdString();
+                }
+            }
+            if (!o.Finished) {
+                ++killedRuns;
+                // The next run's recovery leaves the earlier pair or the new one.
+                {
+                    TRecordingServicesScope services;
+                    TFolderReplacement next(store, false);
+                }
+                const QStringList recovered = Snapshot(deviceFolder);
+                EXPECT_TRUE(recovered == earlierDevice || recovered == freshDevice)
+                    << recovered.join('\n').toStdString();
+                // The next opening puts the new store in place and leaves no
+                // working folder of the killed one behind.
+                ASSERT_EQ(OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
+                EXPECT_EQ(Snapshot(deviceFolder), freshDevice);
             }
         }
-        if (!o.Finished) {
-            ++killedRuns;
-            // The next opening puts the new store in place and leaves no
-            // working folder of the killed one behind.
-            ASSERT_EQ(OutcomeOf(FaultRun::RunPlain(ChildTest, root).Output), "OK");
-            EXPECT_EQ(Snapshot(store), fresh);
-            EXPECT_EQ(
-                QDir(deviceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                QStringList{"FMData"});
-        }
+        // The faults did bite: some openings failed, some were killed.
+        if (mode.isEmpty())
+            EXPECT_GT(failedRuns, 0);
+        EXPECT_GT(killedRuns, 0);
     }
-    // The faults did bite: some openings failed, some were killed.
-    EXPECT_GT(failedRuns, 0);
-    EXPECT_GT(killedRuns, 0);
+}
+
+// On an exFAT stick, which refuses renames with flags, a dump opened for the
+// first time and again over its store is stored each time, "Device.Info" with
+// it, and nothing of the program's working names stays.
+TEST(ChipDumpOverStore, OnAnExfatStickEveryOpeningIsStored)
+{
+    QTemporaryDir tmp;
+    TExfatImage stick(tmp.path());
+    if (!stick.Mounted())
+        GTEST_SKIP() << stick.Reason().toStdString();
+    const QString root = stick.MountPoint();
+    WriteFile(root + "/old.dmp", Dump(1));
+    WriteFile(root + "/new.dmp", Dump(3));
+    const QString deviceFolder = root + "/storage/" + Device;
+    ASSERT_EQ(Open(root, "old.dmp"), "OK");
+    const QStringList earlier = Snapshot(deviceFolder + "/FMData");
+    {
+        TRecordingServicesScope services;
+        TDeviceInfo info("StorageFolderName=" + root + "/storage;");
+        info.LoadFrom(deviceFolder);
+        info.SetNazwaUrzadzenia("Kasa zapisana wcześniej");
+        info.SaveTo(deviceFolder);
+    }
+    ASSERT_EQ(Open(root), "OK");
+    EXPECT_NE(Snapshot(deviceFolder + "/FMData"), earlier);
+    // The new opening's store is the one a plain folder gets.
+    ASSERT_EQ(Open(root), "OK");
+    const QStringList again = Snapshot(deviceFolder + "/FMData");
+    QTemporaryDir plain;
+    CopyTree(root + "/new.dmp", plain.path() + "/new.dmp");
+    ASSERT_EQ(Open(plain.path()), "OK");
+    EXPECT_EQ(again, Snapshot(plain.path() + "/storage/" + Device + "/FMData"));
+    // "Device.Info" is the new one, as the plain folder has it.
+    EXPECT_EQ(ReadFile(deviceFolder + "/Device.Info"), ReadFile(plain.path() + "/storage/" + Device + "/Device.Info"));
+    EXPECT_EQ(QDir(deviceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Device.Info", "FMData"}));
 }
 
 } // namespace

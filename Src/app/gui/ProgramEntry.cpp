@@ -14,7 +14,9 @@
 #include "rendering/Fonts.h"
 #include "viewers/DeviceDocumentReprint.h"
 #include "viewers/ViewerDeviceChannel.h"
+#include "common/ConfigString.h"
 #include "common/Exception.h"
+#include "common/Leftovers.h"
 #include "common/LocalTimeZone.h"
 #include "common/Logger.h"
 #include "common/Translator.h"
@@ -111,6 +113,9 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
         if (w.Terminated()) {
             rc = w.ExitCode();
         } else {
+            // A replacement that a kill or a power cut interrupted is finished
+            // or undone before anything of the storage folder is read.
+            RecoverStorageFolder(GetConfigStorageFolderName(w.ConfigString()));
             w.show();
             if (shown)
                 QTimer::singleShot(0, &w, [&w, &shown] { shown(w); });
