@@ -85,3 +85,8 @@ bool IsWorkingFileName(const QString& Name, bool InDeviceFolder)
 {
     return HasTargetShape(Name, SavingMarker) || (InDeviceFolder && HasShape(Name, DeviceInfoSavePrefix()));
 }
+
+bool IsSavingFileOf(const QString& Name, const QString& FileName)
+{
+    return HasShape(Name, SavingFilePrefix(FileName));
+}

@@ -31,3 +31,7 @@ bool IsWorkingFolderName(const QString& Name);
 // Whether Name is one of the working files above; "Device.Info.XXXXXX" only
 // InDeviceFolder.
 bool IsWorkingFileName(const QString& Name, bool InDeviceFolder);
+
+// Whether Name is the temporary file of a save of FileName:
+// SavingFilePrefix(FileName) followed by six random characters.
+bool IsSavingFileOf(const QString& Name, const QString& FileName);
