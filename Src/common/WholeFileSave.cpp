@@ -289,9 +289,11 @@ bool TWholeFileSave::commit()
             mode = 0;
         if (mode != 0 && ::fchmod(FDescriptor, mode) != 0)
             ok = Fail(errno);
+        // The data and what reading it needs; the whole inode when its mode
+        // changed here.
+        if (ok && (mode != 0 ? ::fsync(FDescriptor) : ::fdatasync(FDescriptor)) != 0)
+            ok = Fail(errno);
     }
-    if (ok && ::fsync(FDescriptor) != 0)
-        ok = Fail(errno);
     if (ok && FUnnamed)
         ok = NameUnnamedFile();
     if (ok && std::rename(FTemporary.constData(), target.constData()) != 0)
