@@ -1,11 +1,16 @@
 #include "common/WholeFileSave.h"
 
+#include "common/WorkingNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +18,12 @@ namespace {
 
 constexpr qsizetype BufferSize = 65536;
 
+std::atomic<bool> UnnamedFilesAllowed{true};
+thread_local TWholeFileSaveBatch* CurrentBatch = nullptr;
+
 // The process's umask, read without changing it (other threads may create
 // files meanwhile); the usual 022 when it cannot be read.
-mode_t CurrentUmask()
+mode_t ReadUmask()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -29,26 +37,89 @@ mode_t CurrentUmask()
     return 022;
 }
 
-// The mode the new file gets: the one of the file it replaces, else the mode
-// a newly created file would have.
-mode_t NewFileMode(const QByteArray& Target)
+// The umask, learnt once per process: the program never changes it.
+mode_t ProcessUmask()
 {
-    struct stat st {};
-    if (::stat(Target.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
+    static const mode_t mask = ReadUmask();
+    return mask;
 }
 
-// Syncs the folder holding Name so that the rename itself is on disk.
-void SyncFolderOf(const QByteArray& Name)
+// The folder holding Name ("." for a bare name).
+QByteArray FolderOf(const QByteArray& Name)
 {
     const qsizetype slash = Name.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : Name.left(slash);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : Name.left(slash);
+}
+
+// Syncs a folder so that the renames in it are on disk.
+void SyncFolder(const QByteArray& Folder)
+{
+    const int fd = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The working files of saves found directly in Folder.
+QSet<QString> WorkingFilesIn(const QByteArray& Folder)
+{
+    QSet<QString> names;
+    DIR* dir = ::opendir(Folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (IsWorkingFileName(name))
+            names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Removes an earlier save's working file unless a live save still holds it
+// (its owner keeps it locked); a link of that name is removed itself.
+void RemoveUnlessLive(const QByteArray& Path)
+{
+    struct stat st {};
+    if (::lstat(Path.constData(), &st) != 0)
+        return;
+    if (S_ISLNK(st.st_mode)) {
+        ::unlink(Path.constData());
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        return;
+    const int fd = ::open(Path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(Path.constData());
+    ::close(fd);
+}
+
+// Removes what earlier, interrupted saves of FileName left in Folder.
+void RemoveEarlierWorkingFiles(const QByteArray& Folder, const QString& FileName)
+{
+    TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current();
+    QSet<QString> scanned;
+    QSet<QString>& names = batch ? batch->EarlierWorkingFiles(Folder) : (scanned = WorkingFilesIn(Folder));
+    for (auto it = names.begin(); it != names.end();)
+        if (IsSavingFileOf(*it, FileName)) {
+            RemoveUnlessLive(Folder + '/' + QFile::encodeName(*it));
+            it = names.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+// Whether open(2) refused O_TMPFILE as such (the file system or the kernel
+// has no unnamed files), not the folder.
+bool RefusesUnnamedFiles(int Error)
+{
+    return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL || Error == ENOSYS || Error == ENOTSUP;
 }
 
 } // namespace
@@ -60,6 +131,11 @@ TWholeFileSave::TWholeFileSave(const QString& Target) : FTarget(Target)
 TWholeFileSave::~TWholeFileSave()
 {
     Discard();
+}
+
+void TWholeFileSave::SetUnnamedFilesAllowed(bool Allowed)
+{
+    UnnamedFilesAllowed = Allowed;
 }
 
 QString TWholeFileSave::temporaryFileName() const
@@ -74,18 +150,33 @@ bool TWholeFileSave::open(OpenMode Mode)
         return false;
     }
     FFailed = false;
+    FUnnamed = false;
     FBuffer.clear();
     const QFileInfo target(FTarget);
-    const QString folder = target.path();
-    QByteArray pattern = QFile::encodeName(folder + u'/' + u'.' + target.fileName() + QStringLiteral(".saving-"));
-    pattern += "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setErrorString(qt_error_string(errno));
-        return false;
+    const QByteArray folder = QFile::encodeName(target.path());
+    RemoveEarlierWorkingFiles(folder, target.fileName());
+    int fd = -1;
+    if (UnnamedFilesAllowed) {
+        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && !RefusesUnnamedFiles(errno)) {
+            setErrorString(qt_error_string(errno));
+            return false;
+        }
+        FUnnamed = fd >= 0;
     }
+    if (fd < 0) {
+        QByteArray pattern = folder + '/' + QFile::encodeName(SavingFilePrefix(target.fileName())) + "XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            setErrorString(qt_error_string(errno));
+            return false;
+        }
+        FTemporary = pattern;
+    }
+    // Held until the save ends, so that another save of the same target
+    // never takes this one's working file for a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     FDescriptor = fd;
-    FTemporary = pattern;
     // Unbuffered for QIODevice: this class keeps its own buffer and sees every
     // failure of writing it.
     return QIODevice::open(WriteOnly | Unbuffered | (Mode & Text));
@@ -148,6 +239,34 @@ qint64 TWholeFileSave::writeData(const char* Data, qint64 Size)
     return Size;
 }
 
+// Gives the finished unnamed file a hidden working name beside the target,
+// from which it is renamed over the target.
+bool TWholeFileSave::NameUnnamedFile()
+{
+    const QFileInfo target(FTarget);
+    const QByteArray prefix =
+        QFile::encodeName(target.path()) + '/' + QFile::encodeName(SavingFilePrefix(target.fileName()));
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(FDescriptor);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = prefix + RandomWorkingSuffix().toLatin1();
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            FTemporary = name;
+            return true;
+        }
+        const int error = errno;
+        if (error == EEXIST)
+            continue;
+        // Without /proc: the descriptor itself, where the process may.
+        if (::linkat(FDescriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
+            FTemporary = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail(error);
+    }
+    return Fail(EEXIST);
+}
+
 bool TWholeFileSave::commit()
 {
     if (!isOpen() || FDescriptor < 0) {
@@ -156,19 +275,35 @@ bool TWholeFileSave::commit()
     }
     const QByteArray target = QFile::encodeName(FTarget);
     bool ok = !FFailed && FlushBuffer();
-    if (ok && ::fchmod(FDescriptor, NewFileMode(target)) != 0)
-        ok = Fail(errno);
-    if (ok && ::fsync(FDescriptor) != 0)
-        ok = Fail(errno);
-    const int fd = FDescriptor;
-    FDescriptor = -1;
-    if (::close(fd) != 0 && ok)
-        ok = Fail(errno);
+    if (ok) {
+        // The mode of the file replaced; a new file keeps the one it was
+        // made with (an unnamed one got the umask's) or gets the umask's.
+        struct stat st {};
+        mode_t mode = 0;
+        if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            mode = st.st_mode & 07777;
+        else if (!FUnnamed)
+            mode = 0666 & ~ProcessUmask();
+        struct stat own {};
+        if (mode != 0 && ::fstat(FDescriptor, &own) == 0 && (own.st_mode & 07777) == mode)
+            mode = 0;
+        if (mode != 0 && ::fchmod(FDescriptor, mode) != 0)
+            ok = Fail(errno);
+        // The data and what reading it needs; the whole inode when its mode
+        // changed here.
+        if (ok && (mode != 0 ? ::fsync(FDescriptor) : ::fdatasync(FDescriptor)) != 0)
+            ok = Fail(errno);
+    }
+    if (ok && FUnnamed)
+        ok = NameUnnamedFile();
     if (ok && std::rename(FTemporary.constData(), target.constData()) != 0)
         ok = Fail(errno);
     if (ok) {
         FTemporary.clear();
-        SyncFolderOf(target);
+        if (TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current())
+            batch->FolderWritten(FolderOf(target));
+        else
+            SyncFolder(FolderOf(target));
     }
     Discard();
     return ok;
@@ -184,14 +319,16 @@ void TWholeFileSave::cancelWriting()
 
 void TWholeFileSave::Discard()
 {
-    if (FDescriptor >= 0) {
-        ::close(FDescriptor);
-        FDescriptor = -1;
-    }
+    // The working file goes while its lock is still held.
     if (!FTemporary.isEmpty()) {
         ::unlink(FTemporary.constData());
         FTemporary.clear();
     }
+    if (FDescriptor >= 0) {
+        ::close(FDescriptor);
+        FDescriptor = -1;
+    }
+    FUnnamed = false;
     FBuffer.clear();
     if (isOpen()) {
         const QString reason = errorString();
@@ -207,4 +344,35 @@ bool SaveWholeFile(const QString& Target, const QByteArray& Bytes, QString& Reas
         return true;
     Reason = f.errorString();
     return false;
+}
+
+TWholeFileSaveBatch::TWholeFileSaveBatch() : FPrevious(CurrentBatch)
+{
+    CurrentBatch = this;
+}
+
+TWholeFileSaveBatch::~TWholeFileSaveBatch()
+{
+    Finish();
+    CurrentBatch = FPrevious;
+}
+
+void TWholeFileSaveBatch::Finish()
+{
+    for (const QByteArray& folder : std::as_const(FFolders))
+        SyncFolder(folder);
+    FFolders.clear();
+}
+
+TWholeFileSaveBatch* TWholeFileSaveBatch::Current()
+{
+    return CurrentBatch;
+}
+
+QSet<QString>& TWholeFileSaveBatch::EarlierWorkingFiles(const QByteArray& Folder)
+{
+    const auto found = FScanned.find(Folder);
+    if (found != FScanned.end())
+        return found->second;
+    return FScanned.emplace(Folder, WorkingFilesIn(Folder)).first->second;
 }

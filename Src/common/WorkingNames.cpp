@@ -102,3 +102,8 @@ bool IsWorkingFileName(const QString& Name)
 {
     return HasTargetShape(Name, SavingMarker);
 }
+
+bool IsSavingFileOf(const QString& Name, const QString& FileName)
+{
+    return HasShape(Name, SavingFilePrefix(FileName));
+}

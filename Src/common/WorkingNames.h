@@ -44,3 +44,7 @@ bool IsWorkingFolderName(const QString& Name);
 bool IsAsideFolderName(const QString& Name, QString* TargetName = nullptr, QString* Suffix = nullptr);
 // Whether Name is the temporary file of a small file's save.
 bool IsWorkingFileName(const QString& Name);
+
+// Whether Name is the temporary file of a save of FileName:
+// SavingFilePrefix(FileName) followed by six random characters.
+bool IsSavingFileOf(const QString& Name, const QString& FileName);

@@ -3,6 +3,7 @@
 #include "common/CodePages.h"
 #include "common/Conversions.h"
 #include "common/DateTimeText.h"
+#include "common/Dialog.h"
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
@@ -37,6 +38,7 @@ TUnitText rstrPrintoutPageTooSmall{
 TUnitText rstrPrintoutInvalidScale{"ProtectedMemory.Viewer.Printer",
                                    "Nieprawidłowa skala lub rozdzielczość strony wydruku."};
 TUnitText rstrPrintoutFileNotWritten{"ProtectedMemory.Viewer.Printer", "Nie można zapisać pliku %s: %s"};
+TUnitText rstrPrintoutReplaceFile{"ProtectedMemory.Viewer.Printer", "Plik %s już istnieje. Czy chcesz go zastąpić?"};
 TUnitText rstrPrintoutNoDocument{"ProtectedMemory.Viewer.Printer", "Dokument wydruku nie został rozpoczęty."};
 TUnitText rstrPrintoutNewPageFailed{"ProtectedMemory.Viewer.Printer", "Nie można rozpocząć nowej strony wydruku."};
 
@@ -558,13 +560,24 @@ void SavePrintout(const TMonoBitmap& bitmap, const QStringList* lines, const QSt
         request.Filter = SavePrintoutFilter(lines != nullptr);
         LoadSavePrintoutSettings(request.InitialDir, request.FilterIndex);
         request.FileName = ProposedPrintoutFileName(NowDateTime());
-        if (!dialog->Execute(request) || request.FileName.isEmpty())
-            return;
+        for (;;) {
+            if (!dialog->Execute(request) || request.FileName.isEmpty())
+                return;
+            name = request.FileName;
+            const QString ext = SavePrintoutExtension(request.FilterIndex);
+            if (!ext.isEmpty())
+                name = ChangeFileExt(name, ext);
+            // The dialog asked about the name as it was typed; with the
+            // extension it may be another file, which is asked about here.
+            const QFileInfo chosen(name);
+            if (name == request.FileName || (!chosen.exists() && !chosen.isSymLink()) ||
+                TDialog::Confirmed(Format(rstrPrintoutReplaceFile, name), false))
+                break;
+            // No: back to the dialog, in the same folder with the same name.
+            request.InitialDir = QFileInfo(request.FileName).absolutePath();
+            request.FileName = QFileInfo(request.FileName).fileName();
+        }
         StoreSavePrintoutSettings(QFileInfo(request.FileName).absolutePath(), request.FilterIndex);
-        name = request.FileName;
-        const QString ext = SavePrintoutExtension(request.FilterIndex);
-        if (!ext.isEmpty())
-            name = ChangeFileExt(name, ext);
     }
 
     const QString ext = QFileInfo(name).suffix().toUpper();

@@ -44,6 +44,7 @@ extern TUnitText rstrPrintoutPageTooSmall;    // "Strona jest za mała..."
 extern TUnitText rstrPrintoutInvalidScale;    // "Nieprawidłowa skala wydruku..."
 extern TUnitText rstrPrintoutFileNotWritten;  // "Nie można zapisać pliku %s: %s"
 extern TUnitText rstrPrintoutNoDocument;      // "Dokument wydruku nie został rozpoczęty."
+extern TUnitText rstrPrintoutReplaceFile;     // "Plik %s już istnieje. Czy chcesz go zastąpić?"
 extern TUnitText rstrPrintoutNewPageFailed;   // "Nie można rozpocząć nowej strony wydruku."
 
 // A page canvas and its metrics, in device pixels. For a printer the physical
@@ -205,7 +206,10 @@ QString SavePrintoutExtension(int filterIndex);
 
 // Saves the printout. With an empty file name the save dialog asks for one
 // (Cancel saves nothing); its folder and file type are remembered and the
-// name gets the extension of the chosen type. The extension decides the
+// name gets the extension of the chosen type. When that makes the name of an
+// existing file the dialog has not asked about (a name typed without its
+// extension), the user is asked before it is replaced; No shows the dialog
+// again. The extension decides the
 // format: ".pdf", ".png", ".jpg", ".bmp", ".txt" (the lines, when given);
 // any other saves nothing. `lines` may be null.
 void SavePrintout(const TMonoBitmap& bitmap, const QStringList* lines, const QString& fileName,

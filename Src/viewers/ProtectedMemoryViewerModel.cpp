@@ -1,6 +1,4 @@
 #include "viewers/ProtectedMemoryViewerModel.h"
-
-#include "common/WholeFileSave.h"
 #include "common/CodePages.h"
 #include "common/Common.h"
 #include "common/Conversions.h"
@@ -11,6 +9,7 @@
 #include "common/PathComponent.h"
 #include "common/ProgressInfo.h"
 #include "common/SettingsStore.h"
+#include "common/WholeFileSave.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMFilter.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
@@ -434,6 +433,8 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
     const QString title = rstrPrintoutsFromPM.Text();
     if (pdf)
         ForceFolder(folder);
+    // The PDF files' folder is synced once, after the last of them.
+    TWholeFileSaveBatch files;
     std::unique_ptr<IViewerPrinter> printer = pdf ? MakeViewerPdfPrinter(folder + title + ".pdf") : MakeViewerPrinter();
     if (!printer || !printer->Setup())
         return;
@@ -607,6 +608,8 @@ void TProtectedMemoryViewerModel::ExportDataTo(const QString& Folder)
     EmptyFolder(folder);
     ForceFolder(folder);
     int written = 0;
+    // The folder is synced once, after the last file.
+    TWholeFileSaveBatch files;
     for (int64_t i = 0; i < DocumentCount(); ++i) {
         ShowDocument(static_cast<int>(i));
         const QString stem = folder + QString::number(FPM->GetJPKId(i));
@@ -623,6 +626,7 @@ void TProtectedMemoryViewerModel::ExportDataTo(const QString& Folder)
             ++written;
         }
     }
+    files.Finish();
     TDialog::ShowInfo(Format(rstrExportedFiles, written));
 }
 

@@ -45,7 +45,7 @@ TViewerPrintJob::~TViewerPrintJob()
     if (!FOpen)
         return;
     try {
-        if (FEndOnExit)
+        if (FEndOnExit && !FPrinter.WritesFile())
             FPrinter.EndDoc();
         else
             FPrinter.Abort();

@@ -27,6 +27,9 @@ public:
     virtual void EndDoc() = 0;
     // Abandons the document; harmless when none was begun.
     virtual void Abort() = 0;
+    // Whether the document goes into a file (which only a whole document
+    // may replace) rather than onto paper.
+    virtual bool WritesFile() const { return false; }
 };
 
 using TViewerPrinterFactory = std::function<std::unique_ptr<IViewerPrinter>()>;
@@ -44,7 +47,8 @@ std::unique_ptr<IViewerPrinter> MakeViewerPrinter();
 std::unique_ptr<IViewerPrinter> MakeViewerPdfPrinter(const QString& fileName);
 
 // Ends the document when it leaves scope without EndDoc having run: ended
-// (Close) or abandoned (the default).
+// (Close) or abandoned (the default). A document going into a file is always
+// abandoned then: an unfinished one never replaces the file.
 class TViewerPrintJob {
 public:
     TViewerPrintJob(IViewerPrinter& printer, const QString& title);

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -196,27 +197,82 @@ TEST_F(WholeFileSaveTest, AFullDiskKeepsTheEarlierFileAndLeavesNoTemporaryFile)
         }
 }
 
+// Saves by way of file systems without unnamed files while it lives.
+class TUnnamedFilesRefused {
+public:
+    explicit TUnnamedFilesRefused(bool Refused = true) { TWholeFileSave::SetUnnamedFilesAllowed(!Refused); }
+    ~TUnnamedFilesRefused() { TWholeFileSave::SetUnnamedFilesAllowed(true); }
+};
+
+QStringList Names(const QString& Folder)
+{
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 TEST_F(WholeFileSaveTest, TheTemporaryFileIsHiddenBesideTheTargetAndGoesWithAnUncommittedSave)
 {
-    const QStringList before = Snapshot(Folder);
-    {
-        TWholeFileSave f(Target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(Pattern(200000)), 200000);
-        const QStringList names = QDir(Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
-        EXPECT_TRUE(QRegularExpression(R"(^\.Device\.Info\.saving-[A-Za-z0-9]{6}$)").match(names[0]).hasMatch())
-            << names[0].toStdString();
-        EXPECT_EQ(Folder + "/" + names[0], f.temporaryFileName());
-    }
-    EXPECT_EQ(Snapshot(Folder), before);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "no unnamed files" : "unnamed files");
+        TUnnamedFilesRefused way(refused);
+        const QStringList before = Snapshot(Folder);
+        {
+            TWholeFileSave f(Target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(Pattern(200000)), 200000);
+            const QStringList names = Names(Folder);
+            if (!refused) {
+                // Nothing of the save has a name until it is whole.
+                EXPECT_EQ(names, QStringList{"Device.Info"});
+                EXPECT_EQ(f.temporaryFileName(), QString());
+                continue;
+            }
+            ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+            EXPECT_TRUE(QRegularExpression(R"(^\.Device\.Info\.saving-[A-Za-z0-9]{6}$)").match(names[0]).hasMatch())
+                << names[0].toStdString();
+            EXPECT_EQ(Folder + "/" + names[0], f.temporaryFileName());
+        }
+        EXPECT_EQ(Snapshot(Folder), before);
 
-    TWholeFileSave cancelled(Target);
-    ASSERT_TRUE(cancelled.open(QIODevice::WriteOnly));
-    cancelled.write(Pattern(100));
-    cancelled.cancelWriting();
-    EXPECT_FALSE(cancelled.commit());
-    EXPECT_EQ(Snapshot(Folder), before);
+        TWholeFileSave cancelled(Target);
+        ASSERT_TRUE(cancelled.open(QIODevice::WriteOnly));
+        cancelled.write(Pattern(100));
+        cancelled.cancelWriting();
+        EXPECT_FALSE(cancelled.commit());
+        EXPECT_EQ(Snapshot(Folder), before);
+    }
+}
+
+TEST_F(WholeFileSaveTest, ASaveRemovesWhatAKilledSaveOfTheSameTargetLeftAndNothingElse)
+{
+    for (const bool refused : {false, true})
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(refused ? "no unnamed files" : "unnamed files") + (batch ? ", batch" : ""));
+            TUnnamedFilesRefused way(refused);
+            // A killed save's working file, another target's, names of
+            // another shape, and a live save of the same target.
+            WriteFile(Folder + "/.Device.Info.saving-Ab12Cd", Pattern(5000));
+            WriteFile(Folder + "/.other.txt.saving-Ab12Cd", "other");
+            WriteFile(Folder + "/.Device.Info.saving-toolong", "user's");
+            WriteFile(Folder + "/Device.Info.saving-Ab12Cd", "user's");
+            TWholeFileSave live(Target);
+            ASSERT_TRUE(live.open(QIODevice::WriteOnly));
+            ASSERT_EQ(live.write("live"), 4);
+            std::unique_ptr<TWholeFileSaveBatch> files;
+            if (batch)
+                files = std::make_unique<TWholeFileSaveBatch>();
+            QString reason;
+            ASSERT_TRUE(SaveWholeFile(Target, "new", reason)) << reason.toStdString();
+            ASSERT_TRUE(SaveWholeFile(Folder + "/second", "second", reason)) << reason.toStdString();
+            files.reset();
+            EXPECT_EQ(ReadFile(Target), QByteArray("new"));
+            ASSERT_TRUE(live.commit()) << live.errorString().toStdString();
+            EXPECT_EQ(ReadFile(Target), QByteArray("live"));
+            EXPECT_EQ(Names(Folder), QStringList({".Device.Info.saving-toolong", ".other.txt.saving-Ab12Cd",
+                                                  "Device.Info", "Device.Info.saving-Ab12Cd", "second"}));
+            for (const QString& name : Names(Folder))
+                if (name != "Device.Info")
+                    QFile::remove(Folder + "/" + name);
+        }
 }
 
 TEST_F(WholeFileSaveTest, ANewFileGetsTheModeTheUmaskGives)

@@ -1240,6 +1240,51 @@ TEST_F(PrintoutFiles, PrinterSurfaceLaysOutPagesOfThePdfPrinter)
         EXPECT_TRUE(text.contains(QString("Paragon fiskalny nr %1").arg(i))) << text.toStdString();
 }
 
+TEST_F(PrintoutFiles, ANameTypedWithoutItsExtensionIsAskedAboutBeforeAnExistingFileIsReplaced)
+{
+    auto dialog = std::make_shared<TRecordingSaveDialog>();
+    TDialogScope scope(dialog);
+    const TMonoBitmap bitmap = Printout(40);
+    const QStringList lines{"a"};
+    const QString sub = Path("raporty");
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString existing = sub + "/raport10.pdf";
+    QFile earlier(existing);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    earlier.close();
+    const QString question = "Plik " + existing + " już istnieje. Czy chcesz go zastąpić?";
+
+    // "raport10" of the PDF type is raport10.pdf: No goes back to the dialog,
+    // in that folder with the typed name; Cancel there saves nothing.
+    Services.Dialogs->ConfirmAnswers = {false};
+    dialog->Answers.push_back({sub + "/raport10", 1});
+    SavePrintout(bitmap, &lines, "", "Tytuł");
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm"), QStringList{question});
+    EXPECT_FALSE(Services.Dialogs->Calls.front().trueDefault);
+    ASSERT_EQ(dialog->Requests.size(), 2u);
+    EXPECT_EQ(dialog->Requests[1].InitialDir, sub);
+    EXPECT_EQ(dialog->Requests[1].FileName, "raport10");
+    EXPECT_EQ(ReadAll(existing), "earlier");
+
+    // Yes replaces it.
+    Services.Dialogs->Calls.clear();
+    Services.Dialogs->ConfirmAnswers = {true};
+    dialog->Answers.push_back({sub + "/raport10", 1});
+    SavePrintout(bitmap, &lines, "", "Tytuł");
+    EXPECT_EQ(Services.Dialogs->Texts("Confirm"), QStringList{question});
+    EXPECT_TRUE(ReadAll(existing).startsWith("%PDF-"));
+
+    // A full name was asked about by the dialog itself, and a new name needs
+    // no question.
+    Services.Dialogs->Calls.clear();
+    dialog->Answers.push_back({existing, 1});
+    dialog->Answers.push_back({sub + "/raport11", 1});
+    SavePrintout(bitmap, &lines, "", "Tytuł");
+    SavePrintout(bitmap, &lines, "", "Tytuł");
+    EXPECT_TRUE(ReadAll(sub + "/raport11.pdf").startsWith("%PDF-"));
+    EXPECT_TRUE(Services.Dialogs->Calls.empty());
+}
+
 TEST(PrintoutNames, DialogNameFiltersOfTheFilter)
 {
     EXPECT_EQ(TQtSavePrintoutDialog::NameFilters(SavePrintoutFilter(true)),

@@ -9,7 +9,9 @@
 #include "support/FMRecordBuilder.h"
 #include "support/DataFolderScope.h"
 #include "support/FMStoreBuilder.h"
+#include "support/EnglishScope.h"
 #include "support/FixedPageSurface.h"
+#include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 #include "support/TestApp.h"
 #include "viewers/FiscalMemoryViewerTexts.h"
@@ -20,7 +22,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <QPrinter>
 #include <QUrl>
+
+#include <cerrno>
 
 using namespace FMRecordBuilder;
 
@@ -487,6 +492,89 @@ TEST_F(FiscalMemoryViewerModelTest, ARealPdfHoldsEveryPrintedLineOnce)
         const QString key = name.left(name.indexOf(' '));
         EXPECT_EQ(text.count(QRegularExpression("(?m)^[ \\t\\f]*" + key + "\\s")), 1) << key.toStdString();
     }
+}
+
+// The Qt printer with "Print to file" chosen in its dialog.
+class TPrintToFileChosenInTheDialog : public TQtViewerPrinter {
+public:
+    explicit TPrintToFileChosenInTheDialog(QString file) : FFile(std::move(file)) {}
+
+protected:
+    bool ChoosePrinter(QPrinter& printer) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(FFile);
+        return true;
+    }
+
+private:
+    QString FFile;
+};
+
+TEST_F(FiscalMemoryViewerModelTest, APrintIntoAFileOnAFullDiskKeepsTheEarlierFileAndNamesTheFileAndTheReason)
+{
+    for (int n = 1; n <= 3; ++n)
+        AddReceipt(n);
+    Open();
+    TSmallFilesystem disk(256 * 1024);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error().toStdString();
+    const QString folder = disk.Path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pdf = folder + "/wydruk.pdf";
+    const QByteArray earlier = "%PDF-1.4\n% the earlier printout, kept byte for byte\n%%EOF\n";
+    const QString reason = qt_error_string(ENOSPC);
+    const QString polish = "Nie można zapisać pliku " + pdf + ": " + reason;
+    const QString english = "Cannot write the file " + pdf + ": " + reason;
+    const std::function<std::unique_ptr<IViewerPrinter>()> printers[] = {
+        [pdf] { return std::make_unique<TQtViewerPrinter>(pdf); },
+        [pdf] { return std::make_unique<TPrintToFileChosenInTheDialog>(pdf); },
+    };
+    for (const bool inEnglish : {false, true})
+        for (const auto& printer : printers)
+            for (const bool periodicalReport : {true, false}) {
+                SCOPED_TRACE(std::string(inEnglish ? "EN, " : "PL, ") +
+                             (periodicalReport ? "periodical report" : "checked records"));
+                std::unique_ptr<TEnglishScope> language;
+                if (inEnglish)
+                    language = std::make_unique<TEnglishScope>(P("user"));
+                AppServices::SetViewerPrinterFactory(printer);
+                disk.Free();
+                TempFolder::WriteFile(pdf, earlier);
+                const QStringList before = TempFolder::Snapshot(folder);
+                ASSERT_TRUE(disk.Fill(0));
+                Services.Dialogs->Calls.clear();
+                if (periodicalReport) {
+                    TPrintoutLines lines;
+                    AddPrintoutLine(lines, 0, "Raport okresowy");
+                    Model->ShowGeneratedPrintout(lines);
+                    Model->Print(TFiscalMemoryRecordsPrintMode::Records);
+                    const QString wrapped =
+                        inEnglish ? "Exception EPdfDocumentNotCreated occurred while printing the periodical report: " +
+                                        english
+                                  : "Podczas drukowania raportu okresowego wystąpił wyjątek EPdfDocumentNotCreated: " +
+                                        polish;
+                    EXPECT_EQ(Services.Dialogs->Texts("Error"), QStringList{wrapped});
+                } else {
+                    Model->SetCheckAll(true);
+                    Model->SelectRecord(0);
+                    try {
+                        Model->Print(TFiscalMemoryRecordsPrintMode::Records);
+                        ADD_FAILURE() << "the print into a full disk did not fail";
+                    } catch (const EPdfDocumentNotCreated& e) {
+                        EXPECT_EQ(e.Message(), inEnglish ? english : polish);
+                    }
+                }
+                EXPECT_EQ(TempFolder::ReadFile(pdf), earlier);
+                EXPECT_EQ(TempFolder::Snapshot(folder), before);
+
+                // With room again the new printout takes the file's place.
+                disk.Free();
+                Model->Print(TFiscalMemoryRecordsPrintMode::Records);
+                const QByteArray printed = TempFolder::ReadFile(pdf);
+                EXPECT_TRUE(printed.startsWith("%PDF-") && printed.trimmed().endsWith("%%EOF") && printed != earlier);
+                EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                          QStringList{"wydruk.pdf"});
+            }
 }
 
 } // namespace

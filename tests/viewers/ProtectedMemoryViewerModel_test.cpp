@@ -1,14 +1,19 @@
 #include "viewers/ProtectedMemoryViewerModel.h"
 
 #include "common/SettingsStore.h"
+#include "support/EnglishScope.h"
 #include "support/PMViewerTest.h"
+#include "support/SmallFilesystem.h"
 #include "rendering/Fonts.h"
 #include "viewers/PrintoutGraphics.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/ViewerPrinter.h"
+#include "viewers/gui/QtViewerPrinter.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -414,4 +419,57 @@ TEST_F(ProtectedMemoryViewerModelTest, ExportFolderIsRememberedWhenChosen)
     EXPECT_FALSE(QFileInfo::exists(P("chosen")));
     model->ExportData(); // Cancel in the folder dialog
     EXPECT_EQ(Services.Dialogs->Texts("Confirm").size(), 1);
+}
+
+TEST_F(ProtectedMemoryViewerModelTest, APdfPrintOnAFullDiskKeepsTheEarlierFilesAndNamesTheFileAndTheReason)
+{
+    AddDocuments({{5, ReceiptBit, 11, true}, {7, ReceiptBit, 13, true}});
+    auto model = Open();
+    TSmallFilesystem disk(256 * 1024);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error().toStdString();
+    const TViewerPdfPrinterFactory old = AppServices::SetViewerPdfPrinterFactory(
+        [](const QString& name) { return std::make_unique<TQtViewerPrinter>(name); });
+    const QString reason = qt_error_string(ENOSPC);
+    for (const bool inEnglish : {false, true})
+        for (const auto mode : {TPMDocumentPrintMode::AsSinglePDF, TPMDocumentPrintMode::AsSeparatedPDFs}) {
+            const bool single = mode == TPMDocumentPrintMode::AsSinglePDF;
+            SCOPED_TRACE(std::string(inEnglish ? "EN, " : "PL, ") + (single ? "one PDF" : "a PDF per document"));
+            std::unique_ptr<TEnglishScope> language;
+            if (inEnglish)
+                language = std::make_unique<TEnglishScope>(P("user"));
+            // The names are in the language in force.
+            const QString folder = disk.Path() + (inEnglish ? "/en" : "/pl") + (single ? "1" : "2");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QStringList names{inEnglish ? "Printouts read from the document memory.pdf"
+                                              : "Wydruki odczytane z pamięci dokumentów.pdf",
+                                    PrintoutPdfFileName(model->GetDocumentDescription(0)),
+                                    PrintoutPdfFileName(model->GetDocumentDescription(1))};
+            QStringList sortedNames = names;
+            sortedNames.sort();
+            disk.Free();
+            for (const QString& name : names)
+                TempFolder::WriteFile(folder + "/" + name, "%PDF-1.4\n% earlier " + name.toUtf8() + "\n%%EOF\n");
+            const QStringList before = TempFolder::Snapshot(folder);
+            ASSERT_TRUE(disk.Fill(0));
+            // The first file written is the first to fail.
+            const QString failed = folder + "/" + names[single ? 0 : 1];
+            try {
+                model->Print(mode, folder);
+                ADD_FAILURE() << "the print into a full disk did not fail";
+            } catch (const EPdfDocumentNotCreated& e) {
+                EXPECT_EQ(e.Message(),
+                          (inEnglish ? "Cannot write the file " : "Nie można zapisać pliku ") + failed + ": " + reason);
+            }
+            EXPECT_EQ(TempFolder::Snapshot(folder), before);
+
+            // With room again the new files take the earlier ones' places.
+            disk.Free();
+            model->Print(mode, folder);
+            QStringList present = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            present.sort();
+            EXPECT_EQ(present, sortedNames);
+            const QByteArray written = TempFolder::ReadFile(single ? folder + "/" + names[0] : failed);
+            EXPECT_TRUE(written.startsWith("%PDF-") && written.trimmed().endsWith("%%EOF") && written.size() > 1000);
+        }
+    AppServices::SetViewerPdfPrinterFactory(old);
 }

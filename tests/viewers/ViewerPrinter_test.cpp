@@ -28,6 +28,8 @@ public:
     }
     void EndDoc() override { Calls << "End"; }
     void Abort() override { Calls << "Abort"; }
+    bool WritesFile() const override { return File; }
+    bool File = false;
 };
 
 TEST(ViewerPrintJob, AFailureAbandonsTheDocumentUnlessItIsToBeEndedWhateverHappens)
@@ -49,6 +51,19 @@ TEST(ViewerPrintJob, AFailureAbandonsTheDocumentUnlessItIsToBeEndedWhateverHappe
         job.End();
     }
     EXPECT_EQ(printer.Calls, QStringList({"Begin A", "Abort", "Begin B", "End", "Begin C", "End"}));
+}
+
+TEST(ViewerPrintJob, AnUnfinishedDocumentIntoAFileIsAlwaysAbandoned)
+{
+    TRecordingPrinter printer;
+    printer.File = true;
+    try {
+        TViewerPrintJob job(printer, "A");
+        job.EndWhateverHappens();
+        throw std::runtime_error("cancelled");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(printer.Calls, QStringList({"Begin A", "Abort"}));
 }
 
 TEST(ViewerPrinter, WithoutAnInstalledPrinterThereIsNone)

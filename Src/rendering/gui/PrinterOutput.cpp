@@ -1,13 +1,40 @@
 #include "rendering/gui/PrinterOutput.h"
 
 #include "common/Format.h"
+#include "common/WholeFileSave.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TUnitText rstrPrinterNotStarted{"ProtectedMemory.Viewer.Printer", "Nie można rozpocząć drukowania na drukarce %s."};
+
+namespace {
+
+// Whether the PDF ends as a whole one does: its last line "%%EOF", and the
+// cross-reference table where "startxref" says. A piece the writer lost
+// shifts or cuts what follows it.
+bool IsWholePdf(const char* Data, qint64 Size)
+{
+    const QByteArray tail =
+        QByteArray::fromRawData(Data + std::max<qint64>(0, Size - 64), qsizetype(std::min<qint64>(Size, 64))).trimmed();
+    if (!tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9, tail.size() - 5 - at - 9).trimmed().toLongLong(&ok);
+    return ok && xref >= 0 && xref + 4 <= Size && QByteArray::fromRawData(Data + xref, 4) == "xref";
+}
+
+} // namespace
 
 TPrinterPageSurface::TPrinterPageSurface() : FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
@@ -15,13 +42,46 @@ TPrinterPageSurface::~TPrinterPageSurface()
 {
     if (FPainter.isActive())
         FPainter.end();
+    DropMemoryOutput();
+}
+
+void TPrinterPageSurface::DropMemoryOutput()
+{
+    if (FMemoryOutput >= 0)
+        ::close(FMemoryOutput);
+    FMemoryOutput = -1;
+}
+
+void TPrinterPageSurface::OpenMemoryOutput()
+{
+    DropMemoryOutput();
+    // The printer writes into a file of the process's memory, which goes
+    // with the process: nothing of an unfinished print reaches the disk.
+    FMemoryOutput = ::memfd_create("pdf", MFD_CLOEXEC);
+    if (FMemoryOutput < 0)
+        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, FTargetFile, qt_error_string(errno)));
+    FPrinter->setOutputFileName(QStringLiteral("/proc/self/fd/") + QString::number(FMemoryOutput));
+}
+
+void TPrinterPageSurface::TakeFileOutput()
+{
+    if (FPrinter->outputFormat() != QPrinter::PdfFormat || FPrinter->outputFileName().isEmpty())
+        return;
+    if (FMemoryOutput >= 0 &&
+        FPrinter->outputFileName() == QStringLiteral("/proc/self/fd/") + QString::number(FMemoryOutput))
+        return;
+    FTargetFile = FPrinter->outputFileName();
+    OpenMemoryOutput();
 }
 
 void TPrinterPageSurface::SetupPrinter(bool usePdfPrinter, const QString& port)
 {
+    DropMemoryOutput();
+    FTargetFile.clear();
     if (usePdfPrinter) {
         FPrinter->setOutputFormat(QPrinter::PdfFormat);
         FPrinter->setOutputFileName(port);
+        TakeFileOutput();
     } else {
         FPrinter->setOutputFormat(QPrinter::NativeFormat);
         const QPrinterInfo def = QPrinterInfo::defaultPrinter();
@@ -38,6 +98,8 @@ void TPrinterPageSurface::SetupPrinter(bool usePdfPrinter, const QString& port)
 
 void TPrinterPageSurface::BeginDoc()
 {
+    if (!FTargetFile.isEmpty() && FMemoryOutput < 0)
+        OpenMemoryOutput();
     if (!FPainter.begin(FPrinter.get()))
         throw EPrinterError(Format(rstrPrinterNotStarted, FPrinter->outputFormat() == QPrinter::PdfFormat
                                                               ? FPrinter->outputFileName()
@@ -47,8 +109,34 @@ void TPrinterPageSurface::BeginDoc()
 
 void TPrinterPageSurface::EndDoc()
 {
-    if (FPainter.isActive())
-        FPainter.end();
+    const bool ended = !FPainter.isActive() || FPainter.end();
+    if (FMemoryOutput < 0)
+        return;
+    const QString target = FTargetFile;
+    const int memory = std::exchange(FMemoryOutput, -1);
+    struct TClose {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } closeMemory{memory};
+    if (!ended || FPrinter->printerState() == QPrinter::Error)
+        throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+    struct stat st {};
+    if (::fstat(memory, &st) != 0 || st.st_size <= 0)
+        throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, memory, 0);
+    if (map == MAP_FAILED)
+        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, qt_error_string(errno)));
+    struct TUnmap {
+        void* Map;
+        size_t Size;
+        ~TUnmap() { ::munmap(Map, Size); }
+    } unmap{map, size_t(st.st_size)};
+    const char* data = static_cast<const char*>(map);
+    if (!IsWholePdf(data, st.st_size))
+        throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+    TWholeFileSave file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data, st.st_size) != st.st_size || !file.commit())
+        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, file.errorString()));
 }
 
 void TPrinterPageSurface::Abort()
@@ -57,6 +145,7 @@ void TPrinterPageSurface::Abort()
         FPrinter->abort();
         FPainter.end();
     }
+    DropMemoryOutput();
 }
 
 int TPrinterPageSurface::PageWidth() const { return FPrinter->paperRect(QPrinter::DevicePixel).toRect().width(); }

@@ -1,7 +1,12 @@
 #pragma once
 // The printer as a page surface for the printout layout: a QPrinter set up for
-// A4 portrait, one-sided. The
-// "PDF printer" is Qt's own PDF output into the file given as the port.
+// A4 portrait, one-sided. The "PDF printer" is Qt's own PDF output into the
+// file given as the port.
+//
+// A print into a file (the PDF printer, or a file the user chose in the print
+// dialog) is made in memory and saved whole (common/WholeFileSave.h) once the
+// document has ended well: a failure keeps the earlier file of that name byte
+// for byte and names the file and the system's reason.
 //
 // Printing: SetupPrinter; the caller's print dialog on Printer() for a real
 // printer; BeginDoc; the layout of rendering/PrintoutOutput.h; EndDoc, or
@@ -29,12 +34,21 @@ public:
     // otherwise to the system's default printer on its own port.
     void SetupPrinter(bool usePdfPrinter, const QString& port);
     QPrinter& Printer() { return *FPrinter; }
+    // After the print dialog: a file chosen there is written as the PDF
+    // printer's is (in memory, then saved whole).
+    void TakeFileOutput();
 
     // Raises EPrinterError when the printer cannot start.
     void BeginDoc();
+    // Ends the document; a print into a file is then saved in place of the
+    // file. Raises EPdfDocumentNotCreated when the document did not end well
+    // or the file cannot be saved ("Nie można zapisać pliku %s: %s"); the
+    // earlier file stays as it was.
     void EndDoc();
     void Abort();
     bool Printing() const { return FPainter.isActive(); }
+    // Whether the document goes into a file.
+    bool WritesFile() const { return !FTargetFile.isEmpty(); }
 
     // PHYSICALWIDTH/HEIGHT, PHYSICALOFFSETX/Y, the rest of the page right of
     // and below the printable area, LOGPIXELSX.
@@ -47,6 +61,11 @@ public:
     int PixelsPerInch() const override;
 
 private:
+    void OpenMemoryOutput();
+    void DropMemoryOutput();
+
     std::unique_ptr<QPrinter> FPrinter;
     QPainter FPainter;
+    QString FTargetFile;    // the file a print into a file saves
+    int FMemoryOutput = -1; // the memory file the printer writes into
 };

@@ -4,7 +4,6 @@
 #include "common/UnitText.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -14,26 +13,34 @@ TUnitText rstrNoPrinterInstalled{"Viewers.Printer", "Nie znaleziono żadnej druk
                                                     "wydrukuj dokumenty do plików PDF."};
 } // namespace
 
-TQtViewerPrinter::TQtViewerPrinter(const QString& pdfFileName)
-    : FPdfFileName(pdfFileName),
-      FPartFileName(pdfFileName.isEmpty() ? QString() : pdfFileName + QStringLiteral(".part"))
+TQtViewerPrinter::TQtViewerPrinter(const QString& pdfFileName) : FPdfFileName(pdfFileName)
 {
 }
 
 bool TQtViewerPrinter::Setup()
 {
     if (!FPdfFileName.isEmpty()) {
-        FSurface.SetupPrinter(true, FPartFileName);
+        FSurface.SetupPrinter(true, FPdfFileName);
         return true;
     }
     FSurface.SetupPrinter(false, QString());
+    if (!ChoosePrinter(FSurface.Printer()))
+        return false;
+    // "Print to file" in the dialog: the file is saved whole, as the PDF
+    // printer's is.
+    FSurface.TakeFileOutput();
+    return true;
+}
+
+bool TQtViewerPrinter::ChoosePrinter(QPrinter& printer)
+{
     // Without a printer the print dialog could only be cancelled: say why
     // nothing prints.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         TDialog::ShowWarning(rstrNoPrinterInstalled);
         return false;
     }
-    QPrintDialog dialog(&FSurface.Printer(), QApplication::activeWindow());
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     return dialog.exec() == QDialog::Accepted;
 }
@@ -48,20 +55,11 @@ IPageSurface& TQtViewerPrinter::BeginDoc(const QString& title)
 void TQtViewerPrinter::EndDoc()
 {
     FSurface.EndDoc();
-    if (FPdfFileName.isEmpty())
-        return;
-    QFile::remove(FPdfFileName);
-    if (!QFile::rename(FPartFileName, FPdfFileName)) {
-        QFile::remove(FPartFileName);
-        throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
-    }
 }
 
 void TQtViewerPrinter::Abort()
 {
     FSurface.Abort();
-    if (!FPartFileName.isEmpty())
-        QFile::remove(FPartFileName);
 }
 
 void ViewersGui::InstallQtServices()

@@ -1,0 +1,130 @@
+// A whole-file save killed at every write and at every change of a name in
+// its folder: the earlier file stays byte for byte, an unnamed working file
+// leaves nothing behind, and the next save of the same file leaves nothing of
+// the killed one. Many files saved in a batch sync their folder once.
+#include "common/WholeFileSave.h"
+
+#include "support/FaultRun.h"
+#include "support/TempFolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <iostream>
+
+namespace {
+
+using TempFolder::ReadFile;
+using TempFolder::WriteFile;
+
+const QString ChildTest = "WholeFileSaveFaults.DISABLED_Child";
+
+QByteArray Pattern(qsizetype Size, char First)
+{
+    QByteArray b(Size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < Size; ++i)
+        b[i] = char(First + (i * 7 + i / 64) % 26);
+    return b;
+}
+
+QStringList Names(const QString& Folder)
+{
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// "<unnamed|named> <single|batch> <count> <folder>": saves count files, the
+// first of 300 000 bytes in pieces over "report.txt", the others small.
+QString Save(const QString& Argument)
+{
+    const QStringList a = Argument.split(' ');
+    TWholeFileSave::SetUnnamedFilesAllowed(a[0] == "unnamed");
+    std::unique_ptr<TWholeFileSaveBatch> batch;
+    if (a[1] == "batch")
+        batch = std::make_unique<TWholeFileSaveBatch>();
+    const QString folder = a.mid(3).join(' ');
+    const QByteArray report = Pattern(300000, 'a');
+    TWholeFileSave f(folder + "/report.txt");
+    bool ok = f.open(QIODevice::WriteOnly);
+    for (qsizetype at = 0; ok && at < report.size(); at += 10000)
+        ok = f.write(report.mid(at, 10000)) == 10000;
+    if (!ok || !f.commit())
+        return f.errorString();
+    for (int i = 1; i < a[2].toInt(); ++i) {
+        QString reason;
+        if (!SaveWholeFile(folder + QString("/%1.txt").arg(i), "small", reason))
+            return reason;
+    }
+    batch.reset();
+    TWholeFileSave::SetUnnamedFilesAllowed(true);
+    return "OK";
+}
+
+TEST(WholeFileSaveFaults, DISABLED_Child)
+{
+    if (!FaultRun::IsChild())
+        GTEST_SKIP();
+    FaultRun::Mark();
+    const QString outcome = Save(FaultRun::ChildArgument());
+    FaultRun::Mark();
+    std::cout << "OUTCOME:" << outcome.toStdString() << std::endl;
+}
+
+TEST(WholeFileSaveFaults, AKillAtAnyStepKeepsTheEarlierFileAndTheNextSaveLeavesNothing)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/user's folder";
+    const QString target = folder + "/report.txt";
+    const QByteArray earlier = Pattern(120000, 'A');
+    const QStringList calls = FaultRun::WriteCalls + QStringList{"linkat", "rename"};
+    for (const QString way : {"unnamed", "named"}) {
+        SCOPED_TRACE(way.toStdString());
+        const QString argument = way + " single 1 " + folder;
+        QDir(folder).removeRecursively();
+        WriteFile(target, earlier);
+        const QMap<QString, QList<int>> counted = FaultRun::CountCalls(ChildTest, argument, calls);
+        ASSERT_GE(counted.value("write").size(), 4);
+        ASSERT_EQ(counted.value("rename").size(), 1);
+        ASSERT_EQ(counted.value("linkat").size(), way == "unnamed" ? 1 : 0);
+        ASSERT_EQ(ReadFile(target), Pattern(300000, 'a'));
+        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+            for (const int when : it.value()) {
+                SCOPED_TRACE((it.key() + " #" + QString::number(when)).toStdString());
+                QDir(folder).removeRecursively();
+                WriteFile(target, earlier);
+                const FaultRun::TOutcome o = FaultRun::RunWithFault(ChildTest, argument, it.key(), when, "signal=KILL");
+                EXPECT_FALSE(o.Finished);
+                EXPECT_EQ(ReadFile(target), earlier);
+                // An unnamed file goes with the killed run until it is whole.
+                if (way == "unnamed" && it.key() != "rename")
+                    EXPECT_EQ(Names(folder), QStringList{"report.txt"});
+
+                // The next save of the same file leaves nothing of the killed one.
+                TWholeFileSave::SetUnnamedFilesAllowed(way == "unnamed");
+                QString reason;
+                EXPECT_TRUE(SaveWholeFile(target, "next", reason)) << reason.toStdString();
+                TWholeFileSave::SetUnnamedFilesAllowed(true);
+                EXPECT_EQ(Names(folder), QStringList{"report.txt"});
+                EXPECT_EQ(ReadFile(target), QByteArray("next"));
+            }
+    }
+}
+
+TEST(WholeFileSaveFaults, ABatchSyncsEachFileAndItsFolderOnce)
+{
+    QTemporaryDir tmp;
+    for (const QString way : {"unnamed", "named"}) {
+        SCOPED_TRACE(way.toStdString());
+        const QMap<QString, QList<int>> single =
+            FaultRun::CountCalls(ChildTest, way + " single 5 " + tmp.path(), {"fsync", "fdatasync"});
+        const QMap<QString, QList<int>> batch =
+            FaultRun::CountCalls(ChildTest, way + " batch 5 " + tmp.path(), {"fsync", "fdatasync"});
+        // Each file, and the folder after each rename.
+        EXPECT_EQ(single.value("fsync").size() + single.value("fdatasync").size(), 10);
+        // Each file, and the folder once.
+        EXPECT_EQ(batch.value("fsync").size() + batch.value("fdatasync").size(), 6);
+        EXPECT_EQ(Names(tmp.path()), QStringList({"1.txt", "2.txt", "3.txt", "4.txt", "report.txt"}));
+    }
+}
+
+} // namespace
