@@ -34,6 +34,7 @@ bool HasTargetShape(const QString& Name, QLatin1String Marker)
 
 const QLatin1String ReadingMarker(".reading-");
 const QLatin1String SavingMarker(".saving-");
+const QLatin1String SettingsMarker(".settings-");
 
 } // namespace
 
@@ -70,6 +71,11 @@ QString SavingFilePrefix(const QString& FileName)
     return QLatin1Char('.') + FileName + SavingMarker;
 }
 
+QString SettingsFolderPrefix(const QString& FileName)
+{
+    return QLatin1Char('.') + FileName + SettingsMarker;
+}
+
 QString DeviceInfoSavePrefix()
 {
     return QStringLiteral("Device.Info.");
@@ -77,8 +83,8 @@ QString DeviceInfoSavePrefix()
 
 bool IsWorkingFolderName(const QString& Name)
 {
-    return HasTargetShape(Name, ReadingMarker) || HasShape(Name, ReceivedFolderPrefix()) ||
-           HasShape(Name, UnzipFolderPrefix());
+    return HasTargetShape(Name, ReadingMarker) || HasTargetShape(Name, SettingsMarker) ||
+           HasShape(Name, ReceivedFolderPrefix()) || HasShape(Name, UnzipFolderPrefix());
 }
 
 bool IsWorkingFileName(const QString& Name, bool InDeviceFolder)

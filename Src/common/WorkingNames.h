@@ -1,10 +1,11 @@
 #pragma once
 // The names of the program's own working folders and files: the fresh folder
 // a replacement fills beside a store or device folder, the unpacked received
-// archive, the folders of an extraction and the temporary file of a small
-// file's save. Whoever makes one takes its name from here, and the clean-up
-// of an interrupted run (common/Leftovers.h) recognises exactly these names:
-// a prefix followed by six random letters or digits.
+// archive, the folders of an extraction, the temporary file of a small
+// file's save and the folder of a settings file's working copy. Whoever makes
+// one takes its name from here, and the clean-up of an interrupted run
+// (common/Leftovers.h) recognises exactly these names: a prefix followed by
+// six random letters or digits.
 
 #include <QString>
 
@@ -22,6 +23,8 @@ QString UnzipFolderPrefix();
 QString UnzipOldFolderPrefix();
 // ".<file>.saving-": the temporary file of a small file's save.
 QString SavingFilePrefix(const QString& FileName);
+// ".<file>.settings-": the folder of a settings file's working copy, beside it.
+QString SettingsFolderPrefix(const QString& FileName);
 // "Device.Info.": the temporary file an earlier save of "Device.Info" made
 // beside it.
 QString DeviceInfoSavePrefix();
