@@ -147,13 +147,11 @@ void TFormStorage::Save(const QString& iniFileName) const
         throw EIniFileError(Format(rstrIniFileWriteError, iniFileName, reason));
     // Saved whole: a full disk keeps the earlier file.
     TWholeSettingsFile whole(iniFileName);
-    QSettings& file = whole.Settings();
-    file.beginGroup(FSection);
+    const QString group = FSection + QLatin1Char('/');
     if (!FPlacement.isEmpty())
-        file.setValue(QStringLiteral("Placement"), FPlacement);
+        whole.SetValue(group + QStringLiteral("Placement"), FPlacement);
     for (const auto& [name, value] : FValues)
-        file.setValue(name, Written(value));
-    file.endGroup();
+        whole.SetValue(group + name, Written(value));
     whole.Save();
 }
 

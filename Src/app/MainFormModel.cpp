@@ -5,8 +5,10 @@
 #include "common/ConfigString.h"
 #include "common/Dialog.h"
 #include "common/Format.h"
+#include "common/IniFile.h"
 #include "common/Logger.h"
 #include "common/Resources.h"
+#include "common/SystemErrorReason.h"
 #include "common/Translator.h"
 #include "device_model/FMRecordCatalogue.h"
 #include "protected_memory/PMInfo.h"
@@ -297,8 +299,14 @@ void TMainFormModel::SetLastPDFFolder(const QString& v) { FStorage.SetStoredValu
 
 void TMainFormModel::ExtractCarriedFiles()
 {
-    ExtractManual(QStringLiteral("Instrukcja programu Quorvel.pdf"));
-    ExtractDictionary(QStringLiteral("DICT.TXT"));
+    ::ExtractCarriedFiles(QStringLiteral("Instrukcja programu Quorvel.pdf"), QStringLiteral("DICT.TXT"));
+}
+
+void TMainFormModel::TellUnwrittenCarriedFiles()
+{
+    for (const TUnwrittenFile& file : TakeUnwrittenFiles())
+        TDialog::ShowWarning(
+            Format(rstrIniFileWriteError, file.FileName, file.Error ? SystemErrorReason(file.Error) : file.Reason));
 }
 
 void TMainFormModel::StartLog()

@@ -120,8 +120,14 @@ public:
     QString GetLastPDFFolder() const;
     void SetLastPDFFolder(const QString& v);
 
-    // The carried manual and dictionary into the per-user folder when missing.
+    // The carried manual and dictionary into the per-user folder when missing;
+    // a file that cannot be written (a full disk) is noted, not raised.
     static void ExtractCarriedFiles();
+    // Tells the user, in the language in force, of each carried file that
+    // could not be written (the dictionary at the translator's start-up too),
+    // naming it and the system's reason: the program runs without it (the
+    // dictionary: with the copy the program carries).
+    static void TellUnwrittenCarriedFiles();
     // The program log when the configuration asks for one; a failure is shown
     // in an error box and leaves the program without a log.
     void StartLog();

@@ -4,7 +4,6 @@
 #include "common/RegularFile.h"
 #include "common/WholeSettingsFile.h"
 
-#include <QSettings>
 #include <cmath>
 #include <mutex>
 
@@ -56,20 +55,20 @@ QString TIniSettingsStore::Key(const QString& name) const
 
 QVariant TIniSettingsStore::ReadValue(const QString& name, const QVariant& def) const
 {
-    return FFile ? FFile->Settings().value(Key(name), def) : def;
+    return FFile ? FFile->Value(Key(name), def) : def;
 }
 
 void TIniSettingsStore::WriteValue(const QString& name, const QVariant& value)
 {
     if (FFile) {
-        FFile->Settings().setValue(Key(name), value);
+        FFile->SetValue(Key(name), value);
         FModified = true;
     }
 }
 
 bool TIniSettingsStore::Contains(const QString& name) const
 {
-    return FFile && FFile->Settings().contains(Key(name));
+    return FFile && FFile->Contains(Key(name));
 }
 
 void TIniSettingsStore::Sync()

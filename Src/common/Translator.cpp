@@ -183,15 +183,33 @@ void TTranslator::SetDictionaryFileName(const QString& fileName)
         if (fileName == FDictionaryFileName)
             return;
     }
+    const QString resource = QStringLiteral("DICTIONARY_TXT");
+    bool carried = false;
     if (!QFileInfo::exists(fileName)) {
         ForceFolder(QFileInfo(fileName).absolutePath());
-        ExtractResourceToFile(fileName, QStringLiteral("DICTIONARY_TXT"));
+        QString reason;
+        if (!TryExtractResourceToFile(fileName, resource, reason)) {
+            // A full disk: the program starts all the same, with the carried
+            // dictionary, and the user is told.
+            NoteUnwrittenFile({fileName, reason});
+            carried = true;
+        }
     }
     {
         std::lock_guard<std::mutex> g(FLock);
         FDictionaryFileName = fileName;
+        FCarriedInForce = carried;
     }
-    LoadDictionary();
+    if (carried)
+        SetDictionary(TDictionary::Parse(ReadResource(resource), fileName));
+    else
+        LoadDictionary();
+}
+
+bool TTranslator::CarriedInForce() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FCarriedInForce;
 }
 
 void TTranslator::LoadDictionary()
@@ -241,7 +259,7 @@ bool TTranslator::SwitchLanguage(TLanguage language, const QString& dictionaryFi
     const TLanguage old = Language();
     if (language == old)
         return false;
-    if (QFileInfo::exists(dictionaryFileName)) {
+    if (QFileInfo::exists(dictionaryFileName) || (CarriedInForce() && DictionaryFileName() == dictionaryFileName)) {
         SetDictionaryFileName(dictionaryFileName);
         SetLanguage(language);
     } else {

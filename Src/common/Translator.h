@@ -94,10 +94,16 @@ public:
     void SetLanguage(TLanguage language) { FLanguage.store(language); }
 
     QString DictionaryFileName() const;
+    // Whether the dictionary in force is the carried one, taken from the
+    // program because its file could not be written.
+    bool CarriedInForce() const;
     // Assigning a name different from the stored one writes the carried
     // dictionary (resource ":/DICTIONARY_TXT") to that file when it is missing,
-    // stores the name and loads the file. Raises EInvalidDictionaryLine for a
-    // malformed file and Exception when the file cannot be written or read.
+    // stores the name and loads the file. A file that cannot be written (a
+    // full disk) is noted (NoteUnwrittenFile, common/Resources.h) and the
+    // carried dictionary is put in force from the program itself
+    // (CarriedInForce). Raises EInvalidDictionaryLine for a malformed file and
+    // Exception when the file cannot be read.
     void SetDictionaryFileName(const QString& fileName);
     // Reads the file named by DictionaryFileName() again; a missing file gives
     // an empty dictionary. On an error the dictionary loaded before stays.
@@ -119,9 +125,10 @@ public:
     // The logic of a language switch: nothing when `language` is the current
     // one (returns false). Otherwise, when `dictionaryFileName` exists, it is
     // put in force (not read again when it is the stored name), the language
-    // is taken and the message texts are translated; when it is missing, the
-    // language becomes Polish and the message texts get their Polish wording
-    // back. Returns true when the language changed (the message texts have
+    // is taken and the message texts are translated; so too when it is the
+    // stored name and the carried dictionary serves in its place
+    // (CarriedInForce). Otherwise, when it is missing, the language becomes
+    // Polish and the message texts get their Polish wording back. Returns true when the language changed (the message texts have
     // then been translated; the windows still must be translated and notified).
     bool SwitchLanguage(TLanguage language, const QString& dictionaryFileName);
 
@@ -129,6 +136,7 @@ private:
     std::atomic<TLanguage> FLanguage{TLanguage::Polish};
     mutable std::mutex FLock;
     QString FDictionaryFileName;
+    bool FCarriedInForce = false;
     std::shared_ptr<const TDictionary> FDictionary;
 };
 

@@ -2,14 +2,20 @@
 // A settings file in QSettings' ini format whose changes are saved whole or
 // not at all. QSettings on its own writes the file through a save that does
 // not see a failed last flush: on a full disk it would put an empty or cut
-// file in place of the user's settings. Here QSettings works on a copy in a
-// private scratch folder; Save() lets it write the copy (merging the changes
-// into the file as it is on disk then, as QSettings does), reads the copy
-// back to check that it holds every value, and saves it whole over the file
-// (TWholeFileSave). A failure leaves the file as it was.
+// file in place of the user's settings. Here the file is only read through
+// QSettings; the changes are kept aside until Save(), which lets QSettings
+// merge them into a copy of the file as it is on disk then (another window
+// may have saved its own values meanwhile), reads the copy back to check that
+// it holds every value, and saves it whole over the file (TWholeFileSave).
+// The copy lies in a hidden working folder beside the file
+// (SettingsFolderPrefix, common/WorkingNames.h), on the file's own disk, and
+// goes when the save ends; the clean-up of an interrupted run removes one a
+// kill left. A failure leaves the file as it was and names the system's own
+// reason in the user's language.
 
 #include <QString>
-#include <QTemporaryDir>
+#include <QVariant>
+#include <map>
 #include <memory>
 
 class QSettings;
@@ -22,16 +28,18 @@ public:
     TWholeSettingsFile& operator=(const TWholeSettingsFile&) = delete;
 
     const QString& FileName() const { return FFileName; }
-    // The values, read from the file as it was when this was made.
-    QSettings& Settings() { return *FSettings; }
-    const QSettings& Settings() const { return *FSettings; }
+    // The value of Key ("Section/Name", as QSettings names it): as set here,
+    // else as the file held it when this was made; Default when neither.
+    QVariant Value(const QString& Key, const QVariant& Default = QVariant()) const;
+    bool Contains(const QString& Key) const;
+    void SetValue(const QString& Key, const QVariant& Value);
     // Puts the changes in the file; raises EIniFileError (rstrIniFileWriteError)
     // naming the file and the system's reason when they cannot be saved.
     void Save();
 
 private:
     QString FFileName;
-    QTemporaryDir FScratch;
-    QString FCopy;
-    std::unique_ptr<QSettings> FSettings;
+    std::unique_ptr<QSettings> FRead;     // the file as it was read; never written
+    std::map<QString, QVariant> FChanged; // set here and not saved yet
+    std::map<QString, QVariant> FSaved;   // set here and saved
 };

@@ -35,6 +35,7 @@ bool HasTargetShape(const QString& Name, QLatin1String Marker)
 const QLatin1String ReadingMarker(".reading-");
 const QLatin1String AsideMarker(".aside-");
 const QLatin1String SavingMarker(".saving-");
+const QLatin1String SettingsMarker(".settings-");
 
 } // namespace
 
@@ -71,6 +72,11 @@ QString SavingFilePrefix(const QString& FileName)
     return QLatin1Char('.') + FileName + SavingMarker;
 }
 
+QString SettingsFolderPrefix(const QString& FileName)
+{
+    return QLatin1Char('.') + FileName + SettingsMarker;
+}
+
 QString AsideFolderPrefix(const QString& TargetName)
 {
     return QLatin1Char('.') + TargetName + AsideMarker;
@@ -83,8 +89,8 @@ QString PendingDeviceInfoName()
 
 bool IsWorkingFolderName(const QString& Name)
 {
-    return HasTargetShape(Name, ReadingMarker) || HasShape(Name, ReceivedFolderPrefix()) ||
-           HasShape(Name, UnzipFolderPrefix());
+    return HasTargetShape(Name, ReadingMarker) || HasTargetShape(Name, SettingsMarker) ||
+           HasShape(Name, ReceivedFolderPrefix()) || HasShape(Name, UnzipFolderPrefix());
 }
 
 bool IsAsideFolderName(const QString& Name, QString* TargetName, QString* Suffix)

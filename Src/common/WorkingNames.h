@@ -3,11 +3,12 @@
 // a replacement fills beside a store or device folder, the earlier folder it
 // sets aside where the file system cannot exchange two folders in one rename,
 // the new "Device.Info" that travels inside a fresh store folder, the
-// unpacked received archive, the folders of an extraction and the temporary
-// file of a small file's save. Whoever makes one takes its name from here,
-// and the clean-up of an interrupted run (common/Leftovers.h) recognises
-// exactly these names: hidden, a prefix followed by six random letters or
-// digits. A visible name is always the user's.
+// unpacked received archive, the folders of an extraction, the temporary
+// file of a small file's save and the folder of a settings file's working
+// copy. Whoever makes one takes its name from here, and the clean-up of an
+// interrupted run (common/Leftovers.h) recognises exactly these names:
+// hidden, a prefix followed by six random letters or digits. A visible name
+// is always the user's.
 
 #include <QString>
 
@@ -35,6 +36,8 @@ QString SavingFilePrefix(const QString& FileName);
 // once the store is in place, it takes the place of the device folder's
 // "Device.Info" (the next run finishes this when a kill came between).
 QString PendingDeviceInfoName();
+// ".<file>.settings-": the folder of a settings file's working copy, beside it.
+QString SettingsFolderPrefix(const QString& FileName);
 
 // Whether Name is one of the working folders above (".unzip-old-" and
 // ".<target>.aside-" aside).

@@ -10,6 +10,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsStore.h"
 #include "common/StoreFile.h"
+#include "common/SystemErrorReason.h"
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 
@@ -182,7 +183,10 @@ TEST_F(WholeFileSaveTest, AFullDiskKeepsTheEarlierFileAndLeavesNoTemporaryFile)
             ASSERT_TRUE(Disk.Fill(filling.Left));
             QByteArray expected;
             const QString message = route.Save(Target, filling.Size, expected);
-            EXPECT_TRUE(message.contains(Target) && message.contains(qt_error_string(ENOSPC))) << message.toStdString();
+            // The settings name the reason in the user's language.
+            const QString reason = std::string(route.Name) == "settings store synced" ? SystemErrorReason(ENOSPC)
+                                                                                      : qt_error_string(ENOSPC);
+            EXPECT_TRUE(message.contains(Target) && message.contains(reason)) << message.toStdString();
             EXPECT_EQ(Snapshot(Folder), before);
             EXPECT_EQ(ModeOf(Target), mode_t(0640));
 

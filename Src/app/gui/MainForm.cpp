@@ -4,6 +4,8 @@
 #include "app/ViewerPlacement.h"
 #include "app/gui/ToolBarImages.h"
 #include "common/DesktopServices.h"
+#include "common/Dialog.h"
+#include "common/Exception.h"
 #include "common/ConfigString.h"
 #include "common/Folders.h"
 #include "common/Format.h"
@@ -466,6 +468,8 @@ void TMainForm::FormCreate()
             FModel->Execute(language == TLanguage::English ? TMainCommand::SetEnglishLanguage
                                                            : TMainCommand::SetPolishLanguage);
     });
+    // The carried files that could not be written, told in that language.
+    FModel->Step([] { TMainFormModel::TellUnwrittenCarriedFiles(); });
     // 6. The style menu exists already; 7. the caption.
     FModel->Step([this] { ApplyCaption(); });
     // 8. Fully visible on its monitor.
@@ -524,8 +528,12 @@ void TMainForm::FormDestroy()
     s.SetPlacement(saveGeometry());
     try {
         s.Save(GetIniFileName());
+    } catch (const Exception& e) {
+        // The file keeps its earlier values: the language chosen, the
+        // connection's time-outs and the other changes of this run would be
+        // gone at the next start without a word.
+        TDialog::ShowWarning(e.Message());
     } catch (...) {
-        // Nowhere left to report it: the program is ending.
     }
     UnregisterLanguageWindow(this);
     if (MainForm == this) {

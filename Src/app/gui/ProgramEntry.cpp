@@ -16,6 +16,7 @@
 #include "viewers/ViewerDeviceChannel.h"
 #include "common/ConfigString.h"
 #include "common/Exception.h"
+#include "common/Folders.h"
 #include "common/Leftovers.h"
 #include "common/LocalTimeZone.h"
 #include "common/Logger.h"
@@ -73,8 +74,13 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
                                     else
                                         command();
                                 }});
+    // What an interrupted run left in the per-user folder: the working copy of
+    // a settings save, the temporary file of a small file's save.
+    RemoveLeftovers(GetUserDataFolder(false), false);
     try {
-        // A malformed dictionary stops the start until it is corrected or deleted.
+        // A malformed dictionary stops the start until it is corrected or
+        // deleted; one that cannot be written is told once the main window
+        // speaks the user's language.
         CreateTranslator();
     } catch (const Exception& e) {
         if (unattended)

@@ -1,0 +1,58 @@
+#include "common/SystemErrorReason.h"
+
+#include "common/UnitText.h"
+
+#include <cerrno>
+
+namespace {
+
+TUnitText rstrErrorNoSpace{"Common.SystemError", "Brak miejsca na urządzeniu"};
+TUnitText rstrErrorQuota{"Common.SystemError", "Przekroczony limit dyskowy"};
+TUnitText rstrErrorInputOutput{"Common.SystemError", "Błąd wejścia/wyjścia"};
+TUnitText rstrErrorReadOnly{"Common.SystemError", "System plików tylko do odczytu"};
+TUnitText rstrErrorAccess{"Common.SystemError", "Odmowa dostępu"};
+TUnitText rstrErrorNotPermitted{"Common.SystemError", "Operacja niedozwolona"};
+TUnitText rstrErrorNoEntry{"Common.SystemError", "Nie ma takiego pliku ani katalogu"};
+TUnitText rstrErrorTooLarge{"Common.SystemError", "Plik za duży"};
+TUnitText rstrErrorNameTooLong{"Common.SystemError", "Za długa nazwa pliku"};
+TUnitText rstrErrorNotFolder{"Common.SystemError", "Nie jest katalogiem"};
+TUnitText rstrErrorIsFolder{"Common.SystemError", "Jest katalogiem"};
+TUnitText rstrErrorTooManyFiles{"Common.SystemError", "Zbyt wiele otwartych plików"};
+TUnitText rstrErrorLinkLoop{"Common.SystemError", "Zbyt wiele poziomów dowiązań symbolicznych"};
+TUnitText rstrErrorBusy{"Common.SystemError", "Urządzenie lub zasoby zajęte"};
+TUnitText rstrErrorStale{"Common.SystemError", "Nieaktualny uchwyt pliku"};
+
+const struct {
+    int Error;
+    const TUnitText* Text;
+} Reasons[] = {
+    {ENOSPC, &rstrErrorNoSpace},    {EDQUOT, &rstrErrorQuota},    {EIO, &rstrErrorInputOutput},
+    {EROFS, &rstrErrorReadOnly},    {EACCES, &rstrErrorAccess},   {EPERM, &rstrErrorNotPermitted},
+    {ENOENT, &rstrErrorNoEntry},    {EFBIG, &rstrErrorTooLarge},  {ENAMETOOLONG, &rstrErrorNameTooLong},
+    {ENOTDIR, &rstrErrorNotFolder}, {EISDIR, &rstrErrorIsFolder}, {EMFILE, &rstrErrorTooManyFiles},
+    {ELOOP, &rstrErrorLinkLoop},    {EBUSY, &rstrErrorBusy},      {ESTALE, &rstrErrorStale},
+};
+
+} // namespace
+
+QString SystemErrorReason(int Error)
+{
+    for (const auto& r : Reasons)
+        if (r.Error == Error)
+            return r.Text->Text();
+    return qt_error_string(Error);
+}
+
+int SystemErrorOfReason(const QString& Reason)
+{
+    for (const auto& r : Reasons)
+        if (Reason == qt_error_string(r.Error))
+            return r.Error;
+    return 0;
+}
+
+QString ReasonInUserLanguage(const QString& Reason)
+{
+    const int error = SystemErrorOfReason(Reason);
+    return error != 0 ? SystemErrorReason(error) : Reason;
+}
