@@ -742,9 +742,10 @@ void TProtectedMemoryReader::NoteWhetherNothingNew(const QString& Folder)
 
 void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) const
 {
+    Failure.SetMessage(InStoreFolder(Failure.Message()));
     if (dynamic_cast<const EPMDataWriteError*>(&Failure) || dynamic_cast<const EPMIndexWriteError*>(&Failure) ||
         dynamic_cast<const EIniFileError*>(&Failure) || dynamic_cast<const EFolderReplacementError*>(&Failure))
-        Failure.SetMessage(WithSentence(InStoreFolder(Failure.Message()), StoreFateText(Fate)));
+        Failure.SetMessage(WithSentence(Failure.Message(), StoreFateText(Fate)));
 }
 
 void TProtectedMemoryReader::NoteReplacement(const TDeviceStoreReplacement& Replacement)

@@ -221,7 +221,7 @@ protected:
     // message names the file and the system's reason) or to put the fresh
     // store in place gets Fate's sentence, what became of the store; other
     // failures are left as they are. A file of the fresh store folder is
-    // named by its path in the store folder (InStoreFolder).
+    // named by its path in the store folder (InStoreFolder), in any failure.
     void TellStoreFate(Exception& Failure, TStoreFate Fate) const;
     // Notes the fresh folder of Replacement and the store folder it
     // replaces, for InStoreFolder.

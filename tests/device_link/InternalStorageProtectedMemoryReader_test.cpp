@@ -11,6 +11,7 @@
 #include "protected_memory/PMParser.h"
 #include "protected_memory/PMIndex.h"
 #include "support/EnglishScope.h"
+#include "support/FaultRun.h"
 #include "support/LogFileScope.h"
 #include "support/NonRegularFiles.h"
 #include "support/PMStoreContents.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+#include <iostream>
 
 namespace {
 
@@ -627,6 +631,89 @@ TEST_F(CardReader, AFolderOrFileOfTheCardThatLeadsNowhereIsNamedInTheUsersLangua
                 EXPECT_EQ(message, expected);
                 EXPECT_EQ(TempFolder::Snapshot(store), before);
             }
+}
+
+// The child of the fault runs below: a replacing read of the card in
+// Root/card over the device stored in Root/store; prints "OK" or "FAILED:"
+// and the message.
+TEST(CardReaderCommit, DISABLED_Child)
+{
+    if (!FaultRun::IsChild())
+        GTEST_SKIP();
+    const QString root = FaultRun::ChildArgument();
+    TRecordingServicesScope services;
+    TDeviceInfo info("StorageFolderName=" + root + "/store;");
+    info.SetNumerUnikatowy(Unique);
+    TProtectedMemoryReaderParameters p(&info);
+    p.ClearPreviousData = true;
+    QString outcome = "OK";
+    FaultRun::Mark();
+    try {
+        TInternalStorageProtectedMemoryReader reader(root + "/card", &info, &p, false);
+        reader.Execute();
+    } catch (const Exception& e) {
+        outcome = "FAILED:" + e.Message();
+    }
+    FaultRun::Mark();
+    std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
+}
+
+// Every change of a name in the read's commit (the store folders exchanged,
+// "Device.Info" put in place) fails in turn with EIO: the read that fails
+// says which folder it could not replace, with the system's reason, and that
+// the earlier documents stay, which the disk shows byte for byte.
+TEST(CardReaderCommit, AFailedExchangeSaysTheEarlierDocumentsStay)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    TTestDeviceProtectedMemory device;
+    device.SetDocuments(TTestDeviceProtectedMemory::MakeDocuments(40, Unique, 10));
+    const auto writeCard = [&](const QString& Card, int Reports) {
+        QDir(Card).removeRecursively();
+        TempFolder::WriteFile(Card + "/PAR.TXT", "par");
+        for (int n = 1; n <= Reports; ++n)
+            TempFolder::WriteFile(Card + "/DATA/DOC/0001/" + QString::number(n) + ".TXT", device.DailyReportData(n));
+    };
+    {
+        TRecordingServicesScope services;
+        writeCard(root + "/earlier", 2);
+        TDeviceInfo info("StorageFolderName=" + root + "/store;");
+        info.SetNumerUnikatowy(Unique);
+        TProtectedMemoryReaderParameters p(&info);
+        TInternalStorageProtectedMemoryReader reader(root + "/earlier", &info, &p, false);
+        ASSERT_TRUE(reader.Execute());
+    }
+    writeCard(root + "/card", 4);
+    const QStringList before = TempFolder::Snapshot(root + "/store");
+    ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/store", root + "/pristine"}), 0);
+    const QString child = "CardReaderCommit.DISABLED_Child";
+    const QList<int> renames = FaultRun::CountCalls(child, root, {"renameat2"}).value("renameat2");
+    ASSERT_FALSE(renames.isEmpty());
+    QDir(root + "/store").removeRecursively();
+    ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/pristine", root + "/store"}), 0);
+    const QString pmData = root + "/store/" + Unique + "/PMData";
+    const QString exchangeFailed = "FAILED:Nie można zastąpić folderu " + pmData +
+                                   " odczytanymi danymi: Input/output error. " +
+                                   QString::fromUtf8("Dokumenty zapisane wcześniej pozostały bez zmian.");
+    QStringList outcomes;
+    for (const int when : renames) {
+        SCOPED_TRACE(when);
+        QDir(root + "/store").removeRecursively();
+        ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/pristine", root + "/store"}), 0);
+        const FaultRun::TOutcome o = FaultRun::RunWithFault(child, root, "renameat2", when, "error=EIO");
+        ASSERT_TRUE(o.Finished) << o.Output.toStdString();
+        QString outcome;
+        for (const QString& line : o.Output.split('\n'))
+            if (line.startsWith("OUTCOME:"))
+                outcome = QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
+        outcomes << outcome;
+        if (outcome != "OK") {
+            EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(". Dokumenty zapisane wcześniej pozostały bez zmian.")))
+                << outcome.toStdString();
+            EXPECT_EQ(TempFolder::Snapshot(root + "/store"), before);
+        }
+    }
+    EXPECT_TRUE(outcomes.contains(exchangeFailed)) << outcomes.join('\n').toStdString();
 }
 
 TEST_F(CardReader, ACardInsideTheStoreIsNotReplaced)
