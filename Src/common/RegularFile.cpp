@@ -17,9 +17,11 @@ TUnitText rstrFileNotRead{"Common", "Nie można odczytać pliku %s: %s"};
 
 namespace {
 
+// The system's reason in the user's language where Qt's catalogue has it,
+// as the stores give theirs.
 QString ErrnoText(int Error)
 {
-    return QString::fromLocal8Bit(std::strerror(Error));
+    return qt_error_string(Error);
 }
 
 // The reason a file of this mode is not read; empty for a regular file.

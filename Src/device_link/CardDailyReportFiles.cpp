@@ -8,11 +8,33 @@
 #include <QSet>
 #include <algorithm>
 
-QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder)
+namespace {
+
+bool LeadsNowhere(const QFileInfo& Entry)
+{
+    return Entry.isSymLink() && !Entry.exists();
+}
+
+// The folder Name in Folder; empty when there is none, and then a link of
+// that name leading nowhere goes to LinksToNothing.
+QString CardFolderNamed(const QString& Folder, const QString& Name, QStringList* LinksToNothing)
+{
+    const QString found = FindEntryNoCase(Folder, Name, true);
+    if (found.isEmpty() && LinksToNothing) {
+        const QString any = FindAnyEntryNoCase(Folder, Name);
+        if (!any.isEmpty() && LeadsNowhere(QFileInfo(any)))
+            LinksToNothing->append(any);
+    }
+    return found;
+}
+
+} // namespace
+
+QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder, QStringList* LinksToNothing)
 {
     QList<TCardDailyReportFile> out;
-    const QString data = FindEntryNoCase(CardFolder, QStringLiteral("DATA"), true);
-    const QString doc = data.isEmpty() ? QString() : FindEntryNoCase(data, QStringLiteral("DOC"), true);
+    const QString data = CardFolderNamed(CardFolder, QStringLiteral("DATA"), LinksToNothing);
+    const QString doc = data.isEmpty() ? QString() : CardFolderNamed(data, QStringLiteral("DOC"), LinksToNothing);
     if (doc.isEmpty())
         return out;
     // A sub-folder that is a link is read where it leads, as a daily-report
@@ -27,6 +49,11 @@ QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder)
     QSet<QString> read;
     QList<QFileInfo> toRead;
     const QFileInfoList subs = QDir(doc).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    if (LinksToNothing)
+        for (const QFileInfo& entry :
+             QDir(doc).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            if (!entry.fileName().startsWith(QLatin1Char('.')) && LeadsNowhere(entry))
+                LinksToNothing->append(entry.filePath());
     for (const bool links : {false, true})
         for (const QFileInfo& sub : subs) {
             if (sub.fileName().startsWith(QLatin1Char('.')) || sub.isSymLink() != links)

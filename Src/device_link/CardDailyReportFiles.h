@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct TCardDailyReportFile {
@@ -19,4 +20,7 @@ struct TCardDailyReportFile {
     int32_t Number = 0;
 };
 
-QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder);
+// LinksToNothing (when given) gets the paths of "DATA", "DOC" and the
+// sub-folders of "DOC" (not those whose name begins with ".") that are links
+// leading nowhere: folders the card names that cannot be read.
+QList<TCardDailyReportFile> CardDailyReportFiles(const QString& CardFolder, QStringList* LinksToNothing = nullptr);

@@ -35,6 +35,7 @@ TUnitText rstrMaxRetransmissionsCountExceeded{"FiscalPrinter.DataReader",
 TUnitText rstrEarlierRecordsKept{"FiscalPrinter.DataReader", "Rekordy zapisane wcześniej pozostały bez zmian."};
 TUnitText rstrEarlierDocumentsKept{"FiscalPrinter.DataReader", "Dokumenty zapisane wcześniej pozostały bez zmian."};
 TUnitText rstrReadPartKept{"FiscalPrinter.DataReader", "Dane odczytane do tego miejsca zostały zapisane."};
+TUnitText rstrNothingStored{"FiscalPrinter.DataReader", "Nic nie zostało zapisane."};
 
 const QByteArray& FrameStart = PacketFrame::Start;
 const QByteArray& FrameEnd = PacketFrame::End;
@@ -188,6 +189,8 @@ QString StoreFateText(TStoreFate Fate)
         return rstrEarlierRecordsKept.Text();
     case TStoreFate::EarlierDocumentsKept:
         return rstrEarlierDocumentsKept.Text();
+    case TStoreFate::NothingStored:
+        return rstrNothingStored.Text();
     case TStoreFate::ReadPartKept:
         break;
     }
@@ -354,6 +357,11 @@ void TFiscalPrinterDataReader::RaiseNamedDeviceErrorThen(const QString& Where, c
     if (!ReadLastError(true))
         throw ELastCommandError(rstrLastCommandError);
     RaiseDeviceError(FDeviceInfo, FErrorCode, Where, After);
+}
+
+bool TFiscalPrinterDataReader::IsAnswerTimeout(const Exception& Failure)
+{
+    return dynamic_cast<const ECanNotReadFromDevice*>(&Failure) && Failure.Message() == rstrCanNotReadFromDevice.Text();
 }
 
 void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, TStoreFate Fate)

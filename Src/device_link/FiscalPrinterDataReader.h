@@ -38,8 +38,9 @@ ORM_DECLARE_EXCEPTION(EDeviceReadIncomplete, Exception);
 // What a read that ended early left, the closing sentence of its message:
 // the earlier records or documents kept as they were ("Device.Info" is
 // written anew before the first request, so the sentence names what stayed),
-// or what was read kept beside the earlier data (a read that adds).
-enum class TStoreFate { EarlierRecordsKept, EarlierDocumentsKept, ReadPartKept };
+// what was read kept beside the earlier data (a read that adds), or nothing
+// written at all where nothing was stored before (the device's first read).
+enum class TStoreFate { EarlierRecordsKept, EarlierDocumentsKept, ReadPartKept, NothingStored };
 QString StoreFateText(TStoreFate Fate);
 
 // (minimum, maximum, position) of a long wait.
@@ -121,6 +122,9 @@ public:
     // The same without a sentence about the store, for a reader that tells
     // it once the read is closed (WithSentence).
     void RaiseNamedDeviceError(const QString& Where);
+    // Whether Failure is the time-out of ReadResponse or of a status query:
+    // no answer came in time (a reader names the request it waited for).
+    static bool IsAnswerTimeout(const Exception& Failure);
     // EDeviceReadIncomplete: Where and what became of the store.
     [[noreturn]] static void RaiseIncompleteRead(const QString& Where, TStoreFate Fate);
     // Message followed by what became of the store.

@@ -1,8 +1,10 @@
 #include "device_link/FiscalPrinterFMReader.h"
 
 #include "common/Conversions.h"
+#include "common/Folders.h"
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/StoreFile.h"
 #include "common/ProgressInfo.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -53,6 +56,7 @@ TUnitText rstrRequestOfRecordsByDatesAndID{Unit, "żądania rekordów o identyfi
 TUnitText rstrRequestOfNextRecord{Unit, "żądania kolejnego rekordu danych fiskalnych"};
 TUnitText rstrAnswerFrameInvalid{Unit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową ramkę."};
 TUnitText rstrAnswerCRCInvalid{Unit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową sumę kontrolną."};
+TUnitText rstrAnswerTimedOut{Unit, "Odpowiedź po wysłaniu %s nie nadeszła w wyznaczonym czasie (timeout)."};
 TUnitText rstrUnknownRecordID{Unit,
                               "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
                               "o nieznanym identyfikatorze %d."};
@@ -287,7 +291,7 @@ void TFiscalPrinterFMReader::RaiseStreamBrokenOff()
     // The device says why when it knows: its error for the last command.
     const QString where = FStreamTotalKnown ? Format(rstrStreamBrokenOff, ReadInStreamMode, SizeInStreamMode)
                                             : Format(rstrStreamBrokenOffNoTotal, ReadInStreamMode);
-    RaiseNamedDeviceError(where);
+    NamingTimeout([&] { RaiseNamedDeviceError(where); });
     throw EDeviceReadIncomplete(where);
 }
 
@@ -342,7 +346,14 @@ void TFiscalPrinterFMReader::WriteImageFilePart(int64_t Offset, const QByteArray
         return;
     const QByteArray part = Data.mid(from - Offset, to - from);
     if (!FImageFile->seek(from) || FImageFile->write(part) != part.size())
-        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+        RaiseImageFileError(*FImageFile);
+}
+
+void TFiscalPrinterFMReader::RaiseImageFileError(const QFile& File)
+{
+    // Named as a store file is: its name and the system's reason.
+    throw EFiscalMemoryBinaryFileWriteError(
+        StoreWriteErrorText(rstrFiscalMemoryBinaryFileWriteError, File.fileName(), File.errorString()));
 }
 
 bool TFiscalPrinterFMReader::ReadStream()
@@ -356,7 +367,7 @@ bool TFiscalPrinterFMReader::ReadStream()
     QDir().mkpath(bin);
     QFile file(bin + QStringLiteral("FM.bin"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+        RaiseImageFileError(file);
     FImageFile = &file;
     FImageFileSize = TFiscalMemory::UsedSize(image.Type());
     struct TReset {
@@ -372,7 +383,7 @@ bool TFiscalPrinterFMReader::ReadStream()
     ReadStreamPhase(TPacketType::Records, TPacketType::NextRecords);
     // Nothing more goes to the device: no pause after the last phase.
     if (!file.resize(FImageFileSize) || !file.flush())
-        throw EFiscalMemoryBinaryFileWriteError(rstrFiscalMemoryBinaryFileWriteError.Text());
+        RaiseImageFileError(file);
     file.close();
     FImageFile = nullptr;
     image.SaveAsRecords(*FM, CertificatesFolder, CertificatesSubFolder, !ClearPreviousData);
@@ -451,7 +462,7 @@ void TFiscalPrinterFMReader::CheckRangeRequest()
 {
     // The configuration read stores nothing: the device's error is all there is to say.
     if (!FM) {
-        CheckLastCommand(false);
+        NamingTimeout([this] { CheckLastCommand(false); });
         return;
     }
     // A read of the store says where it stopped and that the earlier records stayed.
@@ -460,7 +471,19 @@ void TFiscalPrinterFMReader::CheckRangeRequest()
             ? Format(rstrRangeRefusedByDates, QString::fromLatin1(DateText(FromDate)),
                      QString::fromLatin1(DateText(ToDate)))
             : Format(rstrRangeRefusedByNumbers, FResumeNumber > 0 ? FResumeNumber : FromNumber, ToNumber);
-    RaiseNamedDeviceError(where);
+    NamingTimeout([&] { RaiseNamedDeviceError(where); });
+}
+
+void TFiscalPrinterFMReader::NamingTimeout(const std::function<void()>& Action)
+{
+    const QString words = RequestInWords(LastRequest());
+    try {
+        Action();
+    } catch (const ECanNotReadFromDevice& e) {
+        if (words.isEmpty() || !IsAnswerTimeout(e))
+            throw;
+        throw ECanNotReadFromDevice(Format(rstrAnswerTimedOut, words));
+    }
 }
 
 void TFiscalPrinterFMReader::Drain()
@@ -483,8 +506,12 @@ bool TFiscalPrinterFMReader::TryExchange(const QByteArray& Request, const std::f
         FLastFault = AnswerFault(e, rstrAnswerFrameInvalid, RequestInWords(LastRequest()));
     } catch (const EInvalidPacketCRC& e) {
         FLastFault = AnswerFault(e, rstrAnswerCRCInvalid, RequestInWords(LastRequest()));
-    } catch (const ECanNotReadFromDevice&) {
-        FLastFault = std::current_exception();
+    } catch (const ECanNotReadFromDevice& e) {
+        // No answer in time: named by the request it answers.
+        const QString words = RequestInWords(LastRequest());
+        FLastFault = words.isEmpty() || !IsAnswerTimeout(e)
+                         ? std::current_exception()
+                         : std::make_exception_ptr(ECanNotReadFromDevice(Format(rstrAnswerTimedOut, words)));
     } catch (const EZDecompressionError&) {
         FLastFault = std::current_exception();
     }
@@ -545,6 +572,8 @@ bool TFiscalPrinterFMReader::Execute()
 {
     FStoreOpened = false;
     FStoreReplaced = false;
+    FFreshFolder.clear();
+    FStoreFolder.clear();
     try {
         return ReadIntoStore();
     } catch (Exception& e) {
@@ -552,7 +581,12 @@ bool TFiscalPrinterFMReader::Execute()
         // the store once it is closed and its fresh folder put in place or
         // removed: what the disk holds now.
         if (FStoreOpened) {
-            e.SetMessage(WithSentence(e.Message(), StoreSentence()));
+            // A file of the fresh folder is named by its path in the store
+            // folder, which is how the user knows it.
+            QString message = e.Message();
+            if (!FFreshFolder.isEmpty())
+                message.replace(FFreshFolder, FStoreFolder);
+            e.SetMessage(WithSentence(message, StoreSentence()));
         }
         throw;
     }
@@ -561,8 +595,11 @@ bool TFiscalPrinterFMReader::Execute()
 QString TFiscalPrinterFMReader::StoreSentence() const
 {
     // The store folder is replaced only when a read ends: before that it
-    // holds the earlier records exactly as they were.
-    return StoreFateText(FStoreReplaced ? TStoreFate::ReadPartKept : TStoreFate::EarlierRecordsKept);
+    // holds the earlier records exactly as they were, or is not there at all
+    // when the device had none stored.
+    if (FStoreReplaced)
+        return StoreFateText(TStoreFate::ReadPartKept);
+    return StoreFateText(FStoredBefore ? TStoreFate::EarlierRecordsKept : TStoreFate::NothingStored);
 }
 
 bool TFiscalPrinterFMReader::ReadIntoStore()
@@ -582,11 +619,15 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
 
     // A folder the rule refuses says itself that nothing was written.
     FDeviceInfo->CheckDeviceFolder();
+    const QFileInfo earlier(ExcludeTrailingPathDelimiter(FDeviceInfo->GetFiscalMemoryStorageFolder(false)));
+    FStoredBefore = earlier.exists() || earlier.isSymLink();
     FStoreOpened = true;
     // "Device.Info" is written with the store's commit: a failed read leaves
     // it as it was, and a device read for the first time has no folder then.
     TDeviceStoreReplacement replacement(*FDeviceInfo, TDeviceInfo::GetFiscalMemoryStorageName(), !ClearPreviousData);
     StorageFolder = replacement.Folder();
+    FFreshFolder = replacement.Folder();
+    FStoreFolder = replacement.Target();
     CertificatesFolder = StorageFolder + TDeviceInfo::GetDeviceCertificatesStorageName() + QLatin1Char('/');
     CertificatesSubFolder = CertificatesFolder + TDeviceInfo::GetDeviceCertificatesSubStorageName() + QLatin1Char('/');
     QDir().mkpath(CertificatesSubFolder);

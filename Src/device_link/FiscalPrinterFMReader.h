@@ -111,6 +111,8 @@ private:
     // Writes the bytes a portion brought into the image file at their offset
     // (the part within the file's size).
     void WriteImageFilePart(int64_t Offset, const QByteArray& Data);
+    // EFiscalMemoryBinaryFileWriteError naming File and the system's reason.
+    [[noreturn]] static void RaiseImageFileError(const QFile& File);
     // The record ranges (one per ID); OnAnswer takes each accepted answer.
     bool ReadRecords(const std::function<void(const QByteArray&)>& OnAnswer,
                      const std::function<void()>& OnProgress);
@@ -121,6 +123,9 @@ private:
     // After a range request: the device's error, if it did not carry it out;
     // a read into the store names the range and what became of the store.
     void CheckRangeRequest();
+    // Runs Action, a status query after the latest request: a time-out is
+    // raised naming that request in words.
+    void NamingTimeout(const std::function<void()>& Action);
     void Drain();
 
     TFM* FM = nullptr;
@@ -138,4 +143,9 @@ private:
     // became of it), and whether the store folder was replaced.
     bool FStoreOpened = false;
     bool FStoreReplaced = false;
+    // Whether the device had a store folder before the read.
+    bool FStoredBefore = false;
+    // The fresh store folder of the read and the store folder it replaces.
+    QString FFreshFolder;
+    QString FStoreFolder;
 };

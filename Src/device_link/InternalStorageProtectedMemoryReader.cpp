@@ -16,6 +16,7 @@
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/PMParser.h"
+#include "protected_memory/PMStoredIds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ TUnitText rstrCardFolderIsStorageFolder{
     "InternalStorage.ProtectedMemory.Reader",
     "Folder karty %s leży w folderze danych urządzenia, które odczyt miałby zastąpić; dane nie zostały odczytane."};
 TUnitText rstrCardFileNotOpened{"InternalStorage.ProtectedMemory.Reader", "Nie można otworzyć pliku %s: %s"};
+TUnitText rstrCardFolderNotOpened{"InternalStorage.ProtectedMemory.Reader", "Nie można otworzyć folderu %s: %s"};
 TUnitText rstrCardFileDamaged{"InternalStorage.ProtectedMemory.Reader", "Dane w pliku \"%s\" są uszkodzone. %s"};
 TUnitText rstrCardDataSkipped{"InternalStorage.ProtectedMemory.Reader",
                               "Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: %d."};
@@ -61,13 +63,17 @@ TInternalStorageProtectedMemoryReader::TInternalStorageProtectedMemoryReader(
 bool TInternalStorageProtectedMemoryReader::Execute()
 {
     FAddsInPlace = false;
+    FStoredBefore = true;
+    FFreshStoreFolder.clear();
+    FReplacedStoreFolder.clear();
+    FNothingNew = false;
     try {
         return ReadCard();
     } catch (Exception& e) {
         // A store in a fresh folder takes the earlier one's place together
         // with "Device.Info" or not at all; only a read that adds to a stored
         // device writes in place, and keeps what it read.
-        TellStoreFate(e, FAddsInPlace ? TStoreFate::ReadPartKept : TStoreFate::EarlierDocumentsKept);
+        TellStoreFate(e, FAddsInPlace ? TStoreFate::ReadPartKept : EarlierStoreFate());
         throw;
     }
 }
@@ -88,7 +94,13 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
     // Every daily-report file to be read is a regular file: a pipe, a
     // device or a folder in its place is refused before anything is read or
     // stored.
-    QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder);
+    // A folder of the card that is a link leading nowhere is refused the
+    // same way, naming it: its daily reports cannot be read.
+    QStringList linksToNothing;
+    QList<TCardDailyReportFile> files = CardDailyReportFiles(PMCardFolder, &linksToNothing);
+    for (const QString& link : linksToNothing)
+        if (QString reason; !IsRegularFile(link, reason))
+            throw EPMFileError(Format(rstrCardFolderNotOpened, link, reason));
     files.removeIf([&](const TCardDailyReportFile& f) { return f.Number < Parameters->FromDailyReportNumber; });
     const auto cannotRead = [](const QString& Path, const QString& Reason) {
         return EPMFileError(Format(rstrCardFileNotOpened, Path, Reason));
@@ -100,11 +112,19 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
     // "Device.Info" is written once the read is complete: a failed read
     // leaves it as it was, and a device stored for the first time gets its
     // folder only then (a fresh one, as for a read that replaces).
+    const QFileInfo earlier(ExcludeTrailingPathDelimiter(pmFolder));
+    FStoredBefore = earlier.exists() || earlier.isSymLink();
+    try {
+        FEarlierIds = PMStoredIds(pmFolder);
+    } catch (const Exception&) {
+        FEarlierIds.reset(); // not told: the store's own reader names its fault
+    }
     std::unique_ptr<TDeviceStoreReplacement> replacement;
     const bool firstRead = !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
     if (clear || firstRead) {
         replacement = std::make_unique<TDeviceStoreReplacement>(
             *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, PMCardFolder);
+        NoteReplacement(*replacement);
         StorageFolder = replacement->Folder();
     } else {
         FAddsInPlace = true;
@@ -143,13 +163,17 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
+    // A read that adds, or the first of a device, tells when it stored
+    // nothing new.
+    if (!clear || !FStoredBefore)
+        NoteWhetherNothingNew(pmFolder);
     return true;
 }
 
 QString TInternalStorageProtectedMemoryReader::SkippedMessage() const
 {
     if (FReportSkips.isEmpty())
-        return QString();
+        return NothingNewMessage();
     int64_t documents = 0;
     for (const TCardFileSkip& s : FReportSkips)
         documents += s.Documents;
@@ -162,5 +186,7 @@ QString TInternalStorageProtectedMemoryReader::SkippedMessage() const
     }
     if (FReportSkips.size() > named)
         text += QStringLiteral("\r\n") + Format(rstrCardMoreFilesSkipped, int64_t(FReportSkips.size() - named));
+    if (FNothingNew)
+        text += QStringLiteral("\r\n") + NothingNewMessage();
     return text;
 }

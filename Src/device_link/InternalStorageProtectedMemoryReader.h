@@ -12,7 +12,9 @@
 //
 // A daily-report file that is no regular file (a pipe, a device, a folder,
 // a link to one of them or to nothing) is refused before anything is read or
-// stored, naming it and the reason (EPMFileError).
+// stored, naming it and the reason (EPMFileError); so is a link leading
+// nowhere in the place of "DATA", "DOC" or a sub-folder of "DOC"
+// (rstrCardFolderNotOpened).
 //
 // A file whose data do not unpack or are corrupted ends the read with
 // rstrCardFileDamaged naming it (EDecompressionError, ECorruptedDataReceived;
@@ -55,8 +57,9 @@ public:
     // order they were read.
     const QList<TCardFileSkip>& Skipped() const { return FReportSkips; }
     // How many documents were skipped and in which files, for the user and the
-    // log; empty when nothing was skipped. At most MaxFilesInMessage files
-    // are named, the rest counted.
+    // log, and that no new document was stored when a read that adds (or the
+    // device's first) stored none; empty when there is nothing to tell. At
+    // most MaxFilesInMessage files are named, the rest counted.
     QString SkippedMessage() const;
     static constexpr int MaxFilesInMessage = 10;
 

@@ -12,6 +12,7 @@
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/PMParser.h"
+#include "protected_memory/PMStoredIds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,10 +82,14 @@ bool TProtectedMemoryFileReader::Execute()
     // A device already named gets the documents added to its store; else
     // they go to a fresh folder that replaces the store only when complete.
     const bool adds = FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    FStoredBefore = true;
+    FNothingNew = false;
+    FFreshStoreFolder.clear();
+    FReplacedStoreFolder.clear();
     try {
         return ReadFile();
     } catch (Exception& e) {
-        TellStoreFate(e, adds ? TStoreFate::ReadPartKept : TStoreFate::EarlierDocumentsKept);
+        TellStoreFate(e, adds ? TStoreFate::ReadPartKept : EarlierStoreFate());
         throw;
     }
 }
@@ -100,8 +105,14 @@ bool TProtectedMemoryFileReader::ReadFile()
     WriteLog(Format(QStringLiteral("TProtectedMemoryFileReader.Execute sterted. FileName: %s"), FileName));
 
     // A device already named keeps its documents; new ones are added.
-    if (TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy())) {
+    const bool adds = TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy());
+    if (adds) {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
+        try {
+            FEarlierIds = PMStoredIds(StorageFolder);
+        } catch (const Exception&) {
+            FEarlierIds.reset(); // the store's own reader names its fault
+        }
         CreateStore(StorageFolder, true);
     }
     // A read that fails removes the fresh folder its first document began,
@@ -166,6 +177,10 @@ bool TProtectedMemoryFileReader::ReadFile()
     file.close();
     ReleaseStore();
     CommitReplacement();
+    // A read that adds, or the first of a device, tells when it stored
+    // nothing new.
+    if (adds || (!StorageFolder.isEmpty() && !FStoredBefore))
+        NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     WriteLog(Format(QStringLiteral("TProtectedMemoryFileReader.Execute finished. StorageFolder: %s"), StorageFolder));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "common/ConfigString.h"
 #include "common/Conversions.h"
 #include "common/FileOps.h"
+#include "common/FolderReplacement.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
 #include "common/Format.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -239,7 +241,7 @@ TStoreFate TProtectedMemoryReader::StoreFate() const
     // What a read that would have replaced the earlier data keeps as it was
     // is the protected-memory folder, its documents ("Device.Info" is
     // written only with a read that ends well).
-    return ReplacesEarlierData() ? TStoreFate::EarlierDocumentsKept : TStoreFate::ReadPartKept;
+    return ReplacesEarlierData() ? EarlierStoreFate() : TStoreFate::ReadPartKept;
 }
 
 QString TProtectedMemoryReader::StoreSentence() const
@@ -316,7 +318,7 @@ QString TProtectedMemoryReader::LeftOutMessage() const
     QStringList lines;
     const QString earlier =
         FEarlierDocumentsDropped > 0 ? Format(rstrEarlierDocumentsDropped, FEarlierDocumentsDropped) : QString();
-    for (const QString& line : {PassedOverMessage(), DroppedMessage(), earlier})
+    for (const QString& line : {PassedOverMessage(), DroppedMessage(), earlier, NothingNewMessage()})
         if (!line.isEmpty())
             lines << line;
     return lines.join(QStringLiteral("\r\n"));
@@ -678,8 +680,11 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
             TPMParser::NameDeviceFrom(jpk, *FDeviceInfo);
         FReplacement = std::make_unique<TDeviceStoreReplacement>(
             *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, DataSource);
+        NoteReplacement(*FReplacement);
         StorageFolder = FReplacement->Folder();
         FEarlierIds = StoredIdsIfReadable(FReplacement->Target());
+        const QFileInfo earlier(ExcludeTrailingPathDelimiter(FReplacement->Target()));
+        FStoredBefore = earlier.exists() || earlier.isSymLink();
         FEarlierDocumentsDropped = 0;
         if (!PM)
             CreateStore(StorageFolder, false);
@@ -723,15 +728,38 @@ int64_t TProtectedMemoryReader::EarlierDocumentsNotIn(const QString& Folder) con
     return dropped;
 }
 
-void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate)
+QString TProtectedMemoryReader::NothingNewMessage() const
 {
+    return FNothingNew ? rstrNoNewDocumentStored.Text() : QString();
+}
+
+void TProtectedMemoryReader::NoteWhetherNothingNew(const QString& Folder)
+{
+    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(Folder);
+    FNothingNew = now && FEarlierIds &&
+                  std::all_of(now->begin(), now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+}
+
+void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) const
+{
+    Failure.SetMessage(InStoreFolder(Failure.Message()));
     if (dynamic_cast<const EPMDataWriteError*>(&Failure) || dynamic_cast<const EPMIndexWriteError*>(&Failure) ||
-        dynamic_cast<const EIniFileError*>(&Failure)) {
-        QString message = Failure.Message();
-        if (!message.endsWith(QLatin1Char('.')))
-            message += QLatin1Char('.');
-        Failure.SetMessage(message + QLatin1Char(' ') + StoreFateText(Fate));
-    }
+        dynamic_cast<const EIniFileError*>(&Failure) || dynamic_cast<const EFolderReplacementError*>(&Failure))
+        Failure.SetMessage(WithSentence(Failure.Message(), StoreFateText(Fate)));
+}
+
+void TProtectedMemoryReader::NoteReplacement(const TDeviceStoreReplacement& Replacement)
+{
+    FFreshStoreFolder = Replacement.Folder();
+    FReplacedStoreFolder = Replacement.Target();
+}
+
+QString TProtectedMemoryReader::InStoreFolder(const QString& Message) const
+{
+    if (FFreshStoreFolder.isEmpty())
+        return Message;
+    QString out = Message;
+    return out.replace(FFreshStoreFolder, FReplacedStoreFolder);
 }
 
 void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)
@@ -1046,6 +1074,9 @@ bool TProtectedMemoryReader::Execute()
     const bool clear = !backup && Parameters->ClearPreviousData;
     // The documents stored before, to tell what the read added or dropped.
     FEarlierIds = backup ? QSet<int64_t>() : StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    const QFileInfo earlier(ExcludeTrailingPathDelimiter(FDeviceInfo->GetProtectedMemoryStorageFolder(false)));
+    FStoredBefore = backup || earlier.exists() || earlier.isSymLink();
+    FNothingNew = false;
     FEarlierDocumentsDropped = 0;
     // A read that replaces the earlier data fills a fresh folder, which takes
     // the place of the earlier one with "Device.Info" only when the read ends
@@ -1055,9 +1086,12 @@ bool TProtectedMemoryReader::Execute()
     const bool firstRead =
         !backup && !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
     std::unique_ptr<TDeviceStoreReplacement> replacement;
+    FFreshStoreFolder.clear();
+    FReplacedStoreFolder.clear();
     if (clear || firstRead) {
         replacement = std::make_unique<TDeviceStoreReplacement>(*FDeviceInfo,
                                                                 TDeviceInfo::GetProtectedMemoryStorageName(), false);
+        NoteReplacement(*replacement);
         StorageFolder = replacement->Folder();
     } else {
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
@@ -1138,13 +1172,23 @@ bool TProtectedMemoryReader::Execute()
     }
     if (replacement) {
         const int64_t dropped = EarlierDocumentsNotIn(replacement->Folder());
-        replacement->Commit(*FDeviceInfo);
+        // The store that does not take its place leaves the earlier one.
+        try {
+            replacement->Commit(*FDeviceInfo);
+        } catch (Exception& e) {
+            e.SetMessage(WithSentence(InStoreFolder(e.Message()), StoreFateText(EarlierStoreFate())));
+            throw;
+        }
         FEarlierDocumentsDropped = dropped;
         if (dropped > 0)
             WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
     } else {
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     }
+    // A read that adds, or the first of a device, tells when it stored
+    // nothing new.
+    if (!backup && (!clear || !FStoredBefore))
+        NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     return true;
 }
 
@@ -1155,7 +1199,7 @@ void TProtectedMemoryReader::RethrowTellingTheStore(const std::exception_ptr& Fa
     } catch (Exception& e) {
         // What became of the store, true to the disk; and what a read that
         // keeps its part passed over or dropped before it failed.
-        QString message = WithSentence(e.Message(), StoreSentence());
+        QString message = WithSentence(InStoreFolder(e.Message()), StoreSentence());
         if (!ReplacesEarlierData() && !LeftOutMessage().isEmpty())
             message += QStringLiteral("\r\n") + LeftOutMessage();
         e.SetMessage(message);

@@ -124,8 +124,9 @@ public:
     // What the read left out, told to the user once the read is over:
     // PassedOverMessage, DroppedMessage and, after a read that replaced the
     // earlier documents, how many of them the new store does not hold, one
-    // to a line; empty when none. A failed read that keeps what it read ends
-    // its message with it as well.
+    // to a line, and that no new document was stored after a read that ended
+    // well without replacing stored documents; empty when none. A failed
+    // read that keeps what it read ends its message with it as well.
     QString LeftOutMessage() const;
     // Names a request of the reader in words ("żądania certyfikatu nr 3").
     QString RequestInWords(const QByteArray& Payload) const override;
@@ -217,9 +218,41 @@ protected:
     QString DataSource;
 
     // A failure to write the store or "Device.Info" (a full disk: its
-    // message names the file and the system's reason) gets Fate's sentence,
-    // what became of the store; other failures are left as they are.
-    static void TellStoreFate(Exception& Failure, TStoreFate Fate);
+    // message names the file and the system's reason) or to put the fresh
+    // store in place gets Fate's sentence, what became of the store; other
+    // failures are left as they are. A file of the fresh store folder is
+    // named by its path in the store folder (InStoreFolder), in any failure.
+    void TellStoreFate(Exception& Failure, TStoreFate Fate) const;
+    // Notes the fresh folder of Replacement and the store folder it
+    // replaces, for InStoreFolder.
+    void NoteReplacement(const TDeviceStoreReplacement& Replacement);
+    // Message with the fresh store folder's path put as the store folder's:
+    // the user knows the store's files by that name.
+    QString InStoreFolder(const QString& Message) const;
+    // What a read that fails keeps of the store it would have replaced: the
+    // earlier documents, or nothing at all when none were stored.
+    TStoreFate EarlierStoreFate() const
+    {
+        return FStoredBefore ? TStoreFate::EarlierDocumentsKept : TStoreFate::NothingStored;
+    }
+    // After a read that ended well and did not take the place of stored
+    // documents: notes for LeftOutMessage whether the store in Folder holds
+    // no document it did not hold before (FEarlierIds).
+    void NoteWhetherNothingNew(const QString& Folder);
+    // "Nie zapisano żadnego nowego dokumentu." when so noted; else empty.
+    QString NothingNewMessage() const;
+    // Whether the device had a protected-memory folder before the read.
+    bool FStoredBefore = true;
+    // The fresh store folder of the read and the store folder it replaces
+    // (NoteReplacement); empty when the read writes in place.
+    QString FFreshStoreFolder;
+    QString FReplacedStoreFolder;
+    // Whether a read that ended well stored no new document.
+    bool FNothingNew = false;
+    // JPK ids in the protected-memory folder before the read (none when its
+    // index could not be read); how many of them a replacing read's new store
+    // does not hold.
+    std::optional<QSet<int64_t>> FEarlierIds;
 
     // The daily reports of the read whose parse left something out, in the
     // order they were parsed.
@@ -256,10 +289,6 @@ private:
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
     QList<int32_t> FPassedOverReports;
-    // JPK ids in the protected-memory folder before the read (none when its
-    // index could not be read); how many of them a replacing read's new store
-    // does not hold.
-    std::optional<QSet<int64_t>> FEarlierIds;
     int64_t FEarlierDocumentsDropped = 0;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.

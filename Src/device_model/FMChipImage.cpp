@@ -46,6 +46,7 @@ TUnitText rstrFMImageDirectoryBeyondData{
     "Katalog zapisów pamięci fiskalnej jest niekompletny: pozycje od %d leżą poza odczytaną częścią obrazu (%d "
     "bajtów) i nie zostały odczytane."};
 TUnitText rstrFMDumpEarlierStoreKept{"FiscalMemory", "Dane zapisane wcześniej w folderze %s pozostały bez zmian."};
+TUnitText rstrFMDumpNothingStored{"FiscalMemory", "Nic nie zostało zapisane."};
 TUnitText rstrFMDumpFileSize{
     "FiscalMemory",
     "Plik zrzutu pamięci fiskalnej %s ma %d bajtów zamiast %d. Plik może być niekompletny, a informacje o "
@@ -642,8 +643,10 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
     // The new store is written beside the earlier one and takes its place in
     // one rename once it is whole: a full disk, a damaged record or a cancel
     // on the way leaves the earlier store exactly as it was.
+    QString fresh; // the replacement's fresh folder
     try {
         TFolderReplacement replacement(result.StorageFolder, false);
+        fresh = replacement.Folder();
         CopyStoreSubFolders(result.StorageFolder, replacement.Folder());
         const QString certificates =
             replacement.Folder() + TDeviceInfo::GetDeviceCertificatesStorageName() + QLatin1Char('/');
@@ -660,9 +663,20 @@ TFMDumpOpenResult OpenFiscalMemoryDumpFile(const QString& FileName, TFiscalMemor
         replacement.Commit(
             [&] { PublishPendingDeviceInfo(ExcludeTrailingPathDelimiter(result.StorageFolder), deviceFolder); });
     } catch (Exception& e) {
-        if (earlier && !dynamic_cast<EOperationCancelledByUser*>(&e))
-            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
-                         Format(rstrFMDumpEarlierStoreKept, ExcludeTrailingPathDelimiter(result.StorageFolder)));
+        // A file of the fresh folder is named by its path in the store
+        // folder, which is how the user knows it; then what became of the
+        // earlier data, a sentence of its own.
+        if (!dynamic_cast<EOperationCancelledByUser*>(&e)) {
+            QString message = e.Message();
+            if (!fresh.isEmpty())
+                message.replace(fresh, result.StorageFolder);
+            if (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
+                message += QLatin1Char('.');
+            e.SetMessage(message + QLatin1Char(' ') +
+                         (earlier
+                              ? Format(rstrFMDumpEarlierStoreKept, ExcludeTrailingPathDelimiter(result.StorageFolder))
+                              : rstrFMDumpNothingStored.Text()));
+        }
         throw;
     }
     made.Keep();

@@ -512,6 +512,80 @@ TEST_F(FMReaderFailure, WhatBecameOfTheRecordsIsToldInEnglish)
     ExpectUnchanged();
 }
 
+TEST_F(FMReader, ATimeOutNamesTheRequestAndWhatTheDiskKeeps)
+{
+    // The device falls silent at the first request of the read: no answer
+    // ever comes, so the outcome does not hang on the channel's time-out,
+    // which is the shortest that still gives the loopback a chance. Stream
+    // mode asks again up to its limit and names the request of its last
+    // attempt; record mode names the range request whose status never came.
+    // Each in both languages, after an earlier read and as the device's
+    // first read (nothing was stored, and nothing is).
+    Fill(2);
+    FM.PortionSize = 1024;
+    const struct {
+        const char* name;
+        bool stream;
+        QByteArray silentAt;
+        QString pl, en;
+    } cases[] = {
+        {"stream", true, "0@FMH",
+         QString::fromUtf8("Odpowiedź po wysłaniu żądania nagłówków danych fiskalnych nie nadeszła w wyznaczonym "
+                           "czasie (timeout)."),
+         "No answer came in time after sending the request for the fiscal data headers (timeout)."},
+        {"records", false, "12;1$o",
+         QString::fromUtf8("Odpowiedź po wysłaniu żądania rekordów o numerach od 1 do 25 nie nadeszła w "
+                           "wyznaczonym czasie (timeout)."),
+         "No answer came in time after sending the request for records no. 1 to no. 25 (timeout)."},
+    };
+    const QString device = Tmp.path() + "/" + Unique;
+    for (const bool english : {false, true})
+        for (const bool storedBefore : {true, false})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " stored before " << storedBefore << " english " << english);
+                QDir(device).removeRecursively();
+                Link.Device->SetFaults({});
+                FM.Install(*Link.Device);
+                Link.Channel.Open(); // a new connection
+                Link.Channel.SetTimeout(400);
+                if (storedBefore) {
+                    TFiscalPrinterFMReader first(&Link.Channel, &Info, int32_t(1), int32_t(10));
+                    ASSERT_TRUE(first.Execute());
+                }
+                const QStringList before = TempFolder::Snapshot(device);
+                std::unique_ptr<TEnglishScope> language;
+                if (english)
+                    language = std::make_unique<TEnglishScope>(P("user"));
+                TTestDeviceFaults faults;
+                faults.SilentPrefix = c.silentAt;
+                Link.Device->SetFaults(faults);
+                Link.Channel.SetTimeout(20);
+                std::unique_ptr<TFiscalPrinterFMReader> reader =
+                    c.stream ? std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info)
+                             : std::make_unique<TFiscalPrinterFMReader>(&Link.Channel, &Info, int32_t(1), int32_t(25));
+                QString message;
+                try {
+                    reader->Execute();
+                    ADD_FAILURE() << "no failure";
+                } catch (const ECanNotReadFromDevice& e) {
+                    message = e.Message();
+                }
+                const char* fate = english ? (storedBefore ? "The records stored before were left unchanged."
+                                                           : "Nothing has been written.")
+                                           : (storedBefore ? "Rekordy zapisane wcześniej pozostały bez zmian."
+                                                           : "Nic nie zostało zapisane.");
+                EXPECT_EQ(message, (english ? c.en : c.pl) + " " + QString::fromUtf8(fate));
+                // The disk: the earlier store byte for byte, or no device
+                // folder and no working folder at all.
+                EXPECT_EQ(TempFolder::Snapshot(device), before);
+                EXPECT_EQ(QFileInfo::exists(device), storedBefore);
+                QStringList left = QDir(Tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                left.removeAll("user");
+                EXPECT_EQ(left, storedBefore ? QStringList{Unique} : QStringList{});
+            }
+}
+
 TEST_F(FMReader, UnusableUniqueNumbersTouchNothing)
 {
     FM.Install(*Link.Device);

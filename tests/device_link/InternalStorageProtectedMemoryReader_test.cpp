@@ -11,16 +11,21 @@
 #include "protected_memory/PMParser.h"
 #include "protected_memory/PMIndex.h"
 #include "support/EnglishScope.h"
+#include "support/FaultRun.h"
 #include "support/LogFileScope.h"
 #include "support/NonRegularFiles.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
+#include "support/QtCatalogue.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+#include <iostream>
 
 namespace {
 
@@ -351,11 +356,14 @@ TEST_F(CardReader, ManyFilesWithSkippedDataAreCounted)
     ASSERT_TRUE(reader.Execute());
     EXPECT_EQ(reader.Skipped().size(), files);
     const QStringList lines = reader.SkippedMessage().split("\r\n");
-    ASSERT_EQ(lines.size(), TInternalStorageProtectedMemoryReader::MaxFilesInMessage + 2);
+    // The device's first read: every document skipped, none stored, which
+    // the last line says.
+    ASSERT_EQ(lines.size(), TInternalStorageProtectedMemoryReader::MaxFilesInMessage + 3);
     EXPECT_EQ(lines.first(),
               QString("Część danych karty była uszkodzona i została pominięta. Pominięte dokumenty: %1.").arg(files));
     EXPECT_EQ(lines[1], "Plik \"" + Card + "/DATA/DOC/A/01.TXT\": pominięte dokumenty: 1.");
-    EXPECT_EQ(lines.last(), "Inne pliki z pominiętymi danymi: 3.");
+    EXPECT_EQ(lines[lines.size() - 2], "Inne pliki z pominiętymi danymi: 3.");
+    EXPECT_EQ(lines.last(), "Nie zapisano żadnego nowego dokumentu.");
 
     // In English, from the program's dictionary.
     TEnglishScope english(P("user"));
@@ -363,7 +371,8 @@ TEST_F(CardReader, ManyFilesWithSkippedDataAreCounted)
     EXPECT_EQ(englishLines.first(),
               QString("Part of the card's data was damaged and was skipped. Documents skipped: %1.").arg(files));
     EXPECT_EQ(englishLines[1], "File \"" + Card + "/DATA/DOC/A/01.TXT\": documents skipped: 1.");
-    EXPECT_EQ(englishLines.last(), "Other files with skipped data: 3.");
+    EXPECT_EQ(englishLines[englishLines.size() - 2], "Other files with skipped data: 3.");
+    EXPECT_EQ(englishLines.last(), "No new document was stored.");
 }
 
 // After a damaged terminator the rest of the file is left out: the documents
@@ -553,6 +562,158 @@ TEST_F(CardReader, ASubFolderThatIsALinkIsReadWhereItLeads)
         EXPECT_EQ(Read(p), c.Reports);
         EXPECT_EQ(StoredDocuments(pm), Expected(Device.Documents(), c.Stored));
     }
+}
+
+// A folder of the card that is a link leading nowhere ("DATA", "DOC" or a
+// sub-folder of "DOC") is refused before anything is read, naming it, as a
+// daily-report file leading nowhere is; the system's reason comes in the
+// user's language. The store stays as it was, byte for byte.
+TEST_F(CardReader, AFolderOrFileOfTheCardThatLeadsNowhereIsNamedInTheUsersLanguage)
+{
+    Device.SetDocuments(TTestDeviceProtectedMemory::MakeDocuments(160, Unique, 10));
+    const QString store = Tmp.path() + "/store";
+    const QString nowhere = P("nowhere");
+    const struct {
+        const char* Name;
+        QString Link; // the entry of the card made a link to nowhere
+        bool Folder;
+    } cases[] = {
+        {"a sub-folder of DOC", "card/DATA/DOC/0002", true},
+        {"DOC", "card/DATA/DOC", true},
+        {"DATA", "card/DATA", true},
+        {"a daily-report file", "card/DATA/DOC/0001/3.TXT", false},
+    };
+    // The store holds all 160 documents; every read below is refused.
+    Card = P("full");
+    for (int n = 1; n <= 16; ++n)
+        TempFolder::WriteFile(Card + "/DATA/DOC/0001/" + QString::number(n) + ".TXT", Device.DailyReportData(n));
+    TProtectedMemoryReaderParameters full(&Info);
+    ASSERT_EQ(Read(full), 16);
+    const QStringList before = TempFolder::Snapshot(store);
+    for (const bool english : {false, true})
+        for (const auto& c : cases)
+            for (const bool clear : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << (clear ? " clearing" : " keeping") << (english ? " english" : ""));
+                Card = P("card");
+                QDir(Card).removeRecursively();
+                TempFolder::WriteFile(Card + "/PAR.TXT", "par");
+                for (int n = 1; n <= 8; ++n)
+                    TempFolder::WriteFile(Card + "/DATA/DOC/0001/" + QString::number(n) + ".TXT",
+                                          Device.DailyReportData(n));
+                const QString link = P(c.Link);
+                QDir(link).removeRecursively();
+                QFile::remove(link);
+                QDir().mkpath(QFileInfo(link).absolutePath());
+                ASSERT_TRUE(QFile::link(nowhere, link));
+
+                std::unique_ptr<TEnglishScope> language;
+                if (english)
+                    language = std::make_unique<TEnglishScope>(P("user"));
+                ApplyQtCatalogueAsTheProgramDoes();
+                TProtectedMemoryReaderParameters p(&Info);
+                p.ClearPreviousData = clear;
+                TInternalStorageProtectedMemoryReader reader(Card, &Info, &p, false);
+                QString message;
+                try {
+                    reader.Execute();
+                    ADD_FAILURE() << "read";
+                } catch (const EPMFileError& e) {
+                    message = e.Message();
+                }
+                language.reset();
+                ApplyQtCatalogueAsTheProgramDoes();
+                const QString expected =
+                    english ? QString(c.Folder ? "Cannot open the folder " : "Cannot open the file ") + link +
+                                  ": No such file or directory"
+                            : QString(c.Folder ? "Nie można otworzyć folderu " : "Nie można otworzyć pliku ") + link +
+                                  ": Brak pliku lub katalogu";
+                EXPECT_EQ(message, expected);
+                EXPECT_EQ(TempFolder::Snapshot(store), before);
+            }
+}
+
+// The child of the fault runs below: a replacing read of the card in
+// Root/card over the device stored in Root/store; prints "OK" or "FAILED:"
+// and the message.
+TEST(CardReaderCommit, DISABLED_Child)
+{
+    if (!FaultRun::IsChild())
+        GTEST_SKIP();
+    const QString root = FaultRun::ChildArgument();
+    TRecordingServicesScope services;
+    TDeviceInfo info("StorageFolderName=" + root + "/store;");
+    info.SetNumerUnikatowy(Unique);
+    TProtectedMemoryReaderParameters p(&info);
+    p.ClearPreviousData = true;
+    QString outcome = "OK";
+    FaultRun::Mark();
+    try {
+        TInternalStorageProtectedMemoryReader reader(root + "/card", &info, &p, false);
+        reader.Execute();
+    } catch (const Exception& e) {
+        outcome = "FAILED:" + e.Message();
+    }
+    FaultRun::Mark();
+    std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
+}
+
+// Every change of a name in the read's commit (the store folders exchanged,
+// "Device.Info" put in place) fails in turn with EIO: the read that fails
+// says which folder it could not replace, with the system's reason, and that
+// the earlier documents stay, which the disk shows byte for byte.
+TEST(CardReaderCommit, AFailedExchangeSaysTheEarlierDocumentsStay)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    TTestDeviceProtectedMemory device;
+    device.SetDocuments(TTestDeviceProtectedMemory::MakeDocuments(40, Unique, 10));
+    const auto writeCard = [&](const QString& Card, int Reports) {
+        QDir(Card).removeRecursively();
+        TempFolder::WriteFile(Card + "/PAR.TXT", "par");
+        for (int n = 1; n <= Reports; ++n)
+            TempFolder::WriteFile(Card + "/DATA/DOC/0001/" + QString::number(n) + ".TXT", device.DailyReportData(n));
+    };
+    {
+        TRecordingServicesScope services;
+        writeCard(root + "/earlier", 2);
+        TDeviceInfo info("StorageFolderName=" + root + "/store;");
+        info.SetNumerUnikatowy(Unique);
+        TProtectedMemoryReaderParameters p(&info);
+        TInternalStorageProtectedMemoryReader reader(root + "/earlier", &info, &p, false);
+        ASSERT_TRUE(reader.Execute());
+    }
+    writeCard(root + "/card", 4);
+    const QStringList before = TempFolder::Snapshot(root + "/store");
+    ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/store", root + "/pristine"}), 0);
+    const QString child = "CardReaderCommit.DISABLED_Child";
+    const QList<int> renames = FaultRun::CountCalls(child, root, {"renameat2"}).value("renameat2");
+    ASSERT_FALSE(renames.isEmpty());
+    QDir(root + "/store").removeRecursively();
+    ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/pristine", root + "/store"}), 0);
+    const QString pmData = root + "/store/" + Unique + "/PMData";
+    const QString exchangeFailed = "FAILED:Nie można zastąpić folderu " + pmData +
+                                   " odczytanymi danymi: Input/output error. " +
+                                   QString::fromUtf8("Dokumenty zapisane wcześniej pozostały bez zmian.");
+    QStringList outcomes;
+    for (const int when : renames) {
+        SCOPED_TRACE(when);
+        QDir(root + "/store").removeRecursively();
+        ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/pristine", root + "/store"}), 0);
+        const FaultRun::TOutcome o = FaultRun::RunWithFault(child, root, "renameat2", when, "error=EIO");
+        ASSERT_TRUE(o.Finished) << o.Output.toStdString();
+        QString outcome;
+        for (const QString& line : o.Output.split('\n'))
+            if (line.startsWith("OUTCOME:"))
+                outcome = QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
+        outcomes << outcome;
+        if (outcome != "OK") {
+            EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(". Dokumenty zapisane wcześniej pozostały bez zmian.")))
+                << outcome.toStdString();
+            EXPECT_EQ(TempFolder::Snapshot(root + "/store"), before);
+        }
+    }
+    EXPECT_TRUE(outcomes.contains(exchangeFailed)) << outcomes.join('\n').toStdString();
 }
 
 TEST_F(CardReader, ACardInsideTheStoreIsNotReplaced)

@@ -446,6 +446,91 @@ TEST_F(PMReader, BackupFileTakesTheDocumentsAndTheStoreStays)
     }
 }
 
+// A read that ends well without replacing stored documents, or the first
+// read of a device, says when it stored no new document; a first read that
+// fails, or is stopped, says that nothing was written, and leaves no device
+// folder. Each in both languages, against the disk.
+TEST_F(PMReader, AReadThatStoresNothingNewSaysSo)
+{
+    const QString device = Tmp.path() + "/" + Unique;
+    const QList<TDoc> docs = PM.Documents();
+    const struct {
+        const char* Name;
+        bool StoredBefore; // the first 20 documents
+        bool Clear;
+        QList<TDoc> Served;
+        bool Stop; // the user stops the read at once
+        int NewDocuments;
+        const char* Pl;
+        const char* En;
+    } cases[] = {
+        {"adding, all stored already", true, false, docs.mid(0, 20), false, 0, "Nie zapisano żadnego nowego dokumentu.",
+         "No new document was stored."},
+        {"adding, new ones", true, false, docs.mid(0, 40), false, 20, "", ""},
+        {"first read, none served",
+         false,
+         false,
+         {},
+         false,
+         0,
+         "Nie zapisano żadnego nowego dokumentu.",
+         "No new document was stored."},
+        {"first read replacing, none served",
+         false,
+         true,
+         {},
+         false,
+         0,
+         "Nie zapisano żadnego nowego dokumentu.",
+         "No new document was stored."},
+        {"first read replacing, stopped", false, true, docs, true, 0,
+         "Operacja została przerwana przez użytkownika. Nic nie zostało zapisane.",
+         "The operation was interrupted by the user. Nothing has been written."},
+    };
+    for (const bool english : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (english ? " english" : ""));
+            QDir(device).removeRecursively();
+            Serve(docs);
+            if (c.StoredBefore) {
+                auto first = Params(true);
+                first.ToDailyReportNumber = 1;
+                ASSERT_TRUE(Read(first));
+                ASSERT_EQ(Stored().size(), 20);
+            }
+            const QStringList before = TempFolder::Snapshot(device);
+            Serve(c.Served);
+            std::unique_ptr<TEnglishScope> language;
+            if (english)
+                language = std::make_unique<TEnglishScope>(P("user"));
+            if (c.Stop) {
+                Services.Progress->CancelRequests = {false, true};
+                Services.Dialogs->ConfirmAnswers = {true};
+            }
+            auto p = Params(true);
+            p.ClearPreviousData = c.Clear;
+            TProtectedMemoryReader reader(&Link.Channel, &Info, &p, QString(), false);
+            QString said;
+            try {
+                EXPECT_TRUE(reader.Execute());
+                said = reader.LeftOutMessage();
+                EXPECT_FALSE(c.Stop) << "not stopped";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(c.Stop) << e.Message().toStdString();
+                said = e.Message();
+            }
+            EXPECT_EQ(said, QString::fromUtf8(english ? c.En : c.Pl));
+            // The disk: a stopped first read leaves no device folder; the
+            // others hold what they say.
+            if (c.Stop) {
+                EXPECT_FALSE(QFileInfo::exists(device));
+                EXPECT_EQ(TempFolder::Snapshot(device), before);
+            } else {
+                EXPECT_EQ(Stored().size(), (c.StoredBefore ? 20 : 0) + c.NewDocuments);
+            }
+        }
+}
+
 // What a failed read must leave.
 class PMReaderFailure : public PMReader, public ::testing::WithParamInterface<bool> {
 protected:

@@ -79,7 +79,8 @@ TEST_F(ReplacingPMRead, AFailedOrEmptyReadChangesNothing)
         bool Stream;
         std::function<void(TTestDeviceProtectedMemory&, TDeviceInfo&)> Fault;
         const char* Exception;
-        QString Message;    // "%1": the documents stored before, as the disk holds them
+        QString Message;    // "%1": the documents stored before, as the disk holds them; of a first
+                            // read, its closing sentence says that nothing was written
         bool AlsoFirstRead; // a read of a device with no folder fails as well
         bool Clear = true;
         bool OverStored = true;
@@ -139,8 +140,10 @@ TEST_F(ReplacingPMRead, AFailedOrEmptyReadChangesNothing)
             Info.SetNazwaUrzadzenia("Drukarka B");
             Info.SetNumerNIP("5250001090");
             c.Fault(PM, Info);
-            EXPECT_EQ(ReadReplacing(c.Stream, c.Clear),
-                      QStringList({c.Exception, QString(c.Message).replace("%1", QString::number(earlier))}));
+            QString message = QString(c.Message).replace("%1", QString::number(earlier));
+            if (!stored)
+                message.replace(kept, QString::fromUtf8(" Nic nie zostało zapisane."));
+            EXPECT_EQ(ReadReplacing(c.Stream, c.Clear), QStringList({c.Exception, message}));
             EXPECT_EQ(TempFolder::Snapshot(Storage()), before);
         }
     }

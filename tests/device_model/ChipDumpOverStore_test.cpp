@@ -14,6 +14,9 @@
 #include "support/FMRecordBuilderMore.h"
 #include "support/FaultRun.h"
 #include "support/RecordingServices.h"
+#include "support/QtCatalogue.h"
+#include "support/SmallFilesystem.h"
+#include "support/EnglishScope.h"
 #include "support/TempFolderTest.h"
 #include "common/Exception.h"
 #include "common/FolderReplacement.h"
@@ -259,6 +262,51 @@ TEST(ChipDumpOverStore, OnAnExfatStickEveryOpeningIsStored)
     EXPECT_EQ(ReadFile(deviceFolder + "/Device.Info"), ReadFile(plain.path() + "/storage/" + Device + "/Device.Info"));
     EXPECT_EQ(QDir(deviceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"Device.Info", "FMData"}));
+}
+
+// On a full disk the opening names the store's own file, by its path in the
+// store folder (never the working folder, which is gone), with the system's
+// reason, then in a sentence of its own what became of the earlier data:
+// kept, or nothing written when there were none. In both languages; the
+// disk as it was.
+TEST(ChipDumpOverStore, AFullDiskNamesTheStoresFileAndWhatBecameOfTheEarlierData)
+{
+    TSmallFilesystem disk(2 * 1024 * 1024);
+    ASSERT_TRUE(disk.Mounted()) << disk.Error().toStdString();
+    QTemporaryDir user;
+    const QString root = disk.Path() + "/root";
+    WriteFile(root + "/old.dmp", Dump(1));
+    WriteFile(root + "/new.dmp", Dump(3));
+    const QString store = root + "/storage/" + Device + "/FMData";
+    for (const bool english : {false, true})
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (earlier ? "stored before" : "first") << (english ? " english" : ""));
+            QDir(root + "/storage").removeRecursively();
+            if (earlier)
+                ASSERT_EQ(Open(root, "old.dmp"), "OK");
+            const QStringList before = Snapshot(root + "/storage");
+            std::unique_ptr<TEnglishScope> language;
+            if (english)
+                language = std::make_unique<TEnglishScope>(user.path());
+            ApplyQtCatalogueAsTheProgramDoes();
+            ASSERT_TRUE(disk.Fill(0));
+            const QString outcome = Open(root);
+            disk.Free();
+            language.reset();
+            ApplyQtCatalogueAsTheProgramDoes();
+            const QString fate =
+                english ? (earlier ? "The data stored earlier in the folder " + store + " have been left unchanged."
+                                   : QString("Nothing has been written."))
+                        : (earlier ? "Dane zapisane wcześniej w folderze " + store + " pozostały bez zmian."
+                                   : QString::fromUtf8("Nic nie zostało zapisane."));
+            const QString failure =
+                english ? QString("Error while writing data to the fiscal memory file.")
+                        : QString::fromUtf8("Błąd podczas zapisywania danych do pliku pamięci fiskalnej.");
+            const QString reason =
+                english ? QString("No space left on device") : QString::fromUtf8("Brak wolnego miejsca na urządzeniu");
+            EXPECT_EQ(outcome, "FAILED:" + failure + "\r\n" + store + "/FM.BIN: " + reason + ". " + fate);
+            EXPECT_EQ(Snapshot(root + "/storage"), before);
+        }
 }
 
 } // namespace
