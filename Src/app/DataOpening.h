@@ -69,6 +69,11 @@ public:
 
 private:
     void OpenGenericFolder(const QString& folder);
+    // Unpacks the received zip and puts it in place of the device's folder
+    // (ShownFolder: that folder as read early from the archive, for the
+    // messages; empty when unknown); false when the user kept the viewers.
+    bool OpenReceivedFolder(const QString& zipFileName, const QString& storageFolder, const QString& shownFolder,
+                            TDeviceInfo& deviceInfo);
     void ShowDocumentsViewer(const TDeviceInfo& deviceInfo, int64_t documentCount);
 
     IViewerHost& FHost;
