@@ -5,11 +5,11 @@
 // leads to. A copy copies what a link leads to: a link to a file as that
 // file, a link to a folder as that folder (each folder once).
 
+#include "common/UnitText.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
-
-#include "common/UnitText.h"
 
 // What became of a folder a failed copy or replacement was to write: the
 // earlier data stayed as they were (%s the folder), or the folder was never
