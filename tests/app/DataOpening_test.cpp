@@ -190,6 +190,7 @@ TEST_F(DataOpeningTest, SaveCopiesAFolderTwoLinksLeadToOnceAndNamesTheOther)
     WriteFile(P("elsewhere/pm/PM.IDX"), "index");
     ASSERT_TRUE(QFile::link(P("elsewhere/pm"), device + "PMData"));
     ASSERT_TRUE(QFile::link(P("elsewhere/pm"), device + "Spare"));
+    QDir().mkpath(P("backup"));
     Host.Add(TViewerKind::ProtectedMemory, device + "PMData/", "ABC");
     Answer(P("backup"));
     Opening.Save();
