@@ -41,6 +41,9 @@ TUnitText rstrReceivedZipWithoutDeviceInfo{"Main",
 TUnitText rstrSaveFoldersOverlap{"Main",
     "Nie można zapisać danych folderu %s w folderze %s: jeden z tych folderów zawiera drugi."};
 
+// Far above any Device.Info a device folder holds.
+constexpr int64_t MaxDeviceInfoSize = 1024 * 1024;
+
 const QString LastStorageFolder = QStringLiteral("LastStorageFolder");
 const QString LastEMailFolder = QStringLiteral("LastEMailFolder");
 const QString LastPDFFolder = QStringLiteral("LastPDFFolder");
@@ -235,11 +238,59 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     const QString storageFolder = GetConfigStorageFolderName(deviceInfo.ConfigString());
     ForceFolder(storageFolder);
 
+    // The archive's Device.Info, read before anything is unpacked, names the
+    // device folder the data are going to, so a file that cannot be written
+    // is named as it will lie there.
+    QString shownFolder;
+    QByteArray infoBytes;
+    // Whatever is wrong with it is told as before, once the archive is
+    // unpacked.
+    if (ReadZipRootFileNoCase(zipFileName, TDeviceInfo::DeviceInfoFileName, MaxDeviceInfoSize, infoBytes)) {
+        try {
+            TDeviceInfo early;
+            early.LoadFromIniBytes(infoBytes);
+            TDeviceInfo::CheckDeviceUniqueNumber(early.NumerUnikatowy(), zipFileName);
+            shownFolder = ExcludeTrailingPathDelimiter(early.GetDeviceStorageFolder(false));
+        } catch (const Exception&) {
+            shownFolder.clear();
+        }
+    }
+    const bool earlier = !shownFolder.isEmpty() && QFileInfo::exists(shownFolder);
+    try {
+        if (!OpenReceivedFolder(zipFileName, storageFolder, shownFolder, deviceInfo))
+            return;
+    } catch (Exception& e) {
+        // A write that failed says what became of the device's earlier data;
+        // a refused archive says only why it was refused.
+        if (!shownFolder.isEmpty() &&
+            (dynamic_cast<EFileOperationError*>(&e) || dynamic_cast<EFolderReplacementError*>(&e)))
+            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
+                         Format(earlier ? rstrEarlierFolderKept : rstrFolderNotMade, shownFolder));
+        throw;
+    }
+
+    const QString fm = deviceInfo.GetFiscalMemoryStorageFolder(false);
+    if (QFileInfo(fm).isDir()) {
+        FHost.OpenFiscalMemoryViewer(fm);
+        FHost.EnableChildActions();
+        FStorage.SetStoredValue(LastStorageFolder, fm);
+    }
+    const QString pm = deviceInfo.GetProtectedMemoryStorageFolder(false);
+    if (QFileInfo(pm).isDir()) {
+        FHost.OpenProtectedMemoryViewer(pm);
+        FHost.EnableChildActions();
+        FStorage.SetStoredValue(LastStorageFolder, pm);
+    }
+}
+
+bool TDataOpening::OpenReceivedFolder(const QString& zipFileName, const QString& storageFolder,
+                                      const QString& shownFolder, TDeviceInfo& deviceInfo)
+{
     // Unpacked beside the device folders, so the replacement is one rename.
     TWorkingFolder unpacked(storageFolder, ReceivedFolderPrefix());
     if (!unpacked.IsValid())
         throw EFileOperationError(Format(rstrCannotCreateFolder, storageFolder));
-    UnzipFile(zipFileName, unpacked.Path());
+    UnzipFile(zipFileName, unpacked.Path(), DefaultUnzipSizeLimit, shownFolder);
 
     const QString infoFile = FindEntryNoCase(unpacked.Path(), TDeviceInfo::DeviceInfoFileName);
     if (infoFile.isEmpty())
@@ -261,7 +312,7 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     // Viewers of this device must not work on a folder that is replaced.
     if (!FHost.ConfirmCloseViewers(TViewerKind::FiscalMemory, deviceInfo.NumerUnikatowy()) ||
         !FHost.ConfirmCloseViewers(TViewerKind::ProtectedMemory, deviceInfo.NumerUnikatowy()))
-        return;
+        return false;
 
     TFolderReplacement replacement(deviceFolder, false);
     // The unpacked folder takes the place of the empty fresh one, then of the
@@ -273,18 +324,7 @@ void TDataOpening::OpenReceivedZip(const QString& zipFileName)
     unpacked.Keep();
     replacement.Commit();
 
-    const QString fm = deviceInfo.GetFiscalMemoryStorageFolder(false);
-    if (QFileInfo(fm).isDir()) {
-        FHost.OpenFiscalMemoryViewer(fm);
-        FHost.EnableChildActions();
-        FStorage.SetStoredValue(LastStorageFolder, fm);
-    }
-    const QString pm = deviceInfo.GetProtectedMemoryStorageFolder(false);
-    if (QFileInfo(pm).isDir()) {
-        FHost.OpenProtectedMemoryViewer(pm);
-        FHost.EnableChildActions();
-        FStorage.SetStoredValue(LastStorageFolder, pm);
-    }
+    return true;
 }
 
 void TDataOpening::Save()
@@ -306,9 +346,23 @@ void TDataOpening::Save()
     // The copy is made beside the target and takes its place only when it is
     // whole: a copy that fails (a file that is not a regular file, a full
     // disk, a cancel) leaves the target's earlier data as they were.
-    TFolderReplacement replacement(target, false);
-    CopyFolder(source, replacement.Folder());
-    replacement.Commit();
+    const QString shown = ExcludeTrailingPathDelimiter(target);
+    const bool earlier = QFileInfo::exists(shown);
+    TFolderCopyResult copied;
+    try {
+        TFolderReplacement replacement(target, false);
+        copied = CopyFolder(source, replacement.Folder(), shown);
+        replacement.Commit();
+    } catch (Exception& e) {
+        if (!dynamic_cast<EOperationCancelledByUser*>(&e))
+            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
+                         Format(earlier ? rstrEarlierFolderKept : rstrFolderNotMade, shown));
+        throw;
+    }
+    // Links to folders copied already are named once the copy is in place.
+    const QString notice = FolderCopyNotice(copied);
+    if (!notice.isEmpty())
+        TDialog::ShowWarning(notice);
 }
 
 void TDataOpening::Print()

@@ -15,10 +15,14 @@
 // device folder or none (never one of the program's own folders nor another
 // folder of the user's); only then, once the open viewers of that device
 // agreed to close, is the device's folder replaced by it in one step. Without
-// a loadable "Device.Info" nothing stored is touched.
+// a loadable "Device.Info" nothing stored is touched. The archive's
+// "Device.Info" is read first, so a file that cannot be unpacked is named as
+// it would lie in the device folder, followed by what became of that folder.
 //
 // Save copies the device folder into a fresh folder beside the target, which
-// takes the target's place only once the copy is whole.
+// takes the target's place only once the copy is whole; a copy that fails
+// names the file as it would lie in the target and what became of the
+// target, and links to folders already copied are named once it is done.
 
 #include "app/ViewerHost.h"
 #include "common/Dialog.h"
@@ -69,6 +73,11 @@ public:
 
 private:
     void OpenGenericFolder(const QString& folder);
+    // Unpacks the received zip and puts it in place of the device's folder
+    // (ShownFolder: that folder as read early from the archive, for the
+    // messages; empty when unknown); false when the user kept the viewers.
+    bool OpenReceivedFolder(const QString& zipFileName, const QString& storageFolder, const QString& shownFolder,
+                            TDeviceInfo& deviceInfo);
     void ShowDocumentsViewer(const TDeviceInfo& deviceInfo, int64_t documentCount);
 
     IViewerHost& FHost;

@@ -13,9 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <utility>
 
 TUnitText rstrCopyThroughLink{"Common",
@@ -24,6 +29,13 @@ TUnitText rstrCopyLinkCycle{"Common",
                             "Nie można skopiować folderu %s: dowiązanie %s prowadzi do folderu, w którym samo leży."};
 TUnitText rstrCopyLinkToTarget{"Common",
                                "Nie można skopiować folderu %s: dowiązanie %s prowadzi do folderu docelowego %s."};
+TUnitText rstrCopyFileFailed{"Common", "Nie można skopiować pliku %s do %s: %s."};
+TUnitText rstrCopyFolderNotMade{"Common", "Nie można utworzyć folderu %s: %s."};
+TUnitText rstrCopyPassedOver{"Common", "Nie skopiowano %s: ten sam folder skopiowano już jako %s."};
+TUnitText rstrCopyMorePassedOver{
+    "Common", "Kolejne ścieżki do folderów skopiowanych już wcześniej, których nie skopiowano ponownie: %d."};
+TUnitText rstrEarlierFolderKept{"Common", "Dane zapisane wcześniej w folderze %s pozostały bez zmian."};
+TUnitText rstrFolderNotMade{"Common", "Folder %s nie został utworzony."};
 TUnitText rstrCopyNotRegularFile{
     "Common", "Nie można skopiować folderu %s: %s nie jest zwykłym plikiem, lecz urządzeniem, potokiem lub gniazdem."};
 
@@ -91,18 +103,53 @@ void RefuseLink(const QString& path)
         throw EFileOperationError(Format(rstrCopyThroughLink, path));
 }
 
+// A real folder, told by its device and inode whatever the path to it.
+using TFolderKey = QPair<quint64, quint64>;
+
+bool FolderKeyOf(const QString& path, TFolderKey& key)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    key = {quint64(st.st_dev), quint64(st.st_ino)};
+    return true;
+}
+
 // What a copy does, worked out before anything is read or written: the
 // folders to make and the files to copy. A link in the source is copied as
 // what it leads to, a link to a folder as that folder; only regular files
 // are copied, so a pipe, a device or a socket anywhere in the source is
 // refused, and so is a link to a folder that holds it (a cycle) or to the
-// target. No name the copy would write may be a link in the target.
+// target. No name the copy would write may be a link in the target. Each
+// real folder is walked once: the source's own folders are marked at their
+// places first, and a link or path to a folder marked or walked already is
+// passed over and noted, so the work is bounded by the folders there are,
+// not by the paths that lead to them.
 struct TCopyPlan {
     QString Root;                             // the source as the caller named it
     QString TargetFolder;                     // the target's top folder
-    QStringList Walked;                       // canonical paths of the source folders being walked
+    QString ShownTarget;                      // the name the target will have once in place
+    QList<TFolderKey> Walking;                // the folders being walked, the source first
+    QHash<TFolderKey, QString> CopiedAs;      // each folder copied: its target (shown name)
+    QSet<QString> OwnPlaces;                  // targets of the source's own folders
     QStringList Folders;                      // target folders, each after the one it lies in
     QList<std::pair<QString, QString>> Files; // source file, target file
+    TFolderCopyResult Result;
+
+    QString Shown(const QString& target) const { return ShownTarget + target.mid(TargetFolder.size()); }
+
+    // The source's own folders (no link followed), each at its place.
+    void MarkOwnFolders(const QString& source, const QString& target)
+    {
+        TFolderKey key;
+        if (FolderKeyOf(source, key) && !CopiedAs.contains(key)) {
+            CopiedAs.insert(key, Shown(target));
+            OwnPlaces.insert(target);
+        }
+        for (const QFileInfo& fi : Entries(source))
+            if (IsRealFolder(fi))
+                MarkOwnFolders(fi.absoluteFilePath(), target + QLatin1Char('/') + fi.fileName());
+    }
 
     void Walk(const QString& source, const QString& target)
     {
@@ -114,15 +161,24 @@ struct TCopyPlan {
             if (targetThere)
                 RefuseLink(to);
             if (fi.isDir()) {
+                TFolderKey key;
+                if (!FolderKeyOf(from, key))
+                    throw EFileOperationError(Format(rstrFolderNotFound, from));
                 // Only a link can lead back to a folder being walked.
-                const QString canonical = fi.canonicalFilePath();
-                if (Walked.contains(canonical))
+                if (Walking.contains(key))
                     throw EFileOperationError(Format(rstrCopyLinkCycle, Root, from));
+                const QString canonical = fi.canonicalFilePath();
                 if (fi.isSymLink() && FoldersOverlap(canonical, TargetFolder))
                     throw EFileOperationError(Format(rstrCopyLinkToTarget, Root, from, TargetFolder));
-                Walked << canonical;
+                const auto copied = CopiedAs.constFind(key);
+                if (copied != CopiedAs.cend() && !(copied.value() == Shown(to) && OwnPlaces.contains(to))) {
+                    Result.PassedOver.append({from, copied.value()});
+                    continue;
+                }
+                CopiedAs.insert(key, Shown(to));
+                Walking << key;
                 Walk(from, to);
-                Walked.removeLast();
+                Walking.removeLast();
                 continue;
             }
             // A link to nothing is left to the copy, which fails on it.
@@ -138,35 +194,61 @@ struct TCopyPlan {
 // renames it over `to`: a target file is only ever replaced by a whole copy,
 // and no other file of the target can stand in the way of the temporary name.
 // The source is opened without waiting and looked at once open, so a pipe or
-// device put in a regular file's place meanwhile is refused, not read.
-bool CopyFileReplacing(const QString& root, const QString& from, const QString& to)
+// device put in a regular file's place meanwhile is refused, not read. False
+// with the system's reason.
+bool CopyFileReplacing(const QString& root, const QString& from, const QString& to, QString& reason)
 {
     QFile in(from);
-    QString reason;
     if (!OpenRegularFile(in, reason)) {
         if (reason == rstrFileIsNotRegular.Text() || reason == rstrFileIsFolder.Text())
             throw EFileOperationError(Format(rstrCopyNotRegularFile, root, from));
         return false;
     }
     QTemporaryFile tmp(QFileInfo(to).path() + QStringLiteral("/.copy-XXXXXX"));
-    if (!tmp.open())
+    if (!tmp.open()) {
+        reason = tmp.errorString();
         return false;
+    }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0)
+        if (n < 0) {
+            reason = in.errorString();
             return false;
+        }
         if (n == 0)
             break;
-        if (tmp.write(buffer.constData(), n) != n)
+        // Straight to the file, so a full disk is told with its reason.
+        if (const int error = WriteFully(tmp.handle(), buffer.constData(), n)) {
+            reason = qt_error_string(error);
             return false;
+        }
     }
-    if (!tmp.flush() || !tmp.setPermissions(in.permissions()))
+    if (!tmp.setPermissions(in.permissions())) {
+        reason = tmp.errorString();
         return false;
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
+    }
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(to).constData()) != 0) {
+        reason = qt_error_string(errno);
         return false;
+    }
     tmp.setAutoRemove(false);
     return true;
+}
+
+// Makes the folder and those above it that are missing; false with the
+// system's reason.
+bool MakeFolder(const QString& folder, QString& reason)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder && !MakeFolder(parent, reason))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(folder).isDir()))
+        return true;
+    reason = qt_error_string(errno);
+    return false;
 }
 
 } // namespace
@@ -210,7 +292,18 @@ void EmptyFolder(const QString& folder)
         throw EFileOperationError(e.firstFailure);
 }
 
-void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
+QString FolderCopyNotice(const TFolderCopyResult& Result)
+{
+    constexpr qsizetype Named = 10;
+    QStringList lines;
+    for (qsizetype i = 0; i < Result.PassedOver.size() && i < Named; ++i)
+        lines << Format(rstrCopyPassedOver, Result.PassedOver[i].Path, Result.PassedOver[i].CopiedAs);
+    if (Result.PassedOver.size() > Named)
+        lines << Format(rstrCopyMorePassedOver, int64_t(Result.PassedOver.size() - Named));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+TFolderCopyResult CopyFolder(const QString& sourceFolder, const QString& targetFolder, const QString& shownTarget)
 {
     const QFileInfo src(sourceFolder);
     if (!src.isDir())
@@ -223,24 +316,32 @@ void CopyFolder(const QString& sourceFolder, const QString& targetFolder)
     TCopyPlan plan;
     plan.Root = ExcludeTrailingPathDelimiter(sourceFolder);
     plan.TargetFolder = target;
-    plan.Walked << src.canonicalFilePath();
+    plan.ShownTarget = shownTarget.isEmpty() ? target : ExcludeTrailingPathDelimiter(shownTarget);
+    TFolderKey rootKey;
+    if (!FolderKeyOf(src.absoluteFilePath(), rootKey))
+        throw EFileOperationError(Format(rstrFolderNotFound, sourceFolder));
+    plan.Walking << rootKey;
+    plan.MarkOwnFolders(src.absoluteFilePath(), target);
     plan.Walk(src.absoluteFilePath(), target);
 
     ShowProgressInfoCopyingFolder(sourceFolder);
     TProgressInfoGuard hide;
     ProgressInfoForm()->SetMax(static_cast<int32_t>(std::min<qsizetype>(plan.Files.size(), INT32_MAX)));
+    QString reason;
     for (const QString& folder : plan.Folders) {
         if (folder != target)
             RefuseLink(folder);
-        ForceFolder(folder);
+        if (!MakeFolder(folder, reason))
+            throw EFileOperationError(Format(rstrCopyFolderNotMade, plan.Shown(folder), reason));
     }
     for (const auto& [from, to] : plan.Files) {
         if (TProgressInfo* p = ProgressInfoForm())
             p->SetPosition(p->Position() + 1);
         RefuseLink(to);
-        if (!CopyFileReplacing(plan.Root, from, to))
-            throw EFileOperationError(Format(rstrCannotCopyFile, from, to));
+        if (!CopyFileReplacing(plan.Root, from, to, reason))
+            throw EFileOperationError(Format(rstrCopyFileFailed, from, plan.Shown(to), reason));
     }
+    return plan.Result;
 }
 
 void WriteFileAtomically(const QString& target, const QByteArray& bytes)

@@ -94,7 +94,7 @@ TFolderReplacement::TFolderReplacement(const QString& Target, bool CopyContents)
         throw EFolderReplacementError(Format(rstrCannotMakeFreshFolder, FTarget, ErrorText(FWork->Error())));
     FFresh = FWork->Path() + QLatin1Char('/');
     if (CopyContents && QFileInfo(FTarget).isDir())
-        CopyFolder(FTarget, FFresh);
+        CopyFolder(FTarget, FFresh, FTarget);
 }
 
 TFolderReplacement::~TFolderReplacement() = default;

@@ -36,6 +36,7 @@ TUnitText rstrZipTooLarge{"Common", "Rozpakowana zawartość archiwum %s przekra
 TUnitText rstrZipReadError{"Common", "Błąd odczytu pliku \"%s\" z archiwum %s: %s"};
 TUnitText rstrZipTargetConflict{"Common",
     "Nie można rozpakować \"%s\": w folderze %s istnieje już element innego rodzaju o tej nazwie."};
+TUnitText rstrZipEntryWriteFailed{"Common", "Nie można zapisać pliku %s: %s."};
 TUnitText rstrZipErrNotZip{"Common", "plik nie jest archiwum zip"};
 TUnitText rstrZipErrNotFound{"Common", "plik nie istnieje"};
 TUnitText rstrZipErrOpen{"Common", "nie można otworzyć pliku"};
@@ -254,7 +255,41 @@ void AddFileToZip(const QString& fileName, const QString& zipFileName)
     WriteZip(zipFileName, {{fi.absoluteFilePath(), fi.fileName()}});
 }
 
-void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t sizeLimit)
+bool ReadZipRootFileNoCase(const QString& zipFileName, const QString& name, int64_t sizeLimit, QByteArray& bytes)
+{
+    int err = 0;
+    TZipCloser z;
+    z.za = zip_open(QFile::encodeName(zipFileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z.za)
+        return false;
+    const zip_int64_t count = zip_get_num_entries(z.za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* guessed = zip_get_name(z.za, index, ZIP_FL_ENC_GUESS);
+        QString entry = QString::fromUtf8(guessed ? guessed : "");
+        entry.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (entry.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > static_cast<zip_uint64_t>(sizeLimit))
+            return false;
+        zip_file_t* zf = zip_fopen_index(z.za, index, 0);
+        if (!zf)
+            return false;
+        QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+        const zip_int64_t n = zip_fread(zf, data.data(), st.size);
+        zip_fclose(zf);
+        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+            return false;
+        bytes = data;
+        return true;
+    }
+    return false;
+}
+
+void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t sizeLimit, const QString& shownTarget)
 {
     ShowProgressInfoUnzippingFile(zipFileName);
     TProgressInfoGuard hide;
@@ -339,6 +374,7 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
     if (!tmp.IsValid())
         throw EFileOperationError(Format(rstrCannotCreateFolder, target));
     const QString tmpRoot = tmp.Path();
+    const QString shown = shownTarget.isEmpty() ? target : ExcludeTrailingPathDelimiter(shownTarget);
     int64_t written = 0;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (const TEntry& e : entries) {
@@ -377,7 +413,8 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
                     throw EZipError(Format(rstrZipTooLarge, zipFileName, sizeLimit));
                 // Straight to the file, so a full disk is told with its reason.
                 if (const int error = WriteFully(out.handle(), buffer.constData(), n))
-                    throw EFileOperationError(Format(rstrIniFileWriteError, path, qt_error_string(error)));
+                    throw EFileOperationError(
+                        Format(rstrZipEntryWriteFailed, shown + QLatin1Char('/') + e.name, qt_error_string(error)));
             }
             // Less than declared is a damaged entry as well.
             if (entryWritten != static_cast<int64_t>(e.size))

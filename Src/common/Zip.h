@@ -8,6 +8,7 @@
 
 #include "common/Exception.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <utility>
@@ -36,9 +37,17 @@ void ZipFolder(const QString& folder, const QString& zipFileName);
 // whose content is longer or shorter than its headers declare is a damaged
 // archive. A failure at any point leaves the target as it was. Files of the
 // target are never written through a link, and a folder of the target is never
-// replaced by a file (or the other way round).
-void UnzipFile(const QString& zipFileName, const QString& targetFolder,
-               int64_t sizeLimit = DefaultUnzipSizeLimit);
+// replaced by a file (or the other way round). A file that cannot be written
+// is named as it lies in ShownTarget (the name the target will have once in
+// place; empty: the target itself), with the system's reason.
+void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t sizeLimit = DefaultUnzipSizeLimit,
+               const QString& shownTarget = QString());
+
+// The bytes of the archive's entry Name in its main folder (found without
+// regard to case), read before the archive is unzipped to learn where it will
+// go; false when the archive cannot be read, holds no such entry or holds more
+// than SizeLimit bytes in it. UnzipFile still checks the whole archive.
+bool ReadZipRootFileNoCase(const QString& zipFileName, const QString& name, int64_t sizeLimit, QByteArray& bytes);
 
 // Writes a new archive (replacing a file of that name only when complete) with
 // the files given as (path, entry name) pairs, in that order; entry names use

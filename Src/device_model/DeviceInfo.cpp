@@ -781,7 +781,16 @@ void TDeviceInfo::SaveWithStore(const QString& freshStoreFolder, const QString& 
 
 void TDeviceInfo::LoadFromIniFile(const QString& fileName)
 {
-    const TIniFile ini(fileName);
+    LoadFromIni(TIniFile(fileName));
+}
+
+void TDeviceInfo::LoadFromIniBytes(const QByteArray& bytes)
+{
+    LoadFromIni(TIniFile::FromBytes(bytes));
+}
+
+void TDeviceInfo::LoadFromIni(const TIniFile& ini)
+{
     TIniReader r{ini, DeviceInfoSection};
     // The protocol and the mode take effect once the type and the name are
     // read (also when a later key fails), so kind 3 is named for the device

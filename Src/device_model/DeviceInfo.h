@@ -26,11 +26,13 @@
 #include "common/UnitText.h"
 #include "device_model/FMRecordCatalogue.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
 
 class QIODevice;
+class TIniFile;
 
 // ---------------------------------------------------------------- enumerations
 
@@ -269,6 +271,8 @@ public:
     // (PublishPendingDeviceInfo, common/Leftovers.h). Raises EIniFileError,
     // naming "Device.Info", when writing fails.
     void SaveWithStore(const QString& freshStoreFolder, const QString& deviceFolder) const;
+    // The same keys from the bytes of a "Device.Info" (one inside an archive).
+    void LoadFromIniBytes(const QByteArray& bytes);
 
     // The record as binary values at the stream's position.
     void SaveTo(QIODevice& stream) const;
@@ -424,6 +428,7 @@ private:
     // Renames kinds 3 and 17 of the catalogue for the protocol and mode held.
     void ApplyProtocolName();
     void ApplyModeName();
+    void LoadFromIni(const TIniFile& ini);
 
     QString FConfigString;
     TData FData;

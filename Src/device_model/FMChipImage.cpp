@@ -593,7 +593,7 @@ void CopyStoreSubFolders(const QString& Store, const QString& Fresh)
         QDir(Store).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& f : folders)
         if (!f.isSymLink())
-            CopyFolder(f.absoluteFilePath(), Fresh + f.fileName());
+            CopyFolder(f.absoluteFilePath(), Fresh + f.fileName(), QDir(Store).filePath(f.fileName()));
 }
 
 } // namespace

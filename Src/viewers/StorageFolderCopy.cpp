@@ -1,11 +1,13 @@
 #include "viewers/StorageFolderCopy.h"
 
+#include "common/Dialog.h"
 #include "common/FileOps.h"
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/FolderReplacement.h"
 #include "common/Leftovers.h"
 #include "common/NewFolderGuard.h"
+#include "common/ProgressInfo.h"
 #include "device_model/DeviceInfo.h"
 
 #include <QDir>
@@ -63,14 +65,28 @@ bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, cons
 
     const QString own = ExcludeTrailingPathDelimiter(OwnFolder);
     const QString deviceFolder = QFileInfo(own).path();
-    // A device folder made for this copy goes again when the copy fails.
-    TNewFolderGuard made(QFileInfo::exists(deviceFolder) ? QString() : deviceFolder);
-    ForceFolder(deviceFolder);
-    TFolderReplacement replacement(own, false);
-    CopyFolder(Folder, replacement.Folder());
-    // "Device.Info" comes with the store, in one commit.
-    Info.SaveWithStore(replacement.Folder(), deviceFolder);
-    replacement.Commit([&] { PublishPendingDeviceInfo(own, deviceFolder); });
-    made.Keep();
+    const bool earlier = QFileInfo::exists(own);
+    TFolderCopyResult copied;
+    try {
+        // A device folder made for this copy goes again when the copy fails.
+        TNewFolderGuard made(QFileInfo::exists(deviceFolder) ? QString() : deviceFolder);
+        ForceFolder(deviceFolder);
+        TFolderReplacement replacement(own, false);
+        copied = CopyFolder(Folder, replacement.Folder(), own);
+        // "Device.Info" comes with the store, in one commit.
+        Info.SaveWithStore(replacement.Folder(), deviceFolder);
+        replacement.Commit([&] { PublishPendingDeviceInfo(own, deviceFolder); });
+        made.Keep();
+    } catch (Exception& e) {
+        // What became of the device's earlier data, as a store writer says.
+        if (!dynamic_cast<EOperationCancelledByUser*>(&e))
+            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
+                         Format(earlier ? rstrEarlierFolderKept : rstrFolderNotMade, own));
+        throw;
+    }
+    // Links to folders copied already are named once the copy is in place.
+    const QString notice = FolderCopyNotice(copied);
+    if (!notice.isEmpty())
+        TDialog::ShowWarning(notice);
     return true;
 }

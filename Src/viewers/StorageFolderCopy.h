@@ -52,5 +52,7 @@ void LoadDeviceInfoOfStorageFolder(TDeviceInfo& Info, const QString& Folder);
 // EInvalidUniqueNumber or EDeviceFolderRefused), folders inside each other
 // are refused (EStorageFolderCopyError), OwnFolder is replaced by a copy of
 // Folder as described above and Info is saved as "Device.Info" into the
-// parent of OwnFolder; true.
+// parent of OwnFolder; true. A copy that fails names the file as it would lie
+// in OwnFolder and what became of OwnFolder; links to folders already copied
+// are named once the copy is in place (TDialog::ShowWarning).
 bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, const TDeviceInfo& Info);

@@ -183,6 +183,25 @@ TEST_F(DataOpeningTest, SaveCopiesWhatALinkedStoreFolderLeadsTo)
     EXPECT_EQ(Tree(P("elsewhere")), elsewhere);
 }
 
+// Two links of a device folder to one folder elsewhere: the save holds it
+// once, at the first link, and names the other once the copy is in place.
+TEST_F(DataOpeningTest, SaveCopiesAFolderTwoLinksLeadToOnceAndNamesTheOther)
+{
+    const QString device = P("storage/ABC/");
+    WriteFile(device + "Device.Info", "info");
+    WriteFile(P("elsewhere/pm/PM.IDX"), "index");
+    ASSERT_TRUE(QFile::link(P("elsewhere/pm"), device + "PMData"));
+    ASSERT_TRUE(QFile::link(P("elsewhere/pm"), device + "Spare"));
+    QDir().mkpath(P("backup"));
+    Host.Add(TViewerKind::ProtectedMemory, device + "PMData/", "ABC");
+    Answer(P("backup"));
+    Opening.Save();
+    EXPECT_EQ(Tree(P("backup/ABC")), QStringList({"Device.Info", "PMData/", "PMData/PM.IDX"}));
+    EXPECT_EQ(LastCall().what, "Warning");
+    EXPECT_EQ(LastCall().text,
+              "Nie skopiowano " + device + "Spare: ten sam folder skopiowano już jako " + P("backup/ABC/PMData") + ".");
+}
+
 TEST_F(DataOpeningTest, SaveIntoTheDeviceFolderItsParentOrAFolderHoldingItIsRefused)
 {
     Config = "StorageFolderName=" + P("outer/ABC/storage") + ";";

@@ -3,6 +3,7 @@
 #include "common/FileOps.h"
 #include "common/Folders.h"
 #include "common/Resources.h"
+#include "support/EnglishScope.h"
 #include "support/RecordingServices.h"
 #include "support/NonRegularFiles.h"
 #include "support/TempFolderTest.h"
@@ -297,17 +298,16 @@ TEST_F(FileOpsTest, CopyingCopiesWhatALinkToAFolderLeadsToAndRefusesACycle)
     ASSERT_TRUE(QFile::link(P("outside/pm"), P("src/PMData")));
     ASSERT_TRUE(QFile::link(P("outside/pm"), P("src/sub/again")));
     WriteFile(P("dst/earlier.txt"), "earlier");
-    CopyFolder(P("src"), P("dst"));
-    EXPECT_EQ(Tree(P("dst")),
-              QStringList({"PMData/", "PMData/Certificates/", "PMData/Certificates/c.cer", "PMData/PM.IDX", "a.txt",
-                           "earlier.txt", "sub/", "sub/again/", "sub/again/Certificates/",
-                           "sub/again/Certificates/c.cer", "sub/again/PM.IDX", "sub/b.txt"}));
-    for (const char* copy : {"dst/PMData/", "dst/sub/again/"}) {
-        SCOPED_TRACE(copy);
-        EXPECT_FALSE(QFileInfo(P(copy)).isSymLink());
-        EXPECT_EQ(ReadFile(P(copy) + "PM.IDX"), "index");
-        EXPECT_EQ(ReadFile(P(copy) + "Certificates/c.cer"), "certificate");
-    }
+    // The folder both links lead to is copied once, at the first link in
+    // name order; the second is named with where that copy lies.
+    const TFolderCopyResult copied = CopyFolder(P("src"), P("dst"));
+    EXPECT_EQ(Tree(P("dst")), QStringList({"PMData/", "PMData/Certificates/", "PMData/Certificates/c.cer",
+                                           "PMData/PM.IDX", "a.txt", "earlier.txt", "sub/", "sub/b.txt"}));
+    EXPECT_FALSE(QFileInfo(P("dst/PMData")).isSymLink());
+    EXPECT_EQ(ReadFile(P("dst/PMData/PM.IDX")), "index");
+    EXPECT_EQ(ReadFile(P("dst/PMData/Certificates/c.cer")), "certificate");
+    EXPECT_EQ(FolderCopyNotice(copied),
+              "Nie skopiowano " + P("src/sub/again") + ": ten sam folder skopiowano już jako " + P("dst/PMData") + ".");
 
     const struct {
         const char* Link; // in the source
@@ -337,6 +337,86 @@ TEST_F(FileOpsTest, CopyingCopiesWhatALinkToAFolderLeadsToAndRefusesACycle)
         EXPECT_EQ(Tree(P("dst")), before);
         EXPECT_EQ(ProgressInfoForm(), nullptr);
     }
+}
+
+// Folders whose sub-folders hold two links each to the next level: every
+// real folder is copied once, whatever the number of paths to it, so the
+// work grows with the folders there are (the files written are counted on
+// the disk), and each path passed over is named with where its folder was
+// copied. A link to one of the source's own folders leaves that folder at
+// its own place.
+TEST_F(FileOpsTest, CopyingCopiesEachFolderOnceWhateverTheLinksToIt)
+{
+    const auto lattice = [&](const QString& Base, int Depth) {
+        for (int level = 0; level <= Depth; ++level) {
+            const QString folder = Base + QString("/l%1").arg(level);
+            WriteFile(folder + "/f.txt", QByteArray::number(level));
+            for (const char* link : {"a", "b"})
+                if (level < Depth) {
+                    EXPECT_TRUE(QFile::link(Base + QString("/l%1").arg(level + 1), folder + "/" + link));
+                }
+        }
+        return Base + "/l0";
+    };
+    // The small lattice first: a copy that walks every path fails here at
+    // once, before the deep one could keep it busy.
+    for (const int depth : {3, 20}) {
+        SCOPED_TRACE(depth);
+        const QString dst = P(QString("lattice-copy-%1").arg(depth));
+        const TFolderCopyResult copied = CopyFolder(lattice(P(QString("lattice-%1").arg(depth)), depth), dst);
+        QStringList expected;
+        QString path;
+        for (int level = 0; level <= depth; ++level) {
+            expected << path + "f.txt";
+            if (level < depth)
+                expected << path + "a/";
+            path += "a/";
+        }
+        expected.sort();
+        ASSERT_EQ(Tree(dst), expected);
+        EXPECT_EQ(ReadFile(dst + "/" + path.chopped(2) + "f.txt"), QByteArray::number(depth));
+        // The second link of each level, named as the path through the
+        // links the copy took, the deepest first (as the walk met them).
+        ASSERT_EQ(copied.PassedOver.size(), depth);
+        for (int k = 0; k < depth; ++k) {
+            const int level = depth - 1 - k;
+            EXPECT_EQ(copied.PassedOver[k].Path,
+                      P(QString("lattice-%1/l0").arg(depth)) + QString("/a").repeated(level) + "/b");
+            EXPECT_EQ(copied.PassedOver[k].CopiedAs, dst + QString("/a").repeated(level + 1));
+        }
+    }
+
+    // The words, in both languages: ten named, the rest counted.
+    const TFolderCopyResult copied = CopyFolder(P("lattice-3/l0"), P("lattice-again"));
+    EXPECT_EQ(FolderCopyNotice(copied),
+              "Nie skopiowano " + P("lattice-3/l0/a/a/b") + ": ten sam folder skopiowano już jako " +
+                  P("lattice-again/a/a/a") + ".\r\nNie skopiowano " + P("lattice-3/l0/a/b") +
+                  ": ten sam folder skopiowano już jako " + P("lattice-again/a/a") + ".\r\nNie skopiowano " +
+                  P("lattice-3/l0/b") + ": ten sam folder skopiowano już jako " + P("lattice-again/a") + ".");
+    TFolderCopyResult many;
+    for (int k = 0; k < 12; ++k)
+        many.PassedOver.append({P(QString("l%1").arg(k)), P("c")});
+    const QStringList lines = FolderCopyNotice(many).split("\r\n");
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[9], "Nie skopiowano " + P("l9") + ": ten sam folder skopiowano już jako " + P("c") + ".");
+    EXPECT_EQ(lines[10], "Kolejne ścieżki do folderów skopiowanych już wcześniej, których nie skopiowano ponownie: 2.");
+    {
+        TEnglishScope english(Tmp.path() + "/english");
+        const QStringList en = FolderCopyNotice(many).split("\r\n");
+        ASSERT_EQ(en.size(), 11);
+        EXPECT_EQ(en[0], P("l0") + " was not copied: the same folder was already copied as " + P("c") + ".");
+        EXPECT_EQ(en[10], "Further paths to folders already copied, not copied again: 2.");
+    }
+
+    // A link met before the source's own folder it leads to.
+    WriteFile(P("own/z/f.txt"), "z");
+    ASSERT_TRUE(QFile::link(P("own/z"), P("own/a")));
+    const TFolderCopyResult own = CopyFolder(P("own"), P("own-copy"));
+    EXPECT_EQ(Tree(P("own-copy")), QStringList({"z/", "z/f.txt"}));
+    ASSERT_EQ(own.PassedOver.size(), 1);
+    EXPECT_EQ(own.PassedOver[0].Path, P("own/a"));
+    EXPECT_EQ(own.PassedOver[0].CopiedAs, P("own-copy/z"));
+    EXPECT_EQ(FolderCopyNotice(TFolderCopyResult()), QString());
 }
 
 TEST_F(FileOpsTest, CopyingKeepsTargetFilesNamedLikeATemporaryCopy)

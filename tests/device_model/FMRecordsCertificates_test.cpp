@@ -4,7 +4,9 @@
 // make_fixtures.sh).
 
 #include "support/FMRecordBuilderMore.h"
+#include "support/EnglishScope.h"
 #include "support/FMRecordTest.h"
+#include "support/NonRegularFiles.h"
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/OpenSSLPtr.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 
 #include <openssl/bio.h>
 #include <openssl/pem.h>
@@ -251,6 +254,56 @@ TEST_F(FMRecordsCertificatesTest, LoadPicksTheCertificateInForce)
     auto back = TDeviceCertificates::Create(1, DeviceCertificates(43, Date, {"old"}, {}, {}));
     EXPECT_TRUE(back->LoadDataCertificateFromFolder(saved.path(), At(2024, 6, 1, 0, 0, 0), false));
     EXPECT_TRUE(back->DataCertificate().isEmpty());
+}
+
+// A certificate file that is a link to a pipe with no writer or to a device
+// is refused at once, naming it and why, in both languages, whether it is
+// read by name or chosen from its folder; nothing waits on the pipe (should
+// a read wait, the guard lets it go and the test fails).
+TEST_F(FMRecordsCertificatesTest, ACertificateFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir tmp;
+    const TNonRegularFiles specials(tmp.path());
+    const QString fifoLink = tmp.path() + U("/2024-01-01 00·00·00.043");
+    const QString zeroLink = tmp.path() + U("/2024-02-01 00·00·00.053");
+    ASSERT_TRUE(QFile::link(specials.Fifo, fifoLink));
+    ASSERT_TRUE(QFile::link("/dev/zero", zeroLink));
+    const struct {
+        const char* Kind;
+        QString File;
+        TDateTime Sign; // the date that chooses it in its folder
+    } cases[] = {
+        {"link to a fifo", fifoLink, At(2024, 1, 15, 0, 0, 0)},
+        {"link to /dev/zero", zeroLink, At(2024, 3, 1, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(english ? "English" : "Polish");
+            std::unique_ptr<TEnglishScope> scope;
+            if (english)
+                scope = std::make_unique<TEnglishScope>(tmp.path() + "/english");
+            const QString expected = english ? "Cannot read the certificate file " + c.File +
+                                                   ": it is not a regular file but a device, a pipe or a socket."
+                                             : "Nie można odczytać pliku certyfikatu " + c.File +
+                                                   ": to nie jest zwykły plik, lecz urządzenie, potok lub gniazdo.";
+            specials.WithoutWaiting([&] {
+                try {
+                    ReadCertificateFile(c.File);
+                    ADD_FAILURE() << "read";
+                } catch (const ECertificateFileError& e) {
+                    EXPECT_EQ(e.Message(), expected);
+                }
+                auto r = TDeviceCertificates::Create();
+                try {
+                    r->LoadDataCertificateFromFolder(tmp.path(), c.Sign, false);
+                    ADD_FAILURE() << "read from the folder";
+                } catch (const ECertificateFileError& e) {
+                    EXPECT_EQ(e.Message(), expected);
+                }
+            });
+        }
+    }
 }
 
 TEST_F(FMRecordsCertificatesTest, RepositoryCertificatesInHex)

@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/PathComponent.h"
+#include "common/RegularFile.h"
 #include "common/WholeFileSave.h"
 #include "device_model/FMCertificateCheck.h"
 
@@ -27,7 +28,7 @@ TUnitText rstrLabelTLSCertificateSize{
 
 TUnitText rstrCertificateFileNameUnsafe{"FiscalMemory", "Nieprawidłowa nazwa pliku certyfikatu: %s."};
 TUnitText rstrCertificateFileWriteFailed{"FiscalMemory", "Nie można zapisać pliku certyfikatu %s: %s"};
-TUnitText rstrCertificateFileReadFailed{"FiscalMemory", "Nie można odczytać pliku certyfikatu %s: %s"};
+TUnitText rstrCertificateFileReadFailed{"FiscalMemory", "Nie można odczytać pliku certyfikatu %s: %s."};
 TUnitText rstrCertificateFileTooLarge{"FiscalMemory",
                                       "Plik certyfikatu %s jest za duży (%d bajtów), by mógł być certyfikatem."};
 
@@ -118,9 +119,12 @@ qsizetype ChooseCertificateIndex(const TCertificateCandidates& candidates, QStri
 
 TBytes ReadCertificateFile(const QString& path)
 {
+    // Only a regular file: a pipe, a device or a folder (or a link to one) is
+    // refused at once, naming it, before a byte is read or anything waits.
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ECertificateFileError(Format(rstrCertificateFileReadFailed, path, f.errorString()));
+    QString reason;
+    if (!OpenRegularFile(f, reason))
+        throw ECertificateFileError(Format(rstrCertificateFileReadFailed, path, reason));
     if (f.size() > MaxCertificateFileSize)
         throw ECertificateFileError(Format(rstrCertificateFileTooLarge, path, f.size()));
     const TBytes bytes = f.read(MaxCertificateFileSize + 1);

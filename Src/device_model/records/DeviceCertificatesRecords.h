@@ -27,8 +27,10 @@ QString ChooseCertificateFile(const TCertificateCandidates& candidates, const QS
 // The same choice as a position in `candidates` (-1 when there is none).
 qsizetype ChooseCertificateIndex(const TCertificateCandidates& candidates, QStringView signTimeText,
                                  bool nextCertificate);
-// The bytes of a certificate file; raises ECertificateFileError for a file
-// that cannot be read or is too big to be a certificate.
+// The bytes of a certificate file; raises ECertificateFileError, naming it
+// and why, for a file that cannot be read, is no regular file (a pipe, a
+// device or a folder, or a link to one: refused at once, never waited on) or
+// is too big to be a certificate.
 TBytes ReadCertificateFile(const QString& path);
 
 #pragma pack(push, 1)
