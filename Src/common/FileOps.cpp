@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
+#include "common/SystemErrorReason.h"
 #include "common/UnitText.h"
 #include "common/WholeFileSave.h"
 
@@ -220,7 +221,7 @@ bool CopyFileReplacing(const QString& root, const QString& from, const QString& 
             break;
         // Straight to the file, so a full disk is told with its reason.
         if (const int error = WriteFully(tmp.handle(), buffer.constData(), n)) {
-            reason = qt_error_string(error);
+            reason = SystemErrorReason(error);
             return false;
         }
     }
@@ -229,7 +230,7 @@ bool CopyFileReplacing(const QString& root, const QString& from, const QString& 
         return false;
     }
     if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(to).constData()) != 0) {
-        reason = qt_error_string(errno);
+        reason = SystemErrorReason(errno);
         return false;
     }
     tmp.setAutoRemove(false);
@@ -247,7 +248,7 @@ bool MakeFolder(const QString& folder, QString& reason)
         return false;
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(folder).isDir()))
         return true;
-    reason = qt_error_string(errno);
+    reason = SystemErrorReason(errno);
     return false;
 }
 

@@ -46,6 +46,19 @@ void RemoveFolderUnlessLive(const QString& Path)
     ::close(fd);
 }
 
+// Removes the working file of a save unless the save is still running: a live
+// save holds a lock on its file until it ends.
+void RemoveFileUnlessLive(const QString& Path)
+{
+    const QByteArray name = QFile::encodeName(Path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(name.constData());
+    ::close(fd);
+}
+
 // Whether the working folder Path exists and a live run holds its lock.
 bool IsLive(const QString& Path)
 {
@@ -139,7 +152,7 @@ void RemoveLeftovers(const QString& Folder)
         else if (folderName && S_ISDIR(st.st_mode))
             RemoveFolderUnlessLive(path);
         else if (!folderName && S_ISREG(st.st_mode))
-            ::unlink(encoded.constData());
+            RemoveFileUnlessLive(path);
     }
 }
 

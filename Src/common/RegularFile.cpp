@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/SystemErrorReason.h"
 
 #include <QFile>
 #include <cerrno>
@@ -21,7 +22,7 @@ namespace {
 // as the stores give theirs.
 QString ErrnoText(int Error)
 {
-    return qt_error_string(Error);
+    return SystemErrorReason(Error);
 }
 
 // The reason a file of this mode is not read; empty for a regular file.

@@ -2,6 +2,7 @@
 
 #include "common/Exception.h"
 #include "common/Format.h"
+#include "common/SystemErrorReason.h"
 #include "common/WholeFileSave.h"
 
 #include <QtGlobal>
@@ -171,7 +172,7 @@ bool TStoreFile::Append(const QByteArray& Bytes, int64_t& Offset, QString& Detai
     else
         error = WriteFully(FStream->handle(), Bytes.constData(), Bytes.size());
     if (error != 0) {
-        Detail = qt_error_string(error);
+        Detail = SystemErrorReason(error);
         // No partial block stays behind a failed write.
         FStream->resize(Offset);
         return false;

@@ -6,13 +6,17 @@
 
 namespace {
 
-TUnitText rstrErrorNoSpace{"Common.SystemError", "Brak miejsca na urządzeniu"};
+// Where Qt's own catalogue words a reason (no space, no such file, no
+// permission, too many files), the wording is Qt's, so a reason reads the
+// same whichever route reported it.
+
+TUnitText rstrErrorNoSpace{"Common.SystemError", "Brak wolnego miejsca na urządzeniu"};
 TUnitText rstrErrorQuota{"Common.SystemError", "Przekroczony limit dyskowy"};
 TUnitText rstrErrorInputOutput{"Common.SystemError", "Błąd wejścia/wyjścia"};
 TUnitText rstrErrorReadOnly{"Common.SystemError", "System plików tylko do odczytu"};
-TUnitText rstrErrorAccess{"Common.SystemError", "Odmowa dostępu"};
+TUnitText rstrErrorAccess{"Common.SystemError", "Brak uprawnień"};
 TUnitText rstrErrorNotPermitted{"Common.SystemError", "Operacja niedozwolona"};
-TUnitText rstrErrorNoEntry{"Common.SystemError", "Nie ma takiego pliku ani katalogu"};
+TUnitText rstrErrorNoEntry{"Common.SystemError", "Brak pliku lub katalogu"};
 TUnitText rstrErrorTooLarge{"Common.SystemError", "Plik za duży"};
 TUnitText rstrErrorNameTooLong{"Common.SystemError", "Za długa nazwa pliku"};
 TUnitText rstrErrorNotFolder{"Common.SystemError", "Nie jest katalogiem"};

@@ -1,3 +1,4 @@
+#include "common/SystemErrorReason.h"
 #include "common/WholeFileSave.h"
 
 #include "common/WorkingNames.h"
@@ -146,7 +147,7 @@ QString TWholeFileSave::temporaryFileName() const
 bool TWholeFileSave::open(OpenMode Mode)
 {
     if (isOpen() || (Mode & ReadOnly) || !(Mode & WriteOnly) || (Mode & Append)) {
-        setErrorString(qt_error_string(EINVAL));
+        setErrorString(SystemErrorReason(EINVAL));
         return false;
     }
     FFailed = false;
@@ -159,7 +160,7 @@ bool TWholeFileSave::open(OpenMode Mode)
     if (UnnamedFilesAllowed) {
         fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && !RefusesUnnamedFiles(errno)) {
-            setErrorString(qt_error_string(errno));
+            setErrorString(SystemErrorReason(errno));
             return false;
         }
         FUnnamed = fd >= 0;
@@ -168,7 +169,7 @@ bool TWholeFileSave::open(OpenMode Mode)
         QByteArray pattern = folder + '/' + QFile::encodeName(SavingFilePrefix(target.fileName())) + "XXXXXX";
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
-            setErrorString(qt_error_string(errno));
+            setErrorString(SystemErrorReason(errno));
             return false;
         }
         FTemporary = pattern;
@@ -185,7 +186,7 @@ bool TWholeFileSave::open(OpenMode Mode)
 bool TWholeFileSave::Fail(int Error)
 {
     if (!FFailed)
-        setErrorString(qt_error_string(Error));
+        setErrorString(SystemErrorReason(Error));
     FFailed = true;
     return false;
 }
@@ -270,7 +271,7 @@ bool TWholeFileSave::NameUnnamedFile()
 bool TWholeFileSave::commit()
 {
     if (!isOpen() || FDescriptor < 0) {
-        setErrorString(qt_error_string(EBADF));
+        setErrorString(SystemErrorReason(EBADF));
         return false;
     }
     const QByteArray target = QFile::encodeName(FTarget);
@@ -312,7 +313,7 @@ bool TWholeFileSave::commit()
 void TWholeFileSave::cancelWriting()
 {
     if (isOpen() && !FFailed)
-        setErrorString(qt_error_string(ECANCELED));
+        setErrorString(SystemErrorReason(ECANCELED));
     FFailed = true;
     Discard();
 }

@@ -145,7 +145,7 @@ void TWholeSettingsFile::Save()
     const QFileInfo file(FFileName);
     auto work = std::make_unique<TWorkingFolder>(file.path(), SettingsFolderPrefix(file.fileName()));
     if (!work->IsValid())
-        fail(qt_error_string(work->Error()));
+        fail(SystemErrorReason(work->Error()));
     // The changes go into the file as it is now: another window may have
     // saved its own values meanwhile.
     QByteArray current;
@@ -159,7 +159,7 @@ void TWholeSettingsFile::Save()
         // merge takes, which gives the system's own reason; with the room
         // there the merge is tried once more on a fresh copy.
         if (const int error = TryRoom(work->Path(), RoomNeeded(current.size(), FChanged)))
-            fail(qt_error_string(error));
+            fail(SystemErrorReason(error));
         merged = copy + QStringLiteral(".again");
         if (!SaveWholeFile(merged, current, reason))
             fail(reason);

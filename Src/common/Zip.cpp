@@ -1,3 +1,4 @@
+#include "common/SystemErrorReason.h"
 #include "common/Zip.h"
 
 #include "common/Common.h"
@@ -414,7 +415,7 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
                 // Straight to the file, so a full disk is told with its reason.
                 if (const int error = WriteFully(out.handle(), buffer.constData(), n))
                     throw EFileOperationError(
-                        Format(rstrZipEntryWriteFailed, shown + QLatin1Char('/') + e.name, qt_error_string(error)));
+                        Format(rstrZipEntryWriteFailed, shown + QLatin1Char('/') + e.name, SystemErrorReason(error)));
             }
             // Less than declared is a damaged entry as well.
             if (entryWritten != static_cast<int64_t>(e.size))

@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/PathComponent.h"
 #include "common/SettingsStore.h"
+#include "common/SystemErrorReason.h"
 #include "common/WholeFileSave.h"
 #include "common/WorkingNames.h"
 #include "device_model/DeviceFolderRule.h"
@@ -776,7 +777,7 @@ void TDeviceInfo::SaveWithStore(const QString& freshStoreFolder, const QString& 
     struct stat earlier {};
     if (::stat(QFile::encodeName(file).constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
         ::chmod(QFile::encodeName(pending).constData(), earlier.st_mode & 07777) != 0)
-        throw EIniFileError(Format(rstrIniFileWriteError, file, qt_error_string(errno)));
+        throw EIniFileError(Format(rstrIniFileWriteError, file, SystemErrorReason(errno)));
 }
 
 void TDeviceInfo::LoadFromIniFile(const QString& fileName)

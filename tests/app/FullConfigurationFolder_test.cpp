@@ -51,7 +51,7 @@ void StartWatch()
 QString NotWritten(const QString& File, bool English)
 {
     return English ? "Cannot write the file " + File + ": No space left on device"
-                   : "Nie można zapisać pliku " + File + ": Brak miejsca na urządzeniu";
+                   : "Nie można zapisać pliku " + File + ": Brak wolnego miejsca na urządzeniu";
 }
 
 TEST(FullConfigurationFolder, TheProgramStartsAndTellsTheUserInTheUsersLanguage)

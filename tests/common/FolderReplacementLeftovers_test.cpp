@@ -1,7 +1,7 @@
 // A replacement clears what an interrupted run left beside its target: the
 // program's own working folders and files, recognised by name alone. A link
-// of such a name goes itself, never what it points to; a working folder of a
-// run still going on stays; names that merely resemble the program's stay.
+// of such a name goes itself, never what it points to; a working folder or
+// file of a run still going on stays; names that merely resemble the program's stay.
 
 #include "support/TempFolderTest.h"
 #include "common/FolderReplacement.h"
@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace TempFolder;
 
@@ -94,8 +98,16 @@ TEST_F(FolderReplacementLeftovers, WhatAnInterruptedRunLeftGoesAndNothingElse)
     TWorkingFolder live(Device(), ".PMData.reading-");
     ASSERT_TRUE(live.IsValid());
     WriteFile(live.Path() + "/PM.IDX", "being written");
+    // A save still going on: it holds a lock on its working file.
+    const QString liveSave = Device() + "/.Device.Info.saving-LiVe00";
+    WriteFile(liveSave, "being saved");
+    const int liveSaveFd = ::open(QFile::encodeName(liveSave).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveSaveFd, 0);
+    ASSERT_EQ(::flock(liveSaveFd, LOCK_EX | LOCK_NB), 0);
 
     TFolderReplacement replacement(Device() + "/FMData", false);
+    EXPECT_EQ(ReadFile(liveSave), "being saved");
+    ::close(liveSaveFd);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);
         const QFileInfo fi(P(c.Path));

@@ -96,7 +96,7 @@ TEST_F(WholeSettingsFileTest, ADiskThatFilledAndFreedALittleIsNamedFullInTheUser
         }
         EXPECT_EQ(message, Format(rstrIniFileWriteError, file,
                                   english ? QStringLiteral("No space left on device")
-                                          : QStringLiteral("Brak miejsca na urządzeniu")));
+                                          : QStringLiteral("Brak wolnego miejsca na urządzeniu")));
         EXPECT_EQ(ReadFile(file), Earlier);
         EXPECT_EQ(Entries(folder), QStringList{"Quorvel.ini"});
     }

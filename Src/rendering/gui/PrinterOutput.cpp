@@ -1,6 +1,7 @@
 #include "rendering/gui/PrinterOutput.h"
 
 #include "common/Format.h"
+#include "common/SystemErrorReason.h"
 #include "common/WholeFileSave.h"
 
 #include <QPageLayout>
@@ -59,7 +60,7 @@ void TPrinterPageSurface::OpenMemoryOutput()
     // with the process: nothing of an unfinished print reaches the disk.
     FMemoryOutput = ::memfd_create("pdf", MFD_CLOEXEC);
     if (FMemoryOutput < 0)
-        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, FTargetFile, qt_error_string(errno)));
+        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, FTargetFile, SystemErrorReason(errno)));
     FPrinter->setOutputFileName(QStringLiteral("/proc/self/fd/") + QString::number(FMemoryOutput));
 }
 
@@ -125,7 +126,7 @@ void TPrinterPageSurface::EndDoc()
         throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
     void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, memory, 0);
     if (map == MAP_FAILED)
-        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, qt_error_string(errno)));
+        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, SystemErrorReason(errno)));
     struct TUnmap {
         void* Map;
         size_t Size;
