@@ -109,7 +109,7 @@ TEST_F(WholeSettingsFileTest, AWorkingCopyAKillLeftIsRemovedByTheCleanUp)
     const QString left = folder + "/" + SettingsFolderPrefix("Quorvel.ini") + "Ab3dE9";
     WriteFile(left + "/Quorvel.ini", Earlier);
     WriteFile(left + "/Quorvel.ini.lock", "1\n");
-    RemoveLeftovers(folder, false);
+    RemoveLeftovers(folder);
     EXPECT_EQ(Entries(folder), QStringList{"Quorvel.ini"});
     EXPECT_EQ(ReadFile(folder + "/Quorvel.ini"), Earlier);
 }

@@ -76,7 +76,7 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
                                 }});
     // What an interrupted run left in the per-user folder: the working copy of
     // a settings save, the temporary file of a small file's save.
-    RemoveLeftovers(GetUserDataFolder(false), false);
+    RemoveLeftovers(GetUserDataFolder(false));
     try {
         // A malformed dictionary stops the start until it is corrected or
         // deleted; one that cannot be written is told once the main window
