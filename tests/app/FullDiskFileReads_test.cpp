@@ -16,6 +16,7 @@
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "common/SystemErrorReason.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST_F(FullDiskFileReadsTest, AFullDiskKeepsTheStoredDeviceAndSaysWhichFileAndWh
             }
             Disk.Free();
             EXPECT_EQ(Snapshot(Storage), before);
-            EXPECT_TRUE(message.contains(c.File) && message.contains(qt_error_string(ENOSPC)) &&
+            EXPECT_TRUE(message.contains(c.File) && message.contains(SystemErrorReason(ENOSPC)) &&
                         message.endsWith(StoreFateText(TStoreFate::EarlierDocumentsKept)))
                 << message.toStdString();
         }

@@ -18,6 +18,7 @@
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 #include "viewers/StorageFolderCopy.h"
+#include "common/SystemErrorReason.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(FullDiskFolderCopiesTest, AFullDiskKeepsTheFolderAndNamesItsOwnFileTheRea
     ZipFiles(P("mail/received.zip"), {{source + "/Device.Info", "Device.Info"},
                                       {source + "/PMData/PM.BIN", "PMData/PM.BIN"},
                                       {source + "/PMData/PM.IDX", "PMData/PM.IDX"}});
-    const QString noSpace = qt_error_string(ENOSPC);
+    const QString noSpace = SystemErrorReason(ENOSPC);
 
     const struct {
         const char* Name;

@@ -183,9 +183,8 @@ TEST_F(WholeFileSaveTest, AFullDiskKeepsTheEarlierFileAndLeavesNoTemporaryFile)
             ASSERT_TRUE(Disk.Fill(filling.Left));
             QByteArray expected;
             const QString message = route.Save(Target, filling.Size, expected);
-            // The settings name the reason in the user's language.
-            const QString reason = std::string(route.Name) == "settings store synced" ? SystemErrorReason(ENOSPC)
-                                                                                      : qt_error_string(ENOSPC);
+            // Every route names the reason in the user's language.
+            const QString reason = SystemErrorReason(ENOSPC);
             EXPECT_TRUE(message.contains(Target) && message.contains(reason)) << message.toStdString();
             EXPECT_EQ(Snapshot(Folder), before);
             EXPECT_EQ(ModeOf(Target), mode_t(0640));

@@ -7,6 +7,7 @@
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDates.h"
+#include "common/SystemErrorReason.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(StoreAppendOnFullDisk, TheStoreStaysAsItWasAndTheMessageNamesTheFileAndTheR
             } catch (const Exception& e) {
                 message = e.Message();
             }
-            EXPECT_TRUE(message.contains(folder + "/" + store.DataFile) && message.contains(qt_error_string(ENOSPC)))
+            EXPECT_TRUE(message.contains(folder + "/" + store.DataFile) && message.contains(SystemErrorReason(ENOSPC)))
                 << message.toStdString();
             disk.Free();
             EXPECT_EQ(Snapshot(folder), before);

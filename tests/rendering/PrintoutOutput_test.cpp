@@ -8,6 +8,7 @@
 #include "common/IniFile.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
+#include "common/SystemErrorReason.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1014,7 +1015,7 @@ TEST_F(PrintoutFiles, PdfThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
     } catch (const EPdfDocumentNotCreated& e) {
         // The file and the system's reason are named.
         EXPECT_EQ(e.Message(),
-                  Format(rstrPrintoutFileNotWritten, Path("missing/printout.pdf"), qt_error_string(ENOENT)));
+                  Format(rstrPrintoutFileNotWritten, Path("missing/printout.pdf"), SystemErrorReason(ENOENT)));
     }
 
     // A layout failure leaves an existing file as it was.

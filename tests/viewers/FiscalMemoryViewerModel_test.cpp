@@ -17,6 +17,7 @@
 #include "viewers/FiscalMemoryViewerTexts.h"
 #include "viewers/ViewerPrinter.h"
 #include "viewers/gui/QtViewerPrinter.h"
+#include "common/SystemErrorReason.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -522,7 +523,7 @@ TEST_F(FiscalMemoryViewerModelTest, APrintIntoAFileOnAFullDiskKeepsTheEarlierFil
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString pdf = folder + "/wydruk.pdf";
     const QByteArray earlier = "%PDF-1.4\n% the earlier printout, kept byte for byte\n%%EOF\n";
-    const QString reason = qt_error_string(ENOSPC);
+    const QString reason = SystemErrorReason(ENOSPC);
     const QString polish = "Nie można zapisać pliku " + pdf + ": " + reason;
     const QString english = "Cannot write the file " + pdf + ": " + reason;
     const std::function<std::unique_ptr<IViewerPrinter>()> printers[] = {

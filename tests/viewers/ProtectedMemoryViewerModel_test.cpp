@@ -9,6 +9,7 @@
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/ViewerPrinter.h"
 #include "viewers/gui/QtViewerPrinter.h"
+#include "common/SystemErrorReason.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -429,7 +430,7 @@ TEST_F(ProtectedMemoryViewerModelTest, APdfPrintOnAFullDiskKeepsTheEarlierFilesA
     ASSERT_TRUE(disk.Mounted()) << disk.Error().toStdString();
     const TViewerPdfPrinterFactory old = AppServices::SetViewerPdfPrinterFactory(
         [](const QString& name) { return std::make_unique<TQtViewerPrinter>(name); });
-    const QString reason = qt_error_string(ENOSPC);
+    const QString reason = SystemErrorReason(ENOSPC);
     for (const bool inEnglish : {false, true})
         for (const auto mode : {TPMDocumentPrintMode::AsSinglePDF, TPMDocumentPrintMode::AsSeparatedPDFs}) {
             const bool single = mode == TPMDocumentPrintMode::AsSinglePDF;
