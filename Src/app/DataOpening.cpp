@@ -354,9 +354,7 @@ void TDataOpening::Save()
         copied = CopyFolder(source, replacement.Folder(), shown);
         replacement.Commit();
     } catch (Exception& e) {
-        if (!dynamic_cast<EOperationCancelledByUser*>(&e))
-            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
-                         Format(earlier ? rstrEarlierFolderKept : rstrFolderNotMade, shown));
+        AddFolderFate(e, earlier, shown);
         throw;
     }
     // Links to folders copied already are named once the copy is in place.

@@ -293,6 +293,13 @@ void EmptyFolder(const QString& folder)
         throw EFileOperationError(e.firstFailure);
 }
 
+void AddFolderFate(Exception& e, bool Earlier, const QString& Folder)
+{
+    if (!dynamic_cast<EOperationCancelledByUser*>(&e))
+        e.SetMessage(e.Message() + QStringLiteral("\r\n") +
+                     Format(Earlier ? rstrEarlierFolderKept : rstrFolderNotMade, Folder));
+}
+
 QString FolderCopyNotice(const TFolderCopyResult& Result)
 {
     constexpr qsizetype Named = 10;

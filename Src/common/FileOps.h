@@ -17,6 +17,13 @@
 extern TUnitText rstrEarlierFolderKept;
 extern TUnitText rstrFolderNotMade;
 
+class Exception;
+
+// Adds to the message of a failed copy or replacement of Folder what became
+// of it: its earlier data stayed (Earlier), or it was never made. A cancel
+// is left as it is.
+void AddFolderFate(Exception& e, bool Earlier, const QString& Folder);
+
 // Files in the folder and all its sub-folders, hidden ones included; folders
 // themselves are not counted. A missing folder holds 0 files.
 int32_t CountFolderFiles(const QString& folder);

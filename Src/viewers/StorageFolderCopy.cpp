@@ -79,9 +79,7 @@ bool CopyIntoDeviceStorage(const QString& Folder, const QString& OwnFolder, cons
         made.Keep();
     } catch (Exception& e) {
         // What became of the device's earlier data, as a store writer says.
-        if (!dynamic_cast<EOperationCancelledByUser*>(&e))
-            e.SetMessage(e.Message() + QStringLiteral("\r\n") +
-                         Format(earlier ? rstrEarlierFolderKept : rstrFolderNotMade, own));
+        AddFolderFate(e, earlier, own);
         throw;
     }
     // Links to folders copied already are named once the copy is in place.
