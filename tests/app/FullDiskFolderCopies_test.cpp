@@ -18,7 +18,6 @@
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 #include "viewers/StorageFolderCopy.h"
-#include "common/SystemErrorReason.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +81,8 @@ TEST_F(FullDiskFolderCopiesTest, AFullDiskKeepsTheFolderAndNamesItsOwnFileTheRea
     ZipFiles(P("mail/received.zip"), {{source + "/Device.Info", "Device.Info"},
                                       {source + "/PMData/PM.BIN", "PMData/PM.BIN"},
                                       {source + "/PMData/PM.IDX", "PMData/PM.IDX"}});
-    const QString noSpace = SystemErrorReason(ENOSPC);
+    const QString noSpacePl = "Brak wolnego miejsca na urządzeniu";
+    const QString noSpaceEn = "No space left on device";
 
     const struct {
         const char* Name;
@@ -96,10 +96,10 @@ TEST_F(FullDiskFolderCopiesTest, AFullDiskKeepsTheFolderAndNamesItsOwnFileTheRea
              Opening.Save();
          },
          "Nie można skopiować pliku " + source + "/PMData/PM.BIN do " + Disk.Path() + "/backup/" + Unique +
-             "/PMData/PM.BIN: " + noSpace + ".\r\nDane zapisane wcześniej w folderze " + Disk.Path() + "/backup/" +
+             "/PMData/PM.BIN: " + noSpacePl + ".\r\nDane zapisane wcześniej w folderze " + Disk.Path() + "/backup/" +
              Unique + " pozostały bez zmian.",
          "Cannot copy the file " + source + "/PMData/PM.BIN to " + Disk.Path() + "/backup/" + Unique +
-             "/PMData/PM.BIN: " + noSpace + ".\r\nThe data stored earlier in the folder " + Disk.Path() + "/backup/" +
+             "/PMData/PM.BIN: " + noSpaceEn + ".\r\nThe data stored earlier in the folder " + Disk.Path() + "/backup/" +
              Unique + " have been left unchanged."},
         {"save into a new folder",
          [&] {
@@ -108,10 +108,10 @@ TEST_F(FullDiskFolderCopiesTest, AFullDiskKeepsTheFolderAndNamesItsOwnFileTheRea
              Opening.Save();
          },
          "Nie można skopiować pliku " + source + "/PMData/PM.BIN do " + Disk.Path() + "/fresh/" + Unique +
-             "/PMData/PM.BIN: " + noSpace + ".\r\nFolder " + Disk.Path() + "/fresh/" + Unique +
+             "/PMData/PM.BIN: " + noSpacePl + ".\r\nFolder " + Disk.Path() + "/fresh/" + Unique +
              " nie został utworzony.",
          "Cannot copy the file " + source + "/PMData/PM.BIN to " + Disk.Path() + "/fresh/" + Unique +
-             "/PMData/PM.BIN: " + noSpace + ".\r\nThe folder " + Disk.Path() + "/fresh/" + Unique +
+             "/PMData/PM.BIN: " + noSpaceEn + ".\r\nThe folder " + Disk.Path() + "/fresh/" + Unique +
              " was not created."},
         {"storage folder of another place",
          [&] {
@@ -121,13 +121,13 @@ TEST_F(FullDiskFolderCopiesTest, AFullDiskKeepsTheFolderAndNamesItsOwnFileTheRea
                                    info);
          },
          "Nie można skopiować pliku " + P("chosen/" + Unique) + "/PMData/PM.BIN do " + device + "/PMData/PM.BIN: " +
-             noSpace + ".\r\nDane zapisane wcześniej w folderze " + device + "/PMData pozostały bez zmian.",
+             noSpacePl + ".\r\nDane zapisane wcześniej w folderze " + device + "/PMData pozostały bez zmian.",
          "Cannot copy the file " + P("chosen/" + Unique) + "/PMData/PM.BIN to " + device + "/PMData/PM.BIN: " +
-             noSpace + ".\r\nThe data stored earlier in the folder " + device + "/PMData have been left unchanged."},
+             noSpaceEn + ".\r\nThe data stored earlier in the folder " + device + "/PMData have been left unchanged."},
         {"received zip", [&] { Opening.OpenReceivedZip(P("mail/received.zip")); },
-         "Nie można zapisać pliku " + device + "/PMData/PM.BIN: " + noSpace +
+         "Nie można zapisać pliku " + device + "/PMData/PM.BIN: " + noSpacePl +
              ".\r\nDane zapisane wcześniej w folderze " + device + " pozostały bez zmian.",
-         "Cannot write the file " + device + "/PMData/PM.BIN: " + noSpace +
+         "Cannot write the file " + device + "/PMData/PM.BIN: " + noSpaceEn +
              ".\r\nThe data stored earlier in the folder " + device + " have been left unchanged."},
     };
     for (const auto& c : cases) {

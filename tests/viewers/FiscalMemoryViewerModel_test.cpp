@@ -17,7 +17,6 @@
 #include "viewers/FiscalMemoryViewerTexts.h"
 #include "viewers/ViewerPrinter.h"
 #include "viewers/gui/QtViewerPrinter.h"
-#include "common/SystemErrorReason.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -523,9 +522,8 @@ TEST_F(FiscalMemoryViewerModelTest, APrintIntoAFileOnAFullDiskKeepsTheEarlierFil
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString pdf = folder + "/wydruk.pdf";
     const QByteArray earlier = "%PDF-1.4\n% the earlier printout, kept byte for byte\n%%EOF\n";
-    const QString reason = SystemErrorReason(ENOSPC);
-    const QString polish = "Nie można zapisać pliku " + pdf + ": " + reason;
-    const QString english = "Cannot write the file " + pdf + ": " + reason;
+    const QString polish = "Nie można zapisać pliku " + pdf + ": Brak wolnego miejsca na urządzeniu";
+    const QString english = "Cannot write the file " + pdf + ": No space left on device";
     const std::function<std::unique_ptr<IViewerPrinter>()> printers[] = {
         [pdf] { return std::make_unique<TQtViewerPrinter>(pdf); },
         [pdf] { return std::make_unique<TPrintToFileChosenInTheDialog>(pdf); },

@@ -9,7 +9,6 @@
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/ViewerPrinter.h"
 #include "viewers/gui/QtViewerPrinter.h"
-#include "common/SystemErrorReason.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -430,7 +429,6 @@ TEST_F(ProtectedMemoryViewerModelTest, APdfPrintOnAFullDiskKeepsTheEarlierFilesA
     ASSERT_TRUE(disk.Mounted()) << disk.Error().toStdString();
     const TViewerPdfPrinterFactory old = AppServices::SetViewerPdfPrinterFactory(
         [](const QString& name) { return std::make_unique<TQtViewerPrinter>(name); });
-    const QString reason = SystemErrorReason(ENOSPC);
     for (const bool inEnglish : {false, true})
         for (const auto mode : {TPMDocumentPrintMode::AsSinglePDF, TPMDocumentPrintMode::AsSeparatedPDFs}) {
             const bool single = mode == TPMDocumentPrintMode::AsSinglePDF;
@@ -459,7 +457,8 @@ TEST_F(ProtectedMemoryViewerModelTest, APdfPrintOnAFullDiskKeepsTheEarlierFilesA
                 ADD_FAILURE() << "the print into a full disk did not fail";
             } catch (const EPdfDocumentNotCreated& e) {
                 EXPECT_EQ(e.Message(),
-                          (inEnglish ? "Cannot write the file " : "Nie można zapisać pliku ") + failed + ": " + reason);
+                          (inEnglish ? "Cannot write the file " + failed + ": No space left on device"
+                                     : "Nie można zapisać pliku " + failed + ": Brak wolnego miejsca na urządzeniu"));
             }
             EXPECT_EQ(TempFolder::Snapshot(folder), before);
 
