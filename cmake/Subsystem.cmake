@@ -22,4 +22,10 @@ function(orm_subsystem name)
   endif()
   add_library(${name}_gui ${ORM_LIBRARY_KIND} ${_gui} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(${name}_gui PUBLIC ${name} Qt6::Widgets ${ARG_GUI_DEPS})
+  # A library's files are compiled a few at a time as one unit, so the
+  # headers they share are parsed once for the few. Each file therefore
+  # gives the helpers of its anonymous namespace names of its own.
+  if(ORM_UNITY_BUILD)
+    set_target_properties(${name} ${name}_gui PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()

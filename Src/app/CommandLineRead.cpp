@@ -29,8 +29,8 @@ void ReportFailure(const QString& Message)
     std::fflush(stderr);
 }
 
-std::mutex gLock;
-AppServices::TVirtualECRDataFileOpener& Opener()
+std::mutex gCommandLineReadLock;
+AppServices::TVirtualECRDataFileOpener& VirtualECRFileOpener()
 {
     static AppServices::TVirtualECRDataFileOpener o;
     return o;
@@ -103,16 +103,16 @@ namespace AppServices {
 
 void SetVirtualECRDataFileOpener(TVirtualECRDataFileOpener opener)
 {
-    std::lock_guard<std::mutex> g(gLock);
-    Opener() = std::move(opener);
+    std::lock_guard<std::mutex> g(gCommandLineReadLock);
+    VirtualECRFileOpener() = std::move(opener);
 }
 
 void OpenVirtualECRDataFile(const QString& FileName, bool ARaiseOnError)
 {
     TVirtualECRDataFileOpener f;
     {
-        std::lock_guard<std::mutex> g(gLock);
-        f = Opener();
+        std::lock_guard<std::mutex> g(gCommandLineReadLock);
+        f = VirtualECRFileOpener();
     }
     if (!f)
         throw ENotImplementedYet();

@@ -18,7 +18,7 @@ public:
     TCommunication* Communication() override { return nullptr; }
 };
 
-std::mutex gLock;
+std::mutex gDeviceChannelLock;
 TDeviceChannelFactory& Factory()
 {
     static TDeviceChannelFactory f;
@@ -31,7 +31,7 @@ namespace AppServices {
 
 TDeviceChannelFactory SetDeviceChannelFactory(TDeviceChannelFactory factory)
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gDeviceChannelLock);
     std::swap(Factory(), factory);
     return factory;
 }
@@ -40,7 +40,7 @@ std::unique_ptr<IDeviceChannel> MakeDeviceChannel(QObject* receiver)
 {
     TDeviceChannelFactory f;
     {
-        std::lock_guard<std::mutex> g(gLock);
+        std::lock_guard<std::mutex> g(gDeviceChannelLock);
         f = Factory();
     }
     if (f)

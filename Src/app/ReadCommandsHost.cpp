@@ -13,8 +13,8 @@ public:
     void ShowProtectedMemoryViewer(const TDeviceInfo&) override { throw ENotImplementedYet(); }
 };
 
-std::mutex gLock;
-std::shared_ptr<IViewerOpener>& Opener()
+std::mutex gReadCommandsHostLock;
+std::shared_ptr<IViewerOpener>& InstalledViewerOpener()
 {
     static std::shared_ptr<IViewerOpener> o;
     return o;
@@ -26,15 +26,15 @@ namespace AppServices {
 
 void SetViewerOpener(std::shared_ptr<IViewerOpener> opener)
 {
-    std::lock_guard<std::mutex> g(gLock);
-    Opener() = std::move(opener);
+    std::lock_guard<std::mutex> g(gReadCommandsHostLock);
+    InstalledViewerOpener() = std::move(opener);
 }
 
 IViewerOpener& ViewerOpener()
 {
     static TNoViewerOpener none;
-    std::lock_guard<std::mutex> g(gLock);
-    return Opener() ? *Opener() : static_cast<IViewerOpener&>(none);
+    std::lock_guard<std::mutex> g(gReadCommandsHostLock);
+    return InstalledViewerOpener() ? *InstalledViewerOpener() : static_cast<IViewerOpener&>(none);
 }
 
 } // namespace AppServices

@@ -39,7 +39,7 @@ int64_t TDeviceLinkStoredDataReaders::ReadVirtualECRFile(const QString& fileName
 
 namespace {
 
-std::mutex gLock;
+std::mutex gStoredDataReadersLock;
 std::shared_ptr<IStoredDataReaders>& Installed()
 {
     static std::shared_ptr<IStoredDataReaders> r = std::make_shared<TDeviceLinkStoredDataReaders>();
@@ -50,7 +50,7 @@ std::shared_ptr<IStoredDataReaders>& Installed()
 
 std::shared_ptr<IStoredDataReaders> SetStoredDataReaders(std::shared_ptr<IStoredDataReaders> readers)
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gStoredDataReadersLock);
     auto old = Installed();
     Installed() = readers ? std::move(readers) : std::make_shared<TDeviceLinkStoredDataReaders>();
     return old;
@@ -58,6 +58,6 @@ std::shared_ptr<IStoredDataReaders> SetStoredDataReaders(std::shared_ptr<IStored
 
 std::shared_ptr<IStoredDataReaders> StoredDataReaders()
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gStoredDataReadersLock);
     return Installed();
 }

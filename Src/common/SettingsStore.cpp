@@ -98,7 +98,7 @@ bool TMemorySettingsStore::Contains(const QString& name) const
 namespace AppServices {
 
 namespace {
-std::mutex gLock;
+std::mutex gSettingsStoreLock;
 ConfigStringProvider& Provider()
 {
     static ConfigStringProvider p;
@@ -108,7 +108,7 @@ ConfigStringProvider& Provider()
 
 void SetConfigStringProvider(ConfigStringProvider provider)
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gSettingsStoreLock);
     Provider() = std::move(provider);
 }
 
@@ -116,7 +116,7 @@ QString ConfigString()
 {
     ConfigStringProvider p;
     {
-        std::lock_guard<std::mutex> g(gLock);
+        std::lock_guard<std::mutex> g(gSettingsStoreLock);
         p = Provider();
     }
     return p ? p() : QString();

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::mutex gLock;
+std::mutex gShortDateFormatLock;
 std::optional<QString> gPattern;
 
 const QString kIsoPattern = QStringLiteral("YYYY-MM-DD");
@@ -65,7 +65,7 @@ QString NormalisedPattern(const TPatternParts& parts)
 
 QString Pattern()
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gShortDateFormatLock);
     if (!gPattern)
         gPattern = ShortDatePatternOfQtFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
     return *gPattern;
@@ -125,7 +125,7 @@ QString GetShortDateFormat() { return Pattern(); }
 void SetShortDateFormat(const QString& pattern)
 {
     TPatternParts parts;
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gShortDateFormatLock);
     gPattern = SplitPattern(pattern, parts) ? NormalisedPattern(parts) : kIsoPattern;
 }
 

@@ -15,25 +15,25 @@ TUnitText rstrDeviceApplicationConfigObjectNotAssigned{
 
 namespace {
 
-const char* const Unit = "DeviceApplicationConfig";
-TUnitText rstrCaption{Unit, "Konfiguracja programu pracy kasy"};
-TUnitText rstrUniqueNo{Unit, "Numer unikatowy: \r\n  "};
-TUnitText rstrTaxpayerName{Unit, "Imię i nazwisko lub nazwa podatnika: \r\n"};
-TUnitText rstrTaxId{Unit, "Numer identyfikacji podatkowej (NIP) podatnika: \r\n"};
-TUnitText rstrChecksum{Unit, "Suma kontrolna programu pracy kasy: \r\n"};
-TUnitText rstrInstallDate{Unit, "Data instalacji programu pracy kasy: \r\n"};
-TUnitText rstrApplicationName{Unit, "Nazwa programu pracy kasy: \r\n"};
-TUnitText rstrApplicationVersion{Unit, "Wersja programu pracy kasy: \r\n"};
-TUnitText rstrTaxRates{Unit, "Oznaczenia stawek podatku: \r\n"};
-TUnitText rstrTaxRateLine{Unit, "  Stawka %s: %s"};
-TUnitText rstrRegNo{Unit, "Numer ewidencyjny: \r\n"};
-TUnitText rstrAddress{Unit, "Adresu punktu sprzedaży: \r\n"};
-TUnitText rstrPostalCode{Unit, "  Kod pocztowy: "};
-TUnitText rstrCity{Unit, "  Miejscowość: "};
-TUnitText rstrBuilding{Unit, "  Numer budynku: "};
-TUnitText rstrFlat{Unit, "  Numer lokalu: "};
-TUnitText rstrPostOffice{Unit, "  Nazwa urzędu pocztowego: "};
-TUnitText rstrStreet{Unit, "  Nazwa ulicy: "};
+const char* const ConfigUnit = "DeviceApplicationConfig";
+TUnitText rstrCaption{ConfigUnit, "Konfiguracja programu pracy kasy"};
+TUnitText rstrUniqueNo{ConfigUnit, "Numer unikatowy: \r\n  "};
+TUnitText rstrTaxpayerName{ConfigUnit, "Imię i nazwisko lub nazwa podatnika: \r\n"};
+TUnitText rstrTaxId{ConfigUnit, "Numer identyfikacji podatkowej (NIP) podatnika: \r\n"};
+TUnitText rstrChecksum{ConfigUnit, "Suma kontrolna programu pracy kasy: \r\n"};
+TUnitText rstrInstallDate{ConfigUnit, "Data instalacji programu pracy kasy: \r\n"};
+TUnitText rstrApplicationName{ConfigUnit, "Nazwa programu pracy kasy: \r\n"};
+TUnitText rstrApplicationVersion{ConfigUnit, "Wersja programu pracy kasy: \r\n"};
+TUnitText rstrTaxRates{ConfigUnit, "Oznaczenia stawek podatku: \r\n"};
+TUnitText rstrTaxRateLine{ConfigUnit, "  Stawka %s: %s"};
+TUnitText rstrRegNo{ConfigUnit, "Numer ewidencyjny: \r\n"};
+TUnitText rstrAddress{ConfigUnit, "Adresu punktu sprzedaży: \r\n"};
+TUnitText rstrPostalCode{ConfigUnit, "  Kod pocztowy: "};
+TUnitText rstrCity{ConfigUnit, "  Miejscowość: "};
+TUnitText rstrBuilding{ConfigUnit, "  Numer budynku: "};
+TUnitText rstrFlat{ConfigUnit, "  Numer lokalu: "};
+TUnitText rstrPostOffice{ConfigUnit, "  Nazwa urzędu pocztowego: "};
+TUnitText rstrStreet{ConfigUnit, "  Nazwa ulicy: "};
 
 const QString CRLF = QStringLiteral("\r\n");
 const QString Indent = QStringLiteral("  ");

@@ -39,8 +39,6 @@ TUnitText rstrNothingStored{"FiscalPrinter.DataReader", "Nic nie zostało zapisa
 
 const QByteArray& FrameStart = PacketFrame::Start;
 const QByteArray& FrameEnd = PacketFrame::End;
-using PacketFrame::DLE;
-using PacketFrame::ENQ;
 // Garbled answers this long are quoted in the message only by their ends.
 constexpr qsizetype LongPacket = 1024;
 
@@ -277,7 +275,7 @@ int TFiscalPrinterDataReader::QueryStatus(char Query, uint8_t Mask, uint8_t Vali
 bool TFiscalPrinterDataReader::QueryDLEStatus(bool& Bit2, bool& Bit1, bool& Bit0)
 {
     // Valid answers 0x70..0x77: bit 7 clear, bits 6, 5, 4 set, bit 3 clear.
-    const int b = QueryStatus<ENoDLEAnswer>(DLE, 0xF8, 0x70, rstrNoDLEAnswer);
+    const int b = QueryStatus<ENoDLEAnswer>(PacketFrame::DLE, 0xF8, 0x70, rstrNoDLEAnswer);
     if (b < 0)
         throw ECanNotReadFromDevice(rstrCanNotReadFromDevice);
     Bit2 = b & 4;
@@ -289,7 +287,7 @@ bool TFiscalPrinterDataReader::QueryDLEStatus(bool& Bit2, bool& Bit1, bool& Bit0
 bool TFiscalPrinterDataReader::QueryENQStatus(bool& Bit3, bool& Bit2, bool& Bit1, bool& Bit0)
 {
     // Valid answers 0x60..0x6F: bit 7 clear, bits 6 and 5 set, bit 4 clear.
-    const int b = QueryStatus<ENoENQAnswer>(ENQ, 0xF0, 0x60, rstrNoENQAnswer);
+    const int b = QueryStatus<ENoENQAnswer>(PacketFrame::ENQ, 0xF0, 0x60, rstrNoENQAnswer);
     if (b < 0)
         return false;
     Bit3 = b & 8;

@@ -27,41 +27,41 @@
 
 namespace {
 
-const char* const Unit = "FiscalPrinter.FMReader";
-TUnitText rstrPreparing{Unit, "Przygotowanie do odczytu danych fiskalnych..."};
-TUnitText rstrReadBytes{Unit, "Odczytano %d b"};
-TUnitText rstrReadingHeaders{Unit, "Odczyt nagłówków danych fiskalnych (%d b z %d b)..."};
-TUnitText rstrReadingRecords{Unit, "Odczyt rekordów danych fiskalnych (%d b z %d b)..."};
-TUnitText rstrReadingRecord{Unit, "Odczyt danych fiskalnych (rekord %d z %d)..."};
-TUnitText rstrReadingConfig{Unit, "Odczyt konfiguracji programu pracy kasy (typ informacji %d z %d)..."};
-TUnitText rstrLogPortion{Unit, "Odebrano %d z %d bajtów:"};
-TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"};
-TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd."};
-TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
-TUnitText rstrLogData{Unit, "  Dane: "};
-TUnitText rstrStreamBrokenOff{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b z %d b."};
-TUnitText rstrStreamBrokenOffNoTotal{Unit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b."};
+const char* const FMReaderUnit = "FiscalPrinter.FMReader";
+TUnitText rstrPreparing{FMReaderUnit, "Przygotowanie do odczytu danych fiskalnych..."};
+TUnitText rstrReadBytes{FMReaderUnit, "Odczytano %d b"};
+TUnitText rstrReadingHeaders{FMReaderUnit, "Odczyt nagłówków danych fiskalnych (%d b z %d b)..."};
+TUnitText rstrReadingRecords{FMReaderUnit, "Odczyt rekordów danych fiskalnych (%d b z %d b)..."};
+TUnitText rstrReadingRecord{FMReaderUnit, "Odczyt danych fiskalnych (rekord %d z %d)..."};
+TUnitText rstrReadingConfig{FMReaderUnit, "Odczyt konfiguracji programu pracy kasy (typ informacji %d z %d)..."};
+TUnitText rstrLogPortion{FMReaderUnit, "Odebrano %d z %d bajtów:"};
+TUnitText rstrLogLastPortion{FMReaderUnit, "Odebrano ostatnią porcję %d z %d bajtów:"};
+TUnitText rstrLogDeviceError{FMReaderUnit, "Podczas odbierania danych wystąpił błąd."};
+TUnitText rstrLogInvalidStatus{FMReaderUnit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
+TUnitText rstrLogData{FMReaderUnit, "  Dane: "};
+TUnitText rstrStreamBrokenOff{FMReaderUnit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b z %d b."};
+TUnitText rstrStreamBrokenOffNoTotal{FMReaderUnit, "Urządzenie przerwało przesyłanie danych fiskalnych po %d b."};
 TUnitText rstrRangeRefusedByNumbers{
-    Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów od nr %d do nr %d."};
+    FMReaderUnit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów od nr %d do nr %d."};
 TUnitText rstrRangeRefusedByDates{
-    Unit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów z dni od %s do %s."};
-TUnitText rstrRequestOfHeaders{Unit, "żądania nagłówków danych fiskalnych"};
-TUnitText rstrRequestOfNextHeaders{Unit, "żądania kolejnej porcji nagłówków danych fiskalnych"};
-TUnitText rstrRequestOfImageRecords{Unit, "żądania rekordów danych fiskalnych"};
-TUnitText rstrRequestOfNextImageRecords{Unit, "żądania kolejnej porcji rekordów danych fiskalnych"};
-TUnitText rstrRequestOfRecordsByNumbers{Unit, "żądania rekordów o numerach od %s do %s"};
-TUnitText rstrRequestOfRecordsByNumbersAndID{Unit, "żądania rekordów o identyfikatorze %s i numerach od %s do %s"};
-TUnitText rstrRequestOfRecordsByDates{Unit, "żądania rekordów z dni od %s do %s"};
-TUnitText rstrRequestOfRecordsByDatesAndID{Unit, "żądania rekordów o identyfikatorze %s z dni od %s do %s"};
-TUnitText rstrRequestOfNextRecord{Unit, "żądania kolejnego rekordu danych fiskalnych"};
-TUnitText rstrAnswerFrameInvalid{Unit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową ramkę."};
-TUnitText rstrAnswerCRCInvalid{Unit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową sumę kontrolną."};
-TUnitText rstrAnswerTimedOut{Unit, "Odpowiedź po wysłaniu %s nie nadeszła w wyznaczonym czasie (timeout)."};
-TUnitText rstrUnknownRecordID{Unit,
+    FMReaderUnit, "Odczyt danych fiskalnych zatrzymał się: urządzenie odrzuciło żądanie rekordów z dni od %s do %s."};
+TUnitText rstrRequestOfHeaders{FMReaderUnit, "żądania nagłówków danych fiskalnych"};
+TUnitText rstrRequestOfNextHeaders{FMReaderUnit, "żądania kolejnej porcji nagłówków danych fiskalnych"};
+TUnitText rstrRequestOfImageRecords{FMReaderUnit, "żądania rekordów danych fiskalnych"};
+TUnitText rstrRequestOfNextImageRecords{FMReaderUnit, "żądania kolejnej porcji rekordów danych fiskalnych"};
+TUnitText rstrRequestOfRecordsByNumbers{FMReaderUnit, "żądania rekordów o numerach od %s do %s"};
+TUnitText rstrRequestOfRecordsByNumbersAndID{FMReaderUnit, "żądania rekordów o identyfikatorze %s i numerach od %s do %s"};
+TUnitText rstrRequestOfRecordsByDates{FMReaderUnit, "żądania rekordów z dni od %s do %s"};
+TUnitText rstrRequestOfRecordsByDatesAndID{FMReaderUnit, "żądania rekordów o identyfikatorze %s z dni od %s do %s"};
+TUnitText rstrRequestOfNextRecord{FMReaderUnit, "żądania kolejnego rekordu danych fiskalnych"};
+TUnitText rstrAnswerFrameInvalid{FMReaderUnit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową ramkę."};
+TUnitText rstrAnswerCRCInvalid{FMReaderUnit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową sumę kontrolną."};
+TUnitText rstrAnswerTimedOut{FMReaderUnit, "Odpowiedź po wysłaniu %s nie nadeszła w wyznaczonym czasie (timeout)."};
+TUnitText rstrUnknownRecordID{FMReaderUnit,
                               "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
                               "o nieznanym identyfikatorze %d."};
 
-const QByteArray CR("\r");
+const QByteArray FMLineEnd("\r");
 constexpr int PhasePause = 100;
 
 QByteArray DateText(TDateTime Value)
@@ -73,7 +73,7 @@ QByteArray DateText(TDateTime Value)
            '-' + QByteArray::number(p.Day).rightJustified(2, '0');
 }
 
-void Progress(const QString& Main, const QString& Sub, int64_t Position)
+void FMReadProgress(const QString& Main, const QString& Sub, int64_t Position)
 {
     if (TProgressInfo* progress = ProgressInfoForm()) {
         progress->SetMainText(Main);
@@ -173,7 +173,7 @@ TPackets TFiscalPrinterFMReader::BuildRequest()
         const QByteArray id =
             ids ? QByteArray::number(RecordIdentifiers.value(RecordIdentifierIndex)) + '/' : QByteArray();
         if (UseFromDate || UseToDate)
-            request = QByteArray(ids ? "13$o" : "10$o") + DateText(FromDate) + CR + DateText(ToDate) + CR + id;
+            request = QByteArray(ids ? "13$o" : "10$o") + DateText(FromDate) + FMLineEnd + DateText(ToDate) + FMLineEnd + id;
         else
             request = QByteArray(ids ? "14$o" : "11$o") + QByteArray::number(FResumeNumber > 0 ? FResumeNumber : FromNumber) +
                       '/' + QByteArray::number(ToNumber) + '/' + id;
@@ -242,7 +242,7 @@ void TFiscalPrinterFMReader::ProcessStreamResponse(const QByteArray& Response,
     const int32_t status = fields.Integer("/");
     const int64_t total = fields.Integer64("/");
     const int64_t offset = fields.Integer64("/");
-    const QByteArray portion = fields.Bytes(CR);
+    const QByteArray portion = fields.Bytes(FMLineEnd);
     // An error answer's total is no total of the data.
     if (status == 0 || status == 1) {
         SizeInStreamMode = total;
@@ -321,7 +321,7 @@ void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next
                 break;
             }
             PacketType = Next;
-            Progress(Format(text, ReadInStreamMode, SizeInStreamMode),
+            FMReadProgress(Format(text, ReadInStreamMode, SizeInStreamMode),
                      Format(rstrReadBytes, FCommunication->ReadBytesCount()), ReadInStreamMode);
         } while (ResponseType == TPacketType::Data);
         if (!restart) {
@@ -409,7 +409,7 @@ TFiscalPrinterFMReader::TRecordAnswer TFiscalPrinterFMReader::ParseRecordAnswer(
     f.Bytes("/");
     answer.ID = f.Integer("/");
     answer.Number = f.Integer("/");
-    const QByteArray hex = f.Bytes(CR);
+    const QByteArray hex = f.Bytes(FMLineEnd);
     for (const char c : hex)
         if (!std::isxdigit(static_cast<unsigned char>(c))) {
             TAnswerFields bad(hex, Response);
@@ -657,7 +657,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
     } else {
         result = ReadRecords([this](const QByteArray& answer) { ProcessRecordResponse(answer); },
                              [this] {
-                                 Progress(Format(rstrReadingRecord, RecordNumber, FDeviceInfo->LiczbaRekordow()),
+                                 FMReadProgress(Format(rstrReadingRecord, RecordNumber, FDeviceInfo->LiczbaRekordow()),
                                           Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordNumber);
                              });
     }
@@ -715,7 +715,7 @@ bool TFiscalPrinterFMReader::ReadDeviceApplicationConfig(TDeviceApplicationConfi
                 Config->Add(TFiscalMemory::GetFMObject(kind, a.Number, a.Data, true, true, a.Hidden));
         },
         [this, last] {
-            Progress(Format(rstrReadingConfig, RecordIdentifierIndex, last),
+            FMReadProgress(Format(rstrReadingConfig, RecordIdentifierIndex, last),
                      Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordIdentifierIndex);
         });
 }

@@ -13,7 +13,7 @@ TUnitText rstrSetErrorModeFailed{"FiscalPrinter.InfoReader",
                                  "Nie powiodło sie ustawienie trybu obsługi błędów w urządzeniu."};
 
 constexpr int32_t InfoTimeout = 1000;
-const QByteArray CR("\r");
+const QByteArray InfoLineEnd("\r");
 
 
 template <typename T>
@@ -27,7 +27,7 @@ T Code(int32_t Value, std::initializer_list<T> Members, T Unknown)
 void ParseProtectedMemory(TAnswerFields& F, TDeviceInfo& D)
 {
     D.SetNumerPamieciChronionej(F.Integer(";"));
-    D.SetEtykietaPamieciChronionej(F.Text(CR));
+    D.SetEtykietaPamieciChronionej(F.Text(InfoLineEnd));
     D.SetOstatniJPKID(F.Integer64(";"));
     D.SetPierwszyRaportDobowyWPamieciChronionej(F.Integer(";"));
     D.SetIloscZajetegoMiejsca(F.Integer(";"));
@@ -36,73 +36,73 @@ void ParseProtectedMemory(TAnswerFields& F, TDeviceInfo& D)
 
 void ParseGeneral(TAnswerFields& F, TDeviceInfo& D)
 {
-    D.SetNazwaUrzadzenia(F.Text(CR));
-    D.SetWersjaProgramu(F.Text(CR));
-    D.SetWersjaModuluDrukujacego(F.Text(CR));
-    D.SetNazwaSystemu(F.Text(CR));
-    D.SetWersjaSystemu(F.Text(CR));
-    F.Text(CR); // not used
-    D.SetIloscZnakowWLiniiMax(F.Integer(CR));
+    D.SetNazwaUrzadzenia(F.Text(InfoLineEnd));
+    D.SetWersjaProgramu(F.Text(InfoLineEnd));
+    D.SetWersjaModuluDrukujacego(F.Text(InfoLineEnd));
+    D.SetNazwaSystemu(F.Text(InfoLineEnd));
+    D.SetWersjaSystemu(F.Text(InfoLineEnd));
+    F.Text(InfoLineEnd); // not used
+    D.SetIloscZnakowWLiniiMax(F.Integer(InfoLineEnd));
     using T = TTypUrzadzenia;
-    D.SetTypUrzadzenia(Code(F.Integer(CR), {T::TypDrukarka, T::TypKasaSprzetowa, T::TypKasaWirtualna,
+    D.SetTypUrzadzenia(Code(F.Integer(InfoLineEnd), {T::TypDrukarka, T::TypKasaSprzetowa, T::TypKasaWirtualna,
                                              T::TypKasaZFakturami, T::TypKasaTaxi},
                             T::TypNieznany));
-    D.SetRozmiarPamieciFiskalnej(F.Integer(CR));
+    D.SetRozmiarPamieciFiskalnej(F.Integer(InfoLineEnd));
 }
 
 void ParsePrintState(TAnswerFields& F, TDeviceInfo& D)
 {
-    D.SetWersjaModuluDrukujacego(F.Text(CR));
-    D.SetIloscZnakowWLinii(F.Integer(CR));
-    D.SetSzerokoscPapieru(F.Integer(CR));
+    D.SetWersjaModuluDrukujacego(F.Text(InfoLineEnd));
+    D.SetIloscZnakowWLinii(F.Integer(InfoLineEnd));
+    D.SetSzerokoscPapieru(F.Integer(InfoLineEnd));
     using C = TRodzajCzcionki;
-    D.SetRodzajCzcionki(Code(F.Integer(CR), {C::CzcionkaNormalna, C::CzcionkaPowiekszona}, C::CzcionkaNieznana));
+    D.SetRodzajCzcionki(Code(F.Integer(InfoLineEnd), {C::CzcionkaNormalna, C::CzcionkaPowiekszona}, C::CzcionkaNieznana));
     using O = TTrybPracyObcinacza;
-    D.SetObcinacz(Code(F.Integer(CR), {O::Wylaczony, O::Wlaczony, O::BrakObcinacza}, O::BrakInformacji));
+    D.SetObcinacz(Code(F.Integer(InfoLineEnd), {O::Wylaczony, O::Wlaczony, O::BrakObcinacza}, O::BrakInformacji));
     using P = TIloscPapieru;
-    D.SetIloscPapieru(Code(F.Integer(CR),
+    D.SetIloscPapieru(Code(F.Integer(InfoLineEnd),
                            {P::PonizejPoziomuKrytycznego, P::PowyzejPoziomuKrytycznego, P::FunkcjonalnoscNieObsługiwana},
                            P::NieznanaIloscPapieru));
 }
 
 void ParseVersion4(TAnswerFields& F, TDeviceInfo& D)
 {
-    D.SetLiczbaZapisow(F.Integer(CR));
-    D.SetMaksymalnaLiczbaZapisow(F.Integer(CR));
-    D.SetLiczbaZmianStawekUlg(F.Integer(CR));
-    D.SetLiczbaZmianGrupUlg(F.Integer(CR));
-    D.SetLiczbaPrzegladowSerwisowych(F.Integer(CR));
-    D.SetMaksymalnaLiczbaPrzegladowSerwisowych(F.Integer(CR));
-    D.SetRozmiarZapisanychDanych(F.Integer(CR));
-    D.SetMaksymalnyRozmiarDoZapisu(F.Integer(CR));
+    D.SetLiczbaZapisow(F.Integer(InfoLineEnd));
+    D.SetMaksymalnaLiczbaZapisow(F.Integer(InfoLineEnd));
+    D.SetLiczbaZmianStawekUlg(F.Integer(InfoLineEnd));
+    D.SetLiczbaZmianGrupUlg(F.Integer(InfoLineEnd));
+    D.SetLiczbaPrzegladowSerwisowych(F.Integer(InfoLineEnd));
+    D.SetMaksymalnaLiczbaPrzegladowSerwisowych(F.Integer(InfoLineEnd));
+    D.SetRozmiarZapisanychDanych(F.Integer(InfoLineEnd));
+    D.SetMaksymalnyRozmiarDoZapisu(F.Integer(InfoLineEnd));
     using O = TOpcjeProducenta;
-    D.SetOpcjeProducenta(Code(F.Integer(CR), {O::OpcjeStandard, O::OpcjeApteczne, O::OpcjeBiletowe}, O::OpcjeNieznane));
+    D.SetOpcjeProducenta(Code(F.Integer(InfoLineEnd), {O::OpcjeStandard, O::OpcjeApteczne, O::OpcjeBiletowe}, O::OpcjeNieznane));
 }
 
 void ParseFiscalMemory(TAnswerFields& F, TDeviceInfo& D)
 {
-    D.SetRozmiarPamieciFiskalnej(F.Integer(CR));
-    D.SetRozmiarRekordu(F.Integer(CR));
+    D.SetRozmiarPamieciFiskalnej(F.Integer(InfoLineEnd));
+    D.SetRozmiarRekordu(F.Integer(InfoLineEnd));
     using M = TTrybDzialania;
-    D.SetTrybDzialania(Code(F.Integer(CR), {M::TrybNiefiskalny, M::TrybFiskalny, M::TrybFiskalnyZamkniety},
+    D.SetTrybDzialania(Code(F.Integer(InfoLineEnd), {M::TrybNiefiskalny, M::TrybFiskalny, M::TrybFiskalnyZamkniety},
                             M::TrybNieznany));
-    D.SetNumerUnikatowy(F.Text(CR));
-    D.SetNumerNIP(F.Text(CR));
-    D.SetMaksymalnaLiczbaRekordow(F.Integer(CR));
-    D.SetLiczbaRekordow(F.Integer(CR));
-    D.SetMaksymalnaLiczbaRaportowDobowych(F.Integer(CR));
-    D.SetLiczbaRaportowDobowych(F.Integer(CR));
-    D.SetMaksymalnaLiczbaZerowanRAM(F.Integer(CR));
-    D.SetLiczbaZerowanRAM(F.Integer(CR));
-    D.SetMaksymalnaLiczbaZmianStawekPTU(F.Integer(CR));
-    D.SetLiczbaZmianStawekPTU(F.Integer(CR));
-    D.SetMaksymalnaLiczbaZmianWaluty(F.Integer(CR));
-    D.SetLiczbaZmianWaluty(F.Integer(CR));
-    D.SetDataFiskalizacji(F.DateTime(CR));
-    D.SetDataZamknieciaTrybuFiskalnego(F.DateTime(CR));
-    D.SetNazwaBiezacejWaluty(F.Text(CR));
-    D.SetDataOstatniegoRaportuDobowego(F.DateTime(CR));
-    D.SetDataOstatniegoZapisuDoPamieciFiskalnej(F.DateTime(CR));
+    D.SetNumerUnikatowy(F.Text(InfoLineEnd));
+    D.SetNumerNIP(F.Text(InfoLineEnd));
+    D.SetMaksymalnaLiczbaRekordow(F.Integer(InfoLineEnd));
+    D.SetLiczbaRekordow(F.Integer(InfoLineEnd));
+    D.SetMaksymalnaLiczbaRaportowDobowych(F.Integer(InfoLineEnd));
+    D.SetLiczbaRaportowDobowych(F.Integer(InfoLineEnd));
+    D.SetMaksymalnaLiczbaZerowanRAM(F.Integer(InfoLineEnd));
+    D.SetLiczbaZerowanRAM(F.Integer(InfoLineEnd));
+    D.SetMaksymalnaLiczbaZmianStawekPTU(F.Integer(InfoLineEnd));
+    D.SetLiczbaZmianStawekPTU(F.Integer(InfoLineEnd));
+    D.SetMaksymalnaLiczbaZmianWaluty(F.Integer(InfoLineEnd));
+    D.SetLiczbaZmianWaluty(F.Integer(InfoLineEnd));
+    D.SetDataFiskalizacji(F.DateTime(InfoLineEnd));
+    D.SetDataZamknieciaTrybuFiskalnego(F.DateTime(InfoLineEnd));
+    D.SetNazwaBiezacejWaluty(F.Text(InfoLineEnd));
+    D.SetDataOstatniegoRaportuDobowego(F.DateTime(InfoLineEnd));
+    D.SetDataOstatniegoZapisuDoPamieciFiskalnej(F.DateTime(InfoLineEnd));
 }
 
 void ParseFeatures(TAnswerFields& F, TDeviceInfo& D)
@@ -110,9 +110,9 @@ void ParseFeatures(TAnswerFields& F, TDeviceInfo& D)
     D.SetFunkcjonalnosciUrzadzenia(TFunkcjonalnosciUrzadzenia());
     if (!F.Rest().contains('\r'))
         return;
-    const int64_t first = F.Hex(CR);
+    const int64_t first = F.Hex(InfoLineEnd);
     for (int i = 1; i < 8; ++i)
-        F.Hex(CR);
+        F.Hex(InfoLineEnd);
     D.SetFunkcjonalnosciUrzadzenia(TFunkcjonalnosciUrzadzenia(static_cast<uint32_t>(first) & 0x1FFFF));
 }
 
@@ -218,10 +218,10 @@ void TFiscalPrinterInfoReader::ProcessResponse(const QByteArray& Response)
     switch (number) {
     case 0: ParseGeneral(fields, *FDeviceInfo); break;
     case 3: ParsePrintState(fields, *FDeviceInfo); break;
-    case 6: FDeviceInfo->SetIloscTowarowWBazie(fields.Integer(CR)); break;
+    case 6: FDeviceInfo->SetIloscTowarowWBazie(fields.Integer(InfoLineEnd)); break;
     case 8: ParseVersion4(fields, *FDeviceInfo); break;
     case 10: ParseFiscalMemory(fields, *FDeviceInfo); break;
-    case 50: FDeviceInfo->SetPortKomunikacyjny(fields.Text(CR)); break;
+    case 50: FDeviceInfo->SetPortKomunikacyjny(fields.Text(InfoLineEnd)); break;
     case 52: ParseFeatures(fields, *FDeviceInfo); break;
     default: break;
     }

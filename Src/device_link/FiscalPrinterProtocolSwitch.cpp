@@ -8,19 +8,19 @@
 #include "device_model/DeviceInfo.h"
 
 namespace {
-const char* const Unit = "FiscalPrinter.ProtocolSwitch";
+const char* const SwitchUnit = "FiscalPrinter.ProtocolSwitch";
 } // namespace
 
-TUnitText rstrPrinterHasNoProtocol{Unit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie jest "
+TUnitText rstrPrinterHasNoProtocol{SwitchUnit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie jest "
                                          "drukarką fiskalną \r\na drukarki fiskalne nie obsługują protokołu %s."};
-TUnitText rstrRegisterHasNoProtocol{Unit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie "
+TUnitText rstrRegisterHasNoProtocol{SwitchUnit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie "
                                           "jest kasą fiskalną a kasy \r\nfiskalne nie obsługują protokołu %s."};
 
 namespace {
 
-TUnitText rstrConfirmSwitch{Unit, "Czy rzeczywiście chcesz przełączyć protokół komunikacyjny na %s?"};
-TUnitText rstrSwitched{Unit, "Protokół komunikacyjny został przełączony na %s."};
-TUnitText rstrSwitchFailed{Unit, "Przełączenie protokołu na %s nie powiodło się."};
+TUnitText rstrConfirmSwitch{SwitchUnit, "Czy rzeczywiście chcesz przełączyć protokół komunikacyjny na %s?"};
+TUnitText rstrSwitched{SwitchUnit, "Protokół komunikacyjny został przełączony na %s."};
+TUnitText rstrSwitchFailed{SwitchUnit, "Przełączenie protokołu na %s nie powiodło się."};
 
 const QString XML = QStringLiteral("XML");
 const QString MARLO = QStringLiteral("MARLO");

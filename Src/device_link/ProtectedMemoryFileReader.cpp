@@ -20,21 +20,21 @@
 #include <limits>
 
 namespace {
-const char* const Unit = "FiscalPrinter.ProtectedMemory.FileReader";
+const char* const FileReaderUnit = "FiscalPrinter.ProtectedMemory.FileReader";
 } // namespace
 
-TUnitText rstrProtectedMemoryFileNotExists{Unit, "Nie znaleziono pliku \"%s\"."};
-TUnitText rstrUnknownDataType{Unit, "Plik \"%s\" zawiera nieznany typ danych (%d) w linii nr %d."};
-TUnitText rstrInvalidNumberInLine{Unit, "Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."};
-TUnitText rstrInvalidJPKIdInLine{Unit,
+TUnitText rstrProtectedMemoryFileNotExists{FileReaderUnit, "Nie znaleziono pliku \"%s\"."};
+TUnitText rstrUnknownDataType{FileReaderUnit, "Plik \"%s\" zawiera nieznany typ danych (%d) w linii nr %d."};
+TUnitText rstrInvalidNumberInLine{FileReaderUnit, "Pole nr %d w linii nr %d pliku \"%s\" nie jest liczbą: \"%s\"."};
+TUnitText rstrInvalidJPKIdInLine{FileReaderUnit,
                                  "Pole nr %d w linii nr %d pliku \"%s\" nie jest prawidłowym numerem JPKID: \"%s\"."};
-TUnitText rstrLineDataDamaged{Unit, "Dane w linii nr %d pliku \"%s\" są uszkodzone. %s"};
+TUnitText rstrLineDataDamaged{FileReaderUnit, "Dane w linii nr %d pliku \"%s\" są uszkodzone. %s"};
 TUnitText rstrLineUniqueNumber{
-    Unit, "Dane w linii nr %d pliku \"%s\" nie podają numeru unikatowego urządzenia, pod którym można je zapisać. %s"};
-TUnitText rstrLineTooLong{Unit, "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
-TUnitText rstrOpenVirtualECRFileTitle{Unit, "Otwieranie pliku z danymi kasy wirtualnej"};
-TUnitText rstrVirtualECRBackupFileType{Unit, "Kopia danych (%s)"};
-TUnitText rstrVirtualECRDumpFileType{Unit, "Zrzut danych (%s)"};
+    FileReaderUnit, "Dane w linii nr %d pliku \"%s\" nie podają numeru unikatowego urządzenia, pod którym można je zapisać. %s"};
+TUnitText rstrLineTooLong{FileReaderUnit, "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
+TUnitText rstrOpenVirtualECRFileTitle{FileReaderUnit, "Otwieranie pliku z danymi kasy wirtualnej"};
+TUnitText rstrVirtualECRBackupFileType{FileReaderUnit, "Kopia danych (%s)"};
+TUnitText rstrVirtualECRDumpFileType{FileReaderUnit, "Zrzut danych (%s)"};
 
 namespace {
 

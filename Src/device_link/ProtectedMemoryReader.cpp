@@ -35,33 +35,33 @@
 #include <zlib.h>
 
 namespace {
-const char* const Unit = "FiscalPrinter.ProtectedMemory.Reader";
+const char* const PMReaderUnit = "FiscalPrinter.ProtectedMemory.Reader";
 } // namespace
 
-TUnitText rstrProtectedMemoryReaderExecuteFailed{Unit, "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"};
-TUnitText rstrNoDocumentsFound{Unit, "Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."};
-TUnitText rstrInvalidJPKId{Unit, "Odebrany JPKId dokumentu %s różni się od zażądanego %d.\r\nKomunikacja zostaje "
+TUnitText rstrProtectedMemoryReaderExecuteFailed{PMReaderUnit, "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"};
+TUnitText rstrNoDocumentsFound{PMReaderUnit, "Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."};
+TUnitText rstrInvalidJPKId{PMReaderUnit, "Odebrany JPKId dokumentu %s różni się od zażądanego %d.\r\nKomunikacja zostaje "
                                  "przerwana. Można spróbować ją ponownić."};
 TUnitText rstrDocumentRetransmissionsExceeded{
-    Unit, "Nie powiodło się odebranie poprawnych danych dokumentu (%s, JPKID = %d). Ilość retransmisji: %d."};
+    PMReaderUnit, "Nie powiodło się odebranie poprawnych danych dokumentu (%s, JPKID = %d). Ilość retransmisji: %d."};
 TUnitText rstrCertificateRetransmissionsExceeded{
-    Unit, "Nie powiodło się odebranie poprawnych danych certyfikatu nr %d. Ilość retransmisji: %d."};
-TUnitText rstrDocumentsEndedEarly{Unit, "Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
+    PMReaderUnit, "Nie powiodło się odebranie poprawnych danych certyfikatu nr %d. Ilość retransmisji: %d."};
+TUnitText rstrDocumentsEndedEarly{PMReaderUnit, "Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
                                         "dokumentu o JPKID %d (status %d), choć jako ostatni podało JPKID %d."};
-TUnitText rstrDailyReportBrokenOff{Unit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
+TUnitText rstrDailyReportBrokenOff{PMReaderUnit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
 TUnitText rstrDailyReportsPassedOver{
-    Unit, "Urządzenie nie wydało danych raportów dobowych o numerach: %s (razem %d); zostały one pominięte."};
-TUnitText rstrCertificateNotGiven{Unit, "Urządzenie nie wydało certyfikatu nr %d (status %d)."};
-TUnitText rstrNewDocumentsStored{Unit, "Nowe dokumenty zapisane do tego miejsca: %d."};
-TUnitText rstrNoNewDocumentStored{Unit, "Nie zapisano żadnego nowego dokumentu."};
-TUnitText rstrEarlierDocumentsDropped{Unit, "Dokumenty zapisane wcześniej, których nie ma w nowych danych: %d."};
-TUnitText rstrNothingToReplaceEarlier{Unit, "Odczyt nie przyniósł żadnego dokumentu, a zastąpiłby dokumenty zapisane "
+    PMReaderUnit, "Urządzenie nie wydało danych raportów dobowych o numerach: %s (razem %d); zostały one pominięte."};
+TUnitText rstrCertificateNotGiven{PMReaderUnit, "Urządzenie nie wydało certyfikatu nr %d (status %d)."};
+TUnitText rstrNewDocumentsStored{PMReaderUnit, "Nowe dokumenty zapisane do tego miejsca: %d."};
+TUnitText rstrNoNewDocumentStored{PMReaderUnit, "Nie zapisano żadnego nowego dokumentu."};
+TUnitText rstrEarlierDocumentsDropped{PMReaderUnit, "Dokumenty zapisane wcześniej, których nie ma w nowych danych: %d."};
+TUnitText rstrNothingToReplaceEarlier{PMReaderUnit, "Odczyt nie przyniósł żadnego dokumentu, a zastąpiłby dokumenty zapisane "
                                             "wcześniej (%d)."};
-TUnitText rstrRequestOfCertificate{Unit, "żądania certyfikatu nr %s"};
-TUnitText rstrRequestOfDailyReport{Unit, "żądania danych raportu dobowego nr %s"};
-TUnitText rstrRequestOfDocument{Unit, "żądania dokumentu o JPKID %s"};
-TUnitText rstrRequestOfDocumentByDate{Unit, "żądania dokumentu od chwili %s"};
-TUnitText rstrDocumentsDroppedInReports{Unit,
+TUnitText rstrRequestOfCertificate{PMReaderUnit, "żądania certyfikatu nr %s"};
+TUnitText rstrRequestOfDailyReport{PMReaderUnit, "żądania danych raportu dobowego nr %s"};
+TUnitText rstrRequestOfDocument{PMReaderUnit, "żądania dokumentu o JPKID %s"};
+TUnitText rstrRequestOfDocumentByDate{PMReaderUnit, "żądania dokumentu od chwili %s"};
+TUnitText rstrDocumentsDroppedInReports{PMReaderUnit,
                                         "Część danych odebranych z urządzenia była uszkodzona i została "
                                         "pominięta. Pominięte dokumenty: %d, w raportach dobowych o numerach: %s."};
 
@@ -88,33 +88,33 @@ QString ReportNumbersText(const QList<int32_t>& Numbers)
     return runs.join(QStringLiteral(", "));
 }
 
-TUnitText rstrMaxRetransmissions{Unit, "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
-TUnitText rstrReading{Unit, "Odczytywanie pamięci dokumentów..."};
-TUnitText rstrReadBytes{Unit, "Odczytano %d b"};
-TUnitText rstrReadingDocument{Unit, "Odczytywanie pamięci dokumentów (dokument %d z %d)..."};
-TUnitText rstrReadingDailyReport{Unit, "Odczytywanie pamięci dokumentów (raport dobowy %d z %d)..."};
-TUnitText rstrPartJSON{Unit, "dane JSON"};
-TUnitText rstrPartPrintout{Unit, "wydruk"};
-TUnitText rstrPartMetadata{Unit, "metadane"};
-TUnitText rstrLogInvalidFrame{Unit, "Nieprawidłowa ramka odebranych danych"};
-TUnitText rstrLogInvalidCRC{Unit, "Nieprawidłowa suma kontrolna odebranych danych"};
-TUnitText rstrLogInvalidJPKId{Unit, "Nieprawidłowy JPKId"};
-TUnitText rstrLogInvalidData{Unit, "Nieprawidłowe dane porcji dokumentu"};
-TUnitText rstrLogStalePortion{Unit, "Porcja danych nie jest kolejną porcją dokumentu"};
-TUnitText rstrLogRepeatedAnswer{Unit, "Pominięto powtórnie odebraną porcję danych"};
-TUnitText rstrLogPortion{Unit, "Odebrano %d z %d bajtów:"};
-TUnitText rstrLogLastPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów:"};
-TUnitText rstrLogDocumentPortion{Unit, "Odebrano %d z %d bajtów od pozycji %d:"};
-TUnitText rstrLogLastDocumentPortion{Unit, "Odebrano ostatnią porcję %d z %d bajtów od pozycji %d:"};
-TUnitText rstrLogDeviceError{Unit, "Podczas odbierania danych wystąpił błąd."};
-TUnitText rstrLogInvalidStatus{Unit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
-TUnitText rstrLogWriteDate{Unit, "  Data zapisu: "};
-TUnitText rstrLogData{Unit, "  Dane: "};
-TUnitText rstrLogDocument{Unit, "  Dokument: "};
-TUnitText rstrLogJPKId{Unit, "  JPKId: "};
-TUnitText rstrLogIDZ{Unit, "  IDZ: "};
+TUnitText rstrMaxRetransmissions{PMReaderUnit, "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
+TUnitText rstrReading{PMReaderUnit, "Odczytywanie pamięci dokumentów..."};
+TUnitText rstrPMReadBytes{PMReaderUnit, "Odczytano %d b"};
+TUnitText rstrReadingDocument{PMReaderUnit, "Odczytywanie pamięci dokumentów (dokument %d z %d)..."};
+TUnitText rstrReadingDailyReport{PMReaderUnit, "Odczytywanie pamięci dokumentów (raport dobowy %d z %d)..."};
+TUnitText rstrPartJSON{PMReaderUnit, "dane JSON"};
+TUnitText rstrPartPrintout{PMReaderUnit, "wydruk"};
+TUnitText rstrPartMetadata{PMReaderUnit, "metadane"};
+TUnitText rstrLogInvalidFrame{PMReaderUnit, "Nieprawidłowa ramka odebranych danych"};
+TUnitText rstrLogInvalidCRC{PMReaderUnit, "Nieprawidłowa suma kontrolna odebranych danych"};
+TUnitText rstrLogInvalidJPKId{PMReaderUnit, "Nieprawidłowy JPKId"};
+TUnitText rstrLogInvalidData{PMReaderUnit, "Nieprawidłowe dane porcji dokumentu"};
+TUnitText rstrLogStalePortion{PMReaderUnit, "Porcja danych nie jest kolejną porcją dokumentu"};
+TUnitText rstrLogRepeatedAnswer{PMReaderUnit, "Pominięto powtórnie odebraną porcję danych"};
+TUnitText rstrPMLogPortion{PMReaderUnit, "Odebrano %d z %d bajtów:"};
+TUnitText rstrPMLogLastPortion{PMReaderUnit, "Odebrano ostatnią porcję %d z %d bajtów:"};
+TUnitText rstrLogDocumentPortion{PMReaderUnit, "Odebrano %d z %d bajtów od pozycji %d:"};
+TUnitText rstrLogLastDocumentPortion{PMReaderUnit, "Odebrano ostatnią porcję %d z %d bajtów od pozycji %d:"};
+TUnitText rstrPMLogDeviceError{PMReaderUnit, "Podczas odbierania danych wystąpił błąd."};
+TUnitText rstrPMLogInvalidStatus{PMReaderUnit, "Urządzenie odesłało nieprawidłowy status %d w pakiecie %s"};
+TUnitText rstrLogWriteDate{PMReaderUnit, "  Data zapisu: "};
+TUnitText rstrPMLogData{PMReaderUnit, "  Dane: "};
+TUnitText rstrLogDocument{PMReaderUnit, "  Dokument: "};
+TUnitText rstrLogJPKId{PMReaderUnit, "  JPKId: "};
+TUnitText rstrLogIDZ{PMReaderUnit, "  IDZ: "};
 
-const QByteArray CR("\r");
+const QByteArray PMLineEnd("\r");
 const QByteArray Slash("/");
 
 QString Chars(const QByteArray& Bytes)
@@ -122,7 +122,7 @@ QString Chars(const QByteArray& Bytes)
     return QString::fromLatin1(Bytes);
 }
 
-void Progress(const QString& Main, const QString& Sub, int64_t Position)
+void PMReadProgress(const QString& Main, const QString& Sub, int64_t Position)
 {
     if (TProgressInfo* progress = ProgressInfoForm()) {
         progress->SetMainText(Main);
@@ -356,7 +356,7 @@ TPackets TProtectedMemoryReader::BuildRequest()
         if (IsDateTimeJSONRequest()) {
             QByteArray d = TConverter::DateTimeToStr(LastDateAndTime, true, false).toLatin1();
             d.replace(',', '.');
-            request = s + "@PMBD" + d + CR + i + "/0/" + m + Slash;
+            request = s + "@PMBD" + d + PMLineEnd + i + "/0/" + m + Slash;
         } else {
             const QByteArray k = RequestType == TRequestType::rtGetPrintout   ? "1"
                                  : RequestType == TRequestType::rtGetMetaData ? "2"
@@ -414,15 +414,15 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     }
     if (LogDataRead) {
         switch (status) {
-        case 0: WriteLog(Format(rstrLogPortion, int64_t(data.size()), LoggedNumber(total))); break;
-        case 1: WriteLog(Format(rstrLogLastPortion, int64_t(data.size()), LoggedNumber(total))); break;
-        case 9: WriteLog(rstrLogDeviceError.Text()); break;
-        default: WriteLog(Format(rstrLogInvalidStatus, status, QStringLiteral("@PMR"))); break;
+        case 0: WriteLog(Format(rstrPMLogPortion, int64_t(data.size()), LoggedNumber(total))); break;
+        case 1: WriteLog(Format(rstrPMLogLastPortion, int64_t(data.size()), LoggedNumber(total))); break;
+        case 9: WriteLog(rstrPMLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMR"))); break;
         }
         if (!date.isEmpty())
             WriteLog(rstrLogWriteDate.Text() + Chars(date));
         if (!data.isEmpty())
-            WriteLog(rstrLogData.Text() + Chars(data));
+            WriteLog(rstrPMLogData.Text() + Chars(data));
     }
     if (!EndOfFile)
         return;
@@ -465,12 +465,12 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
     const QByteArray offset = fields.Bytes(Slash);
     if (ByDate)
         fields.Integer(Slash); // a number, not used
-    const QByteArray jpkIdText = fields.Bytes(CR);
-    const QByteArray idz = fields.Bytes(CR);
+    const QByteArray jpkIdText = fields.Bytes(PMLineEnd);
+    const QByteArray idz = fields.Bytes(PMLineEnd);
     QByteArray docDate;
     if (ByDate)
-        docDate = fields.Bytes(CR);
-    const QByteArray text = fields.Bytes(CR);
+        docDate = fields.Bytes(PMLineEnd);
+    const QByteArray text = fields.Bytes(PMLineEnd);
 
     int64_t received = -1;
     const bool numeric = TAnswerFields::TryInteger64(jpkIdText, received);
@@ -528,8 +528,8 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         case 0: WriteLog(Format(rstrLogDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
         case 1:
         case 2: WriteLog(Format(rstrLogLastDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
-        case 9: WriteLog(rstrLogDeviceError.Text()); break;
-        default: WriteLog(Format(rstrLogInvalidStatus, status, QStringLiteral("@PMD"))); break;
+        case 9: WriteLog(rstrPMLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMD"))); break;
         }
         WriteLog(rstrLogDocument.Text() + PMInfo().GetNameByIntType(type));
         if (!jpkIdText.isEmpty())
@@ -537,7 +537,7 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         if (!idz.isEmpty())
             WriteLog(rstrLogIDZ.Text() + Chars(idz));
         if (!data.isEmpty())
-            WriteLog(rstrLogData.Text() + Chars(data));
+            WriteLog(rstrPMLogData.Text() + Chars(data));
     }
     // The device's end ("no document") before the last id it reported, in a
     // read of every document by id, ends the read as the device says, but
@@ -621,7 +621,7 @@ void TProtectedMemoryReader::ProcessCertificateResponse(const QByteArray& Body)
     const int32_t status = fields.Integer(Slash);
     const QByteArray length = fields.Bytes(Slash);
     const QByteArray date = fields.Bytes(Slash);
-    const QByteArray data = PMBase64URLDecode(fields.Bytes(CR));
+    const QByteArray data = PMBase64URLDecode(fields.Bytes(PMLineEnd));
     FLastAnswerStatus = status;
     if (status == 1) {
         if (!data.isEmpty())
@@ -632,14 +632,14 @@ void TProtectedMemoryReader::ProcessCertificateResponse(const QByteArray& Body)
     }
     if (LogDataRead) {
         switch (status) {
-        case 1: WriteLog(Format(rstrLogLastPortion, int64_t(data.size()), LoggedNumber(length))); break;
-        case 9: WriteLog(rstrLogDeviceError.Text()); break;
-        default: WriteLog(Format(rstrLogInvalidStatus, status, QStringLiteral("@PMC"))); break;
+        case 1: WriteLog(Format(rstrPMLogLastPortion, int64_t(data.size()), LoggedNumber(length))); break;
+        case 9: WriteLog(rstrPMLogDeviceError.Text()); break;
+        default: WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMC"))); break;
         }
         if (!date.isEmpty())
             WriteLog(rstrLogWriteDate.Text() + Chars(date));
         if (!data.isEmpty())
-            WriteLog(rstrLogData.Text() + Chars(data));
+            WriteLog(rstrPMLogData.Text() + Chars(data));
     }
     // The end of the certificates, unless the device failed the request: a
     // certificate it holds but did not give ends the read, which says which.
@@ -871,7 +871,7 @@ void TProtectedMemoryReader::StartProgress()
     if (!progress)
         return;
     progress->SetMainText(rstrReading.Text());
-    progress->SetSubText(FCommunication ? Format(rstrReadBytes, FCommunication->ReadBytesCount()) : QString());
+    progress->SetSubText(FCommunication ? Format(rstrPMReadBytes, FCommunication->ReadBytesCount()) : QString());
     if (IsDocumentMode()) {
         progress->SetMin(0);
         progress->SetMax(std::max<int64_t>(FDeviceInfo->OstatniJPKID(), 1));
@@ -883,11 +883,11 @@ void TProtectedMemoryReader::StartProgress()
 
 void TProtectedMemoryReader::UpdateProgress()
 {
-    const QString sub = FCommunication ? Format(rstrReadBytes, FCommunication->ReadBytesCount()) : QString();
+    const QString sub = FCommunication ? Format(rstrPMReadBytes, FCommunication->ReadBytesCount()) : QString();
     if (IsDocumentMode())
-        Progress(Format(rstrReadingDocument, LastJPKId, FDeviceInfo->OstatniJPKID()), sub, LastJPKId);
+        PMReadProgress(Format(rstrReadingDocument, LastJPKId, FDeviceInfo->OstatniJPKID()), sub, LastJPKId);
     else
-        Progress(Format(rstrReadingDailyReport, LastDailyReportNumber, FDeviceInfo->LiczbaRaportowDobowych() + 1),
+        PMReadProgress(Format(rstrReadingDailyReport, LastDailyReportNumber, FDeviceInfo->LiczbaRaportowDobowych() + 1),
                  sub, LastDailyReportNumber);
 }
 
@@ -980,7 +980,7 @@ void TProtectedMemoryReader::ReadDocuments()
                 } catch (const EInvalidJPKId&) {
                     fault = &rstrLogInvalidJPKId;
                 } catch (const ECanNotReadFromDevice&) {
-                    fault = &rstrLogData; // nothing logged
+                    fault = &rstrPMLogData; // nothing logged
                     AwaitLateAnswer();
                 } catch (const EZLibError&) {
                     if (!documentMode)
@@ -992,7 +992,7 @@ void TProtectedMemoryReader::ReadDocuments()
                     ResponseSize = TResponseSize::rs256kB;
                     break;
                 }
-                if (fault != &rstrLogData)
+                if (fault != &rstrPMLogData)
                     WriteLog(fault->Text());
                 ForceRetransmission = true;
                 Drain();

@@ -14,7 +14,7 @@ namespace {
 
 const QByteArray KeyParagon = QByteArrayLiteral("paragon");
 
-QString ValueText(const TJSONValue* v)
+QString FilterValueText(const TJSONValue* v)
 {
     if (!v || !(v->IsString() || v->IsNumber()))
         return QString();
@@ -215,9 +215,9 @@ bool TPMFilter::HasTaxPayerIdDigits(const QString& Text)
 bool TPMFilter::BuyerTest(const TJSONValue& JPK, const TDocument& Doc, bool InCashierCode)
 {
     const TJSONValue* receipt = ReceiptObject(JPK, Doc.HasJWS, true);
-    if (receipt && !ValueText(receipt->Member(QByteArrayLiteral("NIP"))).isEmpty())
+    if (receipt && !FilterValueText(receipt->Member(QByteArrayLiteral("NIP"))).isEmpty())
         return true;
-    if (InCashierCode && receipt && HasTaxPayerIdDigits(ValueText(receipt->Member(QByteArrayLiteral("kasjer")))))
+    if (InCashierCode && receipt && HasTaxPayerIdDigits(FilterValueText(receipt->Member(QByteArrayLiteral("kasjer")))))
         return true;
     return Doc.LoadPRN && Doc.LoadPRN().contains(QByteArrayLiteral("NIP nabywcy:"));
 }
@@ -266,11 +266,11 @@ bool TPMFilter::GoodsTest(const TJSONValue& JPK, TPMDocumentType Kind, const QSt
 {
     const QString name = AsciiUpper(Name);
     const QString letters = AsciiUpper(Letters);
-    auto nameMatches = [&](const TJSONValue& v) { return name.isEmpty() || AsciiUpper(ValueText(&v)).contains(name); };
+    auto nameMatches = [&](const TJSONValue& v) { return name.isEmpty() || AsciiUpper(FilterValueText(&v)).contains(name); };
     auto letterMatches = [&](const TJSONValue& v) {
         if (letters.isEmpty())
             return true;
-        const QString s = AsciiUpper(ValueText(&v));
+        const QString s = AsciiUpper(FilterValueText(&v));
         return !s.isEmpty() && letters.contains(s.at(0));
     };
     if (Kind == TPMDocumentType::Receipt || Kind == TPMDocumentType::CancelledReceipt) {

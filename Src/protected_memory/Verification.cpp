@@ -169,7 +169,7 @@ QByteArray HexPairsToBytes(const QByteArray& Hex)
 
 // A value read as text: a string's content, a number as written, the words
 // true, false and null; objects, arrays and a missing value give nothing.
-QString ValueText(const TJSONValue* v)
+QString VerifiedValueText(const TJSONValue* v)
 {
     if (!v)
         return QString();
@@ -968,8 +968,8 @@ QByteArray TVirtualECRVerification::SignedValues(const QByteArray& JPK, TPMDocum
     const std::unique_ptr<TJSONValue> root = TPM::ParseJPKObject(PMFirstLine(JPK));
     QString nip, nrUnik;
     if (const TJSONValue* podmiot = FindJSONObject(*root, QStringLiteral("podmiot1"))) {
-        nip = ValueText(podmiot->Member(QByteArrayLiteral("NIP")));
-        nrUnik = ValueText(podmiot->Member(QByteArrayLiteral("nrUnik")));
+        nip = VerifiedValueText(podmiot->Member(QByteArrayLiteral("NIP")));
+        nrUnik = VerifiedValueText(podmiot->Member(QByteArrayLiteral("nrUnik")));
     }
     const TJSONValue* content = FindJSONArray(*root, QStringLiteral("content"));
     if (!content)
@@ -1013,10 +1013,10 @@ QByteArray TVirtualECRVerification::SignedValues(const QByteArray& JPK, TPMDocum
                 } else if (const TJSONValue* sub = body.Member(key.left(dot)); sub && sub->IsObject()) {
                     v = sub->Member(key.mid(dot + 1));
                 }
-                values[static_cast<qsizetype>(k)] = ValueText(v);
+                values[static_cast<qsizetype>(k)] = VerifiedValueText(v);
             }
             const TJSONValue* podpis = body.Member(QByteArrayLiteral("podpis"));
-            rsa = podpis && podpis->IsObject() ? ValueText(podpis->Member(QByteArrayLiteral("RSA"))) : QString();
+            rsa = podpis && podpis->IsObject() ? VerifiedValueText(podpis->Member(QByteArrayLiteral("RSA"))) : QString();
         }
     }
     QString joined = TrimUpper(nip) + TrimUpper(nrUnik);

@@ -29,7 +29,7 @@ QString Count(int64_t value)
 }
 
 // The accounting currency of a report: its three bytes up to a NUL.
-QString CurrencyOf(const TDailyReport& Report)
+QString PrintoutCurrencyOf(const TDailyReport& Report)
 {
     return FMText::AnsiField(reinterpret_cast<const uint8_t*>(Report.Data().CurrencyName), 3);
 }
@@ -150,7 +150,7 @@ void AddDailyReportBody(TPrintoutLines& Lines, int Width, const TDailyReport& Re
     AddTaxRatesSection(Lines, Width, Report, Options);
     AddSaleSection(Lines, Width, Report, DeviceInfo);
     AddChargeSection(Lines, Width, Report, DeviceInfo);
-    AddTemplateLine(Lines, T::AccountingCurrency, Width, {{P::Currency, CurrencyOf(Report)}});
+    AddTemplateLine(Lines, T::AccountingCurrency, Width, {{P::Currency, PrintoutCurrencyOf(Report)}});
     AddSeparatorLine(Lines, Width);
 }
 
@@ -223,7 +223,7 @@ void AddSaleSection(TPrintoutLines& Lines, int Width, const TDailyReport& Report
     } else {
         AddTemplateLine(Lines, T::TaxTotal, Width, {{P::Amount, taxTotal}});
         AddSeparatorLine(Lines, Width);
-        AddTemplateLine(Lines, T::AmountDue, Width, {{P::Currency, CurrencyOf(Report)}, {P::Amount, totalSale}});
+        AddTemplateLine(Lines, T::AmountDue, Width, {{P::Currency, PrintoutCurrencyOf(Report)}, {P::Amount, totalSale}});
     }
     AddSeparatorLine(Lines, Width);
 }

@@ -35,7 +35,7 @@ namespace {
 constexpr int FirstSaleRecordId = 20;
 constexpr int LastSaleRecordId = 23;
 
-const QChar Tab(u'\t');
+const QChar FMReportTab(u'\t');
 
 } // namespace
 
@@ -108,8 +108,8 @@ void TFiscalMemorySaleReport::WriteLine(TWholeFileSave& File, const QString& Lin
 
 void TFiscalMemorySaleReport::WriteSaleReportHeader(TWholeFileSave& File)
 {
-    WriteLine(File, rstrFMSaleReportType.Text() + Tab + rstrFMSaleReportDateAndTime.Text() + Tab +
-                        rstrFMSaleReportSign.Text() + Tab + rstrFMSaleReportTotalValue.Text() + Tab);
+    WriteLine(File, rstrFMSaleReportType.Text() + FMReportTab + rstrFMSaleReportDateAndTime.Text() + FMReportTab +
+                        rstrFMSaleReportSign.Text() + FMReportTab + rstrFMSaleReportTotalValue.Text() + FMReportTab);
 }
 
 void TFiscalMemorySaleReport::WriteSaleReportLine(TWholeFileSave& File, const TFiscalMemoryObject& Record)
@@ -126,10 +126,10 @@ void TFiscalMemorySaleReport::WriteSaleReportLine(TWholeFileSave& File, const TF
     group.Sum += value;
     const auto sign = printout->Sign();
     const TFMRecordInfo* info = FMInfo().GetByID(Record.Id());
-    WriteLine(File, (info ? info->Name() : QString()) + Tab +
+    WriteLine(File, (info ? info->Name() : QString()) + FMReportTab +
                         FormatFMDateTime(printout->GetFMDateTime(), QString(), QStringLiteral("YYYY-MM-DD HH:NN:SS")) +
-                        Tab + TConverter::DataToHexStr(sign.data(), int64_t(sign.size()), true, false) + Tab +
-                        AmountField(value) + Tab);
+                        FMReportTab + TConverter::DataToHexStr(sign.data(), int64_t(sign.size()), true, false) + FMReportTab +
+                        AmountField(value) + FMReportTab);
 }
 
 void TFiscalMemorySaleReport::WriteSaleReportSummary(TWholeFileSave& File)
@@ -146,7 +146,7 @@ void TFiscalMemorySaleReport::WriteSaleReportSummary(TWholeFileSave& File)
     for (size_t g = 0; g < FGroups.size(); ++g) {
         if (FGroups[g].Count == 0)
             continue;
-        WriteLine(File, labels[g].first->Text() + Tab + QString::number(FGroups[g].Count) + Tab);
-        WriteLine(File, labels[g].second->Text() + Tab + AmountField(FGroups[g].Sum));
+        WriteLine(File, labels[g].first->Text() + FMReportTab + QString::number(FGroups[g].Count) + FMReportTab);
+        WriteLine(File, labels[g].second->Text() + FMReportTab + AmountField(FGroups[g].Sum));
     }
 }

@@ -10,13 +10,13 @@
 
 namespace {
 
-TInstalledService<TFiscalMemorySaleReportParametersEditFunction>& Editor()
+TInstalledService<TFiscalMemorySaleReportParametersEditFunction>& FMSaleReportEditor()
 {
     static TInstalledService<TFiscalMemorySaleReportParametersEditFunction> editor;
     return editor;
 }
 
-QString K(const char* key)
+QString FMKey(const char* key)
 {
     return QString::fromLatin1(key);
 }
@@ -26,7 +26,7 @@ QString K(const char* key)
 TFiscalMemorySaleReportParametersEditFunction
 AppServices::SetFiscalMemorySaleReportParametersEditor(TFiscalMemorySaleReportParametersEditFunction editor)
 {
-    return Editor().Set(std::move(editor));
+    return FMSaleReportEditor().Set(std::move(editor));
 }
 
 TFiscalMemorySaleReportParameters::TFiscalMemorySaleReportParameters()
@@ -54,14 +54,14 @@ bool TFiscalMemorySaleReportParameters::RecordTypeIsInRange(TFMRecordType Record
 
 void TFiscalMemorySaleReportParameters::Store(ISettingsStore& S) const
 {
-    S.WriteValue(K("FMSaleReportRecordTypes"), QVariant::fromValue<qlonglong>(static_cast<qlonglong>(RecordTypes)));
-    S.WriteValue(K("FMSaleReportUseFromDateAndTime"), UseFromDateAndTime);
-    S.WriteValue(K("FMSaleReportFromDateAndTime"), FromDateAndTime);
-    S.WriteValue(K("FMSaleReportUseToDateAndTime"), UseToDateAndTime);
-    S.WriteValue(K("FMSaleReportToDateAndTime"), ToDateAndTime);
-    S.WriteValue(K("FMSaleReportFromTotalAmount"), QVariant::fromValue<qlonglong>(FromTotalAmount));
-    S.WriteValue(K("FMSaleReportToTotalAmount"), QVariant::fromValue<qlonglong>(ToTotalAmount));
-    S.WriteValue(K("FMSaleReportAddSummary"), AddSummary);
+    S.WriteValue(FMKey("FMSaleReportRecordTypes"), QVariant::fromValue<qlonglong>(static_cast<qlonglong>(RecordTypes)));
+    S.WriteValue(FMKey("FMSaleReportUseFromDateAndTime"), UseFromDateAndTime);
+    S.WriteValue(FMKey("FMSaleReportFromDateAndTime"), FromDateAndTime);
+    S.WriteValue(FMKey("FMSaleReportUseToDateAndTime"), UseToDateAndTime);
+    S.WriteValue(FMKey("FMSaleReportToDateAndTime"), ToDateAndTime);
+    S.WriteValue(FMKey("FMSaleReportFromTotalAmount"), QVariant::fromValue<qlonglong>(FromTotalAmount));
+    S.WriteValue(FMKey("FMSaleReportToTotalAmount"), QVariant::fromValue<qlonglong>(ToTotalAmount));
+    S.WriteValue(FMKey("FMSaleReportAddSummary"), AddSummary);
 }
 
 void TFiscalMemorySaleReportParameters::Restore(const ISettingsStore& S)
@@ -70,14 +70,14 @@ void TFiscalMemorySaleReportParameters::Restore(const ISettingsStore& S)
     // tomorrow 00:00.
     const TFiscalMemorySaleReportParameters firstRun;
     RecordTypes = static_cast<uint64_t>(
-        ReadStoredInt(S, K("FMSaleReportRecordTypes"), static_cast<int64_t>(StoredRecordTypesDefault)));
-    UseFromDateAndTime = ReadStoredBool(S, K("FMSaleReportUseFromDateAndTime"));
-    FromDateAndTime = ReadStoredDateTime(S, K("FMSaleReportFromDateAndTime"), firstRun.FromDateAndTime);
-    UseToDateAndTime = ReadStoredBool(S, K("FMSaleReportUseToDateAndTime"));
-    ToDateAndTime = ReadStoredDateTime(S, K("FMSaleReportToDateAndTime"), firstRun.ToDateAndTime);
-    FromTotalAmount = ReadStoredInt(S, K("FMSaleReportFromTotalAmount"), 0);
-    ToTotalAmount = ReadStoredInt(S, K("FMSaleReportToTotalAmount"), 0);
-    AddSummary = ReadStoredBool(S, K("FMSaleReportAddSummary"));
+        ReadStoredInt(S, FMKey("FMSaleReportRecordTypes"), static_cast<int64_t>(StoredRecordTypesDefault)));
+    UseFromDateAndTime = ReadStoredBool(S, FMKey("FMSaleReportUseFromDateAndTime"));
+    FromDateAndTime = ReadStoredDateTime(S, FMKey("FMSaleReportFromDateAndTime"), firstRun.FromDateAndTime);
+    UseToDateAndTime = ReadStoredBool(S, FMKey("FMSaleReportUseToDateAndTime"));
+    ToDateAndTime = ReadStoredDateTime(S, FMKey("FMSaleReportToDateAndTime"), firstRun.ToDateAndTime);
+    FromTotalAmount = ReadStoredInt(S, FMKey("FMSaleReportFromTotalAmount"), 0);
+    ToTotalAmount = ReadStoredInt(S, FMKey("FMSaleReportToTotalAmount"), 0);
+    AddSummary = ReadStoredBool(S, FMKey("FMSaleReportAddSummary"));
 }
 
 void TFiscalMemorySaleReportParameters::TransferTo(TFiscalMemoryViewerParameters& V) const
@@ -92,6 +92,6 @@ void TFiscalMemorySaleReportParameters::TransferTo(TFiscalMemoryViewerParameters
 
 bool TFiscalMemorySaleReportParameters::Edit(int Left, int Top)
 {
-    const TFiscalMemorySaleReportParametersEditFunction editor = Editor().Get();
+    const TFiscalMemorySaleReportParametersEditFunction editor = FMSaleReportEditor().Get();
     return editor ? editor(*this, Left, Top) : false;
 }

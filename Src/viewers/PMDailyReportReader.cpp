@@ -22,7 +22,7 @@ TUnitText rstrDailyReportDateTimeInvalid{"ProtectedMemory.Viewer",
 
 namespace {
 
-const TJSONValue* Member(const TJSONValue& obj, const char* name)
+const TJSONValue* ReportMember(const TJSONValue& obj, const char* name)
 {
     return obj.IsObject() ? obj.Member(QByteArray(name)) : nullptr;
 }
@@ -30,7 +30,7 @@ const TJSONValue* Member(const TJSONValue& obj, const char* name)
 // A plain member: missing or not convertible gives 0.
 int64_t PlainInt(const TJSONValue& obj, const char* name, int64_t min, int64_t max)
 {
-    const TJSONValue* v = Member(obj, name);
+    const TJSONValue* v = ReportMember(obj, name);
     if (!v || !(v->IsNumber() || v->IsString()))
         return 0;
     bool ok = false;
@@ -46,7 +46,7 @@ int32_t Int32(const TJSONValue& obj, const char* name)
 // An amount: an integer JSON number; a missing member counts as 0.
 int64_t Amount(const TJSONValue& obj, const char* name)
 {
-    const TJSONValue* v = Member(obj, name);
+    const TJSONValue* v = ReportMember(obj, name);
     if (!v)
         return 0;
     bool ok = false;
@@ -59,7 +59,7 @@ int64_t Amount(const TJSONValue& obj, const char* name)
 // The slot of a tax-rate letter, -1 (logged) for anything but A..G.
 int LetterSlot(const TJSONValue& obj, const char* name)
 {
-    const TJSONValue* v = Member(obj, name);
+    const TJSONValue* v = ReportMember(obj, name);
     const QByteArray letter = v && v->IsString() ? v->Utf8() : QByteArray();
     if (letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'G')
         return letter[0] - 'A';
@@ -70,7 +70,7 @@ int LetterSlot(const TJSONValue& obj, const char* name)
 
 TDateTime LocalDateTime(const TJSONValue& obj, const char* name, bool& present)
 {
-    const TJSONValue* v = Member(obj, name);
+    const TJSONValue* v = ReportMember(obj, name);
     present = v && v->IsString();
     if (!present)
         return 0;
@@ -92,7 +92,7 @@ struct TSaleArrays {
 
 void ReadSale(const TJSONValue& rap, const char* name, const TSaleArrays& to, const FMArray<uint16_t>& rates)
 {
-    const TJSONValue* sale = Member(rap, name);
+    const TJSONValue* sale = ReportMember(rap, name);
     if (!sale || !sale->IsObject())
         return;
     *to.Tax = Amount(*sale, "sumaPod");
@@ -132,7 +132,7 @@ void ReadRapDob(const TJSONValue& rap, TDailyReportDataRecord& d)
             if (!e.IsObject())
                 continue;
             const int l = LetterSlot(e, "id");
-            const TJSONValue* v = Member(e, "wart");
+            const TJSONValue* v = ReportMember(e, "wart");
             const QByteArray text = v ? v->Utf8().trimmed() : QByteArray();
             uint16_t code = 0;
             if (text == "ZW") {
@@ -155,7 +155,7 @@ void ReadRapDob(const TJSONValue& rap, TDailyReportDataRecord& d)
              {&d.IVTax, &d.InvoiceSale, &d.IVNetto, &d.InvoiceSaleArray, &d.IVTaxArray, &d.IVNetsArray,
               &d.IVNetsFreeArray},
              d.TaxRates);
-    if (const TJSONValue* charges = Member(rap, "oplaty"); charges && charges->IsObject()) {
+    if (const TJSONValue* charges = ReportMember(rap, "oplaty"); charges && charges->IsObject()) {
         d.Charge = Amount(*charges, "sumaBrutto");
         d.IVCharge = 0;
         if (const TJSONValue* items = FindJSONArray(*charges, QStringLiteral("sumaNetto"))) {
@@ -174,7 +174,7 @@ void ReadRapDob(const TJSONValue& rap, TDailyReportDataRecord& d)
     }
     d.NonTaxableSaleValue = PlainInt(rap, "sprzedNO", INT64_MIN, INT64_MAX);
     std::memset(d.CurrencyName, 0, sizeof d.CurrencyName);
-    if (const TJSONValue* currency = Member(rap, "waluta"); currency && currency->IsString()) {
+    if (const TJSONValue* currency = ReportMember(rap, "waluta"); currency && currency->IsString()) {
         const QString name = currency->Text();
         for (int i = 0; i < 3 && i < name.size(); ++i)
             d.CurrencyName[i] = static_cast<char>(name[i].unicode() & 0xFF);
@@ -196,8 +196,8 @@ void ReadRapDob(const TJSONValue& rap, TDailyReportDataRecord& d)
     t = LocalDateTime(rap, "zakRap", present);
     d.Date = present ? DateTimeToFMDateTime(t) : TFMDateTime{};
     std::memset(d.Sign, 0, sizeof d.Sign);
-    if (const TJSONValue* sign = Member(rap, "podpis"); sign && sign->IsObject()) {
-        if (const TJSONValue* rsa = Member(*sign, "RSA"); rsa && rsa->IsString()) {
+    if (const TJSONValue* sign = ReportMember(rap, "podpis"); sign && sign->IsObject()) {
+        if (const TJSONValue* rsa = ReportMember(*sign, "RSA"); rsa && rsa->IsString()) {
             const QByteArray bytes = SignBytesOfHex(rsa->Utf8());
             std::memcpy(d.Sign, bytes.constData(), std::min(sizeof d.Sign, static_cast<size_t>(bytes.size())));
         }

@@ -48,7 +48,7 @@ QString ExtractDelimitedValue(const QString& Text, const QString& Marker, const 
 
 namespace {
 
-int64_t IdOf(const QString& Text)
+int64_t ChainIdOf(const QString& Text)
 {
     bool ok = false;
     const int64_t v = Text.toLongLong(&ok, 10);
@@ -78,8 +78,8 @@ TChainData ChainDataOfDocument(const QString& FirstLine, bool IsReceipt, const Q
     d.Sign = HexBytes(ExtractDelimitedValue(FirstLine, QStringLiteral("\"RSA\":\""), QStringLiteral("\"")));
     if (!d.Sign.isEmpty()) {
         d.Present = true;
-        d.JPKId = IdOf(ExtractDelimitedValue(FirstLine, QStringLiteral("\"JPKID\":"), QStringLiteral(",")));
-        d.JPKRef = IdOf(ExtractDelimitedValue(FirstLine, QStringLiteral("\"JPK\":\""), QStringLiteral("\""), 3));
+        d.JPKId = ChainIdOf(ExtractDelimitedValue(FirstLine, QStringLiteral("\"JPKID\":"), QStringLiteral(",")));
+        d.JPKRef = ChainIdOf(ExtractDelimitedValue(FirstLine, QStringLiteral("\"JPK\":\""), QStringLiteral("\""), 3));
         d.SHA = HexBytes(ExtractDelimitedValue(FirstLine, QStringLiteral("\"SHA\":\""), QStringLiteral("\"")));
         return d;
     }
@@ -94,8 +94,8 @@ TChainData ChainDataOfDocument(const QString& FirstLine, bool IsReceipt, const Q
                                                  QStringLiteral("\""));
     const QString chain = DecodedText(member);
     d.Present = true;
-    d.JPKId = IdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKID\":\""), QStringLiteral("\""), 3));
-    d.JPKRef = IdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKREF\":{\"JPKID\":\""), QStringLiteral("\""), 3));
+    d.JPKId = ChainIdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKID\":\""), QStringLiteral("\""), 3));
+    d.JPKRef = ChainIdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKREF\":{\"JPKID\":\""), QStringLiteral("\""), 3));
     d.SHA = HexBytes(ExtractDelimitedValue(chain, QStringLiteral("\"SHA256\":\""), QStringLiteral("\"")));
     d.JWSHash = TVerification::CalculateSHA256(JWS);
     return d;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double MillisecondsPerDay = 86400000.0;
+constexpr double PairingMsPerDay = 86400000.0;
 
 size_t Slot(TPMDocumentType t)
 {
@@ -153,7 +153,7 @@ bool TPairingDocuments::FindSignByKey(int32_t ReportNumber, int32_t ReportOffset
 bool TPairingDocuments::FindSignByTime(TDateTime DateAndTime, TPMDocumentType Type, QByteArray& Sign) const
 {
     const auto& byTime = FByTime[Slot(Type)];
-    const double margin = 4000.0 / MillisecondsPerDay;
+    const double margin = 4000.0 / PairingMsPerDay;
     const auto from = std::lower_bound(byTime.begin(), byTime.end(), DateAndTime - margin,
                                        [](const auto& e, TDateTime t) { return e.first < t; });
     std::vector<int64_t> near;

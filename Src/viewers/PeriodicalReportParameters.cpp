@@ -31,17 +31,17 @@ TUnitText rstrOctoberLocative{"FiscalMemory.PeriodicalReport.Parameters", "paźd
 TUnitText rstrNovemberLocative{"FiscalMemory.PeriodicalReport.Parameters", "listopadzie"};
 TUnitText rstrDecemberLocative{"FiscalMemory.PeriodicalReport.Parameters", "grudniu"};
 
-TInstalledService<TPeriodicalReportParametersEditFunction>& Editor()
+TInstalledService<TPeriodicalReportParametersEditFunction>& PeriodicalReportEditor()
 {
     static TInstalledService<TPeriodicalReportParametersEditFunction> editor;
     return editor;
 }
 
-constexpr int64_t MillisecondsPerDay = 86400000;
+constexpr int64_t ReportMsPerDay = 86400000;
 
 int64_t Milliseconds(TDateTime Value)
 {
-    return std::llround(Value * double(MillisecondsPerDay));
+    return std::llround(Value * double(ReportMsPerDay));
 }
 
 } // namespace
@@ -55,7 +55,7 @@ TUnitText* const rstrMonthsLocative[12] = {
 TPeriodicalReportParametersEditFunction
 AppServices::SetPeriodicalReportParametersEditor(TPeriodicalReportParametersEditFunction editor)
 {
-    return Editor().Set(std::move(editor));
+    return PeriodicalReportEditor().Set(std::move(editor));
 }
 
 TPeriodicalReportParameters::TPeriodicalReportParameters(TPeriodicalReportClock Clock) : FClock(std::move(Clock))
@@ -110,7 +110,7 @@ bool TPeriodicalReportParameters::YearAndMonthIsInRange(TDateTime DateAndTime) c
     if (!MonthBounds(first, last) || !std::isfinite(DateAndTime))
         return false;
     const int64_t at = Milliseconds(DateAndTime);
-    return Milliseconds(first) <= at && at <= Milliseconds(last) + MillisecondsPerDay - 1;
+    return Milliseconds(first) <= at && at <= Milliseconds(last) + ReportMsPerDay - 1;
 }
 
 QString TPeriodicalReportParameters::NoDailyReportsInRangeMessage() const
@@ -130,6 +130,6 @@ QString TPeriodicalReportParameters::NoDailyReportsInRangeMessage() const
 
 bool TPeriodicalReportParameters::Edit(int Left, int Top)
 {
-    const TPeriodicalReportParametersEditFunction editor = Editor().Get();
+    const TPeriodicalReportParametersEditFunction editor = PeriodicalReportEditor().Get();
     return editor ? editor(*this, Left, Top) : false;
 }

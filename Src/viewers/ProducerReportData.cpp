@@ -52,7 +52,7 @@ const QString kMain = QStringLiteral("Main");
 const QString kVATData = QStringLiteral("VATData");
 const QString kPLN = QStringLiteral("PLN");
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString DataU(const char* s) { return QString::fromUtf8(s); }
 
 void WriteStr(TIniFile& ini, const QString& section, const QString& key, const QString& value)
 {
@@ -508,17 +508,17 @@ void TProducerReportData::Reset()
     for (QString* f : {&Wojewodztwo, &Gmina, &Ulica, &NrDomu, &NrLokalu, &Miejscowosc, &KodPocztowy, &Poczta,
                        &SkrytkaPocztowa, &Telefon, &AdresEMail})
         f->clear();
-    SerwisNazwa = U(d.SerwisNazwa);
-    SerwisNIP = U(d.SerwisNIP);
-    SerwisKraj = U(d.SerwisKraj);
-    SerwisWojewodztwo = U(d.SerwisWojewodztwo);
-    SerwisGmina = U(d.SerwisGmina);
-    SerwisUlica = U(d.SerwisUlica);
-    SerwisNrDomu = U(d.SerwisNrDomu);
-    SerwisMiejscowosc = U(d.SerwisMiejscowosc);
-    SerwisKodPocztowy = U(d.SerwisKodPocztowy);
-    SerwisPoczta = U(d.SerwisPoczta);
-    SerwisTelefon = U(d.SerwisTelefon);
+    SerwisNazwa = DataU(d.SerwisNazwa);
+    SerwisNIP = DataU(d.SerwisNIP);
+    SerwisKraj = DataU(d.SerwisKraj);
+    SerwisWojewodztwo = DataU(d.SerwisWojewodztwo);
+    SerwisGmina = DataU(d.SerwisGmina);
+    SerwisUlica = DataU(d.SerwisUlica);
+    SerwisNrDomu = DataU(d.SerwisNrDomu);
+    SerwisMiejscowosc = DataU(d.SerwisMiejscowosc);
+    SerwisKodPocztowy = DataU(d.SerwisKodPocztowy);
+    SerwisPoczta = DataU(d.SerwisPoczta);
+    SerwisTelefon = DataU(d.SerwisTelefon);
     SerwisNrLokalu.clear();
     SerwisSkrytkaPocztowa.clear();
     SerwisAdresEMail.clear();
@@ -552,7 +552,7 @@ void TProducerReportData::Reset()
     PrzegladyTechniczne.clear();
     VATData.Reset();
     DataProtokolu = TodayDate();
-    MiejscowoscSporzadzeniaProtokolu = U(d.ServiceSites.front());
+    MiejscowoscSporzadzeniaProtokolu = DataU(d.ServiceSites.front());
 }
 
 void TProducerReportData::GenerujRaportDlaUszkodzonejPamieci()
@@ -569,7 +569,7 @@ void TProducerReportData::GenerujRaportDlaUszkodzonejPamieci()
     p.OdRaportu = QStringLiteral(" ");
     p.DoRaportu = QStringLiteral(" ");
     DataProtokolu = TodayDate();
-    MiejscowoscSporzadzeniaProtokolu = U(ProducerReportDefaults().ServiceSites.front());
+    MiejscowoscSporzadzeniaProtokolu = DataU(ProducerReportDefaults().ServiceSites.front());
 }
 
 void TProducerReportData::Save(TIniFile& ini, TProducerReportDataRange range) const
@@ -581,16 +581,16 @@ void TProducerReportData::Save(TIniFile& ini, TProducerReportDataRange range) co
         return;
     }
     for (const TStringKey& k : kPartyKeys)
-        WriteStr(ini, kMain, U(k.Key), this->*k.Field);
+        WriteStr(ini, kMain, DataU(k.Key), this->*k.Field);
     WriteDate(ini, kMain, QStringLiteral("SerwisantIdData"), SerwisantIdData, false);
     for (const TStringKey& k : kDeviceKeys)
-        WriteStr(ini, kMain, U(k.Key), this->*k.Field);
+        WriteStr(ini, kMain, DataU(k.Key), this->*k.Field);
     WriteDate(ini, kMain, QStringLiteral("DataFiskalizacji"), DataFiskalizacji, true);
     for (const TStringKey& k : kReasonKeys)
-        WriteStr(ini, kMain, U(k.Key), this->*k.Field);
+        WriteStr(ini, kMain, DataU(k.Key), this->*k.Field);
     for (const TTotalKey& t : kTotalKeys) {
-        ini.WriteInt64(kMain, U(t.Key), this->*t.Amount);
-        WriteStr(ini, kMain, U(t.CurrencyKey), this->*t.Currency);
+        ini.WriteInt64(kMain, DataU(t.Key), this->*t.Amount);
+        WriteStr(ini, kMain, DataU(t.CurrencyKey), this->*t.Currency);
     }
     ini.WriteInt64(kMain, QStringLiteral("LiczbaZerowanRAM"), LiczbaZerowanRAM);
     ini.WriteInt64(kMain, QStringLiteral("IloscZmianWBazieTowarow"), IloscZmianWBazieTowarow);
@@ -625,15 +625,15 @@ void TProducerReportData::Load(const TIniFile& ini, TProducerReportDataRange ran
     if (range == TProducerReportDataRange::Serviceman)
         return;
     for (const TStringKey& k : kPartyKeys)
-        this->*k.Field = ReadStr(ini, kMain, U(k.Key), this->*k.Field);
+        this->*k.Field = ReadStr(ini, kMain, DataU(k.Key), this->*k.Field);
     for (const TStringKey& k : kDeviceKeys)
-        this->*k.Field = ReadStr(ini, kMain, U(k.Key), this->*k.Field);
+        this->*k.Field = ReadStr(ini, kMain, DataU(k.Key), this->*k.Field);
     DataFiskalizacji = ReadDate(ini, kMain, QStringLiteral("DataFiskalizacji"), DataFiskalizacji, true);
     for (const TStringKey& k : kReasonKeys)
-        this->*k.Field = ReadStr(ini, kMain, U(k.Key), this->*k.Field);
+        this->*k.Field = ReadStr(ini, kMain, DataU(k.Key), this->*k.Field);
     for (const TTotalKey& t : kTotalKeys) {
-        this->*t.Amount = ini.ReadInt64(kMain, U(t.Key), this->*t.Amount);
-        this->*t.Currency = ReadStr(ini, kMain, U(t.CurrencyKey), this->*t.Currency);
+        this->*t.Amount = ini.ReadInt64(kMain, DataU(t.Key), this->*t.Amount);
+        this->*t.Currency = ReadStr(ini, kMain, DataU(t.CurrencyKey), this->*t.Currency);
     }
     LiczbaZerowanRAM = ReadNumber(ini, kMain, QStringLiteral("LiczbaZerowanRAM"), LiczbaZerowanRAM);
     IloscZmianWBazieTowarow =

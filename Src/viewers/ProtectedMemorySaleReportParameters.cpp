@@ -11,19 +11,19 @@
 
 namespace {
 
-TInstalledService<TSaleReportParametersEditFunction>& Editor()
+TInstalledService<TSaleReportParametersEditFunction>& PMSaleReportEditor()
 {
     static TInstalledService<TSaleReportParametersEditFunction> editor;
     return editor;
 }
 
-QString K(const char* key) { return QString::fromLatin1(key); }
+QString PMKey(const char* key) { return QString::fromLatin1(key); }
 
 } // namespace
 
 TSaleReportParametersEditFunction AppServices::SetSaleReportParametersEditor(TSaleReportParametersEditFunction editor)
 {
-    return Editor().Set(std::move(editor));
+    return PMSaleReportEditor().Set(std::move(editor));
 }
 
 TProtectedMemorySaleReportParameters::TProtectedMemorySaleReportParameters(bool Aggregated)
@@ -81,53 +81,53 @@ bool TProtectedMemorySaleReportParameters::TotalAmountIsInRange(TAmount TotalAmo
 
 void TProtectedMemorySaleReportParameters::Store(ISettingsStore& S) const
 {
-    S.WriteValue(K("PMSaleReportDocuments"), QVariant::fromValue<int>(Documents));
-    S.WriteValue(K("PMSaleReportFromPrintoutId"), QVariant::fromValue<qlonglong>(FromPrintoutId));
-    S.WriteValue(K("PMSaleReportToPrintoutId"), QVariant::fromValue<qlonglong>(ToPrintoutId));
-    S.WriteValue(K("PMSaleReportUseFromDateAndTime"), UseFromDateAndTime);
-    S.WriteValue(K("PMSaleReportFromDateAndTime"), FromDateAndTime);
-    S.WriteValue(K("PMSaleReportUseToDateAndTime"), UseToDateAndTime);
-    S.WriteValue(K("PMSaleReportToDateAndTime"), ToDateAndTime);
-    S.WriteValue(K("PMSaleReportFromTotalAmount"), QVariant::fromValue<qlonglong>(FromTotalAmount));
-    S.WriteValue(K("PMSaleReportToTotalAmount"), QVariant::fromValue<qlonglong>(ToTotalAmount));
-    S.WriteValue(K("PMSaleReportTotalAmountsEnabled"), TotalAmountsEnabled);
-    S.WriteValue(K("PMSaleReportNames"), PMViewerLinesToStored(Names));
-    S.WriteValue(K("PMSaleReportNamesEnabled"), NamesEnabled);
-    S.WriteValue(K("PMSaleReportTaxRates"), TaxRates);
-    S.WriteValue(K("PMSaleReportTaxRatesEnabled"), TaxRatesEnabled);
-    S.WriteValue(K("PMSaleReportReceiptsWithTransactionId"), ReceiptsWithTransactionId);
-    S.WriteValue(K("PMSaleReportReceiptsWithCustomerTaxPayerId"), ReceiptsWithCustomerTaxPayerId);
-    S.WriteValue(K("PMSaleReportCustomerTaxPayerIdInCashierCode"), CustomerTaxPayerIdInCashierCode);
-    S.WriteValue(K("PMSaleReportAddPackages"), AddPackages);
-    S.WriteValue(K("PMSaleReportAggregateLinesByNameAndTaxRate"), AggregateLinesByNameAndTaxRate);
-    S.WriteValue(K("PMSaleReportGetSystemNumberFromPrintout"), GetSystemNumberFromPrintout);
-    S.WriteValue(K("PMSaleReportAddPaymentForms"), AddPaymentForms);
+    S.WriteValue(PMKey("PMSaleReportDocuments"), QVariant::fromValue<int>(Documents));
+    S.WriteValue(PMKey("PMSaleReportFromPrintoutId"), QVariant::fromValue<qlonglong>(FromPrintoutId));
+    S.WriteValue(PMKey("PMSaleReportToPrintoutId"), QVariant::fromValue<qlonglong>(ToPrintoutId));
+    S.WriteValue(PMKey("PMSaleReportUseFromDateAndTime"), UseFromDateAndTime);
+    S.WriteValue(PMKey("PMSaleReportFromDateAndTime"), FromDateAndTime);
+    S.WriteValue(PMKey("PMSaleReportUseToDateAndTime"), UseToDateAndTime);
+    S.WriteValue(PMKey("PMSaleReportToDateAndTime"), ToDateAndTime);
+    S.WriteValue(PMKey("PMSaleReportFromTotalAmount"), QVariant::fromValue<qlonglong>(FromTotalAmount));
+    S.WriteValue(PMKey("PMSaleReportToTotalAmount"), QVariant::fromValue<qlonglong>(ToTotalAmount));
+    S.WriteValue(PMKey("PMSaleReportTotalAmountsEnabled"), TotalAmountsEnabled);
+    S.WriteValue(PMKey("PMSaleReportNames"), PMViewerLinesToStored(Names));
+    S.WriteValue(PMKey("PMSaleReportNamesEnabled"), NamesEnabled);
+    S.WriteValue(PMKey("PMSaleReportTaxRates"), TaxRates);
+    S.WriteValue(PMKey("PMSaleReportTaxRatesEnabled"), TaxRatesEnabled);
+    S.WriteValue(PMKey("PMSaleReportReceiptsWithTransactionId"), ReceiptsWithTransactionId);
+    S.WriteValue(PMKey("PMSaleReportReceiptsWithCustomerTaxPayerId"), ReceiptsWithCustomerTaxPayerId);
+    S.WriteValue(PMKey("PMSaleReportCustomerTaxPayerIdInCashierCode"), CustomerTaxPayerIdInCashierCode);
+    S.WriteValue(PMKey("PMSaleReportAddPackages"), AddPackages);
+    S.WriteValue(PMKey("PMSaleReportAggregateLinesByNameAndTaxRate"), AggregateLinesByNameAndTaxRate);
+    S.WriteValue(PMKey("PMSaleReportGetSystemNumberFromPrintout"), GetSystemNumberFromPrintout);
+    S.WriteValue(PMKey("PMSaleReportAddPaymentForms"), AddPaymentForms);
 }
 
 void TProtectedMemorySaleReportParameters::Restore(const ISettingsStore& S)
 {
-    const int64_t docs = ReadStoredInt(S, K("PMSaleReportDocuments"), 30);
+    const int64_t docs = ReadStoredInt(S, PMKey("PMSaleReportDocuments"), 30);
     Documents = docs >= INT32_MIN && docs <= INT32_MAX ? static_cast<int32_t>(docs) : 30;
-    FromPrintoutId = ReadStoredInt(S, K("PMSaleReportFromPrintoutId"), 0);
-    ToPrintoutId = ReadStoredInt(S, K("PMSaleReportToPrintoutId"), 0);
-    UseFromDateAndTime = ReadStoredBool(S, K("PMSaleReportUseFromDateAndTime"));
-    FromDateAndTime = ReadStoredDateTime(S, K("PMSaleReportFromDateAndTime"));
-    UseToDateAndTime = ReadStoredBool(S, K("PMSaleReportUseToDateAndTime"));
-    ToDateAndTime = ReadStoredDateTime(S, K("PMSaleReportToDateAndTime"));
-    FromTotalAmount = ReadStoredInt(S, K("PMSaleReportFromTotalAmount"), 0);
-    ToTotalAmount = ReadStoredInt(S, K("PMSaleReportToTotalAmount"), 0);
-    TotalAmountsEnabled = ReadStoredBool(S, K("PMSaleReportTotalAmountsEnabled"));
-    Names = PMViewerStoredToLines(S.ReadValue(K("PMSaleReportNames"), QString()).toString());
-    NamesEnabled = ReadStoredBool(S, K("PMSaleReportNamesEnabled"));
-    TaxRates = S.ReadValue(K("PMSaleReportTaxRates"), QString()).toString();
-    TaxRatesEnabled = ReadStoredBool(S, K("PMSaleReportTaxRatesEnabled"));
-    ReceiptsWithTransactionId = ReadStoredBool(S, K("PMSaleReportReceiptsWithTransactionId"));
-    ReceiptsWithCustomerTaxPayerId = ReadStoredBool(S, K("PMSaleReportReceiptsWithCustomerTaxPayerId"));
-    CustomerTaxPayerIdInCashierCode = ReadStoredBool(S, K("PMSaleReportCustomerTaxPayerIdInCashierCode"));
-    AddPackages = ReadStoredBool(S, K("PMSaleReportAddPackages"));
-    AggregateLinesByNameAndTaxRate = ReadStoredBool(S, K("PMSaleReportAggregateLinesByNameAndTaxRate"));
-    GetSystemNumberFromPrintout = ReadStoredBool(S, K("PMSaleReportGetSystemNumberFromPrintout"));
-    AddPaymentForms = ReadStoredBool(S, K("PMSaleReportAddPaymentForms"));
+    FromPrintoutId = ReadStoredInt(S, PMKey("PMSaleReportFromPrintoutId"), 0);
+    ToPrintoutId = ReadStoredInt(S, PMKey("PMSaleReportToPrintoutId"), 0);
+    UseFromDateAndTime = ReadStoredBool(S, PMKey("PMSaleReportUseFromDateAndTime"));
+    FromDateAndTime = ReadStoredDateTime(S, PMKey("PMSaleReportFromDateAndTime"));
+    UseToDateAndTime = ReadStoredBool(S, PMKey("PMSaleReportUseToDateAndTime"));
+    ToDateAndTime = ReadStoredDateTime(S, PMKey("PMSaleReportToDateAndTime"));
+    FromTotalAmount = ReadStoredInt(S, PMKey("PMSaleReportFromTotalAmount"), 0);
+    ToTotalAmount = ReadStoredInt(S, PMKey("PMSaleReportToTotalAmount"), 0);
+    TotalAmountsEnabled = ReadStoredBool(S, PMKey("PMSaleReportTotalAmountsEnabled"));
+    Names = PMViewerStoredToLines(S.ReadValue(PMKey("PMSaleReportNames"), QString()).toString());
+    NamesEnabled = ReadStoredBool(S, PMKey("PMSaleReportNamesEnabled"));
+    TaxRates = S.ReadValue(PMKey("PMSaleReportTaxRates"), QString()).toString();
+    TaxRatesEnabled = ReadStoredBool(S, PMKey("PMSaleReportTaxRatesEnabled"));
+    ReceiptsWithTransactionId = ReadStoredBool(S, PMKey("PMSaleReportReceiptsWithTransactionId"));
+    ReceiptsWithCustomerTaxPayerId = ReadStoredBool(S, PMKey("PMSaleReportReceiptsWithCustomerTaxPayerId"));
+    CustomerTaxPayerIdInCashierCode = ReadStoredBool(S, PMKey("PMSaleReportCustomerTaxPayerIdInCashierCode"));
+    AddPackages = ReadStoredBool(S, PMKey("PMSaleReportAddPackages"));
+    AggregateLinesByNameAndTaxRate = ReadStoredBool(S, PMKey("PMSaleReportAggregateLinesByNameAndTaxRate"));
+    GetSystemNumberFromPrintout = ReadStoredBool(S, PMKey("PMSaleReportGetSystemNumberFromPrintout"));
+    AddPaymentForms = ReadStoredBool(S, PMKey("PMSaleReportAddPaymentForms"));
 }
 
 void TProtectedMemorySaleReportParameters::TransferTo(TProtectedMemoryViewerParameters& V) const
@@ -154,6 +154,6 @@ void TProtectedMemorySaleReportParameters::TransferTo(TProtectedMemoryViewerPara
 
 bool TProtectedMemorySaleReportParameters::Edit(int Left, int Top)
 {
-    const TSaleReportParametersEditFunction editor = Editor().Get();
+    const TSaleReportParametersEditFunction editor = PMSaleReportEditor().Get();
     return editor ? editor(*this, FAggregated, Left, Top) : false;
 }

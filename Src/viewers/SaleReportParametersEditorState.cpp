@@ -12,7 +12,7 @@ bool IsSaleKind(TPMDocumentType t)
            t == TPMDocumentType::CancelledInvoice;
 }
 
-int64_t IdOf(const QString& Text)
+int64_t StateIdOf(const QString& Text)
 {
     bool ok = false;
     const qlonglong v = Text.trimmed().toLongLong(&ok);
@@ -120,8 +120,8 @@ void TSaleReportParametersEditorState::SetParameters(const TProtectedMemorySaleR
 void TSaleReportParametersEditorState::GetParameters(TProtectedMemorySaleReportParameters& P) const
 {
     P.Documents = GetCheckedDocumentTypes();
-    P.FromPrintoutId = IdOf(FromPrintoutId);
-    P.ToPrintoutId = IdOf(ToPrintoutId);
+    P.FromPrintoutId = StateIdOf(FromPrintoutId);
+    P.ToPrintoutId = StateIdOf(ToPrintoutId);
     P.UseFromDateAndTime = UseFromDateAndTime;
     P.FromDateAndTime = FromDateAndTime;
     P.UseToDateAndTime = UseToDateAndTime;

@@ -186,7 +186,7 @@ QChar AnyFirstChar(const TJSONValue* v)
 
 namespace {
 
-const TJSONValue* Member(const TJSONValue& Object, std::string_view Key)
+const TJSONValue* DocumentMember(const TJSONValue& Object, std::string_view Key)
 {
     return Object.Member(QByteArray::fromRawData(Key.data(), static_cast<qsizetype>(Key.size())));
 }
@@ -195,23 +195,23 @@ const TJSONValue* Member(const TJSONValue& Object, std::string_view Key)
 
 QString Text(const TJSONValue& Object, std::string_view Key)
 {
-    return Text(Member(Object, Key));
+    return Text(DocumentMember(Object, Key));
 }
 QString SharedText(const TJSONValue& Object, std::string_view Key)
 {
-    return SharedText(Member(Object, Key));
+    return SharedText(DocumentMember(Object, Key));
 }
 int64_t Int(const TJSONValue& Object, std::string_view Key)
 {
-    return Int(Member(Object, Key), Key);
+    return Int(DocumentMember(Object, Key), Key);
 }
 bool Bool(const TJSONValue& Object, std::string_view Key)
 {
-    return Bool(Member(Object, Key));
+    return Bool(DocumentMember(Object, Key));
 }
 const TJSONValue* Object(const TJSONValue& Parent, std::string_view Key)
 {
-    return Object(Member(Parent, Key));
+    return Object(DocumentMember(Parent, Key));
 }
 
 } // namespace SalesJSON

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString Tab = QStringLiteral("\t");
+const QString LineTab = QStringLiteral("\t");
 
 // "-" in front of a quantity of a return (once).
 QString Negated(const QString& Quantity)
@@ -332,7 +332,7 @@ QString TSalesDocumentLines::HeaderAsCSVString()
     QString s;
     for (const char* h : {"L.P.", "Dokument", "Numer", "Numer wydruku", "Kasjer", "Data i czas", "Nazwa", "Stawka",
                           "Cena", "Ilość", "Rabat / Narzut", "Wartość"})
-        s += QString::fromUtf8(h) + Tab;
+        s += QString::fromUtf8(h) + LineTab;
     return s;
 }
 
@@ -370,7 +370,7 @@ QString TSalesDocumentLines::AggregatedHeaderAsCSVString()
 {
     QString s;
     for (const char* h : {"L.P.", "Nazwa", "Stawka", "Ilość", "Rabat / Narzut", "Wartość"})
-        s += QString::fromUtf8(h) + Tab;
+        s += QString::fromUtf8(h) + LineTab;
     return s;
 }
 

@@ -14,7 +14,7 @@ const char* const PaymentFormKindNames[PaymentFormKindCount] = {
 
 namespace {
 
-const QString Tab = QStringLiteral("\t");
+const QString SummaryTab = QStringLiteral("\t");
 
 using SalesJSON::TMembers;
 
@@ -233,7 +233,7 @@ void TSalesDocumentSummary::Get(const TJSONValue& JSON, const TSalesDocumentArra
 QString TSalesDocumentSummary::HeaderAsCSVString(int PaymentFormsCountMax, bool AddPackages, bool AddPaymentForms)
 {
     QString s;
-    auto cell = [&s](const QString& t) { s += t + Tab; };
+    auto cell = [&s](const QString& t) { s += t + SummaryTab; };
     for (const char* h : {"L.P.", "Dokument", "Numer", "Numer wydruku", "Numer systemowy", "Identyfikator e-dokumentu",
                           "Data i czas", "NIP nabywcy", "Kasjer", "Kasa"})
         cell(QString::fromUtf8(h));

@@ -29,7 +29,7 @@ void AddTaxedLetterLines(TPrintoutLines& Lines, int Width, const TDailyReport& S
     }
 }
 
-QString CurrencyOf(const TDailyReport& Summary)
+QString SummaryCurrencyOf(const TDailyReport& Summary)
 {
     return Summary.CurrencyName();
 }
@@ -46,9 +46,9 @@ void AddAmountDueLine(TPrintoutLines& Lines, int Width, const TDailyReport& Summ
     const QString total = FormatAmount(Summary.TotalSale(), 1);
     if (DeviceInfo.IsPharmacyDevice() || DeviceInfo.IsTicketOrTaxiDevice())
         AddTemplateLine(Lines, T::GrossSale, Width,
-                        {{P::Currency, WithCurrency ? CurrencyOf(Summary) : QString()}, {P::Amount, total}});
+                        {{P::Currency, WithCurrency ? SummaryCurrencyOf(Summary) : QString()}, {P::Amount, total}});
     else
-        AddTemplateLine(Lines, T::AmountDue, Width, {{P::Currency, CurrencyOf(Summary)}, {P::Amount, total}});
+        AddTemplateLine(Lines, T::AmountDue, Width, {{P::Currency, SummaryCurrencyOf(Summary)}, {P::Amount, total}});
 }
 
 void AddTotalsLines(TPrintoutLines& Lines, int Width, const TDailyReport& Summary, const TDeviceInfo& DeviceInfo)
@@ -108,11 +108,11 @@ void AddChargeLines(TPrintoutLines& Lines, int Width, const TDailyReport& Summar
     AddSeparatorLine(Lines, Width);
     AddTemplateLine(Lines, T::ChargeTaxTotal, Width, {{P::Amount, FormatAmount(Summary.TotalChargeTax(), 10)}});
     AddTemplateLine(Lines, T::ChargeTotal, Width,
-                    {{P::Currency, CurrencyOf(Summary)}, {P::Amount, FormatAmount(Summary.TotalCharge(), 1)}});
+                    {{P::Currency, SummaryCurrencyOf(Summary)}, {P::Amount, FormatAmount(Summary.TotalCharge(), 1)}});
     AddSeparatorLine(Lines, Width);
 }
 
-void AddSaleLines(TPrintoutLines& Lines, int Width, const TDailyReport& Summary, const TDeviceInfo& DeviceInfo,
+void AddSummarySaleLines(TPrintoutLines& Lines, int Width, const TDailyReport& Summary, const TDeviceInfo& DeviceInfo,
                   bool WithTotals)
 {
     const TDailyReportDataRecord& d = Summary.Data();
@@ -174,10 +174,10 @@ void AddSummarySection(TPrintoutLines& Lines, int Width, const TDailyReport& Sum
     const TDailyReportDataRecord& d = Summary.Data();
     switch (Mode) {
     case TSummarySectionMode::Full:
-        AddSaleLines(Lines, Width, Summary, DeviceInfo, true);
+        AddSummarySaleLines(Lines, Width, Summary, DeviceInfo, true);
         break;
     case TSummarySectionMode::Sale:
-        AddSaleLines(Lines, Width, Summary, DeviceInfo, WithTotals);
+        AddSummarySaleLines(Lines, Width, Summary, DeviceInfo, WithTotals);
         break;
     case TSummarySectionMode::Tax:
         AddTaxTotalLine(Lines, Width, Summary);

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::mutex gLock;
+std::mutex gMainFormReadCommandsLock;
 std::shared_ptr<IDeviceReaders>& Readers()
 {
     static std::shared_ptr<IDeviceReaders> r = std::make_shared<TDeviceLinkReaders>();
@@ -25,7 +25,7 @@ std::shared_ptr<IDeviceReaders>& Readers()
 
 std::shared_ptr<IDeviceReaders> CurrentReaders()
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gMainFormReadCommandsLock);
     return Readers();
 }
 
@@ -70,7 +70,7 @@ namespace AppServices {
 
 void SetDeviceReaders(std::shared_ptr<IDeviceReaders> readers)
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gMainFormReadCommandsLock);
     Readers() = readers ? std::move(readers) : std::make_shared<TDeviceLinkReaders>();
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::mutex gLock;
+std::mutex gMainFormViewerHostLock;
 TViewerAccess& Access()
 {
     static TViewerAccess a;
@@ -21,7 +21,7 @@ TViewerAccess& Access()
 
 TViewerAccess CurrentAccess()
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gMainFormViewerHostLock);
     return Access();
 }
 
@@ -29,7 +29,7 @@ TViewerAccess CurrentAccess()
 
 void SetViewerAccess(TViewerAccess access)
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gMainFormViewerHostLock);
     Access() = std::move(access);
 }
 

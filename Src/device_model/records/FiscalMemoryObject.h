@@ -164,6 +164,11 @@ QString Date2(const TFMDateTime2& d, const QString& defaultText = QString());
 // Bytes of a one-byte character field up to the first zero byte (or the whole
 // field), decoded from the system's single-byte code page.
 QString AnsiField(const uint8_t* p, int width);
+// The same over a character field of a record.
+inline QString AnsiField(const char* p, int width)
+{
+    return AnsiField(reinterpret_cast<const uint8_t*>(p), width);
+}
 // An amount in hundredths as exact fixed text with two decimals (process
 // decimal separator), right-aligned to `width`.
 QString Amount(int64_t hundredths, int width = 10);
@@ -218,7 +223,7 @@ const char* GetFMRecordClassName(TFMRecordType type);
 // TFMRecordType::DailyReport01, TFMRecordType::DailyReport08, ...);
 #define ORM_REGISTER_FM_RECORD_CLASS(Class, ...)                                                   \
     namespace {                                                                                    \
-    [[maybe_unused]] const bool ORM_FM_CONCAT(ormFmRegistered_, __LINE__) = [] {                   \
+    [[maybe_unused]] const bool ORM_FM_CONCAT(ormFmRegistered_, __COUNTER__) = [] {                   \
         for (TFMRecordType t : {__VA_ARGS__})                                                      \
             RegisterFMRecordClass(t, &FMObjectCreator<Class>, #Class);                             \
         return true;                                                                               \

@@ -46,11 +46,6 @@ TUnitText rstrUseMobile{"FiscalMemory", "Mobilna"};
 TUnitText rstrUseOther{"FiscalMemory", "Inny"};
 TUnitText rstrUseUnknown{"FiscalMemory", "Nieznany"};
 
-QString Field(const char* p, int width)
-{
-    return FMText::AnsiField(reinterpret_cast<const uint8_t*>(p), width);
-}
-
 } // namespace
 
 QString DeviceTypeToText(uint8_t value)
@@ -118,8 +113,8 @@ QString TProducerData::ToString() const
     using namespace FMText;
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
            Line(rstrLabelAttrs, QString::number(FData.Attrs)) +
-           Line(rstrLabelUniqueNo, Field(FData.UniqueNo, sizeof(FData.UniqueNo))) +
-           Line(rstrLabelSerialNo, Field(FData.ProductionNumber, sizeof(FData.ProductionNumber))) +
+           Line(rstrLabelUniqueNo, FMText::AnsiField(FData.UniqueNo, sizeof(FData.UniqueNo))) +
+           Line(rstrLabelSerialNo, FMText::AnsiField(FData.ProductionNumber, sizeof(FData.ProductionNumber))) +
            Line(rstrLabelMAC, HexUpper(FData.MACAddress, sizeof(FData.MACAddress)));
 }
 
@@ -162,9 +157,9 @@ QString TFiscalModeBeg::ToString() const
 {
     using namespace FMText;
     QString s = TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-                Line(rstrLabelTaxIdNo, Field(FData.TaxIdNo, sizeof(FData.TaxIdNo))) +
-                Line(rstrLabelRegNo, Field(FData.RegNo, sizeof(FData.RegNo))) +
-                Line(rstrLabelProtectedMemoryId, Field(FData.ProtectedMemoryId, sizeof(FData.ProtectedMemoryId))) +
+                Line(rstrLabelTaxIdNo, FMText::AnsiField(FData.TaxIdNo, sizeof(FData.TaxIdNo))) +
+                Line(rstrLabelRegNo, FMText::AnsiField(FData.RegNo, sizeof(FData.RegNo))) +
+                Line(rstrLabelProtectedMemoryId, FMText::AnsiField(FData.ProtectedMemoryId, sizeof(FData.ProtectedMemoryId))) +
                 Line(rstrLabelDeviceType, DeviceTypeToText(FData.DeviceType)) +
                 Line(rstrLabelNumberingType, NumberingTypeToText(FData.ReceiptNumberingType)) +
                 Line(rstrLabelOwnershipType, OwnershipTypeToText(FData.OwnershipType));

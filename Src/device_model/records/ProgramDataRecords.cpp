@@ -15,11 +15,6 @@ TUnitText rstrLabelTaximeterType{"FiscalMemory", "  Typ taksometru: "};
 TUnitText rstrLabelTaximeterSerial{"FiscalMemory", "  Numer seryjny: "};
 TUnitText rstrLabelPreviousTaximeterIndex{"FiscalMemory", "  Indeks poprzedniego wpisu danych taksometru: "};
 
-QString Field(const char* p, int width)
-{
-    return FMText::AnsiField(reinterpret_cast<const uint8_t*>(p), width);
-}
-
 } // namespace
 
 // ---- TFMApplicationData -------------------------------------------------------
@@ -95,7 +90,7 @@ QString TGeneralParameter::ToString() const
     }
     // The value is shown over its whole field; DataSize is not consulted.
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-           Line(rstrLabelParameterId, name) + Line(rstrLabelParameter, Field(FData.Data, sizeof(FData.Data)));
+           Line(rstrLabelParameterId, name) + Line(rstrLabelParameter, FMText::AnsiField(FData.Data, sizeof(FData.Data)));
 }
 
 // ---- TTaximeterData -----------------------------------------------------------
@@ -115,8 +110,8 @@ QString TTaximeterData::ToString() const
 {
     using namespace FMText;
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-           Line(rstrLabelTaximeterType, Field(FData.TaximeterType, sizeof(FData.TaximeterType))) +
-           Line(rstrLabelTaximeterSerial, Field(FData.SerialNumber, sizeof(FData.SerialNumber))) +
+           Line(rstrLabelTaximeterType, FMText::AnsiField(FData.TaximeterType, sizeof(FData.TaximeterType))) +
+           Line(rstrLabelTaximeterSerial, FMText::AnsiField(FData.SerialNumber, sizeof(FData.SerialNumber))) +
            Line(rstrLabelPreviousTaximeterIndex, QString::number(FData.PreviousRecordIndex));
 }
 

@@ -24,11 +24,6 @@ TUnitText rstrActionAdminClose{"FiscalMemory", "Zamknięcie trybu administratora
 TUnitText rstrErrorIdLabel{"FiscalMemory", "Identyfikator błędu"};
 TUnitText rstrSaleLockIdLabel{"FiscalMemory", "Powód blokady"};
 
-QString Field(const char* p, int width)
-{
-    return FMText::AnsiField(reinterpret_cast<const uint8_t*>(p), width);
-}
-
 } // namespace
 
 QString ServiceActionTypeToText(uint8_t actionType)
@@ -59,7 +54,7 @@ QString TServiceAction::ToString() const
 {
     using namespace FMText;
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-           Line(rstrLabelTechnicianName, Field(FData.ServiceTechnicianName, sizeof(FData.ServiceTechnicianName))) +
+           Line(rstrLabelTechnicianName, FMText::AnsiField(FData.ServiceTechnicianName, sizeof(FData.ServiceTechnicianName))) +
            Line(rstrLabelActionType, ServiceActionTypeToText(FData.ActionType)) +
            Line(rstrLabelVerificationMethod, QString::number(FData.VerificationMethod)) +
            Line(rstrLabelOperationType, QString::number(FData.OperationType));
@@ -80,7 +75,7 @@ QString TProtectedMemoryChange::ToString() const
 {
     using namespace FMText;
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-           Line(rstrLabelMemoryId, Field(FData.MemoryId, sizeof(FData.MemoryId)));
+           Line(rstrLabelMemoryId, FMText::AnsiField(FData.MemoryId, sizeof(FData.MemoryId)));
 }
 
 std::unique_ptr<TPowerFail> TPowerFail::Create(int32_t AIndex, const TBytes& ABinaryData)
@@ -117,7 +112,7 @@ QString TServiceInspection::ToString() const
     using namespace FMText;
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
            Line(rstrLabelNumber, QString::number(FData.No)) +
-           Line(rstrLabelServicerId, Field(FData.ServicerId, sizeof(FData.ServicerId)));
+           Line(rstrLabelServicerId, FMText::AnsiField(FData.ServicerId, sizeof(FData.ServicerId)));
 }
 
 // ---- Records over the shared kinds ----------------------------------------------

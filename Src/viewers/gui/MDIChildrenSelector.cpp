@@ -17,7 +17,7 @@ struct TSource {
     QPointer<QWidget> MainWindow;
 };
 
-std::mutex gLock;
+std::mutex gMDIChildrenSelectorLock;
 TSource& Source()
 {
     static TSource s;
@@ -28,7 +28,7 @@ QList<QWidget*> Children()
 {
     std::function<QList<QWidget*>()> f;
     {
-        std::lock_guard<std::mutex> g(gLock);
+        std::lock_guard<std::mutex> g(gMDIChildrenSelectorLock);
         f = Source().Children;
     }
     return f ? f() : QList<QWidget*>();
@@ -46,7 +46,7 @@ namespace AppServices {
 
 void SetMDIChildrenSource(std::function<QList<QWidget*>()> children, QWidget* mainWindow)
 {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gMDIChildrenSelectorLock);
     Source().Children = std::move(children);
     Source().MainWindow = mainWindow;
 }
@@ -93,7 +93,7 @@ bool SelectMDIChild(const QString& Caption, const QString& Info, TViewerKind Kin
     }
     QWidget* mainWindow;
     {
-        std::lock_guard<std::mutex> g(gLock);
+        std::lock_guard<std::mutex> g(gMDIChildrenSelectorLock);
         mainWindow = Source().MainWindow;
     }
     TMDIChildSelector form(mainWindow);
