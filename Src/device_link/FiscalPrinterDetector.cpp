@@ -20,27 +20,31 @@ TUnitText rstrDetectCashRegisterTCPIP{DetectorUnit, "Protokół kasowy (%s:%d)..
 TUnitText rstrDetectXMLSerial{DetectorUnit, "Protokół XML (%s, %s)..."};
 TUnitText rstrDetectXMLTCPIP{DetectorUnit, "Protokół XML (%s:%d)..."};
 TUnitText rstrNoSerialDevice{
-    DetectorUnit, "Nie wykryto urządzenia podłączonego do portu szeregowego.\r\nSprawdź kabelki oraz ustawienia komunikacyjne "
-          "w urządzeniu.\r\n\r\n• Połącz komputer z portem COM lub USB urządzenia.\r\n• W opcji » \"Komunikacja\" » "
-          "\"Połączenia\" ustaw na tym porcie:\r\n   • PC albo PC2 gdy urządzenie jest drukarką fiskalną.\r\n   • PC2 "
-          "gdy urządzenie jest kasą fiskalną.\r\n• Sprawdź, czy jakiś inny program nie używa już tego portu."};
+    DetectorUnit,
+    "Nie wykryto urządzenia podłączonego do portu szeregowego.\r\nSprawdź kabelki oraz ustawienia komunikacyjne "
+    "w urządzeniu.\r\n\r\n• Połącz komputer z portem COM lub USB urządzenia.\r\n• W opcji » \"Komunikacja\" » "
+    "\"Połączenia\" ustaw na tym porcie:\r\n   • PC albo PC2 gdy urządzenie jest drukarką fiskalną.\r\n   • PC2 "
+    "gdy urządzenie jest kasą fiskalną.\r\n• Sprawdź, czy jakiś inny program nie używa już tego portu."};
 TUnitText rstrNoTCPIPDevice{
-    DetectorUnit, "Nie wykryto urządzenia połączonego z siecią.\r\nSprawdź kabelki oraz ustawienia komunikacyjne w "
-          "urządzeniu.\r\n\r\n• Zapewnij połączenie komputera i urzadzenia z siecią (LAN lub WLAN).\r\n• W opcji » "
-          "\"Komunikacja\" » \"Połączenia\" ustaw na porcie TCP:\r\n   • PC albo PC2 gdy urządzenie jest drukarką "
-          "fiskalną.\r\n   • PC2 gdy urządzenie jest kasą fiskalną.\r\n• Sprawdź, czy jakiś inny program nie "
-          "korzysta z tego portu."};
+    DetectorUnit,
+    "Nie wykryto urządzenia połączonego z siecią.\r\nSprawdź kabelki oraz ustawienia komunikacyjne w "
+    "urządzeniu.\r\n\r\n• Zapewnij połączenie komputera i urzadzenia z siecią (LAN lub WLAN).\r\n• W opcji » "
+    "\"Komunikacja\" » \"Połączenia\" ustaw na porcie TCP:\r\n   • PC albo PC2 gdy urządzenie jest drukarką "
+    "fiskalną.\r\n   • PC2 gdy urządzenie jest kasą fiskalną.\r\n• Sprawdź, czy jakiś inny program nie "
+    "korzysta z tego portu."};
 TUnitText rstrSwitchCashRegister{
-    DetectorUnit, "Wykryto kasę fiskalną podłączoną do portu szeregowego %s.\r\nW kasie podłączonej do tego portu ustawiony "
-          "jest protokół MARLO.\r\nKonieczne jest przestawienie tego protokołu na PC2 a następnie\r\npowtórzenie "
-          "wyszukiwania.\r\n\r\nCzy zrobić to automatycznie?"};
+    DetectorUnit,
+    "Wykryto kasę fiskalną podłączoną do portu szeregowego %s.\r\nW kasie podłączonej do tego portu ustawiony "
+    "jest protokół MARLO.\r\nKonieczne jest przestawienie tego protokołu na PC2 a następnie\r\npowtórzenie "
+    "wyszukiwania.\r\n\r\nCzy zrobić to automatycznie?"};
 TUnitText rstrSwitchXML{
-    DetectorUnit, "Wykryto drukarkę fiskalną podłączoną do portu szeregowego %s.\r\nW drukarce podłączonej do tego portu "
-          "ustawiony jest protokół XML.\r\nKonieczne jest przestawienie tego protokołu na VELANTO a "
-          "następnie\r\npowtórzenie wyszukiwania.\r\n\r\nCzy zrobić to automatycznie?"};
+    DetectorUnit,
+    "Wykryto drukarkę fiskalną podłączoną do portu szeregowego %s.\r\nW drukarce podłączonej do tego portu "
+    "ustawiony jest protokół XML.\r\nKonieczne jest przestawienie tego protokołu na VELANTO a "
+    "następnie\r\npowtórzenie wyszukiwania.\r\n\r\nCzy zrobić to automatycznie?"};
 TUnitText rstrDetectedSerialDevice{
     DetectorUnit, "Wykryto urządzenie %s %s podłączone\r\ndo portu szeregowego %s.\r\n\r\nWykryta prędkość komunikacji "
-          "wynosi %s."};
+                  "wynosi %s."};
 TUnitText rstrDetectedTCPIPDevice{DetectorUnit, "Połączono się z urządzeniem %s %s o adresie IP %s na porcie %d."};
 
 namespace {

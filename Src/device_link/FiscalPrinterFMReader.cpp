@@ -50,16 +50,16 @@ TUnitText rstrRequestOfNextHeaders{FMReaderUnit, "żądania kolejnej porcji nag�
 TUnitText rstrRequestOfImageRecords{FMReaderUnit, "żądania rekordów danych fiskalnych"};
 TUnitText rstrRequestOfNextImageRecords{FMReaderUnit, "żądania kolejnej porcji rekordów danych fiskalnych"};
 TUnitText rstrRequestOfRecordsByNumbers{FMReaderUnit, "żądania rekordów o numerach od %s do %s"};
-TUnitText rstrRequestOfRecordsByNumbersAndID{FMReaderUnit, "żądania rekordów o identyfikatorze %s i numerach od %s do %s"};
+TUnitText rstrRequestOfRecordsByNumbersAndID{FMReaderUnit,
+                                             "żądania rekordów o identyfikatorze %s i numerach od %s do %s"};
 TUnitText rstrRequestOfRecordsByDates{FMReaderUnit, "żądania rekordów z dni od %s do %s"};
 TUnitText rstrRequestOfRecordsByDatesAndID{FMReaderUnit, "żądania rekordów o identyfikatorze %s z dni od %s do %s"};
 TUnitText rstrRequestOfNextRecord{FMReaderUnit, "żądania kolejnego rekordu danych fiskalnych"};
 TUnitText rstrAnswerFrameInvalid{FMReaderUnit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową ramkę."};
 TUnitText rstrAnswerCRCInvalid{FMReaderUnit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową sumę kontrolną."};
 TUnitText rstrAnswerTimedOut{FMReaderUnit, "Odpowiedź po wysłaniu %s nie nadeszła w wyznaczonym czasie (timeout)."};
-TUnitText rstrUnknownRecordID{FMReaderUnit,
-                              "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
-                              "o nieznanym identyfikatorze %d."};
+TUnitText rstrUnknownRecordID{FMReaderUnit, "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
+                                            "o nieznanym identyfikatorze %d."};
 
 const QByteArray FMLineEnd("\r");
 constexpr int PhasePause = 100;
@@ -173,7 +173,8 @@ TPackets TFiscalPrinterFMReader::BuildRequest()
         const QByteArray id =
             ids ? QByteArray::number(RecordIdentifiers.value(RecordIdentifierIndex)) + '/' : QByteArray();
         if (UseFromDate || UseToDate)
-            request = QByteArray(ids ? "13$o" : "10$o") + DateText(FromDate) + FMLineEnd + DateText(ToDate) + FMLineEnd + id;
+            request =
+                QByteArray(ids ? "13$o" : "10$o") + DateText(FromDate) + FMLineEnd + DateText(ToDate) + FMLineEnd + id;
         else
             request = QByteArray(ids ? "14$o" : "11$o") + QByteArray::number(FResumeNumber > 0 ? FResumeNumber : FromNumber) +
                       '/' + QByteArray::number(ToNumber) + '/' + id;
@@ -322,7 +323,7 @@ void TFiscalPrinterFMReader::ReadStreamPhase(TPacketType First, TPacketType Next
             }
             PacketType = Next;
             FMReadProgress(Format(text, ReadInStreamMode, SizeInStreamMode),
-                     Format(rstrReadBytes, FCommunication->ReadBytesCount()), ReadInStreamMode);
+                           Format(rstrReadBytes, FCommunication->ReadBytesCount()), ReadInStreamMode);
         } while (ResponseType == TPacketType::Data);
         if (!restart) {
             if (ResponseType != TPacketType::EndOfData)
@@ -658,7 +659,7 @@ bool TFiscalPrinterFMReader::ReadIntoStore()
         result = ReadRecords([this](const QByteArray& answer) { ProcessRecordResponse(answer); },
                              [this] {
                                  FMReadProgress(Format(rstrReadingRecord, RecordNumber, FDeviceInfo->LiczbaRekordow()),
-                                          Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordNumber);
+                                                Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordNumber);
                              });
     }
     FM = nullptr;
@@ -716,6 +717,6 @@ bool TFiscalPrinterFMReader::ReadDeviceApplicationConfig(TDeviceApplicationConfi
         },
         [this, last] {
             FMReadProgress(Format(rstrReadingConfig, RecordIdentifierIndex, last),
-                     Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordIdentifierIndex);
+                           Format(rstrReadBytes, FCommunication->ReadBytesCount()), RecordIdentifierIndex);
         });
 }

@@ -15,7 +15,6 @@ TUnitText rstrSetErrorModeFailed{"FiscalPrinter.InfoReader",
 constexpr int32_t InfoTimeout = 1000;
 const QByteArray InfoLineEnd("\r");
 
-
 template <typename T>
 T Code(int32_t Value, std::initializer_list<T> Members, T Unknown)
 {
@@ -44,9 +43,10 @@ void ParseGeneral(TAnswerFields& F, TDeviceInfo& D)
     F.Text(InfoLineEnd); // not used
     D.SetIloscZnakowWLiniiMax(F.Integer(InfoLineEnd));
     using T = TTypUrzadzenia;
-    D.SetTypUrzadzenia(Code(F.Integer(InfoLineEnd), {T::TypDrukarka, T::TypKasaSprzetowa, T::TypKasaWirtualna,
-                                             T::TypKasaZFakturami, T::TypKasaTaxi},
-                            T::TypNieznany));
+    D.SetTypUrzadzenia(
+        Code(F.Integer(InfoLineEnd),
+             {T::TypDrukarka, T::TypKasaSprzetowa, T::TypKasaWirtualna, T::TypKasaZFakturami, T::TypKasaTaxi},
+             T::TypNieznany));
     D.SetRozmiarPamieciFiskalnej(F.Integer(InfoLineEnd));
 }
 
@@ -56,13 +56,15 @@ void ParsePrintState(TAnswerFields& F, TDeviceInfo& D)
     D.SetIloscZnakowWLinii(F.Integer(InfoLineEnd));
     D.SetSzerokoscPapieru(F.Integer(InfoLineEnd));
     using C = TRodzajCzcionki;
-    D.SetRodzajCzcionki(Code(F.Integer(InfoLineEnd), {C::CzcionkaNormalna, C::CzcionkaPowiekszona}, C::CzcionkaNieznana));
+    D.SetRodzajCzcionki(
+        Code(F.Integer(InfoLineEnd), {C::CzcionkaNormalna, C::CzcionkaPowiekszona}, C::CzcionkaNieznana));
     using O = TTrybPracyObcinacza;
     D.SetObcinacz(Code(F.Integer(InfoLineEnd), {O::Wylaczony, O::Wlaczony, O::BrakObcinacza}, O::BrakInformacji));
     using P = TIloscPapieru;
-    D.SetIloscPapieru(Code(F.Integer(InfoLineEnd),
-                           {P::PonizejPoziomuKrytycznego, P::PowyzejPoziomuKrytycznego, P::FunkcjonalnoscNieObsługiwana},
-                           P::NieznanaIloscPapieru));
+    D.SetIloscPapieru(
+        Code(F.Integer(InfoLineEnd),
+             {P::PonizejPoziomuKrytycznego, P::PowyzejPoziomuKrytycznego, P::FunkcjonalnoscNieObsługiwana},
+             P::NieznanaIloscPapieru));
 }
 
 void ParseVersion4(TAnswerFields& F, TDeviceInfo& D)
@@ -76,7 +78,8 @@ void ParseVersion4(TAnswerFields& F, TDeviceInfo& D)
     D.SetRozmiarZapisanychDanych(F.Integer(InfoLineEnd));
     D.SetMaksymalnyRozmiarDoZapisu(F.Integer(InfoLineEnd));
     using O = TOpcjeProducenta;
-    D.SetOpcjeProducenta(Code(F.Integer(InfoLineEnd), {O::OpcjeStandard, O::OpcjeApteczne, O::OpcjeBiletowe}, O::OpcjeNieznane));
+    D.SetOpcjeProducenta(
+        Code(F.Integer(InfoLineEnd), {O::OpcjeStandard, O::OpcjeApteczne, O::OpcjeBiletowe}, O::OpcjeNieznane));
 }
 
 void ParseFiscalMemory(TAnswerFields& F, TDeviceInfo& D)
@@ -84,8 +87,8 @@ void ParseFiscalMemory(TAnswerFields& F, TDeviceInfo& D)
     D.SetRozmiarPamieciFiskalnej(F.Integer(InfoLineEnd));
     D.SetRozmiarRekordu(F.Integer(InfoLineEnd));
     using M = TTrybDzialania;
-    D.SetTrybDzialania(Code(F.Integer(InfoLineEnd), {M::TrybNiefiskalny, M::TrybFiskalny, M::TrybFiskalnyZamkniety},
-                            M::TrybNieznany));
+    D.SetTrybDzialania(
+        Code(F.Integer(InfoLineEnd), {M::TrybNiefiskalny, M::TrybFiskalny, M::TrybFiskalnyZamkniety}, M::TrybNieznany));
     D.SetNumerUnikatowy(F.Text(InfoLineEnd));
     D.SetNumerNIP(F.Text(InfoLineEnd));
     D.SetMaksymalnaLiczbaRekordow(F.Integer(InfoLineEnd));
@@ -218,10 +221,14 @@ void TFiscalPrinterInfoReader::ProcessResponse(const QByteArray& Response)
     switch (number) {
     case 0: ParseGeneral(fields, *FDeviceInfo); break;
     case 3: ParsePrintState(fields, *FDeviceInfo); break;
-    case 6: FDeviceInfo->SetIloscTowarowWBazie(fields.Integer(InfoLineEnd)); break;
+    case 6:
+        FDeviceInfo->SetIloscTowarowWBazie(fields.Integer(InfoLineEnd));
+        break;
     case 8: ParseVersion4(fields, *FDeviceInfo); break;
     case 10: ParseFiscalMemory(fields, *FDeviceInfo); break;
-    case 50: FDeviceInfo->SetPortKomunikacyjny(fields.Text(InfoLineEnd)); break;
+    case 50:
+        FDeviceInfo->SetPortKomunikacyjny(fields.Text(InfoLineEnd));
+        break;
     case 52: ParseFeatures(fields, *FDeviceInfo); break;
     default: break;
     }

@@ -11,10 +11,12 @@ namespace {
 const char* const SwitchUnit = "FiscalPrinter.ProtocolSwitch";
 } // namespace
 
-TUnitText rstrPrinterHasNoProtocol{SwitchUnit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie jest "
-                                         "drukarką fiskalną \r\na drukarki fiskalne nie obsługują protokołu %s."};
-TUnitText rstrRegisterHasNoProtocol{SwitchUnit, "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie "
-                                          "jest kasą fiskalną a kasy \r\nfiskalne nie obsługują protokołu %s."};
+TUnitText rstrPrinterHasNoProtocol{SwitchUnit,
+                                   "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie jest "
+                                   "drukarką fiskalną \r\na drukarki fiskalne nie obsługują protokołu %s."};
+TUnitText rstrRegisterHasNoProtocol{SwitchUnit,
+                                    "Przełączenie protokołu nie jest możliwe, gdyż \r\npodłączone urządzenie "
+                                    "jest kasą fiskalną a kasy \r\nfiskalne nie obsługują protokołu %s."};
 
 namespace {
 

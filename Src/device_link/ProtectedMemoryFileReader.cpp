@@ -30,8 +30,10 @@ TUnitText rstrInvalidJPKIdInLine{FileReaderUnit,
                                  "Pole nr %d w linii nr %d pliku \"%s\" nie jest prawidłowym numerem JPKID: \"%s\"."};
 TUnitText rstrLineDataDamaged{FileReaderUnit, "Dane w linii nr %d pliku \"%s\" są uszkodzone. %s"};
 TUnitText rstrLineUniqueNumber{
-    FileReaderUnit, "Dane w linii nr %d pliku \"%s\" nie podają numeru unikatowego urządzenia, pod którym można je zapisać. %s"};
-TUnitText rstrLineTooLong{FileReaderUnit, "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
+    FileReaderUnit,
+    "Dane w linii nr %d pliku \"%s\" nie podają numeru unikatowego urządzenia, pod którym można je zapisać. %s"};
+TUnitText rstrLineTooLong{FileReaderUnit,
+                          "Linia nr %d pliku \"%s\" jest dłuższa niż %d bajtów, niż może być linia dokumentu."};
 TUnitText rstrOpenVirtualECRFileTitle{FileReaderUnit, "Otwieranie pliku z danymi kasy wirtualnej"};
 TUnitText rstrVirtualECRBackupFileType{FileReaderUnit, "Kopia danych (%s)"};
 TUnitText rstrVirtualECRDumpFileType{FileReaderUnit, "Zrzut danych (%s)"};

@@ -38,25 +38,30 @@ namespace {
 const char* const PMReaderUnit = "FiscalPrinter.ProtectedMemory.Reader";
 } // namespace
 
-TUnitText rstrProtectedMemoryReaderExecuteFailed{PMReaderUnit, "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"};
+TUnitText rstrProtectedMemoryReaderExecuteFailed{PMReaderUnit,
+                                                 "Wykonanie ProtectedMemoryReader.Execute nie powiodło się"};
 TUnitText rstrNoDocumentsFound{PMReaderUnit, "Urządzenie nie znalazło dokumentów spełniających kryteria wyszukiwania."};
-TUnitText rstrInvalidJPKId{PMReaderUnit, "Odebrany JPKId dokumentu %s różni się od zażądanego %d.\r\nKomunikacja zostaje "
-                                 "przerwana. Można spróbować ją ponownić."};
+TUnitText rstrInvalidJPKId{PMReaderUnit,
+                           "Odebrany JPKId dokumentu %s różni się od zażądanego %d.\r\nKomunikacja zostaje "
+                           "przerwana. Można spróbować ją ponownić."};
 TUnitText rstrDocumentRetransmissionsExceeded{
     PMReaderUnit, "Nie powiodło się odebranie poprawnych danych dokumentu (%s, JPKID = %d). Ilość retransmisji: %d."};
 TUnitText rstrCertificateRetransmissionsExceeded{
     PMReaderUnit, "Nie powiodło się odebranie poprawnych danych certyfikatu nr %d. Ilość retransmisji: %d."};
 TUnitText rstrDocumentsEndedEarly{PMReaderUnit, "Odczyt pamięci dokumentów jest niekompletny: urządzenie nie wydało "
-                                        "dokumentu o JPKID %d (status %d), choć jako ostatni podało JPKID %d."};
-TUnitText rstrDailyReportBrokenOff{PMReaderUnit, "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
+                                                "dokumentu o JPKID %d (status %d), choć jako ostatni podało JPKID %d."};
+TUnitText rstrDailyReportBrokenOff{PMReaderUnit,
+                                   "Urządzenie przerwało przesyłanie raportu dobowego %d po %d b (status %d)."};
 TUnitText rstrDailyReportsPassedOver{
     PMReaderUnit, "Urządzenie nie wydało danych raportów dobowych o numerach: %s (razem %d); zostały one pominięte."};
 TUnitText rstrCertificateNotGiven{PMReaderUnit, "Urządzenie nie wydało certyfikatu nr %d (status %d)."};
 TUnitText rstrNewDocumentsStored{PMReaderUnit, "Nowe dokumenty zapisane do tego miejsca: %d."};
 TUnitText rstrNoNewDocumentStored{PMReaderUnit, "Nie zapisano żadnego nowego dokumentu."};
-TUnitText rstrEarlierDocumentsDropped{PMReaderUnit, "Dokumenty zapisane wcześniej, których nie ma w nowych danych: %d."};
-TUnitText rstrNothingToReplaceEarlier{PMReaderUnit, "Odczyt nie przyniósł żadnego dokumentu, a zastąpiłby dokumenty zapisane "
-                                            "wcześniej (%d)."};
+TUnitText rstrEarlierDocumentsDropped{PMReaderUnit,
+                                      "Dokumenty zapisane wcześniej, których nie ma w nowych danych: %d."};
+TUnitText rstrNothingToReplaceEarlier{PMReaderUnit,
+                                      "Odczyt nie przyniósł żadnego dokumentu, a zastąpiłby dokumenty zapisane "
+                                      "wcześniej (%d)."};
 TUnitText rstrRequestOfCertificate{PMReaderUnit, "żądania certyfikatu nr %s"};
 TUnitText rstrRequestOfDailyReport{PMReaderUnit, "żądania danych raportu dobowego nr %s"};
 TUnitText rstrRequestOfDocument{PMReaderUnit, "żądania dokumentu o JPKID %s"};
@@ -414,10 +419,18 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
     }
     if (LogDataRead) {
         switch (status) {
-        case 0: WriteLog(Format(rstrPMLogPortion, int64_t(data.size()), LoggedNumber(total))); break;
-        case 1: WriteLog(Format(rstrPMLogLastPortion, int64_t(data.size()), LoggedNumber(total))); break;
-        case 9: WriteLog(rstrPMLogDeviceError.Text()); break;
-        default: WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMR"))); break;
+        case 0:
+            WriteLog(Format(rstrPMLogPortion, int64_t(data.size()), LoggedNumber(total)));
+            break;
+        case 1:
+            WriteLog(Format(rstrPMLogLastPortion, int64_t(data.size()), LoggedNumber(total)));
+            break;
+        case 9:
+            WriteLog(rstrPMLogDeviceError.Text());
+            break;
+        default:
+            WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMR")));
+            break;
         }
         if (!date.isEmpty())
             WriteLog(rstrLogWriteDate.Text() + Chars(date));
@@ -528,8 +541,12 @@ void TProtectedMemoryReader::ProcessDocumentResponse(const QByteArray& Body, boo
         case 0: WriteLog(Format(rstrLogDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
         case 1:
         case 2: WriteLog(Format(rstrLogLastDocumentPortion, int64_t(data.size()), totalValue, offsetValue)); break;
-        case 9: WriteLog(rstrPMLogDeviceError.Text()); break;
-        default: WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMD"))); break;
+        case 9:
+            WriteLog(rstrPMLogDeviceError.Text());
+            break;
+        default:
+            WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMD")));
+            break;
         }
         WriteLog(rstrLogDocument.Text() + PMInfo().GetNameByIntType(type));
         if (!jpkIdText.isEmpty())
@@ -632,9 +649,15 @@ void TProtectedMemoryReader::ProcessCertificateResponse(const QByteArray& Body)
     }
     if (LogDataRead) {
         switch (status) {
-        case 1: WriteLog(Format(rstrPMLogLastPortion, int64_t(data.size()), LoggedNumber(length))); break;
-        case 9: WriteLog(rstrPMLogDeviceError.Text()); break;
-        default: WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMC"))); break;
+        case 1:
+            WriteLog(Format(rstrPMLogLastPortion, int64_t(data.size()), LoggedNumber(length)));
+            break;
+        case 9:
+            WriteLog(rstrPMLogDeviceError.Text());
+            break;
+        default:
+            WriteLog(Format(rstrPMLogInvalidStatus, status, QStringLiteral("@PMC")));
+            break;
         }
         if (!date.isEmpty())
             WriteLog(rstrLogWriteDate.Text() + Chars(date));
@@ -888,7 +911,7 @@ void TProtectedMemoryReader::UpdateProgress()
         PMReadProgress(Format(rstrReadingDocument, LastJPKId, FDeviceInfo->OstatniJPKID()), sub, LastJPKId);
     else
         PMReadProgress(Format(rstrReadingDailyReport, LastDailyReportNumber, FDeviceInfo->LiczbaRaportowDobowych() + 1),
-                 sub, LastDailyReportNumber);
+                       sub, LastDailyReportNumber);
 }
 
 // ---- The read ---------------------------------------------------------------

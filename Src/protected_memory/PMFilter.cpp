@@ -266,7 +266,9 @@ bool TPMFilter::GoodsTest(const TJSONValue& JPK, TPMDocumentType Kind, const QSt
 {
     const QString name = AsciiUpper(Name);
     const QString letters = AsciiUpper(Letters);
-    auto nameMatches = [&](const TJSONValue& v) { return name.isEmpty() || AsciiUpper(FilterValueText(&v)).contains(name); };
+    auto nameMatches = [&](const TJSONValue& v) {
+        return name.isEmpty() || AsciiUpper(FilterValueText(&v)).contains(name);
+    };
     auto letterMatches = [&](const TJSONValue& v) {
         if (letters.isEmpty())
             return true;

@@ -1016,7 +1016,8 @@ QByteArray TVirtualECRVerification::SignedValues(const QByteArray& JPK, TPMDocum
                 values[static_cast<qsizetype>(k)] = VerifiedValueText(v);
             }
             const TJSONValue* podpis = body.Member(QByteArrayLiteral("podpis"));
-            rsa = podpis && podpis->IsObject() ? VerifiedValueText(podpis->Member(QByteArrayLiteral("RSA"))) : QString();
+            rsa =
+                podpis && podpis->IsObject() ? VerifiedValueText(podpis->Member(QByteArrayLiteral("RSA"))) : QString();
         }
     }
     QString joined = TrimUpper(nip) + TrimUpper(nrUnik);

@@ -223,7 +223,8 @@ void AddSaleSection(TPrintoutLines& Lines, int Width, const TDailyReport& Report
     } else {
         AddTemplateLine(Lines, T::TaxTotal, Width, {{P::Amount, taxTotal}});
         AddSeparatorLine(Lines, Width);
-        AddTemplateLine(Lines, T::AmountDue, Width, {{P::Currency, PrintoutCurrencyOf(Report)}, {P::Amount, totalSale}});
+        AddTemplateLine(Lines, T::AmountDue, Width,
+                        {{P::Currency, PrintoutCurrencyOf(Report)}, {P::Amount, totalSale}});
     }
     AddSeparatorLine(Lines, Width);
 }

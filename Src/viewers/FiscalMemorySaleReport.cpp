@@ -128,8 +128,8 @@ void TFiscalMemorySaleReport::WriteSaleReportLine(TWholeFileSave& File, const TF
     const TFMRecordInfo* info = FMInfo().GetByID(Record.Id());
     WriteLine(File, (info ? info->Name() : QString()) + FMReportTab +
                         FormatFMDateTime(printout->GetFMDateTime(), QString(), QStringLiteral("YYYY-MM-DD HH:NN:SS")) +
-                        FMReportTab + TConverter::DataToHexStr(sign.data(), int64_t(sign.size()), true, false) + FMReportTab +
-                        AmountField(value) + FMReportTab);
+                        FMReportTab + TConverter::DataToHexStr(sign.data(), int64_t(sign.size()), true, false) +
+                        FMReportTab + AmountField(value) + FMReportTab);
 }
 
 void TFiscalMemorySaleReport::WriteSaleReportSummary(TWholeFileSave& File)

@@ -95,7 +95,8 @@ TChainData ChainDataOfDocument(const QString& FirstLine, bool IsReceipt, const Q
     const QString chain = DecodedText(member);
     d.Present = true;
     d.JPKId = ChainIdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKID\":\""), QStringLiteral("\""), 3));
-    d.JPKRef = ChainIdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKREF\":{\"JPKID\":\""), QStringLiteral("\""), 3));
+    d.JPKRef =
+        ChainIdOf(ExtractDelimitedValue(chain, QStringLiteral("\"JPKREF\":{\"JPKID\":\""), QStringLiteral("\""), 3));
     d.SHA = HexBytes(ExtractDelimitedValue(chain, QStringLiteral("\"SHA256\":\""), QStringLiteral("\"")));
     d.JWSHash = TVerification::CalculateSHA256(JWS);
     return d;

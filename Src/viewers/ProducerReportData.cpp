@@ -52,7 +52,10 @@ const QString kMain = QStringLiteral("Main");
 const QString kVATData = QStringLiteral("VATData");
 const QString kPLN = QStringLiteral("PLN");
 
-QString DataU(const char* s) { return QString::fromUtf8(s); }
+QString DataU(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 void WriteStr(TIniFile& ini, const QString& section, const QString& key, const QString& value)
 {

@@ -6,7 +6,10 @@
 
 namespace {
 
-QString TextU(const char* s) { return QString::fromUtf8(s); }
+QString TextU(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
 // Header dates are written whatever their value (zero: 30 December 1899).
@@ -19,10 +22,10 @@ void AddAddress(QStringList& l, const QString& kraj, const QString& woj, const Q
                 const QString& nrDomu, const QString& nrLokalu, const QString& miejscowosc, const QString& kod,
                 const QString& poczta, const QString& skrytka, const QString& telefon, const QString& email)
 {
-    l << TextU("Kraj: ") + kraj << TextU("Województwo: ") + woj << TextU("Gmina/Dzielnica: ") + gmina << TextU("Ulica: ") + ulica
-      << TextU("Nr domu: ") + nrDomu << TextU("Nr lokalu: ") + nrLokalu << TextU("Miejscowość: ") + miejscowosc
-      << TextU("Kod pocztowy: ") + kod << TextU("Poczta: ") + poczta << TextU("Skrytka pocztowa: ") + skrytka
-      << TextU("Telefon: ") + telefon << TextU("Adres e-mail: ") + email;
+    l << TextU("Kraj: ") + kraj << TextU("Województwo: ") + woj << TextU("Gmina/Dzielnica: ") + gmina
+      << TextU("Ulica: ") + ulica << TextU("Nr domu: ") + nrDomu << TextU("Nr lokalu: ") + nrLokalu
+      << TextU("Miejscowość: ") + miejscowosc << TextU("Kod pocztowy: ") + kod << TextU("Poczta: ") + poczta
+      << TextU("Skrytka pocztowa: ") + skrytka << TextU("Telefon: ") + telefon << TextU("Adres e-mail: ") + email;
 }
 
 void AddTextSaleLines(QStringList& l, const TVATData& p, bool invoices)
@@ -147,7 +150,8 @@ void AddProtocolPeriods(QStringList& l, const TProducerReportData& d)
                     continue;
                 const QChar L = QLatin1Char(VATLetters[i]);
                 if (v.Stawka == VATRateExempt)
-                    l << TextU("SPRZEDAŻ ZWOLNIONA ") + L + TextU(": ") + AmountToText(v.SprzedazPar, 12) + TextU(" ") + v.Waluta;
+                    l << TextU("SPRZEDAŻ ZWOLNIONA ") + L + TextU(": ") + AmountToText(v.SprzedazPar, 12) + TextU(" ") +
+                             v.Waluta;
                 else
                     l << TextU("SPRZEDAŻ NETTO ") + L + TextU(":     ") + AmountToText(v.SprzedazPar, 12) + TextU(" ") +
                              v.Waluta + TextU("      Kwota PTU ") + L + TextU(": ") + AmountToText(v.PodatekPar, 12) +
@@ -161,7 +165,8 @@ void AddProtocolPeriods(QStringList& l, const TProducerReportData& d)
         l << TextU("Wartość sprzedaży i wysokość podatku") << QString();
         l << TextU("Łączny raport okresowy (rozliczeniowy) dla paragonów:") << from << to;
         AddTextSaleLines(l, p, false);
-        l << TextU("Sprzedaż niepodlegająca opodatkowaniu : ") + AmountToText(p.SprzedazParNO, 1) + TextU(" ") + p.WalutaNO;
+        l << TextU("Sprzedaż niepodlegająca opodatkowaniu : ") + AmountToText(p.SprzedazParNO, 1) + TextU(" ") +
+                 p.WalutaNO;
         AddTaxLines(l, p, false);
         l << QString();
         l << TextU("Łączny raport okresowy (rozliczeniowy) dla faktur:") << from << to;
@@ -194,8 +199,8 @@ void AddProtocolTotals(QStringList& l, const TProducerReportData& d)
              d.LacznaKwotaPTUWalutaPar;
     l << TextU("Liczba paragonów fiskalnych: ") + QString::number(d.IloscParagonowFiskalnych);
     l << TextU("Liczba paragonów fiskalnych anulowanych: ") + QString::number(d.IloscParagonowAnulowanych);
-    l << TextU("Wartość paragonów fiskalnych anulowanych: ") + AmountToText(d.WartoscParagonowAnulowanych, 1) + TextU(" ") +
-             d.WartoscParagonowAnulowanychWaluta;
+    l << TextU("Wartość paragonów fiskalnych anulowanych: ") + AmountToText(d.WartoscParagonowAnulowanych, 1) +
+             TextU(" ") + d.WartoscParagonowAnulowanychWaluta;
     l << QString();
     l << TextU("Łączna sprzedaż PTU dla faktur: ") + AmountToText(d.LacznaNaleznoscFak, 1) + TextU(" ") +
              d.LacznaNaleznoscWalutaFak;

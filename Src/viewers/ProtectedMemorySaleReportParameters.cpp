@@ -17,7 +17,10 @@ TInstalledService<TSaleReportParametersEditFunction>& PMSaleReportEditor()
     return editor;
 }
 
-QString PMKey(const char* key) { return QString::fromLatin1(key); }
+QString PMKey(const char* key)
+{
+    return QString::fromLatin1(key);
+}
 
 } // namespace
 

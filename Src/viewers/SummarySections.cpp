@@ -113,7 +113,7 @@ void AddChargeLines(TPrintoutLines& Lines, int Width, const TDailyReport& Summar
 }
 
 void AddSummarySaleLines(TPrintoutLines& Lines, int Width, const TDailyReport& Summary, const TDeviceInfo& DeviceInfo,
-                  bool WithTotals)
+                         bool WithTotals)
 {
     const TDailyReportDataRecord& d = Summary.Data();
     const bool invoices = Summary.InvoiceSaleOccured();

@@ -221,13 +221,13 @@ const char* GetFMRecordClassName(TFMRecordType type);
 #define ORM_FM_CONCAT(a, b) ORM_FM_CONCAT2(a, b)
 // In the record class's .cpp file: ORM_REGISTER_FM_RECORD_CLASS(TDailyReport,
 // TFMRecordType::DailyReport01, TFMRecordType::DailyReport08, ...);
-#define ORM_REGISTER_FM_RECORD_CLASS(Class, ...)                                                   \
-    namespace {                                                                                    \
-    [[maybe_unused]] const bool ORM_FM_CONCAT(ormFmRegistered_, __COUNTER__) = [] {                   \
-        for (TFMRecordType t : {__VA_ARGS__})                                                      \
-            RegisterFMRecordClass(t, &FMObjectCreator<Class>, #Class);                             \
-        return true;                                                                               \
-    }();                                                                                           \
+#define ORM_REGISTER_FM_RECORD_CLASS(Class, ...)                                    \
+    namespace {                                                                     \
+    [[maybe_unused]] const bool ORM_FM_CONCAT(ormFmRegistered_, __COUNTER__) = [] { \
+        for (TFMRecordType t : {__VA_ARGS__})                                       \
+            RegisterFMRecordClass(t, &FMObjectCreator<Class>, #Class);              \
+        return true;                                                                \
+    }();                                                                            \
     }
 
 // Creates the record object of a kind from device data: ID from the catalogue,

@@ -156,13 +156,14 @@ void TFiscalModeBeg::FillData()
 QString TFiscalModeBeg::ToString() const
 {
     using namespace FMText;
-    QString s = TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-                Line(rstrLabelTaxIdNo, FMText::AnsiField(FData.TaxIdNo, sizeof(FData.TaxIdNo))) +
-                Line(rstrLabelRegNo, FMText::AnsiField(FData.RegNo, sizeof(FData.RegNo))) +
-                Line(rstrLabelProtectedMemoryId, FMText::AnsiField(FData.ProtectedMemoryId, sizeof(FData.ProtectedMemoryId))) +
-                Line(rstrLabelDeviceType, DeviceTypeToText(FData.DeviceType)) +
-                Line(rstrLabelNumberingType, NumberingTypeToText(FData.ReceiptNumberingType)) +
-                Line(rstrLabelOwnershipType, OwnershipTypeToText(FData.OwnershipType));
+    QString s =
+        TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
+        Line(rstrLabelTaxIdNo, FMText::AnsiField(FData.TaxIdNo, sizeof(FData.TaxIdNo))) +
+        Line(rstrLabelRegNo, FMText::AnsiField(FData.RegNo, sizeof(FData.RegNo))) +
+        Line(rstrLabelProtectedMemoryId, FMText::AnsiField(FData.ProtectedMemoryId, sizeof(FData.ProtectedMemoryId))) +
+        Line(rstrLabelDeviceType, DeviceTypeToText(FData.DeviceType)) +
+        Line(rstrLabelNumberingType, NumberingTypeToText(FData.ReceiptNumberingType)) +
+        Line(rstrLabelOwnershipType, OwnershipTypeToText(FData.OwnershipType));
     if (FId == 60)
         s += Line(rstrLabelUseType, UseTypeToText(FData.UseType));
     return s;

@@ -90,7 +90,8 @@ QString TGeneralParameter::ToString() const
     }
     // The value is shown over its whole field; DataSize is not consulted.
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-           Line(rstrLabelParameterId, name) + Line(rstrLabelParameter, FMText::AnsiField(FData.Data, sizeof(FData.Data)));
+           Line(rstrLabelParameterId, name) +
+           Line(rstrLabelParameter, FMText::AnsiField(FData.Data, sizeof(FData.Data)));
 }
 
 // ---- TTaximeterData -----------------------------------------------------------

@@ -54,7 +54,8 @@ QString TServiceAction::ToString() const
 {
     using namespace FMText;
     return TFiscalMemoryObject::ToString() + Line(rstrLabelDateTime, Date(FData.Date)) +
-           Line(rstrLabelTechnicianName, FMText::AnsiField(FData.ServiceTechnicianName, sizeof(FData.ServiceTechnicianName))) +
+           Line(rstrLabelTechnicianName,
+                FMText::AnsiField(FData.ServiceTechnicianName, sizeof(FData.ServiceTechnicianName))) +
            Line(rstrLabelActionType, ServiceActionTypeToText(FData.ActionType)) +
            Line(rstrLabelVerificationMethod, QString::number(FData.VerificationMethod)) +
            Line(rstrLabelOperationType, QString::number(FData.OperationType));
