@@ -86,6 +86,7 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
         throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
     Parameters->StreamMode = true;
     FDeviceInfo->CheckDeviceFolder(PMCardFolder);
+    RecoverDeviceFolder(*FDeviceInfo);
     const bool clear = Parameters->ClearPreviousData;
     const QString pmFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(false);
     if (clear && Overlap(PMCardFolder, pmFolder))

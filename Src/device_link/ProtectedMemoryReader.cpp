@@ -7,6 +7,7 @@
 #include "common/FolderReplacement.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
+#include "common/Leftovers.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -15,6 +16,7 @@
 #include "device_link/DeviceStoreReplacement.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
+#include "device_model/DeviceFolderRule.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
@@ -171,6 +173,15 @@ std::optional<QSet<int64_t>> StoredIdsIfReadable(const QString& Folder)
     }
 }
 
+// See TProtectedMemoryReader::RecoverDeviceFolder. Only in a device folder the
+// reads may write to: none through a link, none of the program's own folders.
+void RecoverDeviceFolderOf(const TDeviceInfo& Info)
+{
+    const QString folder = ExcludeTrailingPathDelimiter(Info.GetDeviceStorageFolder(false));
+    if (DeviceFolderRefusal(folder, GetConfigStorageFolderName(Info.ConfigString())).isEmpty())
+        RecoverInterruptedReplacements(folder);
+}
+
 // Takes the "Device.Info" stored in the folder of the device Info names when
 // it describes that same device; false (Info unchanged) when it does not or
 // cannot be read.
@@ -178,6 +189,7 @@ bool KeepEarlierDeviceInfo(TDeviceInfo& Info)
 {
     TDeviceInfo earlier(Info.ConfigString());
     try {
+        RecoverDeviceFolderOf(Info);
         earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
     } catch (const Exception&) {
         return false;
@@ -691,6 +703,11 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
     }
 }
 
+void TProtectedMemoryReader::RecoverDeviceFolder(const TDeviceInfo& Info)
+{
+    RecoverDeviceFolderOf(Info);
+}
+
 void TProtectedMemoryReader::CreateStore(const QString& Folder, bool LoadIndex)
 {
     const bool separate = PMInfo().SaveDataInSeparateFiles();
@@ -1069,6 +1086,8 @@ bool TProtectedMemoryReader::Execute()
     // Nothing is made or emptied for a unique number that cannot name a folder.
     TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
     ResetStatistics();
+    if (BackupFileName.isEmpty())
+        RecoverDeviceFolder(*FDeviceInfo);
 
     const bool backup = !BackupFileName.isEmpty();
     const bool clear = !backup && Parameters->ClearPreviousData;
