@@ -161,7 +161,7 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
     if (replacement)
         replacement->Commit(*FDeviceInfo);
     else
-        FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
+        FDeviceInfo->SaveAfterStore(StorageFolder);
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
     // A read that adds, or the first of a device, tells when it stored

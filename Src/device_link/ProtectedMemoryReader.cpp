@@ -1201,8 +1201,12 @@ bool TProtectedMemoryReader::Execute()
         FEarlierDocumentsDropped = dropped;
         if (dropped > 0)
             WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
-    } else {
+    } else if (backup) {
+        // The documents went to the backup file: no store of the device
+        // folder goes with it.
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
+    } else {
+        FDeviceInfo->SaveAfterStore(StorageFolder);
     }
     // A read that adds, or the first of a device, tells when it stored
     // nothing new.

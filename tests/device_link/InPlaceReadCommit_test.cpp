@@ -9,7 +9,9 @@
 // the new one; the fiscal-memory store beside it is untouched. A kill
 // before "Device.Info" is saved leaves what a failed or cancelled read that
 // adds leaves by design: the earlier "Device.Info" over the documents read so
-// far, which the next read goes on from.
+// far, which the next read goes on from. Every file of the store is synced
+// before the new "Device.Info" is renamed into place, so a power cut cannot
+// keep the new "Device.Info" without the documents it goes with.
 //
 // A read that adds also finishes first what a killed replacement left: an
 // earlier store set aside comes back to its name before anything is added,
@@ -240,6 +242,38 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
         EXPECT_GT(killed, 0);
         if (row != "file")
             EXPECT_GT(newInfoSeen, 0);
+    }
+}
+
+// "Device.Info" reaches the disk only after the documents it goes with: every
+// file of the store and the store folder itself are synced before the rename
+// that puts the new "Device.Info" in place.
+TEST(InPlaceReadCommit, TheStoreIsSyncedBeforeDeviceInfoIsRenamed)
+{
+    for (const QString& row : {QString("device"), QString("card")}) {
+        SCOPED_TRACE(row.toStdString());
+        QTemporaryDir tmp;
+        const QString root = tmp.path();
+        MakeEarlier(root);
+        const QString log = root + "/calls";
+        const FaultRun::TOutcome o = FaultRun::RunUnderStrace(
+            ChildTest, row + " " + root, {"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"});
+        ASSERT_EQ(OutcomeOf(o.Output), "OK");
+        const QStringList lines = QString::fromUtf8(ReadFile(log)).split('\n');
+        const QString device = QDir(Device(root)).canonicalPath();
+        qsizetype published = -1;
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            if (lines[k].contains("rename") && lines[k].contains("\"" + device + "/Device.Info\"") &&
+                lines[k].endsWith("= 0"))
+                published = k;
+        ASSERT_GE(published, 0) << lines.join('\n').toStdString();
+        const QStringList before = lines.mid(0, published);
+        for (const QString& file : {QString("/PMData/PM.IDX"), QString("/PMData/PM.BIN"), QString("/PMData")}) {
+            const QString call = "<" + device + file + ">) = 0";
+            EXPECT_TRUE(std::any_of(before.cbegin(), before.cend(), [&](const QString& l) {
+                return (l.contains("fsync(") || l.contains("fdatasync(")) && l.contains(call);
+            })) << file.toStdString();
+        }
     }
 }
 
