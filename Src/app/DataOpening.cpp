@@ -16,6 +16,7 @@
 #include "common/Zip.h"
 #include "device_link/DeviceInfoReader.h"
 #include "common/FolderReplacement.h"
+#include "common/Leftovers.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FMChipImage.h"
@@ -122,7 +123,10 @@ void TDataOpening::OpenGenericFolder(const QString& folder)
         FStorage.SetStoredValue(LastStorageFolder, folder);
         return;
     }
-    // A device folder holding either memory or both.
+    // A device folder holding either memory or both; a replacement of one of
+    // them that a kill interrupted is finished or undone first, as the
+    // program's next start would.
+    RecoverInterruptedReplacements(folder);
     const QString pm = SubFolder(folder, TDeviceInfo::GetProtectedMemoryStorageName());
     const QString fm = SubFolder(folder, TDeviceInfo::GetFiscalMemoryStorageName());
     const bool isPM = PMInfo().IsProtectedMemoryDirectory(pm);

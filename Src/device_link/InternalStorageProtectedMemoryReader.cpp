@@ -86,6 +86,7 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
         throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
     Parameters->StreamMode = true;
     FDeviceInfo->CheckDeviceFolder(PMCardFolder);
+    RecoverDeviceFolder(*FDeviceInfo);
     const bool clear = Parameters->ClearPreviousData;
     const QString pmFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(false);
     if (clear && Overlap(PMCardFolder, pmFolder))
@@ -160,7 +161,7 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
     if (replacement)
         replacement->Commit(*FDeviceInfo);
     else
-        FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
+        FDeviceInfo->SaveAfterStore(StorageFolder);
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
     // A read that adds, or the first of a device, tells when it stored

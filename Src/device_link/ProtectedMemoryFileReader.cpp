@@ -109,6 +109,7 @@ bool TProtectedMemoryFileReader::ReadFile()
     // A device already named keeps its documents; new ones are added.
     const bool adds = TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy());
     if (adds) {
+        RecoverDeviceFolder(*FDeviceInfo);
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
         try {
             FEarlierIds = PMStoredIds(StorageFolder);

@@ -7,6 +7,7 @@
 #include "common/FolderReplacement.h"
 #include "common/Folders.h"
 #include "common/IniFile.h"
+#include "common/Leftovers.h"
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
@@ -15,6 +16,7 @@
 #include "device_link/DeviceStoreReplacement.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
+#include "device_model/DeviceFolderRule.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
@@ -176,6 +178,15 @@ std::optional<QSet<int64_t>> StoredIdsIfReadable(const QString& Folder)
     }
 }
 
+// See TProtectedMemoryReader::RecoverDeviceFolder. Only in a device folder the
+// reads may write to: none through a link, none of the program's own folders.
+void RecoverDeviceFolderOf(const TDeviceInfo& Info)
+{
+    const QString folder = ExcludeTrailingPathDelimiter(Info.GetDeviceStorageFolder(false));
+    if (DeviceFolderRefusal(folder, GetConfigStorageFolderName(Info.ConfigString())).isEmpty())
+        RecoverInterruptedReplacements(folder);
+}
+
 // Takes the "Device.Info" stored in the folder of the device Info names when
 // it describes that same device; false (Info unchanged) when it does not or
 // cannot be read.
@@ -183,6 +194,7 @@ bool KeepEarlierDeviceInfo(TDeviceInfo& Info)
 {
     TDeviceInfo earlier(Info.ConfigString());
     try {
+        RecoverDeviceFolderOf(Info);
         earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
     } catch (const Exception&) {
         return false;
@@ -714,6 +726,11 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
     }
 }
 
+void TProtectedMemoryReader::RecoverDeviceFolder(const TDeviceInfo& Info)
+{
+    RecoverDeviceFolderOf(Info);
+}
+
 void TProtectedMemoryReader::CreateStore(const QString& Folder, bool LoadIndex)
 {
     const bool separate = PMInfo().SaveDataInSeparateFiles();
@@ -1092,6 +1109,8 @@ bool TProtectedMemoryReader::Execute()
     // Nothing is made or emptied for a unique number that cannot name a folder.
     TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
     ResetStatistics();
+    if (BackupFileName.isEmpty())
+        RecoverDeviceFolder(*FDeviceInfo);
 
     const bool backup = !BackupFileName.isEmpty();
     const bool clear = !backup && Parameters->ClearPreviousData;
@@ -1205,8 +1224,12 @@ bool TProtectedMemoryReader::Execute()
         FEarlierDocumentsDropped = dropped;
         if (dropped > 0)
             WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
-    } else {
+    } else if (backup) {
+        // The documents went to the backup file: no store of the device
+        // folder goes with it.
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
+    } else {
+        FDeviceInfo->SaveAfterStore(StorageFolder);
     }
     // A read that adds, or the first of a device, tells when it stored
     // nothing new.

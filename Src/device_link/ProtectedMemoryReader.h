@@ -205,6 +205,14 @@ protected:
         ~TStoreRelease() { Reader.ReleaseStore(); }
     };
 
+    // Finishes or undoes a replacement of Info's device folder that a kill
+    // interrupted (common/Leftovers.h) before a read looks at its store or
+    // its "Device.Info", or adds to the store in place: an earlier store set
+    // aside comes back to its name first, so no folder made in its place
+    // takes it for a replaced one; a "Device.Info" that came with the store
+    // in place is published.
+    static void RecoverDeviceFolder(const TDeviceInfo& Info);
+
     // Puts the folder that StoreJPK began for a device named by its first
     // document in the place of that device's protected-memory folder, with
     // its "Device.Info"; counts the earlier documents the new store does not

@@ -1,6 +1,7 @@
 #include "device_model/DeviceInfo.h"
 
 #include "common/ConfigString.h"
+#include "common/FolderSync.h"
 #include "common/Conversions.h"
 #include "common/Folders.h"
 #include "common/Format.h"
@@ -778,6 +779,18 @@ void TDeviceInfo::SaveWithStore(const QString& freshStoreFolder, const QString& 
     if (::stat(QFile::encodeName(file).constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
         ::chmod(QFile::encodeName(pending).constData(), earlier.st_mode & 07777) != 0)
         throw EIniFileError(Format(rstrIniFileWriteError, file, SystemErrorReason(errno)));
+}
+
+void TDeviceInfo::SaveAfterStore(const QString& storeFolder) const
+{
+    const QString folder = GetDeviceStorageFolder(true);
+    if (const int error = SyncFolderTree(ExcludeTrailingPathDelimiter(storeFolder))) {
+        QString file = FindEntryNoCase(folder, DeviceInfoFileName);
+        if (file.isEmpty())
+            file = WithDelimiter(folder) + DeviceInfoFileName;
+        throw EIniFileError(Format(rstrIniFileWriteError, file, SystemErrorReason(error)));
+    }
+    SaveTo(folder);
 }
 
 void TDeviceInfo::LoadFromIniFile(const QString& fileName)

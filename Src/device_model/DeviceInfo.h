@@ -271,6 +271,13 @@ public:
     // (PublishPendingDeviceInfo, common/Leftovers.h). Raises EIniFileError,
     // naming "Device.Info", when writing fails.
     void SaveWithStore(const QString& freshStoreFolder, const QString& deviceFolder) const;
+    // Writes "Device.Info" into the device folder after a read that added to
+    // the store in storeFolder in place: every file and folder of the store
+    // is synced first, so that "Device.Info" never reaches the disk before
+    // the documents it goes with (a power cut after its rename keeps them).
+    // Raises EIniFileError, naming "Device.Info", when the sync or the save
+    // fails; "Device.Info" is then as it was.
+    void SaveAfterStore(const QString& storeFolder) const;
     // The same keys from the bytes of a "Device.Info" (one inside an archive).
     void LoadFromIniBytes(const QByteArray& bytes);
 

@@ -49,6 +49,11 @@ bool IsFolderInside(const QString& inner, const QString& outer)
     return i.startsWith(o.endsWith(QLatin1Char('/')) ? o : o + QLatin1Char('/'));
 }
 
+void RecoverDeviceFolderOf(const QString& Folder)
+{
+    RecoverInterruptedReplacements(QFileInfo(ExcludeTrailingPathDelimiter(Folder)).absolutePath());
+}
+
 void LoadDeviceInfoOfStorageFolder(TDeviceInfo& Info, const QString& Folder)
 {
     Info.LoadFrom(QFileInfo(ExcludeTrailingPathDelimiter(Folder)).path());

@@ -17,6 +17,7 @@
 // Both viewers follow the same steps (the folder check and the own folder
 // differ):
 //   TDeviceInfo info;
+//   RecoverDeviceFolderOf(folder);
 //   TDeviceInfo::Validate...Directory(folder);
 //   LoadDeviceInfoOfStorageFolder(info, folder);
 //   CopyIntoDeviceStorage(folder, info.Get...StorageFolder(false), info);
@@ -41,6 +42,16 @@ QString CanonicalFolderPath(const QString& folder);
 bool IsSameFolder(const QString& a, const QString& b);
 // Whether `inner` lies strictly inside `outer`.
 bool IsFolderInside(const QString& inner, const QString& outer);
+
+// Finishes or undoes a replacement that a kill interrupted in the device
+// folder holding the storage folder Folder (its parent), as the program's next
+// start does (RecoverInterruptedReplacements, common/Leftovers.h), before
+// anything of it is read: a store folder set aside while nothing took its
+// place comes back, and a new "Device.Info" that came with the store now in
+// place takes the place of the earlier one. A folder opened from another disk,
+// or after a run was killed without the program being started again, is read
+// as the earlier pair or the new one, never a mix.
+void RecoverDeviceFolderOf(const QString& Folder);
 
 // Reads "Device.Info" from the parent of a storage folder (the device folder
 // that holds it) into Info.

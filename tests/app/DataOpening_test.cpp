@@ -9,6 +9,7 @@
 #include "app/StoredDataReaders.h"
 #include "common/Common.h"
 #include "common/SettingsStore.h"
+#include "common/WorkingNames.h"
 #include "device_model/FMChipImage.h"
 #include "device_model/FMRecordCatalogue.h"
 #include "support/DataFolderScope.h"
@@ -124,6 +125,21 @@ TEST_F(DataOpeningTest, GenericOpenTable)
     // Cancel: nothing.
     Opening.Open();
     EXPECT_TRUE(Host.Calls.isEmpty());
+}
+
+// A device folder whose store a killed replacement left set aside, nothing in
+// its place: the store comes back to its name, as the program's next start
+// would put it, and is opened.
+TEST_F(DataOpeningTest, GenericOpenOfADeviceFolderPutsAStoreSetAsideBackFirst)
+{
+    const QString aside = P("dev/") + AsideFolderPrefix("PMData") + "Ab12Cd";
+    WriteFile(P("dev/Device.Info"), "[DeviceInfo]\r\n");
+    WriteFile(aside + "/PM.IDX", "");
+    WriteFile(aside + "/PM.BIN", "");
+    Answer(P("dev"));
+    Opening.Open();
+    EXPECT_EQ(Host.Calls, QStringList({"OpenPM " + P("dev/PMData"), "Enable"}));
+    EXPECT_EQ(Tree(P("dev")), QStringList({"Device.Info", "PMData/", "PMData/PM.BIN", "PMData/PM.IDX"}));
 }
 
 TEST_F(DataOpeningTest, MemoryFolderOpeningsRememberTheFolder)

@@ -365,6 +365,7 @@ TFiscalMemoryViewer* ShowFiscalMemoryViewer(const TDeviceInfo& ADeviceInfo)
 TFiscalMemoryViewer* OpenFiscalMemoryViewer(const QString& AFolder)
 {
     TDeviceInfo info;
+    RecoverDeviceFolderOf(AFolder);
     TDeviceInfo::ValidateFiscalMemoryDirectory(AFolder);
     LoadDeviceInfoOfStorageFolder(info, AFolder);
     CopyIntoDeviceStorage(AFolder, info.GetFiscalMemoryStorageFolder(false), info);

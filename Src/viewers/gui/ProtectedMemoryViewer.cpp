@@ -54,6 +54,7 @@ TProtectedMemoryViewer* ShowProtectedMemoryViewer(const TDeviceInfo& ADeviceInfo
 TProtectedMemoryViewer* OpenProtectedMemoryViewer(const QString& AFolder)
 {
     TDeviceInfo info;
+    RecoverDeviceFolderOf(AFolder);
     TDeviceInfo::ValidateProtectedMemoryDirectory(AFolder);
     LoadDeviceInfoOfStorageFolder(info, AFolder);
     CopyIntoDeviceStorage(AFolder, info.GetProtectedMemoryStorageFolder(false), info);

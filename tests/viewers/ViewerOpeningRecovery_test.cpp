@@ -1,0 +1,176 @@
+// A viewer opening a device folder's store first finishes or undoes a
+// replacement of that device folder that a kill interrupted, as the
+// program's next start would: a folder opened after a run was killed (the
+// program not started again) or from another disk shows the earlier store
+// with the earlier "Device.Info" or the new store with the new one, and the
+// disk is left as the next run's recovery leaves it.
+
+#include "viewers/gui/FiscalMemoryViewer.h"
+#include "viewers/gui/ProtectedMemoryViewer.h"
+
+#include "common/Leftovers.h"
+#include "common/WorkingNames.h"
+#include "device_model/FMRecordStore.h"
+#include "protected_memory/PM.h"
+#include "support/FMRecordBuilder.h"
+#include "support/FMStoreBuilder.h"
+#include "support/PMViewerTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+using namespace TempFolder;
+using namespace FMRecordBuilder;
+
+namespace {
+
+const QString Unique = QStringLiteral("ABC12345678");
+
+// What a kill left in a device folder.
+enum class TLeft {
+    // The earlier store set aside, nothing in its place yet; the fresh
+    // store, with the new "Device.Info" in it, still under its working name.
+    SetAside,
+    // The new store in place with the new "Device.Info" still in it; the
+    // earlier store set aside, waiting to be removed.
+    DeviceInfoPending,
+};
+
+class ViewerOpeningRecovery : public TPMViewerTest {
+protected:
+    std::unique_ptr<TDeviceInfo> Named(const QString& Name) const
+    {
+        auto info = std::make_unique<TDeviceInfo>(Device->ConfigString());
+        info->Assign(*Device);
+        info->SetNazwaUrzadzenia(Name);
+        return info;
+    }
+
+    static void StorePM(const QString& Folder, const QList<int64_t>& Ids)
+    {
+        TPM pm(TPMStorageType::IndexAndData, Folder);
+        for (const int64_t id : Ids)
+            pm.Append(id, 45000 + id / 1000.0, 2,
+                      R"({"content":[{"paragon":{"nrDok":)" + QByteArray::number(id) + "}}]}", {}, {}, {}, false);
+    }
+
+    static void StoreFM(const QString& Folder, const QList<int>& Numbers)
+    {
+        QDir().mkpath(Folder);
+        TFM writer(TFMStorageType::IndexAndData, Folder);
+        for (const int n : Numbers)
+            writer.Append(n, FMStoreBuilder::DateTime(2024, 5, 17, 12), 20, true, true, false,
+                          FiscalPrintout(FMDate(2024, 5, 17, 12), QByteArray(20, 'S'), 100), false);
+    }
+
+    // A device folder at DeviceFolder as a kill in the replacement of its
+    // Store ("PMData", "FMData") left it: earlier store of Earlier items,
+    // new store of Fresh items.
+    void MakeKilled(const QString& DeviceFolder, const QString& Store, TLeft Left, const QList<int>& Earlier,
+                    const QList<int>& Fresh)
+    {
+        const auto store = [&](const QString& Folder, const QList<int>& Items) {
+            if (Store == "PMData")
+                StorePM(Folder, QList<int64_t>(Items.cbegin(), Items.cend()));
+            else
+                StoreFM(Folder, Items);
+        };
+        QDir().mkpath(DeviceFolder);
+        Named("Drukarka")->SaveTo(DeviceFolder);
+        const QString aside = DeviceFolder + "/" + AsideFolderPrefix(Store) + "Ab12Cd";
+        const QString fresh = Left == TLeft::SetAside ? DeviceFolder + "/" + ReadingFolderPrefix(Store) + "Ab12Cd"
+                                                      : DeviceFolder + "/" + Store;
+        store(aside, Earlier);
+        store(fresh, Fresh);
+        Named("Drukarka nowa")->SaveToIniFile(fresh + "/" + PendingDeviceInfoName());
+    }
+
+    static void Copy(const QString& From, const QString& To)
+    {
+        QDir(To).removeRecursively();
+        QDir().mkpath(QFileInfo(To).path());
+        ASSERT_EQ(QProcess::execute("cp", {"-a", "--", From, To}), 0);
+    }
+};
+
+TEST_F(ViewerOpeningRecovery, TheProtectedMemoryViewerShowsTheRecoveredPair)
+{
+    struct TCase {
+        const char* Name;
+        TLeft Left;
+        int Documents;
+        const char* DeviceName;
+    };
+    for (const TCase& c : {TCase{"set aside", TLeft::SetAside, 3, "Drukarka"},
+                           TCase{"Device.Info pending", TLeft::DeviceInfoPending, 4, "Drukarka nowa"}}) {
+        SCOPED_TRACE(c.Name);
+        const QString device = P("root/") + Unique;
+        QDir(P("root")).removeRecursively();
+        QDir(P("left")).removeRecursively();
+        MakeKilled(P("left/") + Unique, "PMData", c.Left, {5, 6, 7}, {5, 6, 7, 8});
+        Copy(P("left/") + Unique, device);
+        // What the next run's start leaves.
+        Copy(P("left"), P("next"));
+        RecoverStorageFolder(P("next"));
+
+        TProtectedMemoryViewer* viewer = OpenProtectedMemoryViewer(device + "/PMData");
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->Model().DocumentCount(), c.Documents);
+        EXPECT_EQ(viewer->Model().DeviceInfo().NazwaUrzadzenia(), c.DeviceName);
+        delete viewer;
+        // The viewer's own folder of printout graphics aside.
+        QStringList opened = Snapshot(device);
+        opened.removeAll("PMData/PGData/");
+        EXPECT_EQ(opened, Snapshot(P("next/") + Unique));
+    }
+}
+
+// A device folder on another disk: it is recovered where it lies, and its
+// recovered pair is what the device's own folder receives.
+TEST_F(ViewerOpeningRecovery, AFolderFromAnotherDiskIsRecoveredBeforeItIsCopied)
+{
+    const QString other = P("usb/") + Unique;
+    MakeKilled(other, "PMData", TLeft::DeviceInfoPending, {5, 6, 7}, {5, 6, 7, 8});
+    Copy(P("usb"), P("next"));
+    RecoverStorageFolder(P("next"));
+
+    TProtectedMemoryViewer* viewer = OpenProtectedMemoryViewer(other + "/PMData");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Model().DocumentCount(), 4);
+    EXPECT_EQ(viewer->Model().DeviceInfo().NazwaUrzadzenia(), "Drukarka nowa");
+    delete viewer;
+    EXPECT_EQ(Snapshot(other), Snapshot(P("next/") + Unique));
+    EXPECT_EQ(ReadFile(P("root/") + Unique + "/Device.Info"), ReadFile(other + "/Device.Info"));
+}
+
+TEST_F(ViewerOpeningRecovery, TheFiscalMemoryViewerShowsTheRecoveredPair)
+{
+    struct TCase {
+        const char* Name;
+        TLeft Left;
+        int Records;
+        const char* DeviceName;
+    };
+    for (const TCase& c : {TCase{"set aside", TLeft::SetAside, 2, "Drukarka"},
+                           TCase{"Device.Info pending", TLeft::DeviceInfoPending, 3, "Drukarka nowa"}}) {
+        SCOPED_TRACE(c.Name);
+        const QString device = P("root/") + Unique;
+        QDir(P("root")).removeRecursively();
+        QDir(P("left")).removeRecursively();
+        MakeKilled(P("left/") + Unique, "FMData", c.Left, {1, 2}, {1, 2, 3});
+        Copy(P("left/") + Unique, device);
+        Copy(P("left"), P("next"));
+        RecoverStorageFolder(P("next"));
+
+        TFiscalMemoryViewer* viewer = OpenFiscalMemoryViewer(device + "/FMData");
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->Model().ListedCount(), c.Records);
+        EXPECT_EQ(viewer->Model().DeviceInfo().NazwaUrzadzenia(), c.DeviceName);
+        delete viewer;
+        EXPECT_EQ(Snapshot(device), Snapshot(P("next/") + Unique));
+    }
+}
+
+} // namespace
