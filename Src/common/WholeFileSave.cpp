@@ -441,6 +441,7 @@ void TWholeFileSaveBatch::Work()
             FQueue.pop_front();
         }
         ++FBusy;
+        const quint64 group = FGroupsTaken++;
         lock.unlock();
         FDone.notify_all();
         // Each file's data goes to the disk before any waits for it, then
@@ -450,6 +451,11 @@ void TWholeFileSaveBatch::Work()
         std::vector<int> errors;
         for (const TWrittenFile& file : files)
             errors.push_back(SyncWrittenFile(file));
+        // The groups are renamed in the order they were taken, so that a
+        // target saved twice ends with its later file.
+        lock.lock();
+        FDone.wait(lock, [this, group] { return FGroupsRenamed == group; });
+        lock.unlock();
         for (size_t i = 0; i < files.size(); ++i) {
             const TWrittenFile& file = files[i];
             lock.lock();
@@ -474,6 +480,7 @@ void TWholeFileSaveBatch::Work()
             lock.unlock();
         }
         lock.lock();
+        ++FGroupsRenamed;
         --FBusy;
         FDone.notify_all();
     }

@@ -81,8 +81,8 @@ private:
 // Many files saved in a row (an export, a PDF per document): while a batch
 // lives, a whole-file save of its thread, once written, is handed to the
 // batch's own threads, which sync the files a group at a time and rename each
-// over its target only once it is synced, while the program goes on making
-// the next files; the batch syncs
+// over its target only once it is synced, in the order they were saved,
+// while the program goes on making the next files; the batch syncs
 // each folder they published into once, when it ends, instead of once per
 // file, and looks for an earlier save's working files once per folder. A save
 // that fails there is told by Failed() and Finish(); the files handed over
@@ -142,6 +142,8 @@ private:
     std::condition_variable FWork; // a group to sync, or the end
     std::condition_variable FDone; // room in the queue, or all in place
     int FFinishing = 0;
+    quint64 FGroupsTaken = 0;
+    quint64 FGroupsRenamed = 0;
     std::deque<TWrittenFile> FQueue;
     int FBusy = 0;
     bool FStopping = false;
