@@ -3,6 +3,7 @@
 
 #include "common/WorkingNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -123,6 +124,55 @@ bool RefusesUnnamedFiles(int Error)
     return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL || Error == ENOSYS || Error == ENOTSUP;
 }
 
+// Gives a finished unnamed file a hidden working name beside Target, from
+// which it is renamed over the target: 0, or the system's error number.
+int NameUnnamedFile(int Descriptor, const QString& Target, QByteArray& Name)
+{
+    const QFileInfo target(Target);
+    const QByteArray prefix =
+        QFile::encodeName(target.path()) + '/' + QFile::encodeName(SavingFilePrefix(target.fileName()));
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Descriptor);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = prefix + RandomWorkingSuffix().toLatin1();
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            Name = name;
+            return 0;
+        }
+        const int error = errno;
+        if (error == EEXIST)
+            continue;
+        // Without /proc: the descriptor itself, where the process may.
+        if (::linkat(Descriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
+            Name = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+// Syncs a written file: its data and what reading it needs, or its whole
+// inode. 0, or the system's error number.
+int SyncWrittenFile(const TWholeFileSaveBatch::TWrittenFile& File)
+{
+    return (File.WholeInode ? ::fsync(File.Descriptor) : ::fdatasync(File.Descriptor)) == 0 ? 0 : errno;
+}
+
+// Puts a synced file in place: names it if it is unnamed (an empty
+// Temporary) and renames it over Target. 0, or the system's error number;
+// Temporary then names what is left to remove, if anything.
+int RenameSyncedFile(const TWholeFileSaveBatch::TWrittenFile& File, QByteArray& Temporary)
+{
+    if (Temporary.isEmpty())
+        if (const int error = NameUnnamedFile(File.Descriptor, File.TargetName, Temporary))
+            return error;
+    if (std::rename(Temporary.constData(), File.Target.constData()) != 0)
+        return errno;
+    Temporary.clear();
+    return 0;
+}
+
 } // namespace
 
 TWholeFileSave::TWholeFileSave(const QString& Target) : FTarget(Target)
@@ -240,34 +290,6 @@ qint64 TWholeFileSave::writeData(const char* Data, qint64 Size)
     return Size;
 }
 
-// Gives the finished unnamed file a hidden working name beside the target,
-// from which it is renamed over the target.
-bool TWholeFileSave::NameUnnamedFile()
-{
-    const QFileInfo target(FTarget);
-    const QByteArray prefix =
-        QFile::encodeName(target.path()) + '/' + QFile::encodeName(SavingFilePrefix(target.fileName()));
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(FDescriptor);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = prefix + RandomWorkingSuffix().toLatin1();
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            FTemporary = name;
-            return true;
-        }
-        const int error = errno;
-        if (error == EEXIST)
-            continue;
-        // Without /proc: the descriptor itself, where the process may.
-        if (::linkat(FDescriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
-            FTemporary = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(error);
-    }
-    return Fail(EEXIST);
-}
-
 bool TWholeFileSave::commit()
 {
     if (!isOpen() || FDescriptor < 0) {
@@ -276,11 +298,11 @@ bool TWholeFileSave::commit()
     }
     const QByteArray target = QFile::encodeName(FTarget);
     bool ok = !FFailed && FlushBuffer();
+    mode_t mode = 0;
     if (ok) {
         // The mode of the file replaced; a new file keeps the one it was
         // made with (an unnamed one got the umask's) or gets the umask's.
         struct stat st {};
-        mode_t mode = 0;
         if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
         else if (!FUnnamed)
@@ -290,21 +312,33 @@ bool TWholeFileSave::commit()
             mode = 0;
         if (mode != 0 && ::fchmod(FDescriptor, mode) != 0)
             ok = Fail(errno);
-        // The data and what reading it needs; the whole inode when its mode
-        // changed here.
-        if (ok && (mode != 0 ? ::fsync(FDescriptor) : ::fdatasync(FDescriptor)) != 0)
-            ok = Fail(errno);
     }
-    if (ok && FUnnamed)
-        ok = NameUnnamedFile();
-    if (ok && std::rename(FTemporary.constData(), target.constData()) != 0)
-        ok = Fail(errno);
+    TWholeFileSaveBatch::TWrittenFile file;
+    file.Descriptor = FDescriptor;
+    file.Temporary = FUnnamed ? QByteArray() : FTemporary;
+    file.Target = target;
+    file.TargetName = FTarget;
+    // The whole inode when its mode changed here.
+    file.WholeInode = mode != 0;
     if (ok) {
-        FTemporary.clear();
-        if (TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current())
-            batch->FolderWritten(FolderOf(target));
-        else
-            SyncFolder(FolderOf(target));
+        TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current();
+        if (batch && batch->TakesFilesOf(FolderOf(target))) {
+            // The batch syncs it and puts it in place; it owns the
+            // descriptor and the working file from here.
+            FDescriptor = -1;
+            FTemporary.clear();
+            batch->HandOver(std::move(file));
+        } else {
+            int error = SyncWrittenFile(file);
+            if (error == 0)
+                error = RenameSyncedFile(file, FTemporary);
+            if (error != 0)
+                ok = Fail(error);
+            else if (batch)
+                batch->FolderWritten(FolderOf(target));
+            else
+                SyncFolder(FolderOf(target));
+        }
     }
     Discard();
     return ok;
@@ -347,7 +381,8 @@ bool SaveWholeFile(const QString& Target, const QByteArray& Bytes, QString& Reas
     return false;
 }
 
-TWholeFileSaveBatch::TWholeFileSaveBatch() : FPrevious(CurrentBatch)
+TWholeFileSaveBatch::TWholeFileSaveBatch(const QString& Folder)
+    : FPrevious(CurrentBatch), FFolder(Folder.isEmpty() ? QByteArray() : QFile::encodeName(QDir::cleanPath(Folder)))
 {
     CurrentBatch = this;
 }
@@ -355,19 +390,150 @@ TWholeFileSaveBatch::TWholeFileSaveBatch() : FPrevious(CurrentBatch)
 TWholeFileSaveBatch::~TWholeFileSaveBatch()
 {
     Finish();
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FStopping = true;
+    }
+    FWork.notify_all();
+    for (std::thread& thread : FThreads)
+        thread.join();
     CurrentBatch = FPrevious;
 }
 
-void TWholeFileSaveBatch::Finish()
+namespace {
+
+// Files synced together: their syncs share the file system's journal
+// commits and the disk's cache flushes, which cost far more than the files.
+constexpr size_t SyncGroup = 16;
+// Files written but not yet in place, each with its descriptor open.
+constexpr size_t MostWaiting = 4 * SyncGroup;
+// Groups synced at once.
+constexpr size_t SyncThreads = 2;
+
+} // namespace
+
+void TWholeFileSaveBatch::HandOver(TWrittenFile File)
 {
-    for (const QByteArray& folder : std::as_const(FFolders))
+    std::unique_lock<std::mutex> lock(FLock);
+    if (FThreads.empty())
+        for (size_t i = 0; i < SyncThreads; ++i)
+            FThreads.emplace_back([this] { Work(); });
+    FDone.wait(lock, [this] { return FQueue.size() < MostWaiting; });
+    FQueue.push_back(std::move(File));
+    const bool group = FQueue.size() >= SyncGroup;
+    lock.unlock();
+    if (group)
+        FWork.notify_one();
+}
+
+void TWholeFileSaveBatch::Work()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        // A whole group, or what is left when the batch finishes.
+        FWork.wait(lock,
+                   [this] { return FQueue.size() >= SyncGroup || (!FQueue.empty() && FFinishing > 0) || FStopping; });
+        if (FQueue.empty())
+            return;
+        std::vector<TWrittenFile> files;
+        while (!FQueue.empty() && files.size() < SyncGroup) {
+            files.push_back(std::move(FQueue.front()));
+            FQueue.pop_front();
+        }
+        ++FBusy;
+        const quint64 group = FGroupsTaken++;
+        lock.unlock();
+        FDone.notify_all();
+        // Each file's data goes to the disk before any waits for it, then
+        // each is synced and, only once synced, renamed over its target.
+        for (const TWrittenFile& file : files)
+            ::sync_file_range(file.Descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        std::vector<int> errors;
+        for (const TWrittenFile& file : files)
+            errors.push_back(SyncWrittenFile(file));
+        // The groups are renamed in the order they were taken, so that a
+        // target saved twice ends with its later file.
+        lock.lock();
+        FDone.wait(lock, [this, group] { return FGroupsRenamed == group; });
+        lock.unlock();
+        for (size_t i = 0; i < files.size(); ++i) {
+            const TWrittenFile& file = files[i];
+            lock.lock();
+            // After a failure the files handed over later are dropped.
+            const bool drop = FError != 0;
+            lock.unlock();
+            QByteArray temporary = file.Temporary;
+            int error = drop ? 0 : errors[i];
+            if (!drop && error == 0)
+                error = RenameSyncedFile(file, temporary);
+            // The working file goes while its lock is still held.
+            if (!temporary.isEmpty())
+                ::unlink(temporary.constData());
+            ::close(file.Descriptor);
+            lock.lock();
+            if (error != 0 && FError == 0) {
+                FError = error;
+                FFailedFile = file.TargetName;
+            } else if (error == 0 && !drop) {
+                FFolders.insert(FolderOf(file.Target));
+            }
+            lock.unlock();
+        }
+        lock.lock();
+        ++FGroupsRenamed;
+        --FBusy;
+        FDone.notify_all();
+    }
+}
+
+bool TWholeFileSaveBatch::Finish()
+{
+    QSet<QByteArray> folders;
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        ++FFinishing;
+        FWork.notify_all();
+        FDone.wait(lock, [this] { return FQueue.empty() && FBusy == 0; });
+        --FFinishing;
+        folders.swap(FFolders);
+    }
+    for (const QByteArray& folder : std::as_const(folders))
         SyncFolder(folder);
-    FFolders.clear();
+    return !Failed();
+}
+
+bool TWholeFileSaveBatch::Failed() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FError != 0;
+}
+
+QString TWholeFileSaveBatch::FailedFile() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FFailedFile;
+}
+
+QString TWholeFileSaveBatch::FailureReason() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FError != 0 ? SystemErrorReason(FError) : QString();
 }
 
 TWholeFileSaveBatch* TWholeFileSaveBatch::Current()
 {
     return CurrentBatch;
+}
+
+bool TWholeFileSaveBatch::TakesFilesOf(const QByteArray& Folder) const
+{
+    return FFolder.isEmpty() || QFile::encodeName(QDir::cleanPath(QFile::decodeName(Folder))) == FFolder;
+}
+
+void TWholeFileSaveBatch::FolderWritten(const QByteArray& Folder)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FFolders.insert(Folder);
 }
 
 QSet<QString>& TWholeFileSaveBatch::EarlierWorkingFiles(const QByteArray& Folder)

@@ -23,7 +23,12 @@
 #include <QSet>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class TWholeFileSaveBatch;
 
@@ -63,7 +68,6 @@ protected:
 private:
     bool Fail(int Error);
     bool FlushBuffer();
-    bool NameUnnamedFile();
     void Discard();
 
     QString FTarget;
@@ -75,33 +79,78 @@ private:
 };
 
 // Many files saved in a row (an export, a PDF per document): while a batch
-// lives, the whole-file saves of its thread sync each folder they published
-// into once, when the batch ends, instead of once per file (each file is
-// still synced before its rename), and look for an earlier save's working
-// files once per folder. End the batch (Finish or the destructor) before
-// telling the user the files are saved.
+// lives, a whole-file save of its thread, once written, is handed to the
+// batch's own threads, which sync the files a group at a time and rename each
+// over its target only once it is synced, in the order they were saved,
+// while the program goes on making the next files; the batch syncs
+// each folder they published into once, when it ends, instead of once per
+// file, and looks for an earlier save's working files once per folder. A save
+// that fails there is told by Failed() and Finish(); the files handed over
+// after it are dropped (their targets stay). End the batch (Finish, or the
+// destructor, which waits for every file handed over) before telling the user
+// the files are saved.
 class TWholeFileSaveBatch {
 public:
-    TWholeFileSaveBatch();
+    // Folder: the saves into that folder alone are handed to the batch's
+    // threads (those elsewhere are put in place at once and their folders
+    // synced when the batch ends); empty: the saves into any folder.
+    explicit TWholeFileSaveBatch(const QString& Folder = QString());
     ~TWholeFileSaveBatch();
     TWholeFileSaveBatch(const TWholeFileSaveBatch&) = delete;
     TWholeFileSaveBatch& operator=(const TWholeFileSaveBatch&) = delete;
 
-    // Syncs the folders the saves published into; the batch stays usable.
-    void Finish();
+    // Waits until every file handed over is in place or dropped, then syncs
+    // the folders written into; false when a save of the batch failed
+    // (FailedFile, FailureReason). The batch stays usable.
+    bool Finish();
+    // Whether a file handed over so far failed to be put in place; does not
+    // wait for those still being synced.
+    bool Failed() const;
+    // The first file that failed and the system's reason.
+    QString FailedFile() const;
+    QString FailureReason() const;
 
     // The batch of this thread; null outside one.
     static TWholeFileSaveBatch* Current();
+    // Whether the saves into Folder are handed over.
+    bool TakesFilesOf(const QByteArray& Folder) const;
     // Notes a folder to sync at the end.
-    void FolderWritten(const QByteArray& Folder) { FFolders.insert(Folder); }
+    void FolderWritten(const QByteArray& Folder);
     // The working files of earlier saves found in Folder (read once per
     // folder while the batch lives); a save removes those of its target.
     QSet<QString>& EarlierWorkingFiles(const QByteArray& Folder);
 
+    // A written file to put in place: its open descriptor (the batch closes
+    // it), its working name (empty for an unnamed file), its target, and
+    // whether all of its inode is to be synced (its mode was changed).
+    struct TWrittenFile {
+        int Descriptor = -1;
+        QByteArray Temporary;
+        QByteArray Target;
+        QString TargetName;
+        bool WholeInode = false;
+    };
+    void HandOver(TWrittenFile File);
+
 private:
+    void Work();
+
     TWholeFileSaveBatch* FPrevious;
-    QSet<QByteArray> FFolders;
+    QByteArray FFolder;
     std::map<QByteArray, QSet<QString>> FScanned;
+    mutable std::mutex FLock;
+    std::condition_variable FWork; // a group to sync, or the end
+    std::condition_variable FDone; // room in the queue, or all in place
+    int FFinishing = 0;
+    quint64 FGroupsTaken = 0;
+    quint64 FGroupsRenamed = 0;
+    std::deque<TWrittenFile> FQueue;
+    int FBusy = 0;
+    bool FStopping = false;
+    std::vector<std::thread> FThreads;
+    QSet<QByteArray> FFolders;
+    QString FFailedFile;
+    int FError = 0;
 };
 
 // Writes all Size bytes at the descriptor's position, straight to the file

@@ -12,6 +12,7 @@
 #include "common/WholeFileSave.h"
 #include "protected_memory/JSONSearch.h"
 #include "protected_memory/PMFilter.h"
+#include "rendering/PrintoutOutput.h"
 #include "viewers/ProtectedMemorySaleReportParameters.h"
 #include "viewers/SaleReport.h"
 #include "viewers/StorageFolderCopy.h"
@@ -433,8 +434,13 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
     const QString title = rstrPrintoutsFromPM.Text();
     if (pdf)
         ForceFolder(folder);
-    // The PDF files' folder is synced once, after the last of them.
-    TWholeFileSaveBatch files;
+    // The PDF files are synced while the next ones are made, and their
+    // folder once, after the last of them.
+    TWholeFileSaveBatch files(pdf ? folder : QString());
+    const auto checkFiles = [&files] {
+        if (files.Failed())
+            throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, files.FailedFile(), files.FailureReason()));
+    };
     std::unique_ptr<IViewerPrinter> printer = pdf ? MakeViewerPdfPrinter(folder + title + ".pdf") : MakeViewerPrinter();
     if (!printer || !printer->Setup())
         return;
@@ -482,9 +488,12 @@ void TProtectedMemoryViewerModel::Print(TPMDocumentPrintMode Mode, const QString
         }
         if (!single)
             endJob();
+        checkFiles();
     }
     if (single)
         endJob();
+    files.Finish();
+    checkFiles();
 }
 
 void TProtectedMemoryViewerModel::PrintOnFiscalDevice(bool AsNonFiscal)
@@ -608,8 +617,13 @@ void TProtectedMemoryViewerModel::ExportDataTo(const QString& Folder)
     EmptyFolder(folder);
     ForceFolder(folder);
     int written = 0;
-    // The folder is synced once, after the last file.
-    TWholeFileSaveBatch files;
+    // The files are synced while the next ones are made, and the folder
+    // once, after the last file.
+    TWholeFileSaveBatch files(folder);
+    const auto checkFiles = [&files] {
+        if (files.Failed())
+            throw EFileOperationError(Format(rstrPrintoutFileNotWritten, files.FailedFile(), files.FailureReason()));
+    };
     for (int64_t i = 0; i < DocumentCount(); ++i) {
         ShowDocument(static_cast<int>(i));
         const QString stem = folder + QString::number(FPM->GetJPKId(i));
@@ -625,8 +639,10 @@ void TProtectedMemoryViewerModel::ExportDataTo(const QString& Folder)
             FPrinter.SavePrintoutLinesToFile(stem + ".txt");
             ++written;
         }
+        checkFiles();
     }
     files.Finish();
+    checkFiles();
     TDialog::ShowInfo(Format(rstrExportedFiles, written));
 }
 

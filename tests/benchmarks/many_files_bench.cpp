@@ -2,13 +2,14 @@
 // program wrote them before every file went through the whole-file save:
 // - the protected-memory viewer's export of 10 000 documents (20 000 files:
 //   the JPK and the printout's text of each), next to the same documents
-//   shown and their two files written through QSaveFile (a temporary file,
-//   fdatasync, a rename);
+//   shown, their JPK read again and their two files written through
+//   QSaveFile (a temporary file, fdatasync, a rename), as the export did;
 // - 1 000 printouts printed as a PDF per document through the Qt printer,
 //   next to the same printouts written by Qt's PDF printer straight into a
 //   ".part" file renamed over the target.
 // Prints each pair of times and their ratio at the end; each must come within
-// 1.1.
+// 1.1. These references are the earlier way rebuilt in this tree; for the
+// earlier build itself, side by side, see many_files_run_bench.cpp.
 #include "common/CodePages.h"
 #include "common/SettingsStore.h"
 #include "device_model/DeviceInfo.h"
@@ -26,6 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -134,7 +138,7 @@ void BM_ExportThroughTheWholeFileSave(benchmark::State& state)
 BENCHMARK(BM_ExportThroughTheWholeFileSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same documents shown and the same two files of each written the
-// earlier way.
+// earlier way, with the export's own reading of each document's JPK.
 void BM_ExportAsBefore(benchmark::State& state)
 {
     const auto device = Device(QStringLiteral("EXP12345678"));
@@ -150,11 +154,23 @@ void BM_ExportAsBefore(benchmark::State& state)
         for (int64_t i = 0; i < model.DocumentCount(); ++i) {
             model.ShowDocument(static_cast<int>(i));
             const QString stem = folder + QLatin1Char('/') + QString::number(model.Store()->GetJPKId(i));
-            SaveAsBefore(stem + QStringLiteral(".json"), CodePages::TextToWin1250(model.JPKText()));
-            QByteArray text;
-            for (const QString& line : model.Printer().TextLines())
-                text += CodePages::TextToWin1250(line) + "\r\n";
-            SaveAsBefore(stem + QStringLiteral(".txt"), text);
+            // The export reads the JPK once more to see whether there is one.
+            QStringList jpk;
+            model.Store()->LoadJPK(i, jpk);
+            if (!jpk.isEmpty())
+                SaveAsBefore(stem + QStringLiteral(".json"), CodePages::TextToWin1250(model.JPKText()));
+            if (model.PrintoutVisible()) {
+                // As SavePrintout chose the text file by its extension.
+                const QString name = stem + QStringLiteral(".txt");
+                if (QFileInfo(name).suffix().toUpper() != QLatin1String("TXT"))
+                    std::abort();
+                QByteArray text;
+                for (const QString& line : model.Printer().TextLines()) {
+                    text += CodePages::TextToWin1250(line);
+                    text += "\r\n";
+                }
+                SaveAsBefore(name, text);
+            }
         }
     }
 }
@@ -167,9 +183,14 @@ public:
     explicit TPartFilePrinter(QString Name) : FName(std::move(Name)) {}
     bool Setup() override
     {
-        FSurface.SetupPrinter(false, QString());
-        FSurface.Printer().setOutputFormat(QPrinter::PdfFormat);
-        FSurface.Printer().setOutputFileName(FName + QStringLiteral(".part"));
+        // The PDF printer as it was set up, without the look-up of the
+        // system's default printer a printer surface does.
+        QPrinter& printer = FSurface.Printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(FName + QStringLiteral(".part"));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setDuplex(QPrinter::DuplexNone);
         return true;
     }
     IPageSurface& BeginDoc(const QString& Title) override
@@ -182,7 +203,10 @@ public:
     {
         FSurface.EndDoc();
         QFile::remove(FName);
-        QFile::rename(FName + QStringLiteral(".part"), FName);
+        if (!QFile::rename(FName + QStringLiteral(".part"), FName)) {
+            QFile::remove(FName + QStringLiteral(".part"));
+            std::abort();
+        }
     }
     void Abort() override { FSurface.Abort(); }
 

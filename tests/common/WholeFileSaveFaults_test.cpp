@@ -1,9 +1,11 @@
 // A whole-file save killed at every write and at every change of a name in
 // its folder: the earlier file stays byte for byte, an unnamed working file
 // leaves nothing behind, and the next save of the same file leaves nothing of
-// the killed one. Many files saved in a batch sync their folder once.
+// the killed one. Many files saved in a batch sync their folder once; one that
+// fails to sync there keeps its target and is told when the batch ends.
 #include "common/WholeFileSave.h"
 
+#include "common/SystemErrorReason.h"
 #include "support/FaultRun.h"
 #include "support/TempFolderTest.h"
 
@@ -11,6 +13,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <utility>
 #include <iostream>
 
 namespace {
@@ -55,8 +59,10 @@ QString Save(const QString& Argument)
         if (!SaveWholeFile(folder + QString("/%1.txt").arg(i), "small", reason))
             return reason;
     }
-    batch.reset();
+    const bool finished = !batch || batch->Finish();
     TWholeFileSave::SetUnnamedFilesAllowed(true);
+    if (!finished)
+        return "FAILED " + batch->FailedFile() + ": " + batch->FailureReason();
     return "OK";
 }
 
@@ -117,13 +123,39 @@ TEST(WholeFileSaveFaults, ABatchSyncsEachFileAndItsFolderOnce)
         SCOPED_TRACE(way.toStdString());
         const QMap<QString, QList<int>> single =
             FaultRun::CountCalls(ChildTest, way + " single 5 " + tmp.path(), {"fsync", "fdatasync"});
+        // The batch syncs on threads of its own.
         const QMap<QString, QList<int>> batch =
-            FaultRun::CountCalls(ChildTest, way + " batch 5 " + tmp.path(), {"fsync", "fdatasync"});
+            FaultRun::CountCalls(ChildTest, way + " batch 5 " + tmp.path(), {"fsync", "fdatasync"}, true);
         // Each file, and the folder after each rename.
         EXPECT_EQ(single.value("fsync").size() + single.value("fdatasync").size(), 10);
         // Each file, and the folder once.
         EXPECT_EQ(batch.value("fsync").size() + batch.value("fdatasync").size(), 6);
         EXPECT_EQ(Names(tmp.path()), QStringList({"1.txt", "2.txt", "3.txt", "4.txt", "report.txt"}));
+    }
+}
+
+TEST(WholeFileSaveFaults, AFileThatFailsToSyncInABatchKeepsItsTargetAndTheLaterOnesAreDropped)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/user's folder";
+    const QString target = folder + "/report.txt";
+    const QByteArray earlier = Pattern(120000, 'A');
+    // The first file replaces one of the same mode (its data alone is
+    // synced); a named working file gets its mode changed (all of it is).
+    // The fault comes at the first such sync of each thread: the batch's
+    // files are synced on one of its threads, in the order they were saved.
+    for (const auto& [way, call] : {std::pair<QString, QString>{"unnamed", "fdatasync"}, {"named", "fsync"}}) {
+        SCOPED_TRACE(way.toStdString());
+        QDir(folder).removeRecursively();
+        WriteFile(target, earlier);
+        const FaultRun::TOutcome o =
+            FaultRun::RunWithFault(ChildTest, way + " batch 5 " + folder, call, 1, "error=EIO");
+        ASSERT_TRUE(o.Finished);
+        EXPECT_TRUE(o.Output.contains("OUTCOME:FAILED " + target + ": " + SystemErrorReason(EIO) + "\n"))
+            << o.Output.toStdString();
+        EXPECT_EQ(ReadFile(target), earlier);
+        // Nothing of the failed file nor of the four handed over after it.
+        EXPECT_EQ(Names(folder), QStringList{"report.txt"});
     }
 }
 

@@ -290,3 +290,27 @@ TEST_F(WholeFileSaveTest, ANewFileGetsTheModeTheUmaskGives)
 }
 
 } // namespace
+
+TEST_F(WholeFileSaveTest, ABatchOfAFolderPutsItsFilesInPlaceByItsEndAndOthersAtOnce)
+{
+    const QString out = Folder + "/export";
+    ASSERT_TRUE(QDir().mkpath(out));
+    WriteFile(out + "/1.txt", "earlier");
+    TWholeFileSaveBatch files(out + "/");
+    QString reason;
+    // More files than the batch syncs together, one over an earlier file.
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_TRUE(SaveWholeFile(out + QString("/%1.txt").arg(i), QByteArray::number(i), reason))
+            << reason.toStdString();
+    // A file saved again after many others ends with its later contents.
+    ASSERT_TRUE(SaveWholeFile(out + "/2.txt", "again", reason)) << reason.toStdString();
+    // A save into another folder is in place when it returns.
+    ASSERT_TRUE(SaveWholeFile(Folder + "/settings.ini", "settings", reason)) << reason.toStdString();
+    EXPECT_EQ(ReadFile(Folder + "/settings.ini"), QByteArray("settings"));
+    ASSERT_TRUE(files.Finish()) << files.FailureReason().toStdString();
+    EXPECT_FALSE(files.Failed());
+    const QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(names.size(), 40) << names.join(' ').toStdString();
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(ReadFile(out + QString("/%1.txt").arg(i)), i == 2 ? QByteArray("again") : QByteArray::number(i));
+}

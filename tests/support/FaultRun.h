@@ -99,8 +99,11 @@ inline void Mark()
 // ordinal numbers (counted from the start of the thread, as strace counts for
 // "when=") of the calls the operation makes between the two marks on the
 // thread that marked it; calls on pipes and sockets (the sanitizers' own) are
-// left out.
-inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& Argument, const QStringList& Calls)
+// left out. AnyThread: the calls of every thread between the two marks (an
+// operation that hands work to threads of its own), each numbered on its
+// thread.
+inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& Argument, const QStringList& Calls,
+                                            bool AnyThread = false)
 {
     QTemporaryDir dir;
     const QString log = dir.path() + "/calls";
@@ -130,8 +133,9 @@ inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& 
             continue;
         }
         const int ordinal = ++seen[thread][call];
-        if (thread == marker && marks == 1 && Calls.contains(call) && !text.contains(QLatin1String("<pipe:")) &&
-            !text.contains(QLatin1String("<socket:")) && !text.contains(QLatin1String("<anon_inode:")))
+        if ((thread == marker || AnyThread) && marks == 1 && Calls.contains(call) &&
+            !text.contains(QLatin1String("<pipe:")) && !text.contains(QLatin1String("<socket:")) &&
+            !text.contains(QLatin1String("<anon_inode:")))
             chosen[call] << ordinal;
     }
     EXPECT_EQ(marks, 2) << "the child did not mark its operation";

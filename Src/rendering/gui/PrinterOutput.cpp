@@ -10,7 +10,7 @@
 #include <QPrinterInfo>
 
 #include <cerrno>
-#include <sys/mman.h>
+#include <sys/mman.h> // memfd_create
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +18,34 @@ TUnitText rstrPrinterNotStarted{"ProtectedMemory.Viewer.Printer", "Nie można ro
 
 namespace {
 
-// Whether the PDF ends as a whole one does: its last line "%%EOF", and the
-// cross-reference table where "startxref" says. A piece the writer lost
-// shifts or cuts what follows it.
-bool IsWholePdf(const char* Data, qint64 Size)
+// Reads Size bytes at Offset of a file; false when they are not all there.
+bool ReadAt(int Descriptor, char* Data, qint64 Size, qint64 Offset)
 {
-    const QByteArray tail =
-        QByteArray::fromRawData(Data + std::max<qint64>(0, Size - 64), qsizetype(std::min<qint64>(Size, 64))).trimmed();
+    while (Size > 0) {
+        const ssize_t n = ::pread(Descriptor, Data, size_t(Size), off_t(Offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        Data += n;
+        Size -= n;
+        Offset += n;
+    }
+    return true;
+}
+
+// Whether the PDF of Size bytes in the file ends as a whole one does: its
+// last line "%%EOF", and the cross-reference table where "startxref" says. A
+// piece the writer lost shifts or cuts what follows it.
+bool IsWholePdf(int Descriptor, qint64 Size)
+{
+    QByteArray tail(qsizetype(std::min<qint64>(Size, 64)), Qt::Uninitialized);
+    if (!ReadAt(Descriptor, tail.data(), tail.size(), Size - tail.size()))
+        return false;
+    tail = tail.trimmed();
     if (!tail.endsWith("%%EOF"))
         return false;
     const qsizetype at = tail.lastIndexOf("startxref");
@@ -32,7 +53,9 @@ bool IsWholePdf(const char* Data, qint64 Size)
         return false;
     bool ok = false;
     const qint64 xref = tail.mid(at + 9, tail.size() - 5 - at - 9).trimmed().toLongLong(&ok);
-    return ok && xref >= 0 && xref + 4 <= Size && QByteArray::fromRawData(Data + xref, 4) == "xref";
+    char table[4];
+    return ok && xref >= 0 && xref + 4 <= Size && ReadAt(Descriptor, table, 4, xref) &&
+           QByteArray::fromRawData(table, 4) == "xref";
 }
 
 } // namespace
@@ -124,19 +147,21 @@ void TPrinterPageSurface::EndDoc()
     struct stat st {};
     if (::fstat(memory, &st) != 0 || st.st_size <= 0)
         throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
-    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, memory, 0);
-    if (map == MAP_FAILED)
-        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, SystemErrorReason(errno)));
-    struct TUnmap {
-        void* Map;
-        size_t Size;
-        ~TUnmap() { ::munmap(Map, Size); }
-    } unmap{map, size_t(st.st_size)};
-    const char* data = static_cast<const char*>(map);
-    if (!IsWholePdf(data, st.st_size))
+    if (!IsWholePdf(memory, st.st_size))
         throw EPdfDocumentNotCreated(rstrPdfDocumentNotCreated.Text());
+    // Copied a piece at a time: a PDF of many documents may be large.
     TWholeFileSave file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data, st.st_size) != st.st_size || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, file.errorString()));
+    QByteArray piece(qsizetype(std::min<qint64>(st.st_size, 1 << 20)), Qt::Uninitialized);
+    for (qint64 at = 0; at < st.st_size; at += piece.size()) {
+        const qint64 size = std::min<qint64>(piece.size(), st.st_size - at);
+        if (!ReadAt(memory, piece.data(), size, at))
+            throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, SystemErrorReason(errno)));
+        if (file.write(piece.constData(), size) != size)
+            throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, file.errorString()));
+    }
+    if (!file.commit())
         throw EPdfDocumentNotCreated(Format(rstrPrintoutFileNotWritten, target, file.errorString()));
 }
 
