@@ -58,6 +58,20 @@ void TTestDevice::SetFaults(const TTestDeviceFaults& Faults)
     FRandom.seed(Faults.Seed);
     FSilent = false;
     FSilentMatches = 0;
+    FSilentInputs = 0;
+}
+
+void TTestDevice::SetSilentInputHook(TSilentInputHook Hook)
+{
+    std::lock_guard lock(FLock);
+    FSilentInputHook = std::move(Hook);
+}
+
+void TTestDevice::TakeSilentInput(const QByteArray& Input)
+{
+    ++FSilentInputs;
+    if (FSilentInputHook)
+        FSilentInputHook(FSilentInputs, Input);
 }
 
 void TTestDevice::SetDLEBits(uint8_t Bits)
@@ -191,6 +205,8 @@ std::vector<TTestDevice::TOutput> TTestDevice::Receive(const QByteArray& FromHos
 void TTestDevice::HandleStatus(char Query, std::vector<TOutput>& Out)
 {
     ++FStatusQueries;
+    if (FSilent)
+        TakeSilentInput(Query == ENQ ? "<ENQ>" : "<DLE>");
     if (FSilent || (Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE))
         return;
     if (FFaults.InvalidStatusAnswers > 0) {
@@ -216,8 +232,10 @@ void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
         FSilent = true;
         FSilentSignal.notify_all();
     }
-    if (FSilent)
+    if (FSilent) {
+        TakeSilentInput(payload);
         return;
+    }
     if (payload == "#n" && !FHandlers.count("#n")) {
         QByteArray text = "1#E" + QByteArray::number(FLastError);
         if (FFaults.ErrorAnswerWithChecksum)

@@ -100,6 +100,12 @@ public:
     // Waits until the device has fallen silent (SilentPrefix); false when
     // it has not within Milliseconds.
     bool WaitUntilSilent(int Milliseconds) const;
+    // Called on the serving thread, before the device takes anything more,
+    // for each input it leaves unanswered in its silence (a request or a
+    // status query), with their count so far (1: the request it fell silent
+    // at) and the input ("<ENQ>", "<DLE>" or the payload). Null: none.
+    using TSilentInputHook = std::function<void(int Count, const QByteArray& Input)>;
+    void SetSilentInputHook(TSilentInputHook Hook);
 
     static QByteArray Checksum(const QByteArray& Payload);
     static QByteArray Frame(const QByteArray& PayloadWithChecksum);
@@ -108,6 +114,7 @@ private:
     void HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out);
     void HandleStatus(char Query, std::vector<TOutput>& Out);
     void Emit(QByteArray Bytes, int Delay, std::vector<TOutput>& Out);
+    void TakeSilentInput(const QByteArray& Input);
     bool Draw(double Fraction);
 
     mutable std::mutex FLock;
@@ -126,6 +133,8 @@ private:
     bool FHungUp = false;
     bool FSilent = false;
     int FSilentMatches = 0;
+    int FSilentInputs = 0;
+    TSilentInputHook FSilentInputHook;
     mutable std::condition_variable FSilentSignal;
     bool FLastCommandOk = true;
     int32_t FLastError = 0;
