@@ -31,7 +31,7 @@ QString Python(const QString& program, const QStringList& arguments = {})
 {
     QProcess py;
     py.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), program} + arguments);
-    if (!py.waitForFinished(30000) || py.exitCode() != 0)
+    if (!py.waitForFinished(8 * 60 * 1000) || py.exitCode() != 0)
         return QStringLiteral("<python3 failed>");
     return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
 }

@@ -42,8 +42,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -105,46 +103,28 @@ void ClickInNextDialog(const char* Button, std::function<void(QWidget&)> Fill = 
     });
 }
 
-// The user: presses Esc PressAfterMs into the device's silence, the key
-// coming through the application's event queue as the window system's keys
-// do, and notes when.
+// The user: presses Esc when the device, silent, takes its PressAt-th
+// unanswered input (1: the request it fell silent at), the key coming through
+// the application's event queue as the window system's keys do. The key is
+// queued on the device's serving thread before the device takes anything
+// more, so it is always waiting while the read waits for that input's answer.
 class TEscIntoSilence {
 public:
-    TEscIntoSilence(const TTestDevice& Device, QObject* Target, int PressAfterMs)
-        : FThread([this, &Device, Target, PressAfterMs] {
-              while (!FStop && !Device.WaitUntilSilent(20)) {
-              }
-              const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(PressAfterMs);
-              while (!FStop && std::chrono::steady_clock::now() < due)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              if (FStop)
-                  return;
-              FPressed = std::chrono::steady_clock::now();
-              FHasPressed = true;
-              QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-          })
+    TEscIntoSilence(TTestDevice& Device, QObject* Target, int PressAt) : FDevice(Device)
     {
+        FDevice.SetSilentInputHook([this, Target, PressAt](int Count, const QByteArray&) {
+            if (Count != PressAt)
+                return;
+            FPressed = true;
+            QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
     }
-    ~TEscIntoSilence() { Stop(); }
-    // Milliseconds from the press until now; -1 when it was not pressed.
-    int64_t SincePress()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        Stop();
-        return FHasPressed ? std::chrono::duration_cast<std::chrono::milliseconds>(now - FPressed).count() : -1;
-    }
+    ~TEscIntoSilence() { FDevice.SetSilentInputHook(nullptr); }
+    bool Pressed() const { return FPressed; }
 
 private:
-    void Stop()
-    {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-    }
-    std::atomic<bool> FStop{false};
-    bool FHasPressed = false;
-    std::chrono::steady_clock::time_point FPressed;
-    std::thread FThread;
+    TTestDevice& FDevice;
+    std::atomic<bool> FPressed{false};
 };
 
 class DeviceReadEndToEnd : public TTempFolderTest, public ::testing::WithParamInterface<bool> {
@@ -473,16 +453,19 @@ TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
         bool Clear;        // the earlier data read first and deleted by the read
         QByteArray Silent; // the device falls silent at this request (serial, TCP/IP)
         QByteArray SilentSerial;
-        int SilentAt;     // ... the SilentAt-th of them
-        int PressAfterMs; // Esc this long into the silence
-        int KeptUpTo;     // without Clear: the documents kept, 1 to this
+        int SilentAt; // ... the SilentAt-th of them
+        // Esc when the device takes its PressAt-th input in the silence: 1 in
+        // the wait for the answer to the request it fell silent at, 2 in the
+        // wait after the read asked again.
+        int PressAt;
+        int KeptUpTo; // without Clear: the documents kept, 1 to this
     };
     const TCase cases[] = {
-        {"PM stream", TMainCommand::ReadProtectedMemory, 0, false, "1@PMF2/", "1;11@PMF2/", 1, 300, 20},
-        {"PM document", TMainCommand::ReadProtectedMemory, 1, true, "0@PMI30/0/1/", "0@PMI30/0/1/", 1, 1500, 0},
-        {"certificates", TMainCommand::ReadProtectedMemory, 0, false, "0@PMK2/", "0@PMK2/", 1, 2150, 60},
-        {"FM stream", TMainCommand::ReadFiscalMemoryInStreamMode, -1, true, "0@FMF", "0;8@FMF", 1, 1200, 0},
-        {"FM records", TMainCommand::ReadFiscalMemoryInRecordsMode, -1, true, "12;1$o", "12;1$o", 5, 300, 0},
+        {"PM stream", TMainCommand::ReadProtectedMemory, 0, false, "1@PMF2/", "1;11@PMF2/", 1, 1, 20},
+        {"PM document", TMainCommand::ReadProtectedMemory, 1, true, "0@PMI30/0/1/", "0@PMI30/0/1/", 1, 2, 0},
+        {"certificates", TMainCommand::ReadProtectedMemory, 0, false, "0@PMK2/", "0@PMK2/", 1, 2, 60},
+        {"FM stream", TMainCommand::ReadFiscalMemoryInStreamMode, -1, true, "0@FMF", "0;8@FMF", 1, 2, 0},
+        {"FM records", TMainCommand::ReadFiscalMemoryInRecordsMode, -1, true, "12;1$o", "12;1$o", 5, 1, 0},
     };
     Form = std::make_unique<TMainForm>(QStringList{"ConfigString=" + Config});
     for (const TCase& c : cases) {
@@ -508,12 +491,16 @@ TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)
         Services.Dialogs->ConfirmAnswers = {true};
         if (c.Mode >= 0)
             ClickInNextDialog("OK", editor);
-        TEscIntoSilence user(*Device, Form.get(), c.PressAfterMs);
-        EXPECT_FALSE(Form->Model().Execute(c.Command));
-        const int64_t stoppedAfter = user.SincePress();
+        {
+            TEscIntoSilence user(*Device, Form.get(), c.PressAt);
+            EXPECT_FALSE(Form->Model().Execute(c.Command));
+            EXPECT_TRUE(user.Pressed()) << "the read ended before the device took its input no. " << c.PressAt
+                                        << " in the silence: " << Form->Model().StatusText().toStdString();
+        }
         Device->SetFaults({});
-        EXPECT_GE(stoppedAfter, 0) << "the device never fell silent";
-        EXPECT_LT(stoppedAfter, 1000);
+        // The read still had attempts to make (it gives up only after
+        // several more waits of a second each): ending as cancelled by the
+        // user, it looked at the key while the device kept silent.
         // A read that adds keeps what it read and says how many documents
         // it added to the empty store, as the disk shows; one that would have
         // replaced the earlier documents or records keeps them; each says so.

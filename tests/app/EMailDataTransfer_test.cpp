@@ -100,7 +100,7 @@ protected:
     {
         QProcess unzip;
         unzip.start("unzip", {"-t", zip});
-        ASSERT_TRUE(unzip.waitForFinished(30000));
+        ASSERT_TRUE(unzip.waitForFinished(8 * 60 * 1000));
         EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
     }
 

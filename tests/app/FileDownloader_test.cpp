@@ -272,7 +272,7 @@ TEST_F(FileDownloaderTest, DownloadedArchiveIsUnpackedSafely)
     py.start("python3", {"-c", "import zipfile,sys\n"
                                "with zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr('../escaped.exe','x')",
                          P("bad.zip")});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(8 * 60 * 1000));
     ASSERT_EQ(py.exitCode(), 0);
 
     TLoopbackHttpServer server;

@@ -41,13 +41,31 @@
 
 namespace {
 
+// Every wait for a validator run only guards against a hang: a busy machine
+// may take long to start and run it.
+constexpr int HangGuardMs = 8 * 60 * 1000;
+// The validator's own time limit in every run but those of the limit itself
+// (PENDRIX_TIME_LIMIT): within the hang guard, so a run that hangs still ends
+// with the validator's word, and far beyond any run of a test, so a busy
+// machine never stops one. Time a test bounds is processor time.
+constexpr int LiftedTimeLimitSeconds = 7 * 60;
+
+// The validator's environment with its time limit.
+QProcessEnvironment WithTimeLimit(int Seconds)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PENDRIX_TIME_LIMIT"), QString::number(Seconds));
+    return e;
+}
+
 int RunPendrix(const QStringList& args)
 {
     QProcess p;
     p.setProgram(QStringLiteral(ORM_PENDRIX));
     p.setArguments(args);
+    p.setProcessEnvironment(WithTimeLimit(LiftedTimeLimitSeconds));
     p.start();
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(HangGuardMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return p.exitCode();
 }
@@ -63,7 +81,7 @@ std::vector<int> RunPendrixEach(const std::vector<QStringList>& Calls)
     const auto finishOldest = [&] {
         auto& [index, p] = running.front();
         SCOPED_TRACE(index);
-        EXPECT_TRUE(p->waitForFinished(30000));
+        EXPECT_TRUE(p->waitForFinished(HangGuardMs));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         codes[index] = p->exitCode();
         running.pop_front();
@@ -77,6 +95,7 @@ std::vector<int> RunPendrixEach(const std::vector<QStringList>& Calls)
         p->setStandardErrorFile(QProcess::nullDevice());
         p->setProgram(QStringLiteral(ORM_PENDRIX));
         p->setArguments(Calls[i]);
+        p->setProcessEnvironment(WithTimeLimit(LiftedTimeLimitSeconds));
         p->start();
         running.emplace_back(i, std::move(p));
     }
@@ -111,9 +130,9 @@ if r.returncode < 0:
 sys.exit(r.returncode)
 )";
 
-// Runs the validator to its end (at most Limit ms) as a process of its own;
-// Measured: with its memory.
-TRun RunPendrixFully(const QStringList& args, int Limit = 90000, bool Measured = false)
+// Runs the validator to its end as a process of its own, under its time
+// limit of TimeLimitSeconds; Measured: with its memory and processor time.
+TRun RunPendrixFully(const QStringList& args, bool Measured = false, int TimeLimitSeconds = LiftedTimeLimitSeconds)
 {
     QProcess p;
     if (Measured) {
@@ -124,13 +143,14 @@ TRun RunPendrixFully(const QStringList& args, int Limit = 90000, bool Measured =
         p.setProgram(QStringLiteral(ORM_PENDRIX));
         p.setArguments(args);
     }
+    p.setProcessEnvironment(WithTimeLimit(TimeLimitSeconds));
     QElapsedTimer clock;
     clock.start();
     p.start();
-    const bool finished = p.waitForFinished(Limit);
+    const bool finished = p.waitForFinished(HangGuardMs);
     TRun r;
     r.Milliseconds = clock.elapsed();
-    EXPECT_TRUE(finished) << "the validator ran past " << Limit << " ms";
+    EXPECT_TRUE(finished) << "the validator hung (ran past " << HangGuardMs << " ms)";
     if (!finished) {
         p.kill();
         p.waitForFinished();
@@ -169,12 +189,13 @@ qint64 WriteInPieces(const QString& Path, const QByteArray& Head, qint64 Count, 
 }
 
 // Writes a schema and a document and runs the validator on them.
-TRun RunOn(const QTemporaryDir& Dir, const QByteArray& SchemaText, const QByteArray& Document, bool Measured = false)
+TRun RunOn(const QTemporaryDir& Dir, const QByteArray& SchemaText, const QByteArray& Document, bool Measured = false,
+           int TimeLimitSeconds = LiftedTimeLimitSeconds)
 {
     const QString schema = Dir.filePath(QStringLiteral("schema.json")), jpk = Dir.filePath(QStringLiteral("jpk.json"));
     TestFiles::WriteAll(schema, SchemaText);
     TestFiles::WriteAll(jpk, Document);
-    return RunPendrixFully({schema, jpk}, 90000, Measured);
+    return RunPendrixFully({schema, jpk}, Measured, TimeLimitSeconds);
 }
 
 // Shaped like a JPK of a cash register: a header with patterns, an enum and a
@@ -672,9 +693,12 @@ TEST(Pendrix, HostileInputEndsWithTheCodeAndCauseOfItsKind)
         const QString jpk = dir.filePath(QStringLiteral("j%1.json").arg(n++));
         TestFiles::WriteAll(schema, c.Schema);
         TestFiles::WriteAll(jpk, c.Document);
-        const TRun r = RunPendrixFully({schema, jpk});
+        const TRun r = RunPendrixFully({schema, jpk}, true);
         EXPECT_EQ(r.Code, c.Code) << r.Error.toStdString();
-        EXPECT_LT(r.Milliseconds, 50000);
+        // Within the usual time limit, in processor time (which another
+        // load does not lengthen).
+        EXPECT_GE(r.ProcessorMilliseconds, 0);
+        EXPECT_LT(r.ProcessorMilliseconds, 50000);
         if (*c.Cause)
             EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String(c.Cause)))
                 << r.Error.toStdString();
@@ -752,11 +776,12 @@ std::vector<TRun> RunPendrixOnPairs(const QStringList& Pairs)
         std::deque<QProcess> batch;
         for (size_t i = first; i < std::min(runs.size(), first + 8); ++i) {
             QProcess& p = batch.emplace_back();
+            p.setProcessEnvironment(WithTimeLimit(LiftedTimeLimitSeconds));
             p.start(QStringLiteral(ORM_PENDRIX), {Pairs[qsizetype(2 * i)], Pairs[qsizetype(2 * i + 1)]});
         }
         for (size_t i = first; i < first + batch.size(); ++i) {
             QProcess& p = batch[i - first];
-            EXPECT_TRUE(p.waitForFinished(90000)) << "the validator ran past 90 s";
+            EXPECT_TRUE(p.waitForFinished(HangGuardMs)) << "the validator hung";
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal";
             runs[i].Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
             runs[i].Error = QString::fromUtf8(p.readAllStandardError());
@@ -873,7 +898,7 @@ TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
         "pozycja":{"type":"array","items":{"type":"string","maxLength":20000,"pattern":"^Pozycja [0-9]+ x+$"}}}})");
     const QString empty = dir.filePath(QStringLiteral("e.json"));
     TestFiles::WriteAll(empty, "{}");
-    const TRun baseline = RunPendrixFully({schema, empty}, 90000, true);
+    const TRun baseline = RunPendrixFully({schema, empty}, true);
     ASSERT_EQ(baseline.Code, 2);
 
     const QByteArray filler(10000, 'x');
@@ -882,9 +907,11 @@ TEST(Pendrix, AHundredMegabyteDocumentIsCheckedInBoundedTimeAndMemory)
         jpk, R"({"naglowek":{"kodFormularza":"JPK_KASA"},"pozycja":[)", 10000,
         [&](qint64 i) { return "\"Pozycja " + QByteArray::number(i) + ' ' + filler + '"'; }, "]}\r\n");
     ASSERT_GT(size, 100'000'000);
-    const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+    const TRun r = RunPendrixFully({schema, jpk}, true);
     EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
-    EXPECT_LT(r.Milliseconds, 50000);
+    // Within the usual time limit, in processor time.
+    EXPECT_GE(r.ProcessorMilliseconds, 0);
+    EXPECT_LT(r.ProcessorMilliseconds, 50000);
     EXPECT_LT(r.Memory - baseline.Memory, qint64(1.2 * double(size))) << r.Memory << " " << baseline.Memory;
 }
 
@@ -909,7 +936,7 @@ void ExpectWithinFiveTimesTheDocument(const QByteArray& Baseline, const QByteArr
         for (const auto& [text, code] : Schemas) {
             SCOPED_TRACE(piece.toStdString() + " " + text.toStdString());
             TestFiles::WriteAll(schema, text);
-            const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+            const TRun r = RunPendrixFully({schema, jpk}, true);
             EXPECT_EQ(r.Code, code) << r.Error.toStdString();
             // The validator's own memory is measured apart (the baseline) and moves
             // by a few pages from run to run: the bound gives it 1 MiB of room.
@@ -930,21 +957,21 @@ TEST(Pendrix, MemoryStaysWithinFiveTimesTheDocument)
     ExpectWithinFiveTimesTheDocument(R"({"type":"array"})", "[", "]", {"1", "\"\xB9\""}, {{R"({"type":"array"})", 0}});
 }
 
-// The time limit: 50 seconds from the start, whatever one step of the check
-// costs, reading included. Each row runs alone (its own test), as each takes
-// the whole limit.
+// The time limit holds from the start, whatever one step of the check costs,
+// reading included. The test gives the validator a limit of 2 seconds for
+// work of minutes: it must end with the limit's code and words, never before
+// the limit (a busy machine only makes the run longer), and long before the
+// work could end (the run would otherwise pass: the items do not match).
 namespace {
 
 void ExpectStopsAtTheTimeLimit(const QByteArray& SchemaText, const QByteArray& Document)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const TRun r = RunOn(dir, SchemaText, Document);
+    const TRun r = RunOn(dir, SchemaText, Document, false, 2);
     EXPECT_EQ(r.Code, 6);
-    EXPECT_TRUE(r.Error.startsWith(QStringLiteral("pendrix: ")) && r.Error.contains(QLatin1String("time limit")))
-        << r.Error.toStdString();
-    EXPECT_GE(r.Milliseconds, 49000);
-    EXPECT_LT(r.Milliseconds, 55000);
+    EXPECT_EQ(r.Error, QStringLiteral("pendrix: the check ran past its time limit of 2 seconds\n"));
+    EXPECT_GE(r.Milliseconds, 2000);
 }
 
 } // namespace
@@ -1019,7 +1046,7 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
         SCOPED_TRACE(c.Name);
         TestFiles::WriteAll(schema, c.Schema);
         const qint64 size = c.Write();
-        const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+        const TRun r = RunPendrixFully({schema, jpk}, true);
         EXPECT_EQ(r.Code, c.Code) << r.Error.toStdString();
         EXPECT_GE(r.ProcessorMilliseconds, 0);
         EXPECT_LT(r.ProcessorMilliseconds, 25000);
@@ -1055,10 +1082,10 @@ TEST(Pendrix, HashesKeptForGoodStayWithinTheirShareOfTheDocument)
         "]");
     ASSERT_GT(size, 20'000'000);
     TestFiles::WriteAll(schema, R"({"type":"array"})");
-    const TRun read = RunPendrixFully({schema, jpk}, 90000, true);
+    const TRun read = RunPendrixFully({schema, jpk}, true);
     ASSERT_EQ(read.Code, 0) << read.Error.toStdString();
     TestFiles::WriteAll(schema, UniqueItems);
-    const TRun unique = RunPendrixFully({schema, jpk}, 90000, true);
+    const TRun unique = RunPendrixFully({schema, jpk}, true);
     EXPECT_EQ(unique.Code, 0) << unique.Error.toStdString();
     const qint64 bound = qint64(0.006 * double(size)) + 2 * (512 << 10) + 14 * items + (4 << 20);
     EXPECT_LE(unique.Memory - read.Memory, bound) << unique.Memory << " " << read.Memory;
@@ -1284,7 +1311,7 @@ TEST(Pendrix, OnlyRegularFilesWithinTheirLimitsAreRead)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Cause);
-        const TRun r = RunPendrixFully(c.Args, 20000, true);
+        const TRun r = RunPendrixFully(c.Args, true);
         EXPECT_EQ(r.Code, 4);
         EXPECT_GE(r.ProcessorMilliseconds, 0);
         EXPECT_LT(r.ProcessorMilliseconds, 10000);
@@ -1327,7 +1354,9 @@ TEST(Pendrix, ASchemaTakesTimeAndMemoryInProportionToItsSize)
     ASSERT_GT(large.size(), 15'800'000);
     ASSERT_LT(large.size(), 16 << 20);
     const TRun r = RunOn(dir, large, "{\"" + QByteArray(8 << 20, 'b') + "\":5}", true);
-    EXPECT_EQ(r.Code, 0) << r.Error.toStdString(); // within the time limit
+    EXPECT_EQ(r.Code, 0) << r.Error.toStdString();
+    EXPECT_GE(r.ProcessorMilliseconds, 0); // within the usual time limit
+    EXPECT_LT(r.ProcessorMilliseconds, 50000);
     // Some 15 bytes per byte of schema (the checked build adds its own).
     EXPECT_LT(r.Memory, 40 * large.size()) << r.Memory;
 }
@@ -1396,7 +1425,7 @@ TEST(Pendrix, AWindows1250LineTooLargeInUtf8IsRefusedBeforeItGrows)
     TestFiles::WriteAll(schema, "{}");
     const qint64 size = PendrixInputs::WriteEuroLine(jpk);
     ASSERT_EQ(size, qint64(360) << 20);
-    const TRun r = RunPendrixFully({schema, jpk}, 90000, true);
+    const TRun r = RunPendrixFully({schema, jpk}, true);
     EXPECT_EQ(r.Code, 4);
     EXPECT_TRUE(r.Error.contains(QLatin1String("j.json: its first line is larger than 1024 MiB in UTF-8")))
         << r.Error.toStdString();

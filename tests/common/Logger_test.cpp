@@ -153,7 +153,7 @@ TEST_F(LoggerTest, SendZipsTheLogMailsItAndKeepsAppending)
     const QString zip = file + ".zip";
     QProcess list;
     list.start("unzip", {"-Z1", zip});
-    ASSERT_TRUE(list.waitForFinished(30000));
+    ASSERT_TRUE(list.waitForFinished(8 * 60 * 1000));
     EXPECT_EQ(list.readAllStandardOutput(), "Quorvel 2024-03-14 09·05·07,123.log\n");
     const QList<QByteArray> lines = Lines(file);
     ASSERT_EQ(lines.size(), 3);

@@ -1,5 +1,6 @@
 #include "common/Common.h"
 #include "common/Zip.h"
+#include "support/Python.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
 #include "support/Unprivileged.h"
@@ -18,14 +19,11 @@ using TempFolder::ReadFile;
 using TempFolder::Tree;
 using TempFolder::WriteFile;
 
-// Runs python3 with a script; sys.argv[1:] are the arguments.
+// Runs python3 with a script; sys.argv[1:] are the arguments. Its wait is
+// only a guard against a hang: a busy machine may take long to start it.
 QString Python(const QString& script, const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
-    p.waitForFinished(30000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return TestPython::Run(script, args);
 }
 
 // An archive with hostile entries, made by Python's zipfile.
@@ -104,7 +102,7 @@ TEST_F(ZipTest, ZippedFolderPassesUnzipAndHoldsExactlyRelativeNamesDeflated)
 
     QProcess unzip;
     unzip.start("unzip", {"-t", P("out.zip")});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_TRUE(unzip.waitForFinished(8 * 60 * 1000)) << "unzip did not finish"; // a hang guard
     EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
 
     const QString listing = Python(R"(

@@ -62,7 +62,9 @@ protected:
         FM.Install(*Link.Device);
         Info.SetLiczbaRekordow(FM.Records().last().Number);
     }
-    TTestDeviceChannel Link{0, 400};
+    // The time-out only guards against a hang: a busy machine never turns a
+    // slow answer into a retry.
+    TTestDeviceChannel Link{0, 60000};
     TTestDeviceFiscalMemory FM;
     TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + ";"};
 };

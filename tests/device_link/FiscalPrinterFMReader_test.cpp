@@ -27,6 +27,10 @@ const QString Unique = QStringLiteral("ABC1234567890");
 
 using TStored = TStoredRecord;
 
+// The channel's time-out where no test waits for one: only a guard against a
+// hang, so that a busy machine never turns a slow answer into a retry.
+constexpr int HangGuardMs = 60000;
+
 class FMReader : public TTempFolderTest {
 protected:
     void SetUp() override
@@ -88,7 +92,7 @@ protected:
         return out;
     }
 
-    TTestDeviceChannel Link{0, 400};
+    TTestDeviceChannel Link{0, HangGuardMs};
     TTestDeviceFiscalMemory FM;
     TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + ";"};
 };
@@ -174,6 +178,9 @@ TEST_F(FMReader, FaultsOfTheLineDoNotChangeTheResult)
     Fill(2);
     FM.PortionSize = 2048;
     FM.Install(*Link.Device);
+    // A dropped answer is noticed by the time-out; one that only comes late
+    // is one more fault, which changes no result either.
+    Link.Channel.SetTimeout(2000);
     for (const bool stream : {false, true}) {
         SCOPED_TRACE(stream ? "stream" : "records");
         TTestDeviceFaults faults;
@@ -548,7 +555,7 @@ TEST_F(FMReader, ATimeOutNamesTheRequestAndWhatTheDiskKeeps)
                 Link.Device->SetFaults({});
                 FM.Install(*Link.Device);
                 Link.Channel.Open(); // a new connection
-                Link.Channel.SetTimeout(400);
+                Link.Channel.SetTimeout(HangGuardMs);
                 if (storedBefore) {
                     TFiscalPrinterFMReader first(&Link.Channel, &Info, int32_t(1), int32_t(10));
                     ASSERT_TRUE(first.Execute());

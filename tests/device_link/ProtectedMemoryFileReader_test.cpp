@@ -79,7 +79,7 @@ protected:
 
 TEST_F(FileReader, WhatADeviceReadIntoABackupWroteReadsBack)
 {
-    TTestDeviceChannel link(0, 300);
+    TTestDeviceChannel link(0, 60000); // only a guard against a hang
     TTestDeviceProtectedMemory device;
     device.SetDocuments(TTestDeviceProtectedMemory::MakeDocuments(60, Unique, 15));
     device.DocumentPortionSize = 250; // parts of several portions

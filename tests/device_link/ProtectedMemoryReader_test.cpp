@@ -111,11 +111,13 @@ protected:
         return p;
     }
 
-    TTestDeviceChannel Link{0, 300};
+    // Both time-outs only guard against a hang where a test waits for none:
+    // a busy machine never turns a slow answer into a retry.
+    TTestDeviceChannel Link{0, 60000};
     TTestDeviceProtectedMemory PM;
     TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + ";"};
     int32_t Count = 0;
-    int32_t CertificateTimeout = 200;
+    int32_t CertificateTimeout = 60000;
 };
 
 TEST_F(PMReader, StreamModeStoresEveryDocumentOfEveryReport)
@@ -338,6 +340,9 @@ TEST_F(PMReader, FaultsOfTheLineDoNotChangeTheResult)
         faults.DropFraction = 0.01;
         faults.CorruptFraction = 0.01;
         Link.Device->SetFaults(faults);
+        // A dropped answer is noticed by the time-out; one that only comes
+        // late is one more fault, which changes no result either.
+        Link.Channel.SetTimeout(1000);
         auto p = Params(stream);
         ASSERT_TRUE(Read(p));
         EXPECT_EQ(Stored(), Expected(PM.Documents()));
@@ -357,6 +362,7 @@ TEST_F(PMReader, LateAnswersAreNeverTakenForOthers)
         faults.DelayFraction = 0.02;
         faults.DelayMs = 450;
         Link.Device->SetFaults(faults);
+        Link.Channel.SetTimeout(300); // the delayed answers come after it
         auto p = Params(stream);
         ASSERT_TRUE(Read(p));
         EXPECT_EQ(Stored(), Expected(PM.Documents()));
@@ -398,6 +404,9 @@ TEST_F(PMReader, ALostOrDamagedCertificateAnswerIsAskedForAgain)
     PM.AddCertificate({3, QByteArray("three")});
     PM.LostCertificateAnswers = {2};
     PM.DamagedCertificateAnswers = {3};
+    // The lost answer is noticed by the time-out, which the answers that
+    // come take a small part of.
+    CertificateTimeout = 3000;
     auto p = Params(true);
     p.ToDailyReportNumber = 1;
     ASSERT_TRUE(Read(p));

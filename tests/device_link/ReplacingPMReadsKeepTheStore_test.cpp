@@ -57,7 +57,9 @@ protected:
         return {};
     }
 
-    TTestDeviceChannel Link{0, 300};
+    // The time-out only guards against a hang: a busy machine never turns a
+    // slow answer into a retry.
+    TTestDeviceChannel Link{0, 60000};
     TTestDeviceProtectedMemory PM;
     TDeviceInfo Info{"StorageFolderName=" + Tmp.path() + "/storage;"};
 };

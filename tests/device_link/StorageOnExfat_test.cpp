@@ -82,7 +82,9 @@ protected:
     }
 
     std::unique_ptr<TExfatImage> Stick;
-    TTestDeviceChannel Link{0, 300};
+    // The time-out only guards against a hang: a busy machine never turns a
+    // slow answer into a retry.
+    TTestDeviceChannel Link{0, 60000};
     TTestDeviceProtectedMemory PM;
     std::unique_ptr<TDeviceInfo> Info;
 };

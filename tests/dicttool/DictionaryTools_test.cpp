@@ -21,7 +21,7 @@ QString Iconv(const QString& path)
     QProcess p;
     p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"),
                                       QStringLiteral("UTF-8"), path});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    if (!p.waitForFinished(8 * 60 * 1000) || p.exitCode() != 0)
         return QStringLiteral("<iconv failed>");
     return QString::fromUtf8(p.readAllStandardOutput());
 }

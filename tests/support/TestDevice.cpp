@@ -1,5 +1,6 @@
 #include "support/TestDevice.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -13,10 +14,35 @@ TTestDevice::TTestDevice() : FRandom(1)
 {
 }
 
-void TTestDevice::AddHandler(const QByteArray& Prefix, THandler Handler)
+void TTestDevice::AddHandler(const QByteArray& Prefix, THandler Handler, const void* Owner)
 {
     std::lock_guard lock(FLock);
-    FHandlers[Prefix] = std::move(Handler);
+    FHandlers[Prefix] = TOwnedHandler{std::move(Handler), Owner};
+}
+
+void TTestDevice::RemoveHandlersOf(const void* Owner)
+{
+    // Receive holds the lock while a handler runs.
+    std::lock_guard lock(FLock);
+    std::erase_if(FHandlers, [Owner](const auto& Item) { return Item.second.Owner == Owner; });
+}
+
+TTestDeviceHandlerOwner::~TTestDeviceHandlerOwner()
+{
+    for (const std::weak_ptr<TTestDevice>& d : FDevices)
+        if (const std::shared_ptr<TTestDevice> device = d.lock())
+            device->RemoveHandlersOf(this);
+}
+
+void TTestDeviceHandlerOwner::Add(TTestDevice& Device, const QByteArray& Prefix, TTestDevice::THandler Handler)
+{
+    std::weak_ptr<TTestDevice> device = Device.weak_from_this();
+    const bool known = std::any_of(FDevices.begin(), FDevices.end(), [&](const std::weak_ptr<TTestDevice>& d) {
+        return !d.owner_before(device) && !device.owner_before(d);
+    });
+    if (!known && !device.expired())
+        FDevices.push_back(std::move(device));
+    Device.AddHandler(Prefix, std::move(Handler), this);
 }
 
 void TTestDevice::SetRawHandler(TRawHandler Handler)
@@ -32,6 +58,20 @@ void TTestDevice::SetFaults(const TTestDeviceFaults& Faults)
     FRandom.seed(Faults.Seed);
     FSilent = false;
     FSilentMatches = 0;
+    FSilentInputs = 0;
+}
+
+void TTestDevice::SetSilentInputHook(TSilentInputHook Hook)
+{
+    std::lock_guard lock(FLock);
+    FSilentInputHook = std::move(Hook);
+}
+
+void TTestDevice::TakeSilentInput(const QByteArray& Input)
+{
+    ++FSilentInputs;
+    if (FSilentInputHook)
+        FSilentInputHook(FSilentInputs, Input);
 }
 
 void TTestDevice::SetDLEBits(uint8_t Bits)
@@ -165,6 +205,8 @@ std::vector<TTestDevice::TOutput> TTestDevice::Receive(const QByteArray& FromHos
 void TTestDevice::HandleStatus(char Query, std::vector<TOutput>& Out)
 {
     ++FStatusQueries;
+    if (FSilent)
+        TakeSilentInput(Query == ENQ ? "<ENQ>" : "<DLE>");
     if (FSilent || (Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE))
         return;
     if (FFaults.InvalidStatusAnswers > 0) {
@@ -190,8 +232,10 @@ void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
         FSilent = true;
         FSilentSignal.notify_all();
     }
-    if (FSilent)
+    if (FSilent) {
+        TakeSilentInput(payload);
         return;
+    }
     if (payload == "#n" && !FHandlers.count("#n")) {
         QByteArray text = "1#E" + QByteArray::number(FLastError);
         if (FFaults.ErrorAnswerWithChecksum)
@@ -209,7 +253,7 @@ void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
     for (const auto& [prefix, h] : FHandlers)
         if (payload.startsWith(prefix) && prefix.size() > best) {
             best = prefix.size();
-            handler = &h;
+            handler = &h.Handler;
         }
     if (!handler) {
         FLastCommandOk = false;

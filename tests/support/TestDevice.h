@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -41,7 +42,7 @@ struct TTestDeviceFaults {
     int SilentAt = 1;
 };
 
-class TTestDevice {
+class TTestDevice : public std::enable_shared_from_this<TTestDevice> {
 public:
     // What a handler makes of one request: an answer payload (framed with its
     // checksum by the device) or none; a failed request leaves its error
@@ -67,7 +68,12 @@ public:
 
     TTestDevice();
 
-    void AddHandler(const QByteArray& Prefix, THandler Handler);
+    // Owner: the object whose state the handler uses (see
+    // TTestDeviceHandlerOwner); null for a handler that keeps what it needs.
+    void AddHandler(const QByteArray& Prefix, THandler Handler, const void* Owner = nullptr);
+    // Removes the handlers of Owner; one that is answering a request now
+    // finishes first, so none of them runs once this returns.
+    void RemoveHandlersOf(const void* Owner);
     // Input outside the printer protocol (another protocol's probe, a device
     // switched to another protocol): called first with the bytes waiting;
     // returns how many bytes it took (0: not its input, -1: the start of its
@@ -94,6 +100,12 @@ public:
     // Waits until the device has fallen silent (SilentPrefix); false when
     // it has not within Milliseconds.
     bool WaitUntilSilent(int Milliseconds) const;
+    // Called on the serving thread, before the device takes anything more,
+    // for each input it leaves unanswered in its silence (a request or a
+    // status query), with their count so far (1: the request it fell silent
+    // at) and the input ("<ENQ>", "<DLE>" or the payload). Null: none.
+    using TSilentInputHook = std::function<void(int Count, const QByteArray& Input)>;
+    void SetSilentInputHook(TSilentInputHook Hook);
 
     static QByteArray Checksum(const QByteArray& Payload);
     static QByteArray Frame(const QByteArray& PayloadWithChecksum);
@@ -102,10 +114,15 @@ private:
     void HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out);
     void HandleStatus(char Query, std::vector<TOutput>& Out);
     void Emit(QByteArray Bytes, int Delay, std::vector<TOutput>& Out);
+    void TakeSilentInput(const QByteArray& Input);
     bool Draw(double Fraction);
 
     mutable std::mutex FLock;
-    std::map<QByteArray, THandler> FHandlers;
+    struct TOwnedHandler {
+        THandler Handler;
+        const void* Owner = nullptr;
+    };
+    std::map<QByteArray, TOwnedHandler> FHandlers;
     TRawHandler FRawHandler;
     TTestDeviceFaults FFaults;
     std::mt19937 FRandom;
@@ -116,10 +133,31 @@ private:
     bool FHungUp = false;
     bool FSilent = false;
     int FSilentMatches = 0;
+    int FSilentInputs = 0;
+    TSilentInputHook FSilentInputHook;
     mutable std::condition_variable FSilentSignal;
     bool FLastCommandOk = true;
     int32_t FLastError = 0;
     int32_t FUnknownCommandError = 4;
     uint8_t FDLEBits = 0;
     uint8_t FENQBits = 0;
+};
+
+// The handlers of an object that serves its own state (a fiscal memory, a
+// protected memory), installed through it: when it goes, it removes them from
+// every device they were installed on, waiting for one that is answering. A
+// server's thread thus never answers from the state of a destroyed object,
+// whichever of the two a test declared first. Kept as the object's last
+// member, so it goes before the state its handlers read.
+class TTestDeviceHandlerOwner {
+public:
+    TTestDeviceHandlerOwner() = default;
+    ~TTestDeviceHandlerOwner();
+    TTestDeviceHandlerOwner(const TTestDeviceHandlerOwner&) = delete;
+    TTestDeviceHandlerOwner& operator=(const TTestDeviceHandlerOwner&) = delete;
+
+    void Add(TTestDevice& Device, const QByteArray& Prefix, TTestDevice::THandler Handler);
+
+private:
+    std::vector<std::weak_ptr<TTestDevice>> FDevices; // those owned by a shared pointer (every served one)
 };

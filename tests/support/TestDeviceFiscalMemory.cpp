@@ -48,12 +48,12 @@ void TTestDeviceFiscalMemory::Install(TTestDevice& Device)
         return [this, headers](const QByteArray& p) { return Stream(p, headers); };
     };
     for (const QByteArray& prefix : {QByteArray("0"), QByteArray("1"), QByteArray("0;8"), QByteArray("1;8")}) {
-        Device.AddHandler(prefix + "@FMH", stream(true));
-        Device.AddHandler(prefix + "@FMF", stream(false));
+        FHandlers.Add(Device, prefix + "@FMH", stream(true));
+        FHandlers.Add(Device, prefix + "@FMF", stream(false));
     }
     for (const char* range : {"10$o", "11$o", "13$o", "14$o"})
-        Device.AddHandler(range, [this](const QByteArray& p) { return Range(p); });
-    Device.AddHandler("12;1$o", [this](const QByteArray&) { return Next(); });
+        FHandlers.Add(Device, range, [this](const QByteArray& p) { return Range(p); });
+    FHandlers.Add(Device, "12;1$o", [this](const QByteArray&) { return Next(); });
 }
 
 TTestDevice::TAnswer TTestDeviceFiscalMemory::Stream(const QByteArray& Payload, bool Headers)

@@ -71,4 +71,6 @@ private:
     int FPortions = 0;
     QList<QByteArray> FSelection; // answers of the range chosen
     int FNext = 0;
+    // Last: its handlers go before the state they read.
+    TTestDeviceHandlerOwner FHandlers;
 };

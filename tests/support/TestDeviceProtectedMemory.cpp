@@ -138,14 +138,14 @@ int TTestDeviceProtectedMemory::DocumentPortionsSent() const
 void TTestDeviceProtectedMemory::Install(TTestDevice& Device)
 {
     for (const QByteArray p : {"0", "1", "2", "3"}) {
-        Device.AddHandler(p + "@PMF", [this](const QByteArray& q) { return Stream(q); });
-        Device.AddHandler(p + ";11@PMF", [this](const QByteArray& q) { return Stream(q); });
+        FHandlers.Add(Device, p + "@PMF", [this](const QByteArray& q) { return Stream(q); });
+        FHandlers.Add(Device, p + ";11@PMF", [this](const QByteArray& q) { return Stream(q); });
     }
     for (const QByteArray s : {"0", "1"}) {
-        Device.AddHandler(s + "@PMI", [this](const QByteArray& q) { return Document(q, false); });
-        Device.AddHandler(s + "@PMBD", [this](const QByteArray& q) { return Document(q, true); });
+        FHandlers.Add(Device, s + "@PMI", [this](const QByteArray& q) { return Document(q, false); });
+        FHandlers.Add(Device, s + "@PMBD", [this](const QByteArray& q) { return Document(q, true); });
     }
-    Device.AddHandler("0@PMK", [this](const QByteArray& q) { return Certificate(q); });
+    FHandlers.Add(Device, "0@PMK", [this](const QByteArray& q) { return Certificate(q); });
 }
 
 TTestDevice::TAnswer TTestDeviceProtectedMemory::Stream(const QByteArray& Payload)

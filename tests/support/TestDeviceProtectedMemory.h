@@ -121,4 +121,6 @@ private:
     int FPartKind = -1;
     int FChunk = 0;
     int FPortions = 0;
+    // Last: its handlers go before the state they read.
+    TTestDeviceHandlerOwner FHandlers;
 };

@@ -288,7 +288,8 @@ TEST_F(PrintoutDisplayTest, EachRowStartsAtItsOwnPlaceCheckedWithPIL)
     for (const QString& candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
         QProcess probe;
         probe.start(candidate, {"-c", "import PIL"});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+        if (probe.waitForFinished(8 * 60 * 1000) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0) {
             python = candidate;
             break;
         }

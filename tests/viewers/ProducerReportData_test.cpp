@@ -558,7 +558,7 @@ TEST_F(ProducerReportDataTest, AHandWrittenWindows1250FileReads)
     iconv.setStandardOutputFile(P("w.dane"));
     iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
                                           QStringLiteral("WINDOWS-1250"), utf8});
-    ASSERT_TRUE(iconv.waitForFinished(10000));
+    ASSERT_TRUE(iconv.waitForFinished(8 * 60 * 1000));
     ASSERT_EQ(iconv.exitCode(), 0);
     TProducerReportData d;
     d.Load(TIniFile(P("w.dane")), TProducerReportDataRange::All);

@@ -255,7 +255,7 @@ TEST_F(SaleReportTest, SaleReportFile)
     QProcess iconv;
     iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"),
                                           QStringLiteral("UTF-8"), file});
-    ASSERT_TRUE(iconv.waitForFinished(30000));
+    ASSERT_TRUE(iconv.waitForFinished(8 * 60 * 1000));
     EXPECT_EQ(iconv.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(iconv.readAllStandardOutput()).contains(QStringLiteral("Żaneta")));
 }

@@ -91,7 +91,7 @@ TEST(QtViewerPrinter, WritesAnA4PdfIntoTheGivenFile)
     printer.EndDoc();
     QProcess p;
     p.start("pdfinfo", {pdf});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(8 * 60 * 1000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QRegularExpression("Pages:\\s+2\\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains("(A4)")) << out.toStdString();

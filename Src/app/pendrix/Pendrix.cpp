@@ -75,6 +75,22 @@ static_assert(MaxSchemaFile <= TJsonDocument::MaxTextSize && MaxJPKFile <= TJson
 constexpr size_t MaxDocumentDepth = 1024;
 constexpr auto TimeLimit = std::chrono::seconds(50);
 
+// The time limit: 50 seconds, or the whole seconds (1 to 3600) that
+// PENDRIX_TIME_LIMIT gives, so that a test sees the limit hold without
+// waiting for the usual one, or keeps a busy machine from reaching it where
+// the limit is not what it checks.
+std::chrono::seconds TimeLimitInForce()
+{
+    const char* given = std::getenv("PENDRIX_TIME_LIMIT");
+    if (!given || !*given)
+        return TimeLimit;
+    char* end = nullptr;
+    const long seconds = std::strtol(given, &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 3600)
+        return TimeLimit;
+    return std::chrono::seconds(seconds);
+}
+
 // How a run ends: its exit code and what it prints.
 struct TOutcome {
     int Code = Failure;
@@ -277,7 +293,8 @@ int main(int argc, char** argv)
 {
     // Everything counts against the time limit, the reading of the files
     // too.
-    const auto deadline = std::chrono::steady_clock::now() + TimeLimit;
+    const std::chrono::seconds limit = TimeLimitInForce();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     if (argc != 3) {
         std::fprintf(stderr, "usage: pendrix SCHEMA JPK\n");
         return WrongCall;
@@ -291,7 +308,7 @@ int main(int argc, char** argv)
     worker->start();
     if (!worker->wait(QDeadlineTimer(deadline))) {
         std::fprintf(stderr, "pendrix: the check ran past its time limit of %lld seconds\n",
-                     static_cast<long long>(TimeLimit.count()));
+                     static_cast<long long>(limit.count()));
         std::fflush(stderr);
         std::_Exit(Failure);
     }
