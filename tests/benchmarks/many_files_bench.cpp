@@ -10,6 +10,7 @@
 // Prints each pair of times and their ratio at the end; each must come within
 // 1.1. These references are the earlier way rebuilt in this tree; for the
 // earlier build itself, side by side, see many_files_run_bench.cpp.
+#include "benchmarks/ManyFilesStore.h"
 #include "common/CodePages.h"
 #include "common/SettingsStore.h"
 #include "device_model/DeviceInfo.h"
@@ -62,40 +63,11 @@ std::unique_ptr<TDeviceInfo> Device(const QString& Serial)
     return device;
 }
 
-// A store of Count documents written directly in its file formats; each
-// carries a JPK and a printout of a few records.
+// A store of Count documents, each with a JPK and a printout of a few records.
 void WriteStore(const TDeviceInfo& Device, int64_t Count)
 {
-    const QString f = Device.GetProtectedMemoryStorageFolder(true);
-    QDir().mkpath(Device.GetPrintoutGraphicsFolder(false));
-    QFile idx(f + QStringLiteral("PM.IDX"));
-    QFile bin(f + QStringLiteral("PM.BIN"));
-    if (!idx.open(QIODevice::WriteOnly) || !bin.open(QIODevice::WriteOnly))
+    if (!ManyFilesStore::WriteStore(Device, Count))
         std::abort();
-    QByteArray prn;
-    for (const char* line : {"PARAGON FISKALNY", "CHLEB 1 x 4,50 4,50A", "MLEKO 2 x 3,20 6,40B", "SUMA PLN 10,90"}) {
-        QByteArray record("\x40\0\0\0\x2A\0", 6);
-        record += QByteArray(line).leftJustified(54, ' ');
-        prn += record;
-    }
-    int64_t offset = 0;
-    for (int64_t i = 0; i < Count; ++i) {
-        const QByteArray jpk = "{\"content\":[{\"paragon\":{\"nrDok\":" + QByteArray::number(i) +
-                               ",\"wartosc\":\"10.90\",\"pozycje\":[\"CHLEB\",\"MLEKO\"]}}]}\r\n";
-        TPMIndexItemRec r;
-        r.JPKId = i + 1;
-        r.DateAndTime = 45000 + double(i) / 1440;
-        r.DocumentType = 2;
-        r.JPKOffset = offset;
-        r.JPKSize = int32_t(jpk.size());
-        r.JWSOffset = offset + jpk.size();
-        r.PRNOffset = r.JWSOffset;
-        r.PRNSize = int32_t(prn.size());
-        r.MTDOffset = r.PRNOffset + prn.size();
-        offset = r.MTDOffset;
-        idx.write(r.ToBytes());
-        bin.write(jpk + prn);
-    }
 }
 
 // The earlier way of saving a file: QSaveFile (a temporary file, fdatasync

@@ -15,9 +15,10 @@
 // file is there.
 //
 // Against an earlier build: check the earlier commit out beside this tree
-// (git worktree add --detach ../earlier COMMIT), copy this file into its
-// tests/benchmarks (it builds there unchanged as far back as the protected-
-// memory viewer model's ExportDataTo and Print), build both in Release
+// (git worktree add --detach ../earlier COMMIT), copy this file and
+// ManyFilesStore.h into its tests/benchmarks (they build there unchanged as
+// far back as the protected-memory viewer model's ExportDataTo and Print),
+// build both in Release
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DORM_TESTS=ON
 //         -DORM_BENCHMARKS=ON -DORM_SANITIZE=OFF -DORM_SHARED_LIBS=OFF
 //   cmake --build build-rel --target many_files_run_bench
@@ -29,6 +30,7 @@
 //     taskset -c 6,7 /usr/bin/time -f "$b %e s wall %U+%S s cpu" $b export /var/tmp/mf /var/tmp/mf/out
 //   done; done
 // and the same with "pdf"; compare the medians.
+#include "benchmarks/ManyFilesStore.h"
 #include "common/SettingsStore.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMIndex.h"
@@ -68,42 +70,6 @@ std::unique_ptr<TDeviceInfo> Device(const char* Serial)
     return device;
 }
 
-// A store of Count documents written directly in its file formats; each
-// carries a JPK and a printout of a few records.
-bool WriteStore(const TDeviceInfo& Device, int64_t Count)
-{
-    const QString f = Device.GetProtectedMemoryStorageFolder(true);
-    QDir().mkpath(Device.GetPrintoutGraphicsFolder(false));
-    QFile idx(f + QStringLiteral("PM.IDX"));
-    QFile bin(f + QStringLiteral("PM.BIN"));
-    if (!idx.open(QIODevice::WriteOnly) || !bin.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray prn;
-    for (const char* line : {"PARAGON FISKALNY", "CHLEB 1 x 4,50 4,50A", "MLEKO 2 x 3,20 6,40B", "SUMA PLN 10,90"}) {
-        QByteArray record("\x40\0\0\0\x2A\0", 6);
-        record += QByteArray(line).leftJustified(54, ' ');
-        prn += record;
-    }
-    int64_t offset = 0;
-    for (int64_t i = 0; i < Count; ++i) {
-        const QByteArray jpk = "{\"content\":[{\"paragon\":{\"nrDok\":" + QByteArray::number(i) +
-                               ",\"wartosc\":\"10.90\",\"pozycje\":[\"CHLEB\",\"MLEKO\"]}}]}\r\n";
-        TPMIndexItemRec r;
-        r.JPKId = i + 1;
-        r.DateAndTime = 45000 + double(i) / 1440;
-        r.DocumentType = 2;
-        r.JPKOffset = offset;
-        r.JPKSize = int32_t(jpk.size());
-        r.JWSOffset = offset + jpk.size();
-        r.PRNOffset = r.JWSOffset;
-        r.PRNSize = int32_t(prn.size());
-        r.MTDOffset = r.PRNOffset + prn.size();
-        offset = r.MTDOffset;
-        idx.write(r.ToBytes());
-        bin.write(jpk + prn);
-    }
-    return idx.flush() && bin.flush();
-}
 
 double ProcessorSeconds()
 {
@@ -132,7 +98,7 @@ int main(int argc, char** argv)
     if (mode == "store") {
         QDir(Root + QStringLiteral("/storage")).removeRecursively();
         const bool ok =
-            WriteStore(*Device(ExportSerial), ExportedDocuments) && WriteStore(*Device(PrintSerial), PrintedDocuments);
+            ManyFilesStore::WriteStore(*Device(ExportSerial), ExportedDocuments) && ManyFilesStore::WriteStore(*Device(PrintSerial), PrintedDocuments);
         return ok ? 0 : 1;
     }
     if (argc < 4 || (mode != "export" && mode != "pdf"))
