@@ -79,23 +79,6 @@ void NextRun(const QString& Root)
     TDeviceStoreReplacement replacement(*InfoFor(Root, "Drukarka"), "PMData", false);
 }
 
-void CopyTree(const QString& From, const QString& To)
-{
-    QDir(To).removeRecursively();
-    QProcess cp;
-    cp.start("cp", {"-a", "--", From, To});
-    ASSERT_TRUE(cp.waitForFinished(60 * 1000));
-    ASSERT_EQ(cp.exitCode(), 0);
-}
-
-QString OutcomeOf(const QString& Output)
-{
-    for (const QString& line : Output.split('\n'))
-        if (line.startsWith("OUTCOME:"))
-            return QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
-    return QString();
-}
-
 // Root/storage with the earlier device: "Device.Info" and a store.
 void MakeEarlier(const QString& Root)
 {
@@ -116,7 +99,7 @@ TEST(DeviceStoreCommit, DISABLED_Child)
     FaultRun::Mark();
     const QString outcome = CommitNewStore(args[1], args[0] == "1");
     FaultRun::Mark();
-    std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
+    FaultRun::TellOutcome(outcome);
 }
 
 TEST(DeviceStoreCommit, AKillAtAnyStepLeavesTheEarlierPairOrTheNewOne)
@@ -133,7 +116,7 @@ TEST(DeviceStoreCommit, AKillAtAnyStepLeavesTheEarlierPairOrTheNewOne)
         SCOPED_TRACE(refused ? "renames with flags refused" : "folders exchanged");
         const QString argument = QString(refused ? "1 " : "0 ") + root;
         CopyTree(root + "/pristine", root + "/storage");
-        ASSERT_EQ(OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
+        ASSERT_EQ(FaultRun::OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
         const QStringList fresh = Snapshot(device);
         const QStringList freshStore = Snapshot(device + "/PMData");
         ASSERT_NE(fresh, earlier);
@@ -192,7 +175,7 @@ TEST(DeviceStoreCommit, EveryFileIsSyncedBeforeTheRename)
         const FaultRun::TOutcome o =
             FaultRun::RunUnderStrace(ChildTest, QString(refused ? "1 " : "0 ") + root,
                                      {"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"});
-        ASSERT_EQ(OutcomeOf(o.Output), "OK");
+        ASSERT_EQ(FaultRun::OutcomeOf(o.Output), "OK");
         QStringList lines = QString::fromUtf8(ReadFile(log)).split('\n');
         const QString device = QDir(Device(root)).canonicalPath();
         // The rename that puts the store in place names the store folder as

@@ -153,20 +153,6 @@ QString ReadInPlace(const QString& Reader, const QString& Root)
     }
 }
 
-QString OutcomeOf(const QString& Output)
-{
-    for (const QString& line : Output.split('\n'))
-        if (line.startsWith("OUTCOME:"))
-            return QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
-    return QString();
-}
-
-void CopyTree(const QString& From, const QString& To)
-{
-    QDir(To).removeRecursively();
-    ASSERT_EQ(QProcess::execute("cp", {"-a", "--", From, To}), 0);
-}
-
 // The child: "<reader> <root>".
 TEST(InPlaceReadCommit, DISABLED_Child)
 {
@@ -176,7 +162,7 @@ TEST(InPlaceReadCommit, DISABLED_Child)
     FaultRun::Mark();
     const QString outcome = ReadInPlace(args[0], args[1]);
     FaultRun::Mark();
-    std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
+    FaultRun::TellOutcome(outcome);
 }
 
 // Whether every document of Part is one of Whole (the same bytes).
@@ -202,7 +188,7 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
         SCOPED_TRACE(row.toStdString());
         const QString argument = row + " " + root;
         CopyTree(root + "/pristine", Storage(root));
-        ASSERT_EQ(OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
+        ASSERT_EQ(FaultRun::OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
         const QByteArray newInfo = ReadFile(device + "/Device.Info");
         const QList<TStoredDocument> newDocs = StoredDocumentsById(pmData);
         ASSERT_TRUE(Within(earlierDocs, newDocs));
@@ -258,7 +244,7 @@ TEST(InPlaceReadCommit, TheStoreIsSyncedBeforeDeviceInfoIsRenamed)
         const QString log = root + "/calls";
         const FaultRun::TOutcome o = FaultRun::RunUnderStrace(
             ChildTest, row + " " + root, {"-y", "-o", log, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"});
-        ASSERT_EQ(OutcomeOf(o.Output), "OK");
+        ASSERT_EQ(FaultRun::OutcomeOf(o.Output), "OK");
         const QStringList lines = QString::fromUtf8(ReadFile(log)).split('\n');
         const QString device = QDir(Device(root)).canonicalPath();
         qsizetype published = -1;

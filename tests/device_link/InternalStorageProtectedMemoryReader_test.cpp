@@ -655,7 +655,7 @@ TEST(CardReaderCommit, DISABLED_Child)
         outcome = "FAILED:" + e.Message();
     }
     FaultRun::Mark();
-    std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
+    FaultRun::TellOutcome(outcome);
 }
 
 // Every change of a name in the read's commit (the store folders exchanged,
@@ -702,10 +702,7 @@ TEST(CardReaderCommit, AFailedExchangeSaysTheEarlierDocumentsStay)
         ASSERT_EQ(QProcess::execute("cp", {"-a", "--", root + "/pristine", root + "/store"}), 0);
         const FaultRun::TOutcome o = FaultRun::RunWithFault(child, root, "renameat2", when, "error=EIO");
         ASSERT_TRUE(o.Finished) << o.Output.toStdString();
-        QString outcome;
-        for (const QString& line : o.Output.split('\n'))
-            if (line.startsWith("OUTCOME:"))
-                outcome = QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
+        const QString outcome = FaultRun::OutcomeOf(o.Output);
         outcomes << outcome;
         if (outcome != "OK") {
             EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(". Dokumenty zapisane wcześniej pozostały bez zmian.")))

@@ -74,23 +74,6 @@ QString Open(const QString& Root, const QString& DumpName = "new.dmp")
 }
 
 // The child's outcome line in its output; empty when it printed none.
-QString OutcomeOf(const QString& Output)
-{
-    for (const QString& line : Output.split('\n'))
-        if (line.startsWith("OUTCOME:"))
-            return QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
-    return QString();
-}
-
-void CopyTree(const QString& From, const QString& To)
-{
-    QDir(To).removeRecursively();
-    QProcess cp;
-    cp.start("cp", {"-a", "--", From, To});
-    ASSERT_TRUE(cp.waitForFinished(60 * 1000));
-    ASSERT_EQ(cp.exitCode(), 0);
-}
-
 mode_t ModeOf(const QString& Path)
 {
     struct stat st {};
@@ -110,7 +93,7 @@ TEST(ChipDumpOverStore, DISABLED_Child)
     FaultRun::Mark();
     const QString outcome = Open(root);
     FaultRun::Mark();
-    std::cout << "OUTCOME:" << outcome.toUtf8().toHex().toStdString() << std::endl;
+    FaultRun::TellOutcome(outcome);
 }
 
 TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
@@ -192,7 +175,7 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
                 << after.join('\n').toStdString();
             if (!after.isEmpty())
                 EXPECT_EQ(ModeOf(store), 0750u);
-            const QString outcome = OutcomeOf(o.Output);
+            const QString outcome = FaultRun::OutcomeOf(o.Output);
             if (o.Finished && !outcome.isEmpty()) {
                 // What the child says agrees with the disk.
                 EXPECT_EQ(outcome == "OK", Snapshot(deviceFolder) == freshDevice) << outcome.toStdString();
@@ -216,7 +199,7 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
                     << recovered.join('\n').toStdString();
                 // The next opening puts the new store in place and leaves no
                 // working folder of the killed one behind.
-                ASSERT_EQ(OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
+                ASSERT_EQ(FaultRun::OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
                 EXPECT_EQ(Snapshot(deviceFolder), freshDevice);
             }
         }

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <unistd.h>
 
 namespace FaultRun {
@@ -156,6 +157,22 @@ inline TOutcome RunWithFault(const QString& Test, const QString& Argument, const
     return RunUnderStrace(Test, Argument,
                           {"-o", "/dev/null", "-e", "trace=" + Call, "-e",
                            "inject=" + Call + ":" + Fault + ":when=" + QString::number(When)});
+}
+
+// The child's word on what its operation came to (for instance "OK" or
+// "FAILED:" and the message), for the parent to read back with OutcomeOf.
+inline void TellOutcome(const QString& Outcome)
+{
+    std::cout << "OUTCOME:" << Outcome.toUtf8().toHex().toStdString() << std::endl;
+}
+
+// What the child told with TellOutcome; empty when it told nothing (killed).
+inline QString OutcomeOf(const QString& Output)
+{
+    for (const QString& line : Output.split('\n'))
+        if (line.startsWith("OUTCOME:"))
+            return QString::fromUtf8(QByteArray::fromHex(line.mid(8).toLatin1()));
+    return QString();
 }
 
 } // namespace FaultRun

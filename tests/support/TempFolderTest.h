@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -56,6 +57,13 @@ inline QStringList Snapshot(const QString& root)
     for (const QString& rel : Tree(root))
         r << rel + (rel.endsWith('/') ? QString() : "=" + QString::fromLatin1(ReadFile(root + "/" + rel).toHex()));
     return r;
+}
+
+// Makes To a copy of the folder From, modes and links as they are ("cp -a").
+inline void CopyTree(const QString& From, const QString& To)
+{
+    QDir(To).removeRecursively();
+    ASSERT_EQ(QProcess::execute("cp", {"-a", "--", From, To}), 0);
 }
 
 } // namespace TempFolder
