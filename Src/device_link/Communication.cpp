@@ -222,7 +222,10 @@ bool TCommunication::Close()
 
 bool TCommunication::ReadCore(QByteArray& Buffer, int32_t Count, const QList<QByteArray>* Terminators)
 {
-    int64_t start = MonotonicMilliseconds();
+    // What arrived before this read is no news for its time-out, which
+    // counts from now.
+    FReadBuffer.NewDataAppended();
+    int64_t start = FClock->NowMilliseconds();
     for (;;) {
         // A device that keeps silent must not hold the user: the cancel key
         // is looked at while the read waits.
@@ -247,8 +250,8 @@ bool TCommunication::ReadCore(QByteArray& Buffer, int32_t Count, const QList<QBy
             throw ECommunicationBroken(message);
         }
         if (FReadBuffer.NewDataAppended())
-            start = MonotonicMilliseconds();
-        const int64_t elapsed = MonotonicMilliseconds() - start;
+            start = FClock->NowMilliseconds();
+        const int64_t elapsed = FClock->NowMilliseconds() - start;
         if (elapsed > FTimeout)
             break;
         if (FUSBDelay > 0)
@@ -297,7 +300,7 @@ bool TCommunication::Write(const QByteArray& Buffer)
 void TCommunication::RemoveAllWaitingData()
 {
     for (int pass = 0; pass < MaxRemoveAllWaitingDataPasses; ++pass) {
-        ProgressInfoSleep(100);
+        FClock->Sleep(100);
         const QByteArray data = FReadBuffer.ExtractAll();
         if (data.isEmpty())
             return;

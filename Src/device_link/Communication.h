@@ -17,6 +17,7 @@
 #include "device_link/ByteTransport.h"
 #include "device_link/CommunicationThread.h"
 #include "device_link/IOBuffer.h"
+#include "device_link/ReaderClock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -54,6 +55,8 @@ public:
     // The kind of the pump thread held, ckUnknown when none is held.
     TCommunicationKind Kind() const;
     int64_t ReadBytesCount() const;
+    // Bytes the pump has put in the read buffer so far, read or not.
+    int64_t ReceivedBytesCount() const { return FReadBuffer.AppendedBytesCount(); }
     int64_t WriteBytesCount() const;
     double ReadSpeed() const;
     double WriteSpeed() const;
@@ -69,6 +72,9 @@ public:
     void SetTimeout(int32_t Value) { FTimeout = Value; }
     void ReplaceTimeout(int32_t NewTimeout);
     void RestoreTimeout();
+    // The clock of the read time-outs and of the drain's passes (the system's
+    // until a test puts its own in).
+    void SetClock(std::shared_ptr<IReaderClock> Clock) { FClock = std::move(Clock); }
     int32_t USBDelay() const { return FUSBDelay; }
     void SetUSBDelay(int32_t Value) { FUSBDelay = Value; }
 
@@ -118,4 +124,5 @@ private:
     int32_t FTimeout = 10000;
     int32_t FUSBDelay = 0;
     int32_t FStoredTimeout = 10000;
+    std::shared_ptr<IReaderClock> FClock = SystemReaderClock();
 };

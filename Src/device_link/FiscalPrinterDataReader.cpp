@@ -42,13 +42,6 @@ const QByteArray& FrameEnd = PacketFrame::End;
 // Garbled answers this long are quoted in the message only by their ends.
 constexpr qsizetype LongPacket = 1024;
 
-class TSystemReaderClock final : public IReaderClock {
-public:
-    int64_t NowMilliseconds() override { return MonotonicMilliseconds(); }
-    // The user may stop the operation in the middle of a pause.
-    void Sleep(int Milliseconds) override { ProgressInfoSleep(Milliseconds); }
-};
-
 // Optional sign and decimal digits only.
 bool TryDecimal(const QByteArray& Text, int32_t& Value)
 {
@@ -80,12 +73,6 @@ bool ChannelRead(TCommunication& Channel, QByteArray& Buffer, const TArg& Arg)
 }
 
 } // namespace
-
-std::shared_ptr<IReaderClock> SystemReaderClock()
-{
-    static const std::shared_ptr<IReaderClock> clock = std::make_shared<TSystemReaderClock>();
-    return clock;
-}
 
 void AddPacket(TPackets& Packets, const QByteArray& Packet)
 {

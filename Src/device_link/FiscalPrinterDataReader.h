@@ -8,6 +8,7 @@
 
 #include "common/Exception.h"
 #include "common/UnitText.h"
+#include "device_link/ReaderClock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,15 +46,6 @@ QString StoreFateText(TStoreFate Fate);
 
 // (minimum, maximum, position) of a long wait.
 using TCommandProgressEvent = std::function<void(int, int, int)>;
-
-// Time as a reader waits it; tests put a clock of their own in.
-class IReaderClock {
-public:
-    virtual ~IReaderClock() = default;
-    virtual int64_t NowMilliseconds() = 0;
-    virtual void Sleep(int Milliseconds) = 0;
-};
-std::shared_ptr<IReaderClock> SystemReaderClock();
 
 class TFiscalPrinterDataReader {
 public:

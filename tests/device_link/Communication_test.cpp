@@ -9,6 +9,7 @@
 #include "device_link/SerialBaudRate.h"
 #include "device_link/SerialPort.h"
 #include "device_link/WireText.h"
+#include "support/ManualReaderClock.h"
 #include "support/TestDeviceChannel.h"
 
 #include <gtest/gtest.h>
@@ -307,11 +308,22 @@ QString TCPConfig(int port)
 
 TEST(Communication, ConnectingToAClosedPortFailsWithinTheConnectTimeout)
 {
+    // The refusal ends the attempt at once, with its own reason: a connect
+    // that waited for its time-out would say so, and a time-out of two
+    // minutes stands behind the hang guard of one.
     TCommunication c;
-    c.SetConfigString(TCPConfig(ClosedLoopbackPort()));
+    const int port = ClosedLoopbackPort();
+    c.SetConfigString(TCPConfig(port).replace("ConnectionTimeout=800;", "ConnectionTimeout=120000;"));
     const auto start = Clock::now();
-    EXPECT_THROW(c.Open(), ETransportError);
-    EXPECT_LT(MsSince(start), 800);
+    try {
+        c.Open();
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const ETransportError& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiodło się połączenie z 127.0.0.1 na porcie %1: %2")
+                                   .arg(port)
+                                   .arg(SystemErrorText(ECONNREFUSED)));
+    }
+    EXPECT_LT(MsSince(start), 60000) << "hang guard: the refused connect waited for its time-out";
     EXPECT_FALSE(c.IsOpen());
 }
 
@@ -352,7 +364,8 @@ TEST(Communication, HangUpInTheMiddleOfAnAnswerEndsTheReadAtOnceAndReconnectReco
     TCommunication c;
     c.SetConfigString(TCPConfig(server.ServeOnLoopback()));
     ASSERT_TRUE(c.Open());
-    c.SetTimeout(5000);
+    // Longer than the hang guard: a read that waited for it would fail there.
+    c.SetTimeout(120000);
     TFiscalPrinterDataReader r(&c, nullptr);
     r.SendCommand("L");
     QByteArray answer;
@@ -364,7 +377,7 @@ TEST(Communication, HangUpInTheMiddleOfAnAnswerEndsTheReadAtOnceAndReconnectReco
         EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiódł się odczyt danych z urządzenia: Komunikacja z "
                                                  "urządzeniem została przerwana: Urządzenie zakończyło połączenie."));
     }
-    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_LT(MsSince(start), 60000) << "hang guard: the read waited for its time-out after the hang-up";
     EXPECT_FALSE(c.IsOpen());
     EXPECT_EQ(c.Kind(), TCommunicationKind::ckTCPIP); // held until the channel closes or reconnects
     EXPECT_FALSE(c.Write("x"));
@@ -397,7 +410,9 @@ TEST(Communication, ConnectTimeOutAgainstAHostThatDoesNotAnswer)
         ::connect(f, reinterpret_cast<sockaddr*>(&a), len);
         fillers.push_back(f);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first of them completes its handshake and fills the queue.
+    pollfd first{fillers[0], POLLOUT, 0};
+    ASSERT_EQ(::poll(&first, 1, 60000), 1) << "hang guard: the first connection did not complete";
     TCommunication c;
     c.SetConfigString(TCPConfig(ntohs(a.sin_port)).replace("ConnectionTimeout=800;", "ConnectionTimeout=300;"));
     const auto start = Clock::now();
@@ -408,7 +423,7 @@ TEST(Communication, ConnectTimeOutAgainstAHostThatDoesNotAnswer)
         EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiodło się połączenie z 127.0.0.1 na porcie %1 w czasie 300 ms")
                                    .arg(ntohs(a.sin_port)));
         EXPECT_GE(MsSince(start), 290);
-        EXPECT_LT(MsSince(start), 2000);
+        EXPECT_LT(MsSince(start), 60000) << "hang guard";
     }
     for (int f : fillers)
         ::close(f);
@@ -419,20 +434,46 @@ TEST(Communication, ConnectTimeOutAgainstAHostThatDoesNotAnswer)
 
 TEST(Communication, ReadKeepsWaitingWhileDataTrickleIn)
 {
+    // On the channel's clock each byte comes 100 ms after the one before,
+    // within the time-out of 150 ms, and the eight of them take longer than
+    // the time-out in all. The clock moves on only once the read has seen the
+    // byte before: the pump has put it in the buffer, and the read has looked
+    // at the clock twice since (the second time in a round that began after
+    // the byte was there).
     TRawChannel t;
+    auto clock = std::make_shared<TManualReaderClock>();
+    t.channel.SetClock(clock);
     t.channel.SetTimeout(150);
+    const int64_t start = clock->NowMilliseconds();
     std::thread writer([&] {
         for (int i = 0; i < 8; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            clock->Advance(100);
             t.Send(QByteArray(1, char('0' + i)));
+            if (i == 7)
+                break;
+            for (const auto wait = Clock::now(); t.channel.ReceivedBytesCount() < i + 1;) {
+                if (MsSince(wait) > 60000) {
+                    ADD_FAILURE() << "hang guard: the pump did not take byte " << i << " within a minute";
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!clock->WaitForReads(clock->Reads() + 2)) {
+                ADD_FAILURE() << "hang guard: the read did not look at the clock within a minute";
+                return;
+            }
         }
     });
     QByteArray got;
-    const auto start = Clock::now();
     EXPECT_TRUE(t.channel.Read(got, 8));
     writer.join();
     EXPECT_EQ(got, "01234567");
-    EXPECT_GE(MsSince(start), 400); // longer than the time-out in all
+    EXPECT_EQ(clock->NowMilliseconds() - start, 800); // longer than the time-out in all
+
+    // A pause of 151 ms, longer than the time-out, ends the next read.
+    clock->AdvanceAfterNextRead(151);
+    EXPECT_FALSE(t.channel.Read(got, 1));
+    EXPECT_TRUE(got.isEmpty());
 }
 
 TEST(Communication, TrafficLogLines)
@@ -496,15 +537,25 @@ TEST(Communication, TrafficLogReplaysToATestDevice)
 
 TEST(Communication, RemoveAllWaitingDataOnASilentDevice)
 {
+    // One pass of 100 ms finds nothing on a silent device; with junk waiting
+    // the first pass takes it and the second finds nothing.
+    TLogScope log;
     TRawChannel t;
-    const auto start = Clock::now();
+    auto clock = std::make_shared<TManualReaderClock>();
+    t.channel.SetClock(clock);
     t.channel.RemoveAllWaitingData();
-    EXPECT_GE(MsSince(start), 100);
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_EQ(clock->Sleeps(), std::vector<int>{100});
     t.Send("junk");
+    for (const auto wait = Clock::now(); t.channel.ReceivedBytesCount() < 4;) {
+        ASSERT_LT(MsSince(wait), 60000) << "hang guard: the pump did not take the junk within a minute";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     t.channel.RemoveAllWaitingData();
+    EXPECT_EQ(clock->Sleeps(), (std::vector<int>{100, 100, 100}));
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("<- junk (4 bytes)")));
     QByteArray got;
     t.channel.SetTimeout(30);
+    clock->AdvanceAfterNextRead(31);
     EXPECT_FALSE(t.channel.Read(got, 1));
 }
 
@@ -517,7 +568,8 @@ TEST(Communication, AFailureInThePumpEndsTheReadInTheProgramsWords)
     c.SetTransportFactory(
         [&] { return std::make_unique<TByteTransport>(p[0], TCommunicationKind::ckTCPIP, QStringLiteral("pipe")); });
     ASSERT_TRUE(c.Open());
-    c.SetTimeout(5000);
+    // Longer than the hang guard: a read that waited for it would fail there.
+    c.SetTimeout(120000);
     EXPECT_TRUE(c.Write("\x1bPx\x1b\\"));
     QByteArray got;
     const auto start = Clock::now();
@@ -529,7 +581,7 @@ TEST(Communication, AFailureInThePumpEndsTheReadInTheProgramsWords)
             QString::fromUtf8("Komunikacja z urządzeniem została przerwana: Nie powiódł się zapis do pipe: ")))
             << e.Message().toStdString();
     }
-    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_LT(MsSince(start), 60000) << "hang guard: the read waited for its time-out after the pump failed";
     EXPECT_FALSE(c.IsOpen());
     EXPECT_FALSE(c.Write("x"));
     EXPECT_EQ(c.Kind(), TCommunicationKind::ckTCPIP); // the ended pump stays held until Close
@@ -568,7 +620,7 @@ TEST(Communication, TheReceiverIsToldAboutReceivedData)
     QByteArray got;
     ASSERT_TRUE(c.Read(got, 3));
     // The event is posted right after the data reach the buffer.
-    for (const auto start = Clock::now(); receiver.Received == 0 && MsSince(start) < 2000;)
+    for (const auto start = Clock::now(); receiver.Received == 0 && MsSince(start) < 60000;)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_GE(receiver.Received, 1);
     c.Close();

@@ -7,6 +7,7 @@
 #include "device_link/FiscalPrinterDataReader.h"
 #include "device_link/TokenReader.h"
 #include "device_model/DeviceInfo.h"
+#include "support/ManualReaderClock.h"
 #include "support/TestDeviceChannel.h"
 
 #include <gtest/gtest.h>
@@ -315,13 +316,17 @@ public:
 
 TEST(FrameProtocol, WaitForCommandEndTimesOutWhenOnlyDLEIsAnswered)
 {
-    // The channel's time-out bounds each unanswered ENQ in real time; the
-    // minute of polling passes on the fake clock. The time-out also bounds the
-    // answer to each DLE, which a busy machine may deliver late.
+    // The minute of polling passes on the fake clock. Each unanswered ENQ
+    // times out on the channel's own clock, which moves past the time-out
+    // when the device has let the ENQ go; the answer to each DLE may come as
+    // late as a busy machine delivers it.
     TTestDeviceChannel t(0, 300);
+    auto channelClock = std::make_shared<TManualReaderClock>();
+    t.Channel.SetClock(channelClock);
     TTestDeviceFaults f;
     f.IgnoreENQ = true;
     t.Device->SetFaults(f);
+    t.Device->SetIgnoredStatusHook([&](const QByteArray&) { channelClock->AdvanceAfterNextRead(301); });
     TFiscalPrinterDataReader r(&t.Channel, nullptr);
     auto clock = std::make_shared<TFakeClock>();
     r.SetClock(clock);
@@ -347,7 +352,8 @@ TEST(FrameProtocol, WaitForCommandEndTimesOutWhenOnlyDLEIsAnswered)
 
 TEST(FrameProtocol, WaitForCommandEndEndsWithTheCommand)
 {
-    TTestDeviceChannel t;
+    // Every query is answered: the channel's time-out is a hang guard only.
+    TTestDeviceChannel t(0, 60000);
     TFiscalPrinterDataReader r(&t.Channel, nullptr);
     auto clock = std::make_shared<TFakeClock>();
     r.SetClock(clock);
@@ -413,10 +419,16 @@ TEST(FrameProtocol, ThousandCommandsWithLostAndDamagedAnswersGiveTheFaultFreeRes
 
 TEST(FrameProtocol, RetransmissionsAreBounded)
 {
+    // Each read times out on the channel's own clock once the device has
+    // dropped the answer it waits for, so every request has reached the
+    // device when the exchange gives up.
     TTestDeviceChannel t(0, 30);
+    auto channelClock = std::make_shared<TManualReaderClock>();
+    t.Channel.SetClock(channelClock);
     TTestDeviceFaults faults;
     faults.DropFraction = 1;
     t.Device->SetFaults(faults);
+    t.Device->SetDroppedAnswerHook([&] { channelClock->AdvanceAfterNextRead(31); });
     t.Device->AddHandler("Q", [](const QByteArray&) { return TTestDevice::TAnswer::Data("x"); });
     TEchoReader r(&t.Channel, nullptr);
     try {

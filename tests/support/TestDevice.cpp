@@ -67,6 +67,18 @@ void TTestDevice::SetSilentInputHook(TSilentInputHook Hook)
     FSilentInputHook = std::move(Hook);
 }
 
+void TTestDevice::SetIgnoredStatusHook(TIgnoredStatusHook Hook)
+{
+    std::lock_guard lock(FLock);
+    FIgnoredStatusHook = std::move(Hook);
+}
+
+void TTestDevice::SetDroppedAnswerHook(TDroppedAnswerHook Hook)
+{
+    std::lock_guard lock(FLock);
+    FDroppedAnswerHook = std::move(Hook);
+}
+
 void TTestDevice::TakeSilentInput(const QByteArray& Input)
 {
     ++FSilentInputs;
@@ -207,8 +219,13 @@ void TTestDevice::HandleStatus(char Query, std::vector<TOutput>& Out)
     ++FStatusQueries;
     if (FSilent)
         TakeSilentInput(Query == ENQ ? "<ENQ>" : "<DLE>");
-    if (FSilent || (Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE))
+    if (FSilent)
         return;
+    if ((Query == ENQ && FFaults.IgnoreENQ) || (Query == DLE && FFaults.IgnoreDLE)) {
+        if (FIgnoredStatusHook)
+            FIgnoredStatusHook(Query == ENQ ? "<ENQ>" : "<DLE>");
+        return;
+    }
     if (FFaults.InvalidStatusAnswers > 0) {
         --FFaults.InvalidStatusAnswers;
         Emit(QByteArray(1, Query == ENQ ? char(0x78) : char(0x60)), 0, Out);
@@ -268,8 +285,11 @@ void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
     if (!answer.HasAnswer)
         return;
     QByteArray frame = Frame(answer.Raw ? answer.Payload : answer.Payload + Checksum(answer.Payload));
-    if (Draw(FFaults.DropFraction))
+    if (Draw(FFaults.DropFraction)) {
+        if (FDroppedAnswerHook)
+            FDroppedAnswerHook();
         return;
+    }
     if (Draw(FFaults.CorruptFraction)) {
         // a bit of the payload or of the checksum digits
         const qsizetype span = frame.size() - FrameStart.size() - FrameEnd.size();

@@ -106,6 +106,14 @@ public:
     // at) and the input ("<ENQ>", "<DLE>" or the payload). Null: none.
     using TSilentInputHook = std::function<void(int Count, const QByteArray& Input)>;
     void SetSilentInputHook(TSilentInputHook Hook);
+    // Called on the serving thread for each status query the device leaves
+    // unanswered by IgnoreENQ or IgnoreDLE ("<ENQ>" or "<DLE>"). Null: none.
+    using TIgnoredStatusHook = std::function<void(const QByteArray& Query)>;
+    void SetIgnoredStatusHook(TIgnoredStatusHook Hook);
+    // Called on the serving thread for each answer DropFraction drops. Null:
+    // none.
+    using TDroppedAnswerHook = std::function<void()>;
+    void SetDroppedAnswerHook(TDroppedAnswerHook Hook);
 
     static QByteArray Checksum(const QByteArray& Payload);
     static QByteArray Frame(const QByteArray& PayloadWithChecksum);
@@ -135,6 +143,8 @@ private:
     int FSilentMatches = 0;
     int FSilentInputs = 0;
     TSilentInputHook FSilentInputHook;
+    TIgnoredStatusHook FIgnoredStatusHook;
+    TDroppedAnswerHook FDroppedAnswerHook;
     mutable std::condition_variable FSilentSignal;
     bool FLastCommandOk = true;
     int32_t FLastError = 0;

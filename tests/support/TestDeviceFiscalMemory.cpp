@@ -30,10 +30,35 @@ TTestDeviceFiscalMemory::TTestDeviceFiscalMemory(int DirectoryEntries) : FImage(
 
 void TTestDeviceFiscalMemory::Add(int Id, const QByteArray& Data, const QByteArray& Date, bool Hidden)
 {
+    std::lock_guard lock(FLock);
     FImage.Add(Id, Data, Hidden ? 0xF6 : 0xFF);
     if (!Hidden)
         ++FNumber;
     FRecords.append(TRecord{Id, Data, Hidden, Date, FNumber});
+}
+
+QList<TTestDeviceFiscalMemory::TRecord> TTestDeviceFiscalMemory::Records() const
+{
+    std::lock_guard lock(FLock);
+    return FRecords;
+}
+
+FMImageBuilder::TFMImage TTestDeviceFiscalMemory::Image() const
+{
+    std::lock_guard lock(FLock);
+    return FImage;
+}
+
+void TTestDeviceFiscalMemory::PutData(uint32_t Offset, const QByteArray& Data)
+{
+    std::lock_guard lock(FLock);
+    FImage.PutData(Offset, Data);
+}
+
+QByteArray TTestDeviceFiscalMemory::ImageBytes() const
+{
+    std::lock_guard lock(FLock);
+    return FImage.Bytes();
 }
 
 int TTestDeviceFiscalMemory::PortionsSent() const

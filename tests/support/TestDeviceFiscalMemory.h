@@ -31,13 +31,15 @@ public:
 
     explicit TTestDeviceFiscalMemory(int DirectoryEntries = 256);
 
+    // Add, PutData and the readers below may be called while a server's
+    // thread answers from the memory.
     void Add(int Id, const QByteArray& Data, const QByteArray& Date = "2024-01-01", bool Hidden = false);
-    const QList<TRecord>& Records() const { return FRecords; }
-    const FMImageBuilder::TFMImage& Image() const { return FImage; }
+    QList<TRecord> Records() const;
+    FMImageBuilder::TFMImage Image() const;
     // Chip contents placed at an offset beyond the records (not a record).
-    void PutData(uint32_t Offset, const QByteArray& Data) { FImage.PutData(Offset, Data); }
+    void PutData(uint32_t Offset, const QByteArray& Data);
     // The image bytes served (directory and data).
-    QByteArray ImageBytes() const { return FImage.Bytes(); }
+    QByteArray ImageBytes() const;
 
     // Installs the stream and record handlers.
     void Install(TTestDevice& Device);
