@@ -15,6 +15,24 @@
 
 namespace ManyFilesStore {
 
+// The index record of document I (JPK id I + 1, a receipt a minute apart) whose
+// JPK and printout follow each other at Offset, which moves past them.
+inline TPMIndexItemRec DocumentRecord(int64_t I, int64_t& Offset, qsizetype JPKSize, qsizetype PRNSize)
+{
+    TPMIndexItemRec r;
+    r.JPKId = I + 1;
+    r.DateAndTime = 45000 + double(I) / 1440;
+    r.DocumentType = 2;
+    r.JPKOffset = Offset;
+    r.JPKSize = int32_t(JPKSize);
+    r.JWSOffset = Offset + JPKSize;
+    r.PRNOffset = r.JWSOffset;
+    r.PRNSize = int32_t(PRNSize);
+    r.MTDOffset = r.PRNOffset + PRNSize;
+    Offset = r.MTDOffset;
+    return r;
+}
+
 // A store of Count documents written directly in its file formats; each
 // carries a JPK and a printout of a few records.
 inline bool WriteStore(const TDeviceInfo& Device, int64_t Count)
@@ -35,17 +53,7 @@ inline bool WriteStore(const TDeviceInfo& Device, int64_t Count)
     for (int64_t i = 0; i < Count; ++i) {
         const QByteArray jpk = "{\"content\":[{\"paragon\":{\"nrDok\":" + QByteArray::number(i) +
                                ",\"wartosc\":\"10.90\",\"pozycje\":[\"CHLEB\",\"MLEKO\"]}}]}\r\n";
-        TPMIndexItemRec r;
-        r.JPKId = i + 1;
-        r.DateAndTime = 45000 + double(i) / 1440;
-        r.DocumentType = 2;
-        r.JPKOffset = offset;
-        r.JPKSize = int32_t(jpk.size());
-        r.JWSOffset = offset + jpk.size();
-        r.PRNOffset = r.JWSOffset;
-        r.PRNSize = int32_t(prn.size());
-        r.MTDOffset = r.PRNOffset + prn.size();
-        offset = r.MTDOffset;
+        const TPMIndexItemRec r = DocumentRecord(i, offset, jpk.size(), prn.size());
         idx.write(r.ToBytes());
         bin.write(jpk + prn);
     }

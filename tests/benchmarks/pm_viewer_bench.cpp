@@ -4,6 +4,7 @@
 // of the rows a list shows made; next to a plain read of its "PM.IDX" into
 // memory. Prints both times and their ratio at the end; the first screen
 // must come within 1 s.
+#include "benchmarks/ManyFilesStore.h"
 #include "common/SettingsStore.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMIndex.h"
@@ -67,17 +68,7 @@ const QString& StoreFolder()
         int64_t offset = 0;
         for (int64_t i = 0; i < DocumentCount; ++i) {
             const QByteArray jpk = "{\"content\":[{\"paragon\":{\"nrDok\":" + QByteArray::number(i) + "}}]}\r\n";
-            TPMIndexItemRec r;
-            r.JPKId = i + 1;
-            r.DateAndTime = 45000 + double(i) / 1440;
-            r.DocumentType = 2;
-            r.JPKOffset = offset;
-            r.JPKSize = int32_t(jpk.size());
-            r.JWSOffset = offset + jpk.size();
-            r.PRNOffset = r.JWSOffset;
-            r.PRNSize = int32_t(prn.size());
-            r.MTDOffset = r.PRNOffset + prn.size();
-            offset = r.MTDOffset;
+            const TPMIndexItemRec r = ManyFilesStore::DocumentRecord(i, offset, jpk.size(), prn.size());
             idxBlock += r.ToBytes();
             binBlock += jpk + prn;
             if (idxBlock.size() > (8 << 20)) {
