@@ -29,6 +29,8 @@ TUnitText rstrLastCommandError{"FiscalPrinter.DataReader", "Nie powiodło sie wy
 TUnitText rstrReceivedPacket{"FiscalPrinter.DataReader", "Odebrany pakiet: "};
 TUnitText rstrPacketOfSize{"FiscalPrinter.DataReader", "o rozmiarze "};
 TUnitText rstrBytes{"FiscalPrinter.DataReader", " bajtów"};
+TUnitText rstrAnswerTimedOut{"FiscalPrinter.DataReader",
+                             "Odpowiedź po wysłaniu %s nie nadeszła w wyznaczonym czasie (timeout)."};
 TUnitText rstrMaxRetransmissionsCountExceeded{"FiscalPrinter.DataReader",
                                               "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: %d."};
 
@@ -347,6 +349,12 @@ void TFiscalPrinterDataReader::RaiseNamedDeviceErrorThen(const QString& Where, c
 bool TFiscalPrinterDataReader::IsAnswerTimeout(const Exception& Failure)
 {
     return dynamic_cast<const ECanNotReadFromDevice*>(&Failure) && Failure.Message() == rstrCanNotReadFromDevice.Text();
+}
+
+QString TFiscalPrinterDataReader::AnswerTimedOutText(const QByteArray& Payload) const
+{
+    const QString words = RequestInWords(Payload);
+    return words.isEmpty() ? QString() : Format(rstrAnswerTimedOut, words);
 }
 
 void TFiscalPrinterDataReader::RaiseIncompleteRead(const QString& Where, TStoreFate Fate)

@@ -117,6 +117,9 @@ public:
     // Whether Failure is the time-out of ReadResponse or of a status query:
     // no answer came in time (a reader names the request it waited for).
     static bool IsAnswerTimeout(const Exception& Failure);
+    // That no answer to the request Payload came in time, the request named
+    // in words (RequestInWords); empty for a request without words.
+    QString AnswerTimedOutText(const QByteArray& Payload) const;
     // EDeviceReadIncomplete: Where and what became of the store.
     [[noreturn]] static void RaiseIncompleteRead(const QString& Where, TStoreFate Fate);
     // Message followed by what became of the store.

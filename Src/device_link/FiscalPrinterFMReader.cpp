@@ -57,7 +57,6 @@ TUnitText rstrRequestOfRecordsByDatesAndID{FMReaderUnit, "żądania rekordów o 
 TUnitText rstrRequestOfNextRecord{FMReaderUnit, "żądania kolejnego rekordu danych fiskalnych"};
 TUnitText rstrAnswerFrameInvalid{FMReaderUnit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową ramkę."};
 TUnitText rstrAnswerCRCInvalid{FMReaderUnit, "Odpowiedź odebrana po wysłaniu %s ma nieprawidłową sumę kontrolną."};
-TUnitText rstrAnswerTimedOut{FMReaderUnit, "Odpowiedź po wysłaniu %s nie nadeszła w wyznaczonym czasie (timeout)."};
 TUnitText rstrUnknownRecordID{FMReaderUnit, "Odczyt danych fiskalnych zakończył się przedwcześnie na rekordzie nr %d "
                                             "o nieznanym identyfikatorze %d."};
 
@@ -477,13 +476,13 @@ void TFiscalPrinterFMReader::CheckRangeRequest()
 
 void TFiscalPrinterFMReader::NamingTimeout(const std::function<void()>& Action)
 {
-    const QString words = RequestInWords(LastRequest());
+    const QString timedOut = AnswerTimedOutText(LastRequest());
     try {
         Action();
     } catch (const ECanNotReadFromDevice& e) {
-        if (words.isEmpty() || !IsAnswerTimeout(e))
+        if (timedOut.isEmpty() || !IsAnswerTimeout(e))
             throw;
-        throw ECanNotReadFromDevice(Format(rstrAnswerTimedOut, words));
+        throw ECanNotReadFromDevice(timedOut);
     }
 }
 
@@ -509,10 +508,10 @@ bool TFiscalPrinterFMReader::TryExchange(const QByteArray& Request, const std::f
         FLastFault = AnswerFault(e, rstrAnswerCRCInvalid, RequestInWords(LastRequest()));
     } catch (const ECanNotReadFromDevice& e) {
         // No answer in time: named by the request it answers.
-        const QString words = RequestInWords(LastRequest());
-        FLastFault = words.isEmpty() || !IsAnswerTimeout(e)
+        const QString timedOut = AnswerTimedOutText(LastRequest());
+        FLastFault = timedOut.isEmpty() || !IsAnswerTimeout(e)
                          ? std::current_exception()
-                         : std::make_exception_ptr(ECanNotReadFromDevice(Format(rstrAnswerTimedOut, words)));
+                         : std::make_exception_ptr(ECanNotReadFromDevice(timedOut));
     } catch (const EZDecompressionError&) {
         FLastFault = std::current_exception();
     }

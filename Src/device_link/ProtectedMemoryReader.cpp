@@ -956,6 +956,14 @@ void TProtectedMemoryReader::AwaitLateAnswer()
     }
 }
 
+void TProtectedMemoryReader::RaiseAttemptsFailed(bool OnlyTimeOuts, const QString& Retransmissions) const
+{
+    const QString timedOut = OnlyTimeOuts ? AnswerTimedOutText(LastRequest()) : QString();
+    if (!timedOut.isEmpty())
+        throw ECanNotReadFromDevice(timedOut);
+    throw EMaxRetransmissionsCountExceeded(Retransmissions);
+}
+
 void TProtectedMemoryReader::ReadDocuments()
 {
     const bool documentMode = IsDocumentMode();
@@ -972,17 +980,22 @@ void TProtectedMemoryReader::ReadDocuments()
         StartOfFile = true;
         EndOfFile = false;
         int partAttempts = 0;
+        // Whether every failed attempt of the part (document mode) or of the
+        // portion (stream mode) waited for an answer in vain.
+        bool onlyTimeOuts = true;
         do {
             UpdateProgress();
             ForceRetransmission = false;
             ResponseSize = TResponseSize::rs256kB;
             int counter = -1;
+            if (!documentMode)
+                onlyTimeOuts = true;
             for (;;) {
                 if (!documentMode) {
                     ++counter;
                     if (counter > AttemptsPerSize - 1) {
                         if (ResponseSize == TResponseSize::rs064kB)
-                            throw EMaxRetransmissionsCountExceeded(Format(rstrMaxRetransmissions, counter));
+                            RaiseAttemptsFailed(onlyTimeOuts, Format(rstrMaxRetransmissions, counter));
                         ResponseSize = TResponseSize::rs064kB;
                         counter = 0;
                     }
@@ -990,6 +1003,7 @@ void TProtectedMemoryReader::ReadDocuments()
                         WriteLog(Format(QStringLiteral("RetransmissionsCount: %d"), counter));
                 }
                 const TUnitText* fault = nullptr;
+                bool timedOut = false;
                 try {
                     if (!FAnswerInFlight)
                         SendCommand(BuildRequest().first());
@@ -1019,8 +1033,9 @@ void TProtectedMemoryReader::ReadDocuments()
                     fault = &rstrLogInvalidCRC;
                 } catch (const EInvalidJPKId&) {
                     fault = &rstrLogInvalidJPKId;
-                } catch (const ECanNotReadFromDevice&) {
+                } catch (const ECanNotReadFromDevice& e) {
                     fault = &rstrPMLogData; // nothing logged
+                    timedOut = IsAnswerTimeout(e);
                     AwaitLateAnswer();
                 } catch (const EZLibError&) {
                     if (!documentMode)
@@ -1034,6 +1049,7 @@ void TProtectedMemoryReader::ReadDocuments()
                 }
                 if (fault != &rstrPMLogData)
                     WriteLog(fault->Text());
+                onlyTimeOuts = onlyTimeOuts && timedOut;
                 ForceRetransmission = true;
                 Drain();
                 if (documentMode) {
@@ -1043,8 +1059,8 @@ void TProtectedMemoryReader::ReadDocuments()
                         const TUnitText& part = RequestType == TRequestType::rtGetPrintout   ? rstrPartPrintout
                                                 : RequestType == TRequestType::rtGetMetaData ? rstrPartMetadata
                                                                                              : rstrPartJSON;
-                        throw EMaxRetransmissionsCountExceeded(
-                            Format(rstrDocumentRetransmissionsExceeded, part.Text(), LastJPKId, partAttempts));
+                        RaiseAttemptsFailed(onlyTimeOuts, Format(rstrDocumentRetransmissionsExceeded, part.Text(),
+                                                                 LastJPKId, partAttempts));
                     }
                     WriteLog(Format(QStringLiteral("RetransmissionsCount: %d"), partAttempts));
                     DataBuffer.clear();
@@ -1074,6 +1090,7 @@ void TProtectedMemoryReader::ReadCertificates()
         ++CertificateIndex;
         // A lost or damaged answer is asked for again under the same number,
         // as a document portion is; a certificate that never comes fails the read.
+        bool onlyTimeOuts = true;
         for (int attempts = 1;; ++attempts) {
             try {
                 SendCommand(BuildRequest().first());
@@ -1083,14 +1100,17 @@ void TProtectedMemoryReader::ReadCertificates()
                 break;
             } catch (const EInvalidPacketFrame&) {
                 WriteLog(rstrLogInvalidFrame.Text());
+                onlyTimeOuts = false;
             } catch (const EInvalidPacketCRC&) {
                 WriteLog(rstrLogInvalidCRC.Text());
-            } catch (const ECanNotReadFromDevice&) {
+                onlyTimeOuts = false;
+            } catch (const ECanNotReadFromDevice& e) {
+                onlyTimeOuts = onlyTimeOuts && IsAnswerTimeout(e);
                 AwaitLateAnswer();
             }
             if (attempts >= MaxPartAttempts)
-                throw EMaxRetransmissionsCountExceeded(
-                    Format(rstrCertificateRetransmissionsExceeded, CertificateIndex, attempts));
+                RaiseAttemptsFailed(onlyTimeOuts,
+                                    Format(rstrCertificateRetransmissionsExceeded, CertificateIndex, attempts));
             WriteLog(Format(QStringLiteral("RetransmissionsCount: %d"), attempts));
             Drain();
         }

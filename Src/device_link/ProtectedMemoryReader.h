@@ -287,6 +287,11 @@ private:
     [[noreturn]] void RethrowTellingTheStore(const std::exception_ptr& Failure) const;
     // After an answer did not come in time: lets go of what still comes.
     void AwaitLateAnswer();
+    // Every attempt of a portion, a part or a certificate failed: when no
+    // answer came to any of them (OnlyTimeOuts), the device is silent and the
+    // request it left unanswered is named; otherwise the answers were
+    // damaged (Retransmissions).
+    [[noreturn]] void RaiseAttemptsFailed(bool OnlyTimeOuts, const QString& Retransmissions) const;
 
     std::vector<std::future<int32_t>> FTasks;
     bool FTasksStarted = false;

@@ -680,10 +680,9 @@ TEST_P(PMReaderFailure, ACertificateThatNeverComesFailsTheRead)
     try {
         Read(p);
         ADD_FAILURE() << "no failure";
-    } catch (const EMaxRetransmissionsCountExceeded& e) {
-        EXPECT_EQ(e.Message(), QString::fromUtf8("Nie powiodło się odebranie poprawnych danych certyfikatu nr 2. "
-                                                 "Ilość retransmisji: %1. %2")
-                                   .arg(TProtectedMemoryReader::MaxPartAttempts)
+    } catch (const ECanNotReadFromDevice& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Odpowiedź po wysłaniu żądania certyfikatu nr 2 nie nadeszła w "
+                                                 "wyznaczonym czasie (timeout). %1")
                                    .arg(StoreSentence(clear, before)));
     }
     EXPECT_EQ(Link.Device->Requests().count("0@PMK2/"), TProtectedMemoryReader::MaxPartAttempts);

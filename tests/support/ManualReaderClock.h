@@ -23,6 +23,10 @@ public:
     int64_t NowMilliseconds() override
     {
         std::lock_guard lock(FLock);
+        if (FAdvanceOnEveryRead > 0) {
+            FNow += FAdvanceOnEveryRead;
+            FMoved = std::chrono::steady_clock::now();
+        }
         if (FAdvanceAfterRead > 0 && FReadsSinceArmed++ > 0) {
             FNow += FAdvanceAfterRead;
             FAdvanceAfterRead = 0;
@@ -62,6 +66,15 @@ public:
         FReadsSinceArmed = 0;
         FMoved = std::chrono::steady_clock::now();
     }
+    // From now on every reading moves the clock by Milliseconds: once the
+    // device has fallen silent for good, every wait for it may time out at
+    // once, with no wait in real time.
+    void AdvanceOnEveryRead(int64_t Milliseconds)
+    {
+        std::lock_guard lock(FLock);
+        FAdvanceOnEveryRead = Milliseconds;
+        FMoved = std::chrono::steady_clock::now();
+    }
     int64_t Reads() const
     {
         std::lock_guard lock(FLock);
@@ -87,6 +100,7 @@ private:
     int64_t FNow = 1000000;
     int64_t FReads = 0;
     int64_t FAdvanceAfterRead = 0;
+    int64_t FAdvanceOnEveryRead = 0;
     int FReadsSinceArmed = 0;
     std::vector<int> FSleeps;
     std::chrono::steady_clock::time_point FMoved = std::chrono::steady_clock::now();
