@@ -1,5 +1,6 @@
 #include "common/SystemErrorReason.h"
 
+#include "common/Translator.h"
 #include "common/UnitText.h"
 
 #include <cerrno>
@@ -37,6 +38,13 @@ const struct {
     {ELOOP, &rstrErrorLinkLoop},    {EBUSY, &rstrErrorBusy},      {ESTALE, &rstrErrorStale},
 };
 
+// A reason's English wording in the dictionary in force, whatever the
+// current language.
+QString EnglishWording(const TUnitText& Text)
+{
+    return Translator ? Translator->Dictionary()->Lookup(Text.Polish(), true, false) : Text.Polish();
+}
+
 } // namespace
 
 QString SystemErrorReason(int Error)
@@ -50,7 +58,7 @@ QString SystemErrorReason(int Error)
 int SystemErrorOfReason(const QString& Reason)
 {
     for (const auto& r : Reasons)
-        if (Reason == qt_error_string(r.Error))
+        if (Reason == qt_error_string(r.Error) || Reason == r.Text->Polish() || Reason == EnglishWording(*r.Text))
             return r.Error;
     return 0;
 }

@@ -10,10 +10,13 @@
 // The reason for the error number Error, in the current language.
 QString SystemErrorReason(int Error);
 
-// The error number whose system wording (qt_error_string, as it words it
-// now) Reason is, among those this unit words itself; 0 for another text.
+// The error number, among those this unit words itself, whose wording
+// Reason is: the system's (qt_error_string, as it words it now) or this
+// unit's own, in Polish or in English; 0 for another text.
 // Taken when the failure happens: Qt's wording follows Qt's own catalogue,
-// which a language switch changes.
+// which a language switch changes. A reason worded before the dictionary was
+// loaded (at the start) is this unit's Polish wording, whatever the
+// language the user is told it in.
 int SystemErrorOfReason(const QString& Reason);
 
 // Reason as the system words it (qt_error_string, the error string of a

@@ -59,7 +59,9 @@ TEST(FullConfigurationFolder, TheProgramStartsAndTellsTheUserInTheUsersLanguage)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qAddPreRoutine(StartWatch);
     const bool manualCarried = !FindResource("Manual_PDF").isEmpty();
-    for (const bool english : {false, true}) {
+    // An English user first: the first start in a fresh process, before the
+    // program ever loaded a catalogue of its own or of Qt's.
+    for (const bool english : {true, false}) {
         SCOPED_TRACE(english ? "an English user" : "a Polish user");
         QTemporaryDir tmp;
         TScratchUser user(tmp.path());
