@@ -89,6 +89,16 @@ private:
 // after it are dropped (their targets stay). End the batch (Finish, or the
 // destructor, which waits for every file handed over) before telling the user
 // the files are saved.
+//
+// A file of a new target stays unnamed (where the file system has unnamed
+// files) until it takes the target's name. A file that replaces one, and
+// every file where the file system refuses unnamed files, has a working name
+// for a while; before the first appears in a folder, the batch notes that
+// folder in a notes file of its own (SetNotesFolder), synced, and removes the
+// notes when it ends, so that the next start removes what a kill left in the
+// folders (RemoveSaveBatchLeftovers). Notes that cannot be written are passed
+// over: the save goes on, and a later save of the same file removes what it
+// left.
 class TWholeFileSaveBatch {
 public:
     // Folder: the saves into that folder alone are handed to the batch's
@@ -132,6 +142,12 @@ public:
     };
     void HandOver(TWrittenFile File);
 
+    // Where batches keep their notes: the program's per-user folder, set at
+    // its start; empty (the default): no notes are kept.
+    static void SetNotesFolder(const QString& Folder);
+    // Notes Folder, once per batch, before a working file is named in it.
+    void NoteWorkingFolder(const QByteArray& Folder);
+
 private:
     void Work();
 
@@ -151,7 +167,16 @@ private:
     QSet<QByteArray> FFolders;
     QString FFailedFile;
     int FError = 0;
+    std::mutex FNotesLock;
+    QSet<QByteArray> FNoted;
+    QByteArray FNotesName; // the notes file, locked while the batch lives
+    int FNotes = -1;
 };
+
+// The next start: for each notes file in NotesFolder that no live batch
+// holds, removes the working files of saves found in the folders it names
+// (a live save's excepted), then the notes.
+void RemoveSaveBatchLeftovers(const QString& NotesFolder);
 
 // Writes all Size bytes at the descriptor's position, straight to the file
 // (again after an interruption or a short write): 0 when all are written,
