@@ -9,11 +9,12 @@
 //
 // Where the file system has unnamed files (O_TMPFILE), the new contents are
 // written into one, so a run killed while writing leaves nothing behind; the
-// finished file gets a hidden name of the program's own
-// (".<name>.saving-XXXXXX", common/WorkingNames.h) just before the rename over
-// the target. Elsewhere (exFAT, NFS and the like refuse O_TMPFILE) the file is
-// written under that hidden name from the start. Either way a save first
-// removes the working files an earlier, killed save of the same target left.
+// finished file takes the name of a target that is not there yet in one link,
+// and gets a hidden name of the program's own (".<name>.saving-XXXXXX",
+// common/WorkingNames.h) just before the rename over one that is. Elsewhere
+// (exFAT, NFS and the like refuse O_TMPFILE) the file is written under that
+// hidden name from the start. Either way a save first removes the working
+// files an earlier, killed save of the same target left.
 //
 // A name that is a link is replaced by the new file; nothing is written
 // through the link.
