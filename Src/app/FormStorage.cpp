@@ -140,7 +140,7 @@ void TFormStorage::Restore(const QString& iniFileName)
     }
 }
 
-void TFormStorage::Save(const QString& iniFileName) const
+QString TFormStorage::Save(const QString& iniFileName) const
 {
     QString reason;
     if (!IsUsableSettingsFile(iniFileName, reason))
@@ -152,7 +152,7 @@ void TFormStorage::Save(const QString& iniFileName) const
         whole.SetValue(group + QStringLiteral("Placement"), FPlacement);
     for (const auto& [name, value] : FValues)
         whole.SetValue(group + name, Written(value));
-    whole.Save();
+    return whole.Save();
 }
 
 QVariant TFormStorage::ReadValue(const QString& name, const QVariant& def) const

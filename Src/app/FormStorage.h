@@ -39,8 +39,10 @@ public:
     // EIniFileError naming it before a byte is read.
     void Restore(const QString& iniFileName);
     // Writes the placement and every value into the file; a file that is no
-    // regular file raises EIniFileError naming it.
-    void Save(const QString& iniFileName) const;
+    // regular file raises EIniFileError naming it. Gives what the user is to
+    // be told though the file was saved (lines of it left out, as
+    // TWholeSettingsFile::Save); empty when nothing.
+    QString Save(const QString& iniFileName) const;
 
     QVariant ReadValue(const QString& name, const QVariant& def) const override;
     void WriteValue(const QString& name, const QVariant& value) override;

@@ -75,7 +75,9 @@ void TIniSettingsStore::Sync()
 {
     if (FFile && FModified) {
         FModified = false;
-        FFile->Save();
+        const QString told = FFile->Save();
+        if (!told.isEmpty())
+            WriteLog(told);
     }
 }
 

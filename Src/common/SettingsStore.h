@@ -25,7 +25,7 @@ public:
 // Values in an ini file through QSettings, optionally under a section. The
 // changes are saved whole or not at all (TWholeSettingsFile) by Sync() and
 // when the store goes; a failure there keeps the file as it was and is told
-// in the program log.
+// in the program log, as are lines of the file the save left out.
 class TIniSettingsStore : public ISettingsStore {
 public:
     TIniSettingsStore(const QString& iniFileName, const QString& section = QString());

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,27 @@ constexpr qsizetype BufferSize = 65536;
 
 std::atomic<bool> UnnamedFilesAllowed{true};
 thread_local TWholeFileSaveBatch* CurrentBatch = nullptr;
+
+// The notes file of a batch in the notes folder: this prefix and six random
+// characters. The program's per-user folder holds them; the clean-up of an
+// interrupted run there (common/Leftovers.h) leaves them to
+// RemoveSaveBatchLeftovers.
+const QByteArray SaveBatchNotesPrefix = ".save-batch-";
+// A notes file holds a line per folder; more than this is not read.
+constexpr qint64 SaveBatchMostNotes = 4 * 1024 * 1024;
+
+std::mutex SaveBatchNotesLock;
+QString& SaveBatchNotesFolderName()
+{
+    static QString folder;
+    return folder;
+}
+
+QString SaveBatchNotesFolder()
+{
+    std::lock_guard<std::mutex> lock(SaveBatchNotesLock);
+    return SaveBatchNotesFolderName();
+}
 
 // The process's umask, read without changing it (other threads may create
 // files meanwhile); the usual 022 when it cannot be read.
@@ -124,6 +146,22 @@ bool RefusesUnnamedFiles(int Error)
     return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL || Error == ENOSYS || Error == ENOTSUP;
 }
 
+// Gives an unnamed file the name Name (which must be free): 0, or the
+// system's error number.
+int LinkUnnamedFile(int Descriptor, const QByteArray& Name)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Descriptor);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, Name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    const int error = errno;
+    if (error == EEXIST)
+        return error;
+    // Without /proc: the descriptor itself, where the process may.
+    if (::linkat(Descriptor, "", AT_FDCWD, Name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno == EEXIST ? EEXIST : error;
+}
+
 // Gives a finished unnamed file a hidden working name beside Target, from
 // which it is renamed over the target: 0, or the system's error number.
 int NameUnnamedFile(int Descriptor, const QString& Target, QByteArray& Name)
@@ -131,22 +169,12 @@ int NameUnnamedFile(int Descriptor, const QString& Target, QByteArray& Name)
     const QFileInfo target(Target);
     const QByteArray prefix =
         QFile::encodeName(target.path()) + '/' + QFile::encodeName(SavingFilePrefix(target.fileName()));
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Descriptor);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray name = prefix + RandomWorkingSuffix().toLatin1();
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        const int error = LinkUnnamedFile(Descriptor, name);
+        if (error == 0)
             Name = name;
-            return 0;
-        }
-        const int error = errno;
-        if (error == EEXIST)
-            continue;
-        // Without /proc: the descriptor itself, where the process may.
-        if (::linkat(Descriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
-            Name = name;
-            return 0;
-        }
-        if (errno != EEXIST)
+        if (error != EEXIST)
             return error;
     }
     return EEXIST;
@@ -159,14 +187,25 @@ int SyncWrittenFile(const TWholeFileSaveBatch::TWrittenFile& File)
     return (File.WholeInode ? ::fsync(File.Descriptor) : ::fdatasync(File.Descriptor)) == 0 ? 0 : errno;
 }
 
-// Puts a synced file in place: names it if it is unnamed (an empty
-// Temporary) and renames it over Target. 0, or the system's error number;
-// Temporary then names what is left to remove, if anything.
-int RenameSyncedFile(const TWholeFileSaveBatch::TWrittenFile& File, QByteArray& Temporary)
+// Puts a synced file in place. An unnamed file (an empty Temporary) of a
+// new target takes the target's name in one link; one that replaces a file
+// is given a working name, first noted by Batch (if any) for the next start,
+// and renamed over Target, as a named file is. 0, or the system's error
+// number; Temporary then names what is left to remove, if anything.
+int RenameSyncedFile(const TWholeFileSaveBatch::TWrittenFile& File, QByteArray& Temporary, TWholeFileSaveBatch* Batch)
 {
-    if (Temporary.isEmpty())
+    if (Temporary.isEmpty()) {
+        struct stat st {};
+        if (::lstat(File.Target.constData(), &st) != 0 && errno == ENOENT &&
+            LinkUnnamedFile(File.Descriptor, File.Target) == 0)
+            return 0;
+        // The target is there (or came meanwhile): the way through a
+        // working name.
+        if (Batch)
+            Batch->NoteWorkingFolder(FolderOf(File.Target));
         if (const int error = NameUnnamedFile(File.Descriptor, File.TargetName, Temporary))
             return error;
+    }
     if (std::rename(Temporary.constData(), File.Target.constData()) != 0)
         return errno;
     Temporary.clear();
@@ -216,6 +255,9 @@ bool TWholeFileSave::open(OpenMode Mode)
         FUnnamed = fd >= 0;
     }
     if (fd < 0) {
+        // A batch notes the folder before its working name is there.
+        if (TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current())
+            batch->NoteWorkingFolder(folder);
         QByteArray pattern = folder + '/' + QFile::encodeName(SavingFilePrefix(target.fileName())) + "XXXXXX";
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
@@ -331,7 +373,7 @@ bool TWholeFileSave::commit()
         } else {
             int error = SyncWrittenFile(file);
             if (error == 0)
-                error = RenameSyncedFile(file, FTemporary);
+                error = RenameSyncedFile(file, FTemporary, batch);
             if (error != 0)
                 ok = Fail(error);
             else if (batch)
@@ -397,7 +439,98 @@ TWholeFileSaveBatch::~TWholeFileSaveBatch()
     FWork.notify_all();
     for (std::thread& thread : FThreads)
         thread.join();
+    // Every file is in place or dropped, with no working name left.
+    if (FNotes >= 0) {
+        ::unlink(FNotesName.constData());
+        ::close(FNotes);
+    }
     CurrentBatch = FPrevious;
+}
+
+void TWholeFileSaveBatch::SetNotesFolder(const QString& Folder)
+{
+    std::lock_guard<std::mutex> lock(SaveBatchNotesLock);
+    SaveBatchNotesFolderName() = Folder;
+}
+
+void TWholeFileSaveBatch::NoteWorkingFolder(const QByteArray& Folder)
+{
+    const QString notesFolder = SaveBatchNotesFolder();
+    if (notesFolder.isEmpty())
+        return;
+    // The next start runs elsewhere: the folder's whole path.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(Folder)).absoluteFilePath());
+    std::lock_guard<std::mutex> lock(FNotesLock);
+    if (FNoted.contains(folder))
+        return;
+    if (FNotes < 0) {
+        const QByteArray notes = QFile::encodeName(notesFolder);
+        for (int attempt = 0; FNotes < 0 && attempt < 16; ++attempt) {
+            const QByteArray name = notes + '/' + SaveBatchNotesPrefix + RandomWorkingSuffix().toLatin1();
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return;
+            if (fd >= 0) {
+                // Held while the batch lives: the start leaves a live
+                // batch's notes alone.
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                FNotes = fd;
+                FNotesName = name;
+            }
+        }
+        if (FNotes < 0)
+            return;
+        SyncFolder(notes);
+    }
+    // Each line stands alone: one cut by a full disk spoils no other.
+    const QByteArray line = '\n' + folder.toPercentEncoding() + '\n';
+    if (WriteFully(FNotes, line.constData(), line.size()) == 0 && ::fdatasync(FNotes) == 0)
+        FNoted.insert(folder);
+}
+
+void RemoveSaveBatchLeftovers(const QString& NotesFolder)
+{
+    const QByteArray notes = QFile::encodeName(NotesFolder);
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(notes.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith(SaveBatchNotesPrefix) &&
+                name.size() == SaveBatchNotesPrefix.size() + WorkingSuffixLength)
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const QByteArray path = notes + '/' + name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray text;
+        char block[65536];
+        for (ssize_t n; text.size() < SaveBatchMostNotes && (n = ::read(fd, block, sizeof block)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            text.append(block, n);
+        }
+        for (const QByteArray& line : text.split('\n')) {
+            const QByteArray folder = QByteArray::fromPercentEncoding(line);
+            if (!folder.startsWith('/'))
+                continue;
+            for (const QString& working : WorkingFilesIn(folder))
+                RemoveUnlessLive(folder + '/' + QFile::encodeName(working));
+        }
+        ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 namespace {
@@ -465,7 +598,7 @@ void TWholeFileSaveBatch::Work()
             QByteArray temporary = file.Temporary;
             int error = drop ? 0 : errors[i];
             if (!drop && error == 0)
-                error = RenameSyncedFile(file, temporary);
+                error = RenameSyncedFile(file, temporary, this);
             // The working file goes while its lock is still held.
             if (!temporary.isEmpty())
                 ::unlink(temporary.constData());

@@ -9,11 +9,12 @@
 //
 // Where the file system has unnamed files (O_TMPFILE), the new contents are
 // written into one, so a run killed while writing leaves nothing behind; the
-// finished file gets a hidden name of the program's own
-// (".<name>.saving-XXXXXX", common/WorkingNames.h) just before the rename over
-// the target. Elsewhere (exFAT, NFS and the like refuse O_TMPFILE) the file is
-// written under that hidden name from the start. Either way a save first
-// removes the working files an earlier, killed save of the same target left.
+// finished file takes the name of a target that is not there yet in one link,
+// and gets a hidden name of the program's own (".<name>.saving-XXXXXX",
+// common/WorkingNames.h) just before the rename over one that is. Elsewhere
+// (exFAT, NFS and the like refuse O_TMPFILE) the file is written under that
+// hidden name from the start. Either way a save first removes the working
+// files an earlier, killed save of the same target left.
 //
 // A name that is a link is replaced by the new file; nothing is written
 // through the link.
@@ -89,6 +90,16 @@ private:
 // after it are dropped (their targets stay). End the batch (Finish, or the
 // destructor, which waits for every file handed over) before telling the user
 // the files are saved.
+//
+// A file of a new target stays unnamed (where the file system has unnamed
+// files) until it takes the target's name. A file that replaces one, and
+// every file where the file system refuses unnamed files, has a working name
+// for a while; before the first appears in a folder, the batch notes that
+// folder in a notes file of its own (SetNotesFolder), synced, and removes the
+// notes when it ends, so that the next start removes what a kill left in the
+// folders (RemoveSaveBatchLeftovers). Notes that cannot be written are passed
+// over: the save goes on, and a later save of the same file removes what it
+// left.
 class TWholeFileSaveBatch {
 public:
     // Folder: the saves into that folder alone are handed to the batch's
@@ -132,6 +143,12 @@ public:
     };
     void HandOver(TWrittenFile File);
 
+    // Where batches keep their notes: the program's per-user folder, set at
+    // its start; empty (the default): no notes are kept.
+    static void SetNotesFolder(const QString& Folder);
+    // Notes Folder, once per batch, before a working file is named in it.
+    void NoteWorkingFolder(const QByteArray& Folder);
+
 private:
     void Work();
 
@@ -151,7 +168,16 @@ private:
     QSet<QByteArray> FFolders;
     QString FFailedFile;
     int FError = 0;
+    std::mutex FNotesLock;
+    QSet<QByteArray> FNoted;
+    QByteArray FNotesName; // the notes file, locked while the batch lives
+    int FNotes = -1;
 };
+
+// The next start: for each notes file in NotesFolder that no live batch
+// holds, removes the working files of saves found in the folders it names
+// (a live save's excepted), then the notes.
+void RemoveSaveBatchLeftovers(const QString& NotesFolder);
 
 // Writes all Size bytes at the descriptor's position, straight to the file
 // (again after an interruption or a short write): 0 when all are written,

@@ -12,6 +12,12 @@
 // goes when the save ends; the clean-up of an interrupted run removes one a
 // kill left. A failure leaves the file as it was and names the system's own
 // reason in the user's language.
+//
+// A file edited by hand or written by another program may hold lines
+// QSettings cannot read (a line without "=", a quotation mark never closed)
+// or would not write back readably (a key ending in "/"): those lines are
+// left out of the save, which keeps everything else, and Save() names them.
+// A section line without its "]" keeps its section, closed.
 
 #include <QString>
 #include <QVariant>
@@ -35,7 +41,9 @@ public:
     void SetValue(const QString& Key, const QVariant& Value);
     // Puts the changes in the file; raises EIniFileError (rstrIniFileWriteError)
     // naming the file and the system's reason when they cannot be saved.
-    void Save();
+    // Gives what the user is to be told though the file was saved: the lines
+    // of the file left out, one per line of the text; empty when none was.
+    QString Save();
 
 private:
     QString FFileName;

@@ -2,7 +2,10 @@
 // its folder: the earlier file stays byte for byte, an unnamed working file
 // leaves nothing behind, and the next save of the same file leaves nothing of
 // the killed one. Many files saved in a batch sync their folder once; one that
-// fails to sync there keeps its target and is told when the batch ends.
+// fails to sync there keeps its target and is told when the batch ends. A
+// batch killed midway leaves no working name in the folder it saved into once
+// the next start has looked at its notes; one whose files are new and unnamed
+// leaves none at all.
 #include "common/WholeFileSave.h"
 
 #include "common/SystemErrorReason.h"
@@ -12,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <utility>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,105 @@ TEST(WholeFileSaveFaults, DISABLED_Child)
     const QString outcome = Save(FaultRun::ChildArgument());
     FaultRun::Mark();
     std::cout << "OUTCOME:" << outcome.toStdString() << std::endl;
+}
+
+const QString BatchChildTest = "WholeFileSaveFaults.DISABLED_BatchChild";
+constexpr int BatchFiles = 20;
+
+QString BatchTarget(const QString& Folder, int I)
+{
+    return Folder + QString("/document %1.pdf").arg(I, 2, 10, QChar('0'));
+}
+
+// "<unnamed|named> <notes folder> <folder>" (no blanks in the notes folder's
+// path): a batch saves BatchFiles files, each as the program saves a PDF per
+// document.
+TEST(WholeFileSaveFaults, DISABLED_BatchChild)
+{
+    if (!FaultRun::IsChild())
+        GTEST_SKIP();
+    const QStringList a = FaultRun::ChildArgument().split(' ');
+    TWholeFileSave::SetUnnamedFilesAllowed(a[0] == "unnamed");
+    TWholeFileSaveBatch::SetNotesFolder(a[1]);
+    const QString folder = a.mid(2).join(' ');
+    FaultRun::Mark();
+    QString outcome = "OK";
+    {
+        TWholeFileSaveBatch batch(folder);
+        for (int i = 0; i < BatchFiles && outcome == "OK"; ++i)
+            if (!SaveWholeFile(BatchTarget(folder, i), Pattern(3000 + i, 'a'), outcome))
+                break;
+        if (outcome == "OK" && !batch.Finish())
+            outcome = batch.FailureReason();
+    }
+    FaultRun::Mark();
+    FaultRun::TellOutcome(outcome);
+}
+
+TEST(WholeFileSaveFaults, ABatchKilledMidwayLeavesNoWorkingNameOnceTheNextStartHasLookedAtItsNotes)
+{
+    struct TCase {
+        const char* Way;
+        bool Replacing;   // the targets are there before
+        const char* Call; // the kill, at the When-th such call of a thread
+        int When;
+        bool NoneAtAll; // nothing is left even before the next start
+    };
+    // The first rename of a thread: a replacing file has its working name; a
+    // new unnamed one takes its target's name in one link, and is never
+    // renamed. The tenth write: nine named files wait for their group.
+    const std::vector<TCase> cases{
+        {"unnamed", true, "rename", 1, false},
+        {"unnamed", false, "rename", 1, true},
+        {"named", false, "write", 10, false},
+        {"named", true, "rename", 1, false},
+    };
+    QTemporaryDir tmp;
+    const QString notes = tmp.path() + "/user";
+    const QString folder = tmp.path() + "/user's folder";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Way) + (c.Replacing ? " replacing" : " new") + ", " + c.Call + " #" +
+                     std::to_string(c.When));
+        QDir(folder).removeRecursively();
+        QDir(notes).removeRecursively();
+        QDir().mkpath(folder);
+        QDir().mkpath(notes);
+        QStringList targets;
+        for (int i = 0; i < BatchFiles; ++i) {
+            targets << QFileInfo(BatchTarget(folder, i)).fileName();
+            if (c.Replacing)
+                WriteFile(BatchTarget(folder, i), Pattern(100 + i, 'A'));
+        }
+        const FaultRun::TOutcome o = FaultRun::RunWithFault(BatchChildTest, QString(c.Way) + " " + notes + " " + folder,
+                                                            c.Call, c.When, "signal=KILL");
+        // Each target is its earlier file or its new one, whole.
+        for (int i = 0; i < BatchFiles; ++i) {
+            const QString target = BatchTarget(folder, i);
+            const bool there = QFileInfo::exists(target);
+            if (there || c.Replacing) {
+                EXPECT_TRUE(ReadFile(target) == Pattern(3000 + i, 'a') ||
+                            (c.Replacing && ReadFile(target) == Pattern(100 + i, 'A')))
+                    << target.toStdString();
+            }
+        }
+        const auto workingNames = [&folder] {
+            QStringList left;
+            for (const QString& name : Names(folder))
+                if (name.startsWith('.'))
+                    left << name;
+            return left;
+        };
+        if (c.NoneAtAll)
+            EXPECT_EQ(workingNames(), QStringList());
+        else
+            EXPECT_FALSE(o.Finished) << o.Output.toStdString();
+        // The next start.
+        RemoveSaveBatchLeftovers(notes);
+        EXPECT_EQ(workingNames(), QStringList());
+        EXPECT_EQ(Names(notes), QStringList());
+        for (const QString& name : Names(folder))
+            EXPECT_TRUE(targets.contains(name)) << name.toStdString();
+    }
 }
 
 TEST(WholeFileSaveFaults, AKillAtAnyStepKeepsTheEarlierFileAndTheNextSaveLeavesNothing)

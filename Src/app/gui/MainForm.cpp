@@ -527,7 +527,10 @@ void TMainForm::FormDestroy()
     s.SetStoredValue(QStringLiteral("ActiveStyleName"), style);
     s.SetPlacement(saveGeometry());
     try {
-        s.Save(GetIniFileName());
+        // Lines of a file edited by hand that could not be kept are named.
+        const QString told = s.Save(GetIniFileName());
+        if (!told.isEmpty())
+            TDialog::ShowWarning(told);
     } catch (const Exception& e) {
         // The file keeps its earlier values: the language chosen, the
         // connection's time-outs and the other changes of this run would be

@@ -21,6 +21,7 @@
 #include "common/LocalTimeZone.h"
 #include "common/Logger.h"
 #include "common/Translator.h"
+#include "common/WholeFileSave.h"
 #include "common/gui/CommonGui.h"
 #include "common/gui/Translation.h"
 #include "rendering/PrintoutOutput.h"
@@ -74,6 +75,11 @@ int RunProgram(int& argc, char** argv, const QString& version, const std::functi
                                     else
                                         command();
                                 }});
+    // What a batch of saves killed midway left in the folders it wrote (an
+    // export, a PDF per document), as its notes in the per-user folder tell;
+    // the batches of this run keep their notes there.
+    RemoveSaveBatchLeftovers(GetUserDataFolder(false));
+    TWholeFileSaveBatch::SetNotesFolder(GetUserDataFolder(true));
     // What an interrupted run left in the per-user folder: the working copy of
     // a settings save, the temporary file of a small file's save.
     RemoveLeftovers(GetUserDataFolder(false));
