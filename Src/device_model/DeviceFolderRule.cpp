@@ -27,11 +27,11 @@ TUnitText rstrEntryIsNoFolder{"Device.Info", "%s nie jest folderem"};
 TUnitText rstrEntryIsNeitherFileNorFolder{"Device.Info", "%s nie jest ani zwykłym plikiem, ani folderem"};
 
 // A working folder or file of the program (".PMData.reading-XXXXXX", a
-// store set aside, a save's temporary file) that an interrupted run left
-// behind.
+// store set aside, a save's temporary file, the mark of a folder put in
+// place) that an interrupted run left behind.
 bool IsWorkingFolder(const QString& Name)
 {
-    return IsWorkingFolderName(Name) || IsAsideFolderName(Name) || IsWorkingFileName(Name);
+    return IsWorkingName(Name);
 }
 
 bool IsDeviceInfoEntry(const QString& Name)
