@@ -126,7 +126,7 @@ void TDataOpening::OpenGenericFolder(const QString& folder)
     // A device folder holding either memory or both; a replacement of one of
     // them that a kill interrupted is finished or undone first, as the
     // program's next start would.
-    RecoverInterruptedReplacements(folder);
+    RecoverDeviceFolder(folder);
     const QString pm = SubFolder(folder, TDeviceInfo::GetProtectedMemoryStorageName());
     const QString fm = SubFolder(folder, TDeviceInfo::GetFiscalMemoryStorageName());
     const bool isPM = PMInfo().IsProtectedMemoryDirectory(pm);

@@ -10,6 +10,7 @@
 #include "common/SystemErrorReason.h"
 #include "common/UnitText.h"
 #include "common/WholeFileSave.h"
+#include "common/WorkingNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ TUnitText rstrCopyFolderNotMade{"Common", "Nie można utworzyć folderu %s: %s."
 TUnitText rstrCopyPassedOver{"Common", "Nie skopiowano %s: ten sam folder skopiowano już jako %s."};
 TUnitText rstrCopyMorePassedOver{
     "Common", "Kolejne ścieżki do folderów skopiowanych już wcześniej, których nie skopiowano ponownie: %d."};
+TUnitText rstrCopyLeftOut{"Common", "Nie skopiowano %s: taką nazwę program nadaje tylko swoim plikom roboczym."};
+TUnitText rstrCopyMoreLeftOut{"Common", "Kolejne pominięte pliki i foldery o nazwach roboczych programu: %d."};
 TUnitText rstrEarlierFolderKept{"Common", "Dane zapisane wcześniej w folderze %s pozostały bez zmian."};
 TUnitText rstrFolderNotMade{"Common", "Folder %s nie został utworzony."};
 TUnitText rstrCopyNotRegularFile{
@@ -148,7 +151,7 @@ struct TCopyPlan {
             OwnPlaces.insert(target);
         }
         for (const QFileInfo& fi : Entries(source))
-            if (IsRealFolder(fi))
+            if (IsRealFolder(fi) && !IsWorkingName(fi.fileName()))
                 MarkOwnFolders(fi.absoluteFilePath(), target + QLatin1Char('/') + fi.fileName());
     }
 
@@ -158,6 +161,10 @@ struct TCopyPlan {
         const bool targetThere = QFileInfo(target).isDir();
         for (const QFileInfo& fi : Entries(source)) {
             const QString from = fi.absoluteFilePath();
+            if (IsWorkingName(fi.fileName())) {
+                Result.LeftOut << from;
+                continue;
+            }
             const QString to = target + QLatin1Char('/') + fi.fileName();
             if (targetThere)
                 RefuseLink(to);
@@ -308,6 +315,10 @@ QString FolderCopyNotice(const TFolderCopyResult& Result)
         lines << Format(rstrCopyPassedOver, Result.PassedOver[i].Path, Result.PassedOver[i].CopiedAs);
     if (Result.PassedOver.size() > Named)
         lines << Format(rstrCopyMorePassedOver, int64_t(Result.PassedOver.size() - Named));
+    for (qsizetype i = 0; i < Result.LeftOut.size() && i < Named; ++i)
+        lines << Format(rstrCopyLeftOut, Result.LeftOut[i]);
+    if (Result.LeftOut.size() > Named)
+        lines << Format(rstrCopyMoreLeftOut, int64_t(Result.LeftOut.size() - Named));
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -8,6 +8,7 @@
 #include "common/UnitText.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 
@@ -38,17 +39,21 @@ void EmptyFolder(const QString& folder);
 
 // What a copy left out: each folder is copied once, whatever the number of
 // links (or paths) that lead to it, so a further way to a folder already
-// copied is passed over and named here, with where that folder was copied.
+// copied is passed over and named here, with where that folder was copied;
+// and a file or folder of one of the program's working names
+// (common/WorkingNames.h) is never copied, whatever it holds.
 struct TFolderCopyResult {
     struct TPassedOver {
         QString Path;     // in the source: the link (or folder) not copied again
         QString CopiedAs; // where the folder it leads to was copied (shown name)
     };
     QList<TPassedOver> PassedOver;
+    QStringList LeftOut; // in the source: the entries of a working name
 };
 
-// The end-of-copy words for what the copy passed over, one sentence a line
-// (the first ten named, the rest counted); empty when nothing was.
+// The end-of-copy words for what the copy passed over or left out, one
+// sentence a line (of each, the first ten named, the rest counted); empty
+// when nothing was.
 QString FolderCopyNotice(const TFolderCopyResult& Result);
 
 // Copies the source folder's contents into the target folder (created with
@@ -61,7 +66,10 @@ QString FolderCopyNotice(const TFolderCopyResult& Result);
 // name); each real folder (told by its device and inode) is copied once:
 // the source's own folders at their places, a folder outside them at the
 // first link met in name order, and every further link or path to a folder
-// already copied is passed over and named in the result. A link to a folder
+// already copied is passed over and named in the result. An entry whose name
+// is one of the program's working names, at any depth, is left out (its
+// contents unread) and named in the result: what comes from elsewhere never
+// brings one in. A link to a folder
 // that holds the link (a cycle) or to a folder that holds or lies in the
 // target is refused by name before anything is read or written. Only regular
 // files are copied: a pipe, a device or a socket in the source, or a link to

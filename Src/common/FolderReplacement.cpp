@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -65,14 +66,17 @@ void RemoveOld(const QString& Path)
         QDir(Path).removeRecursively();
 }
 
-// Whether the folder holds "Device.Info" (any letter case).
-bool IsDeviceFolder(const QString& Folder)
+// Makes the empty file Path and puts it on the disk with the folder holding
+// it; 0 or the system's error number.
+int MakeSyncedMark(const QString& Path)
 {
-    const QStringList files = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : files)
-        if (name.compare(QLatin1String("Device.Info"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    const int fd =
+        ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error ? error : SyncFolder(QFileInfo(Path).path());
 }
 
 } // namespace
@@ -81,13 +85,7 @@ TFolderReplacement::TFolderReplacement(const QString& Target, bool CopyContents)
 {
     const QFileInfo target(FTarget);
     const QString parent = target.absolutePath();
-    const bool deviceFolder = IsDeviceFolder(parent);
-    if (deviceFolder) {
-        RecoverInterruptedReplacements(QFileInfo(parent).absolutePath());
-        RemoveLeftovers(QFileInfo(parent).absolutePath());
-    }
-    RecoverInterruptedReplacements(parent);
-    RemoveLeftovers(parent);
+    RecoverDeviceFolder(parent);
 
     FWork = std::make_unique<TWorkingFolder>(parent, ReadingFolderPrefix(target.fileName()));
     if (!FWork->IsValid())
@@ -145,10 +143,18 @@ void TFolderReplacement::Commit(const std::function<void()>& Published)
     if (Published)
         Published();
     // The old contents now lie where the fresh folder was, or set aside.
-    if (setAside)
+    if (setAside) {
         RemoveOld(AsidePath());
-    else if (exists)
+        // The mark goes only once the earlier folder is gone.
+        ::unlink(QFile::encodeName(MarkPath()).constData());
+    } else if (exists) {
         RemoveOld(freshPath);
+    }
+}
+
+QString TFolderReplacement::MarkPath() const
+{
+    return FTarget + QLatin1Char('/') + PlacedMarkPrefix() + WithoutSlash(FFresh).right(WorkingSuffixLength);
 }
 
 QString TFolderReplacement::AsidePath() const
@@ -167,6 +173,13 @@ void TFolderReplacement::PlaceBySettingAside(const QByteArray& Fresh, const QByt
     struct stat st {};
     if (::lstat(aside.constData(), &st) == 0)
         throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(EEXIST)));
+    // The fresh folder carries the mark of this replacement into the
+    // target's place, on the disk before the first rename: a later run
+    // removes the set-aside folder only beside a folder holding it, and puts
+    // it back otherwise.
+    const QString freshPath = WithoutSlash(FFresh);
+    if (const int error = MakeSyncedMark(freshPath + QLatin1Char('/') + QFileInfo(MarkPath()).fileName()))
+        throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(error)));
     if (std::rename(Target.constData(), aside.constData()) != 0)
         throw EFolderReplacementError(Format(rstrCannotReplaceFolder, FTarget, ErrorText(errno)));
     SyncFolder(parent);

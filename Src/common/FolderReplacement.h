@@ -8,11 +8,12 @@
 // The commit syncs every file and folder of the fresh folder, then exchanges
 // the two folders in one rename, then syncs the folder holding them. Where
 // the file system refuses to exchange (exFAT, NTFS, SMB, NFS: EINVAL, ENOSYS,
-// EOPNOTSUPP), it sets the earlier folder aside under a working name, renames
-// the fresh one into place and only then removes the earlier one: a kill at
-// any step leaves the earlier folder or the new one, and the next replacement
-// beside it (common/Leftovers.h) puts a set-aside folder back where nothing
-// took its place.
+// EOPNOTSUPP), it marks the fresh folder as this replacement's, sets the
+// earlier folder aside under a working name, renames the fresh one into place
+// and only then removes the earlier one and the mark: a kill at any step
+// leaves the earlier folder or the new one, and the next replacement beside
+// it (common/Leftovers.h) puts a set-aside folder back unless the marked new
+// folder took its place.
 //
 // Before the fresh folder is made, what an interrupted run left beside the
 // target is finished or undone, and its working folders and files are
@@ -55,6 +56,9 @@ private:
     // Where the earlier folder is set aside while the fresh one takes its
     // place: ".<target>.aside-" and the fresh folder's random characters.
     QString AsidePath() const;
+    // The mark the fresh folder carries into the target's place when the
+    // earlier folder is set aside (common/WorkingNames.h), as it lies there.
+    QString MarkPath() const;
     // The plain renames for a file system that refuses the exchange.
     void PlaceBySettingAside(const QByteArray& Fresh, const QByteArray& Target);
 

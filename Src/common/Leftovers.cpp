@@ -1,10 +1,12 @@
 #include "common/Leftovers.h"
 
 #include "common/FolderSync.h"
+#include "common/InstalledService.h"
 #include "common/WorkingNames.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +18,14 @@
 namespace {
 
 const QLatin1String DeviceInfoName("Device.Info");
+
+// Made on first use, so a check installed while the program's units start
+// finds it there.
+TInstalledService<TPendingDeviceInfoCheck>& PendingDeviceInfoCheck()
+{
+    static TInstalledService<TPendingDeviceInfoCheck> check;
+    return check;
+}
 
 QStringList EntriesOf(const QString& Folder)
 {
@@ -82,7 +92,68 @@ void RemoveEntry(const QString& Path)
         ::unlink(QFile::encodeName(Path).constData());
 }
 
+bool IsRealFolderAt(const QString& Path)
+{
+    struct stat st {};
+    return LStat(Path, st) && S_ISDIR(st.st_mode);
+}
+
+// Whether the folder Path (not a link) holds the mark that the replacement of
+// the random characters Suffix put into it before it took its place.
+bool HoldsPlacedMark(const QString& Path, const QString& Suffix)
+{
+    struct stat st {};
+    return IsRealFolderAt(Path) && LStat(QDir(Path).filePath(PlacedMarkPrefix() + Suffix), st) && S_ISREG(st.st_mode);
+}
+
+// Removes the marks in Folder (a folder in place) whose set-aside folder, in
+// Parent, is gone: the replacement they marked is over.
+void RemoveSpentMarks(const QString& Folder, const QString& Parent)
+{
+    const QString name = QFileInfo(Folder).fileName();
+    for (const QString& entry : EntriesOf(Folder)) {
+        QString suffix;
+        if (IsPlacedMarkName(entry, &suffix) && !Exists(QDir(Parent).filePath(AsideFolderPrefix(name) + suffix)))
+            ::unlink(QFile::encodeName(QDir(Folder).filePath(entry)).constData());
+    }
+}
+
+// PublishPendingDeviceInfo for a store folder found in place, when the
+// installed check takes its new "Device.Info" for one of DeviceFolder's
+// device.
+void PublishCheckedPendingDeviceInfo(const QString& StoreFolder, const QString& DeviceFolder)
+{
+    const QString pending = QDir(StoreFolder).filePath(PendingDeviceInfoName());
+    struct stat st {};
+    if (!LStat(pending, st) || !S_ISREG(st.st_mode))
+        return;
+    const TPendingDeviceInfoCheck check = PendingDeviceInfoCheck().Get();
+    if (check && check(pending, DeviceFolder))
+        PublishPendingDeviceInfo(StoreFolder, DeviceFolder);
+}
+
+// Whether the folder holds "Device.Info" (any letter case).
+bool HoldsDeviceInfo(const QString& Folder)
+{
+    const QStringList files = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : files)
+        if (name.compare(DeviceInfoName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void RecoverAndClear(const QString& Folder)
+{
+    RecoverInterruptedReplacements(Folder);
+    RemoveLeftovers(Folder);
+}
+
 } // namespace
+
+TPendingDeviceInfoCheck SetPendingDeviceInfoCheck(TPendingDeviceInfoCheck Check)
+{
+    return PendingDeviceInfoCheck().Set(std::move(Check));
+}
 
 void RecoverInterruptedReplacements(const QString& Folder)
 {
@@ -100,14 +171,24 @@ void RecoverInterruptedReplacements(const QString& Folder)
             continue;
         const QString aside = dir.filePath(name);
         const QString original = dir.filePath(target);
-        if (Exists(original)) {
+        const QByteArray asideName = QFile::encodeName(aside);
+        const QByteArray originalName = QFile::encodeName(original);
+        if (!Exists(original)) {
+            // Nothing took its place: the earlier folder comes back.
+            if (std::rename(asideName.constData(), originalName.constData()) == 0)
+                renamed = true;
+        } else if (HoldsPlacedMark(original, suffix)) {
             // The new folder took its place: the earlier one only waited to
             // be removed.
             RemoveEntry(aside);
-        } else if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(original).constData()) == 0) {
-            // Nothing took its place: the earlier folder comes back.
+        } else if (::rmdir(originalName.constData()) == 0) {
+            // An empty folder is not the new one, which carries its mark:
+            // the earlier folder comes back in its place.
             renamed = true;
+            std::rename(asideName.constData(), originalName.constData());
         }
+        // Otherwise what lies in its place is not known to be the new folder:
+        // both stay, neither taken for the other.
     }
     if (renamed)
         SyncFolder(Folder);
@@ -116,22 +197,32 @@ void RecoverInterruptedReplacements(const QString& Folder)
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString sub = dir.filePath(name);
-        struct stat st {};
-        if (LStat(sub, st) && S_ISDIR(st.st_mode))
-            PublishPendingDeviceInfo(sub, Folder);
+        if (!IsRealFolderAt(sub))
+            continue;
+        RemoveSpentMarks(sub, Folder);
+        PublishCheckedPendingDeviceInfo(sub, Folder);
     }
+}
+
+void RecoverDeviceFolder(const QString& Folder)
+{
+    QString folder = Folder;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (HoldsDeviceInfo(folder))
+        RecoverAndClear(QFileInfo(folder).absolutePath());
+    RecoverAndClear(folder);
 }
 
 void RecoverStorageFolder(const QString& StorageFolder)
 {
-    RecoverInterruptedReplacements(StorageFolder);
+    RecoverAndClear(StorageFolder);
     const QDir dir(StorageFolder);
     for (const QString& name : EntriesOf(StorageFolder)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
-        struct stat st {};
-        if (LStat(dir.filePath(name), st) && S_ISDIR(st.st_mode))
-            RecoverInterruptedReplacements(dir.filePath(name));
+        if (IsRealFolderAt(dir.filePath(name)))
+            RecoverAndClear(dir.filePath(name));
     }
 }
 

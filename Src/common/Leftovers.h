@@ -12,19 +12,40 @@
 
 #include <QString>
 
+#include <functional>
+
+// Whether the new "Device.Info" in PendingFile, found in a store folder of
+// DeviceFolder, may take the place of DeviceFolder's own: it describes the
+// device that folder holds. The device information installs it from above
+// (common knows no device); until one is installed, nothing is published.
+using TPendingDeviceInfoCheck = std::function<bool(const QString& PendingFile, const QString& DeviceFolder)>;
+// Installs the check; returns the previous one.
+TPendingDeviceInfoCheck SetPendingDeviceInfoCheck(TPendingDeviceInfoCheck Check);
+
 // Finishes or undoes the replacements a kill interrupted in Folder: a folder
-// set aside (".<name>.aside-XXXXXX") goes back to its name when nothing took
-// its place, and is removed when the new folder is in place; a new
-// "Device.Info" that came with a store folder now in place (the store holds
-// ".Device.Info.pending") takes the place of Folder's "Device.Info". A
-// set-aside folder of a replacement still going on (its fresh folder locked)
-// is left alone. Failures are passed over: what is left stays recoverable by
-// the next run.
+// set aside (".<name>.aside-XXXXXX") is removed when the folder in place is
+// known to be the new one (it holds the mark ".placed-XXXXXX" of the same
+// random characters, which then goes as well), goes back to its name when
+// nothing took its place or an empty folder did, and otherwise stays beside
+// the folder in place (neither is taken for the other); a new "Device.Info"
+// that came with a store folder now in place (the store holds
+// ".Device.Info.pending") takes the place of Folder's "Device.Info" when the
+// installed check accepts it, and stays where it is otherwise. A set-aside
+// folder of a replacement still going on (its fresh folder locked) is left
+// alone. Failures are passed over: what is left stays recoverable by the next
+// run.
 void RecoverInterruptedReplacements(const QString& Folder);
 
-// RecoverInterruptedReplacements for the storage folder and each device
-// folder in it (the program's start): a walk of two levels, no reading of
-// stores.
+// RecoverInterruptedReplacements and RemoveLeftovers for Folder and, when
+// Folder is a device folder (it holds "Device.Info"), first for the folder
+// above it: what a replacement beside a store of Folder does before it
+// starts, and what opening a device folder does before anything of it is
+// read.
+void RecoverDeviceFolder(const QString& Folder);
+
+// RecoverInterruptedReplacements and RemoveLeftovers for the storage folder
+// and each device folder in it (the program's start): a walk of two levels,
+// no reading of stores.
 void RecoverStorageFolder(const QString& StorageFolder);
 
 // Removes the leftovers found directly in Folder. Failures to remove are
@@ -34,4 +55,6 @@ void RemoveLeftovers(const QString& Folder);
 // Moves StoreFolder's ".Device.Info.pending", if any, into DeviceFolder as its
 // "Device.Info" (the spelling already there, any letter case) and syncs both
 // folders. 0 when done or there was none, else the system's error number.
+// The commit that wrote it calls this; the recovery asks the installed check
+// first.
 int PublishPendingDeviceInfo(const QString& StoreFolder, const QString& DeviceFolder);

@@ -82,6 +82,11 @@ QString AsideFolderPrefix(const QString& TargetName)
     return QLatin1Char('.') + TargetName + AsideMarker;
 }
 
+QString PlacedMarkPrefix()
+{
+    return QStringLiteral(".placed-");
+}
+
 QString PendingDeviceInfoName()
 {
     return QStringLiteral(".Device.Info.pending");
@@ -107,6 +112,26 @@ bool IsAsideFolderName(const QString& Name, QString* TargetName, QString* Suffix
 bool IsWorkingFileName(const QString& Name)
 {
     return HasTargetShape(Name, SavingMarker);
+}
+
+bool IsPlacedMarkName(const QString& Name, QString* Suffix)
+{
+    if (!HasShape(Name, PlacedMarkPrefix()))
+        return false;
+    if (Suffix)
+        *Suffix = Name.right(SuffixLength);
+    return true;
+}
+
+bool IsWorkingName(const QString& Name)
+{
+    // The fixed parts are all lower case and the random characters take
+    // either case, so the lower-case name has the shape whatever the case of
+    // the name (a file system that ignores case finds it either way).
+    const QString lower = Name.toLower();
+    return IsWorkingFolderName(lower) || IsAsideFolderName(lower) || IsWorkingFileName(lower) ||
+           HasShape(lower, UnzipOldFolderPrefix()) || IsPlacedMarkName(lower) ||
+           lower == PendingDeviceInfoName().toLower();
 }
 
 bool IsSavingFileOf(const QString& Name, const QString& FileName)

@@ -38,6 +38,11 @@ QString SavingFilePrefix(const QString& FileName);
 QString PendingDeviceInfoName();
 // ".<file>.settings-": the folder of a settings file's working copy, beside it.
 QString SettingsFolderPrefix(const QString& FileName);
+// ".placed-": the mark a fresh folder carries while it takes the place of a
+// folder set aside (".<target>.aside-" of the same random characters): a
+// folder in place holding it is known to be the new one, so the set-aside
+// one may go.
+QString PlacedMarkPrefix();
 
 // Whether Name is one of the working folders above (".unzip-old-" and
 // ".<target>.aside-" aside).
@@ -47,6 +52,15 @@ bool IsWorkingFolderName(const QString& Name);
 bool IsAsideFolderName(const QString& Name, QString* TargetName = nullptr, QString* Suffix = nullptr);
 // Whether Name is the temporary file of a small file's save.
 bool IsWorkingFileName(const QString& Name);
+
+// Whether Name is the mark of a folder put in place; Suffix (when given) gets
+// its six random characters.
+bool IsPlacedMarkName(const QString& Name, QString* Suffix = nullptr);
+
+// Whether Name, in any letter case, is any of the names above: one that only
+// the program gives its own working folders and files. What comes from
+// outside (an archive, a copied folder) never brings one in.
+bool IsWorkingName(const QString& Name);
 
 // Whether Name is the temporary file of a save of FileName:
 // SavingFilePrefix(FileName) followed by six random characters.

@@ -148,6 +148,9 @@ void CollectFiles(const QString& root, const QString& rel, const QString& skip, 
     const QFileInfoList list =
         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& fi : list) {
+        // What an interrupted run left is no part of the data.
+        if (IsWorkingName(fi.fileName()))
+            continue;
         const QString name = rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName();
         if (fi.isDir()) {
             if (!fi.isSymLink())
@@ -336,8 +339,11 @@ void UnzipFile(const QString& zipFileName, const QString& targetFolder, int64_t 
         const QStringList parts = name.split(QLatin1Char('/'));
         bool safe = !name.isEmpty() && !name.startsWith(QLatin1Char('/')) &&
                     !(name.size() >= 2 && name[1] == QLatin1Char(':'));
+        // The program's working names are its own: an archive never brings
+        // one in (a set-aside store, a "Device.Info" waiting to be put in
+        // place).
         for (const QString& p : parts)
-            safe = safe && IsSafePathComponent(p);
+            safe = safe && IsSafePathComponent(p) && !IsWorkingName(p);
         if (!safe)
             throw EZipError(Format(rstrZipUnsafeName, zipFileName, shown));
         e.name = name;

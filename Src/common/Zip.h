@@ -22,7 +22,8 @@ constexpr int64_t DefaultUnzipSizeLimit = int64_t(4) << 30;
 // Writes a new archive (an existing file of that name is replaced only when the
 // new one is complete) with every file of the folder and its sub-folders,
 // showing the zipping progress window. An archive inside the folder is not
-// packed into itself. A confirmed cancel raises EOperationCancelledByUser and
+// packed into itself, nor anything of one of the program's working names
+// (common/WorkingNames.h: what an interrupted run left). A confirmed cancel raises EOperationCancelledByUser and
 // leaves any earlier archive of that name as it was.
 void ZipFolder(const QString& folder, const QString& zipFileName);
 
@@ -30,7 +31,8 @@ void ZipFolder(const QString& folder, const QString& zipFileName);
 // missing), replacing files of the same names, showing the unzipping progress
 // window. Refused with EZipError, before anything is written: unreadable or
 // damaged archives, absolute names, "..", names that are not safe path
-// components, names that differ only in letter case in one folder (the
+// components or are one of the program's working names (common/WorkingNames.h,
+// in any letter case), names that differ only in letter case in one folder (the
 // program finds its fixed names without regard to case), links and other
 // special entries, encrypted entries, unknown methods, and archives
 // unpacking to more than `sizeLimit` bytes; an entry

@@ -184,7 +184,7 @@ void RecoverDeviceFolderOf(const TDeviceInfo& Info)
 {
     const QString folder = ExcludeTrailingPathDelimiter(Info.GetDeviceStorageFolder(false));
     if (DeviceFolderRefusal(folder, GetConfigStorageFolderName(Info.ConfigString())).isEmpty())
-        RecoverInterruptedReplacements(folder);
+        ::RecoverDeviceFolder(folder);
 }
 
 // Takes the "Device.Info" stored in the folder of the device Info names when

@@ -210,7 +210,8 @@ protected:
     // its "Device.Info", or adds to the store in place: an earlier store set
     // aside comes back to its name first, so no folder made in its place
     // takes it for a replaced one; a "Device.Info" that came with the store
-    // in place is published.
+    // in place is published; the working folders a killed run left there and
+    // in the storage folder go.
     static void RecoverDeviceFolder(const TDeviceInfo& Info);
 
     // Puts the folder that StoreJPK began for a device named by its first

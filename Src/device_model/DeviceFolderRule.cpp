@@ -3,9 +3,12 @@
 #include "common/FolderNesting.h"
 #include "common/Folders.h"
 #include "common/Format.h"
+#include "common/Leftovers.h"
 #include "common/UnitText.h"
+#include "common/WholeFile.h"
 #include "common/WorkingNames.h"
 #include "device_model/DeviceInfo.h"
+#include "device_model/FileNameNoCase.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,11 +27,11 @@ TUnitText rstrEntryIsNoFolder{"Device.Info", "%s nie jest folderem"};
 TUnitText rstrEntryIsNeitherFileNorFolder{"Device.Info", "%s nie jest ani zwykłym plikiem, ani folderem"};
 
 // A working folder or file of the program (".PMData.reading-XXXXXX", a
-// store set aside, a save's temporary file) that an interrupted run left
-// behind.
+// store set aside, a save's temporary file, the mark of a folder put in
+// place) that an interrupted run left behind.
 bool IsWorkingFolder(const QString& Name)
 {
-    return IsWorkingFolderName(Name) || IsAsideFolderName(Name) || IsWorkingFileName(Name);
+    return IsWorkingName(Name);
 }
 
 bool IsDeviceInfoEntry(const QString& Name)
@@ -98,7 +101,61 @@ QString DeviceFolderEntriesRefusal(const QString& Folder, const QStringList& Nam
     return QString();
 }
 
+// The most a "Device.Info" is read to.
+constexpr int64_t DeviceInfoSizeLimit = 1024 * 1024;
+
+// The device information in File; false when it cannot be read.
+bool ReadDeviceInfoFile(const QString& File, TDeviceInfo& Info)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!ReadWholeFile(File, DeviceInfoSizeLimit, bytes, reason))
+        return false;
+    try {
+        Info.LoadFromIniBytes(bytes);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+// Whether a text of the device information names something: not unknown,
+// not blank.
+bool IsKnownText(const QString& Text)
+{
+    return Text != TDeviceInfo::UnknownText && !Text.trimmed().isEmpty();
+}
+
+// The recovery of an interrupted commit publishes a new "Device.Info" only
+// when this rule takes it for one of the device folder's.
+const bool gPendingDeviceInfoCheckInstalled = [] {
+    SetPendingDeviceInfoCheck(IsPendingDeviceInfoOfFolder);
+    return true;
+}();
+
 } // namespace
+
+bool IsPendingDeviceInfoOfFolder(const QString& PendingFile, const QString& DeviceFolder)
+{
+    const QString folder = ExcludeTrailingPathDelimiter(DeviceFolder);
+    const QString name = QFileInfo(folder).fileName();
+    if (IsProgramFolderName(name))
+        return false;
+    TDeviceInfo pending;
+    if (!ReadDeviceInfoFile(PendingFile, pending))
+        return false;
+    if (!TDeviceInfo::IsDeviceUniqueNumber(pending.NumerUnikatowy()) || pending.NumerUnikatowy() != name)
+        return false;
+    const QString present = FindEntryNoCase(folder, TDeviceInfo::DeviceInfoFileName);
+    if (present.isEmpty())
+        return true;
+    TDeviceInfo earlier;
+    if (!ReadDeviceInfoFile(present, earlier))
+        return false;
+    if (IsKnownText(earlier.NumerUnikatowy()) && earlier.NumerUnikatowy() != pending.NumerUnikatowy())
+        return false;
+    return !IsKnownText(earlier.NumerNIP()) || earlier.NumerNIP() == pending.NumerNIP();
+}
 
 QString DeviceFolderRefusal(const QString& DeviceFolder, const QString& StorageFolder)
 {

@@ -24,3 +24,14 @@
 // Why the folder may not receive a device's data, in the system's words
 // (a reason to follow "folder X:"); empty when it may. Changes nothing.
 QString DeviceFolderRefusal(const QString& DeviceFolder, const QString& StorageFolder);
+
+// Whether the new "Device.Info" in PendingFile, which a store folder of
+// DeviceFolder holds to take the place of the folder's own once the store is
+// in place, describes the device of that folder, as the reader that wrote it
+// made sure: DeviceFolder is not one of the program's own folders, the file
+// is a readable "Device.Info" whose unique number has the form devices report
+// and names DeviceFolder, and where DeviceFolder's present "Device.Info" (any
+// letter case) names a unique number or a NIP, the new one names the same.
+// Changes nothing. The recovery of an interrupted commit asks it
+// (common/Leftovers.h); it is installed there as this unit starts.
+bool IsPendingDeviceInfoOfFolder(const QString& PendingFile, const QString& DeviceFolder);

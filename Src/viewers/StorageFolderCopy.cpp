@@ -51,7 +51,7 @@ bool IsFolderInside(const QString& inner, const QString& outer)
 
 void RecoverDeviceFolderOf(const QString& Folder)
 {
-    RecoverInterruptedReplacements(QFileInfo(ExcludeTrailingPathDelimiter(Folder)).absolutePath());
+    RecoverDeviceFolder(QFileInfo(ExcludeTrailingPathDelimiter(Folder)).absolutePath());
 }
 
 void LoadDeviceInfoOfStorageFolder(TDeviceInfo& Info, const QString& Folder)

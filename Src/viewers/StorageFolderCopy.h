@@ -50,7 +50,9 @@ bool IsFolderInside(const QString& inner, const QString& outer);
 // place comes back, and a new "Device.Info" that came with the store now in
 // place takes the place of the earlier one. A folder opened from another disk,
 // or after a run was killed without the program being started again, is read
-// as the earlier pair or the new one, never a mix.
+// as the earlier pair or the new one, never a mix. The working folders and
+// files a killed run left in the device folder (and in the folder above it)
+// go as well (RecoverDeviceFolder).
 void RecoverDeviceFolderOf(const QString& Folder);
 
 // Reads "Device.Info" from the parent of a storage folder (the device folder

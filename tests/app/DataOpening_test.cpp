@@ -142,6 +142,44 @@ TEST_F(DataOpeningTest, GenericOpenOfADeviceFolderPutsAStoreSetAsideBackFirst)
     EXPECT_EQ(Tree(P("dev")), QStringList({"Device.Info", "PMData/", "PMData/PM.BIN", "PMData/PM.IDX"}));
 }
 
+// A store set aside beside a "PMData" that is not known to be the new one
+// (an empty folder, another folder) is never removed for it: beside an empty
+// one it comes back; beside another, both stay. What a killed run left goes.
+TEST_F(DataOpeningTest, GenericOpenOfADeviceFolderKeepsAStoreSetAsideBesideAnotherFolder)
+{
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "beside an empty folder" : "beside another store");
+        QDir(P("dev")).removeRecursively();
+        const QString aside = P("dev/") + AsideFolderPrefix("PMData") + "Ab12Cd";
+        WriteFile(P("dev/Device.Info"), "[DeviceInfo]\r\n");
+        WriteFile(aside + "/PM.IDX", "59 documents");
+        WriteFile(aside + "/PM.BIN", "59 documents");
+        WriteFile(P("dev/") + ReadingFolderPrefix("PMData") + "x1Y2z3/PM.IDX", "a killed read's copy");
+        if (empty) {
+            QDir().mkpath(P("dev/PMData"));
+        } else {
+            WriteFile(P("dev/PMData/PM.IDX"), "another store");
+            WriteFile(P("dev/PMData/PM.BIN"), "another store");
+        }
+        const QStringList kept = TempFolder::Snapshot(aside);
+        Host.Calls.clear();
+        Answer(P("dev"));
+        Opening.Open();
+        EXPECT_EQ(Host.Calls, QStringList({"OpenPM " + P("dev/PMData"), "Enable"}));
+        if (empty) {
+            EXPECT_EQ(Tree(P("dev")), QStringList({"Device.Info", "PMData/", "PMData/PM.BIN", "PMData/PM.IDX"}));
+            EXPECT_EQ(TempFolder::Snapshot(P("dev/PMData")), kept);
+        } else {
+            EXPECT_EQ(Tree(P("dev")),
+                      QStringList({QFileInfo(aside).fileName() + "/", QFileInfo(aside).fileName() + "/PM.BIN",
+                                   QFileInfo(aside).fileName() + "/PM.IDX", "Device.Info", "PMData/", "PMData/PM.BIN",
+                                   "PMData/PM.IDX"}));
+            EXPECT_EQ(TempFolder::Snapshot(aside), kept);
+            EXPECT_EQ(ReadFile(P("dev/PMData/PM.IDX")), "another store");
+        }
+    }
+}
+
 TEST_F(DataOpeningTest, MemoryFolderOpeningsRememberTheFolder)
 {
     Answer(P("a/FMData"));
@@ -169,6 +207,27 @@ TEST_F(DataOpeningTest, SaveCopiesTheWholeDeviceFolderWhicheverViewerIsActive)
     EXPECT_EQ(LastCall().text, QString());
     EXPECT_EQ(Tree(P("backup/ABC")), Tree(device));
     EXPECT_EQ(ReadFile(P("backup/ABC/PMData/1.JPK")), "PMData/1.JPK bytes");
+}
+
+// What an interrupted run left in the device folder, or anything of the
+// program's working names, is no part of a save: it is left out and named,
+// so opening the saved folder takes nothing of it for the program's own.
+TEST_F(DataOpeningTest, SaveLeavesTheProgramsWorkingNamesOutAndNamesThem)
+{
+    const QString device = P("storage/ABC/");
+    for (const char* f : {"Device.Info", "PMData/PM.IDX", "PMData/PM.BIN"})
+        WriteFile(device + f, QByteArray(f) + " bytes");
+    WriteFile(device + "PMData/" + PendingDeviceInfoName(), "[DeviceInfo]\r\nNumerNIP=9999999999\r\n");
+    WriteFile(device + ReadingFolderPrefix("PMData") + "x1Y2z3/PM.IDX", "a killed read's copy");
+    Host.Add(TViewerKind::ProtectedMemory, device + "PMData/", "ABC");
+    QDir().mkpath(P("backup"));
+    Answer(P("backup"));
+    Opening.Save();
+    EXPECT_EQ(Tree(P("backup/ABC")), QStringList({"Device.Info", "PMData/", "PMData/PM.BIN", "PMData/PM.IDX"}));
+    const QString why = ": taką nazwę program nadaje tylko swoim plikom roboczym.";
+    EXPECT_EQ(LastCall().what, "Warning");
+    EXPECT_EQ(LastCall().text, "Nie skopiowano " + device + ReadingFolderPrefix("PMData") + "x1Y2z3" + why +
+                                   "\r\nNie skopiowano " + device + "PMData/" + PendingDeviceInfoName() + why);
 }
 
 // A device folder whose "PMData" is a link to a folder elsewhere: the save

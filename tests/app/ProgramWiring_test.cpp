@@ -15,12 +15,14 @@
 #include "app/gui/ProgramEntry.h"
 
 #include "common/Common.h"
+#include "common/Folders.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "rendering/PrintoutAttributes.h"
 #include "support/PairedMemories.h"
 #include "support/ModalDialogWatch.h"
 #include "support/ScratchUser.h"
+#include "support/TempFolderTest.h"
 #include "support/PrintoutRecordBuilder.h"
 #include "viewers/gui/FiscalMemoryViewer.h"
 #include "viewers/gui/ProtectedMemoryViewer.h"
@@ -168,6 +170,21 @@ TEST(ProgramWiring, EveryViewerCommandReachesItsEditorDialogOrAction)
                   PrintoutRecordBytes(paPaper54, 20, 0, "WYDRUK NIEFISKALNY", 54), {}, false);
         pm.SortAndSaveIndex();
     }
+
+    // What a killed run left in the storage folder, and a new "Device.Info"
+    // in a store of each of two other devices: the start removes the one,
+    // publishes the device's own and nothing of another NIP.
+    const QString storage = QFileInfo(ExcludeTrailingPathDelimiter(device.GetDeviceStorageFolder(false))).path();
+    const QByteArray keptInfo = "[DeviceInfo]\r\nNumerUnikatowy=OTHER1\r\nNumerNIP=1234567890\r\n";
+    const QByteArray ownNewInfo =
+        "[DeviceInfo]\r\nNumerUnikatowy=OTHER2\r\nNumerNIP=1234567890\r\nNazwaUrzadzenia=nowa\r\n";
+    TempFolder::WriteFile(storage + "/OTHER1/Device.Info", keptInfo);
+    TempFolder::WriteFile(storage + "/OTHER1/PMData/.Device.Info.pending",
+                          "[DeviceInfo]\r\nNumerUnikatowy=OTHER1\r\nNumerNIP=9999999999\r\n");
+    TempFolder::WriteFile(storage + "/OTHER2/Device.Info",
+                          "[DeviceInfo]\r\nNumerUnikatowy=OTHER2\r\nNumerNIP=1234567890\r\n");
+    TempFolder::WriteFile(storage + "/OTHER2/FMData/.Device.Info.pending", ownNewInfo);
+    TempFolder::WriteFile(storage + "/.OTHER3.reading-x1Y2z3/Device.Info", "a killed first read");
 
     const QString notImplemented = rstrNotImplementedYet.Text();
     std::vector<QString> failures;
@@ -344,6 +361,10 @@ TEST(ProgramWiring, EveryViewerCommandReachesItsEditorDialogOrAction)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(opened, QStringList({"FM 4", "PM 5"}));
+    EXPECT_EQ(TempFolder::ReadFile(storage + "/OTHER1/Device.Info"), keptInfo);
+    EXPECT_TRUE(QFileInfo::exists(storage + "/OTHER1/PMData/.Device.Info.pending"));
+    EXPECT_EQ(TempFolder::ReadFile(storage + "/OTHER2/Device.Info"), ownNewInfo);
+    EXPECT_FALSE(QFileInfo::exists(storage + "/.OTHER3.reading-x1Y2z3"));
     for (const QString& f : failures)
         ADD_FAILURE() << f.toStdString();
     // Every line of the tables names a command that was found and tried.

@@ -419,6 +419,68 @@ TEST_F(FileOpsTest, CopyingCopiesEachFolderOnceWhateverTheLinksToIt)
     EXPECT_EQ(FolderCopyNotice(TFolderCopyResult()), QString());
 }
 
+// What comes from elsewhere never brings in one of the program's working
+// names, whatever it is and however deep: it is left out, unread, and named;
+// names that merely resemble one are the user's and are copied.
+TEST_F(FileOpsTest, CopyingLeavesTheProgramsWorkingNamesOutAndNamesThem)
+{
+    const QString src = P("src");
+    WriteFile(src + "/Device.Info", "[DeviceInfo]");
+    WriteFile(src + "/PMData/PM.IDX", "index");
+    const QStringList left{
+        src + "/.PMData.aside-Ab12Cd",                     // a set-aside store
+        src + "/.PMData.reading-x1Y2z3",                   // a fresh store of a killed read
+        src + "/.received-QwErTy",                         // an unpacked archive
+        src + "/FMData/.DEVICE.INFO.PENDING",              // a new Device.Info, in another letter case
+        src + "/PMData/.Device.Info.pending",              // a new Device.Info waiting for its store
+        src + "/PMData/.placed-AbCdEf",                    // the mark of a store put in place
+        src + "/PMData/Certificates/.1.crt.saving-Q1w2E3", // a save's temporary file
+    };
+    for (const QString& path : left)
+        WriteFile(path + (path.contains(".pending") || path.contains("placed") || path.contains("saving")
+                              ? QString()
+                              : QString("/PM.IDX")),
+                  "x");
+    // A link of a working name is not followed either.
+    WriteFile(P("elsewhere/f"), "x");
+    ASSERT_TRUE(QFile::link(P("elsewhere"), src + "/.unzip-AbCdEf"));
+    // The user's names.
+    for (const char* name : {"Device.Info.pending", ".Device.Info.pending2", ".PMData.aside-ABC", ".placed-AbCdEfG",
+                             "PMData.reading-x1Y2z3"})
+        WriteFile(src + "/FMData/" + name, "mine");
+
+    const TFolderCopyResult copied = CopyFolder(src, P("dst"));
+    EXPECT_EQ(Tree(P("dst")),
+              QStringList({"Device.Info", "FMData/", "FMData/.Device.Info.pending2", "FMData/.PMData.aside-ABC",
+                           "FMData/.placed-AbCdEfG", "FMData/Device.Info.pending", "FMData/PMData.reading-x1Y2z3",
+                           "PMData/", "PMData/Certificates/", "PMData/PM.IDX"}));
+    QStringList expectedLeft = left;
+    expectedLeft << src + "/.unzip-AbCdEf";
+    expectedLeft.sort();
+    QStringList leftOut = copied.LeftOut;
+    leftOut.sort();
+    EXPECT_EQ(leftOut, expectedLeft);
+    EXPECT_TRUE(copied.PassedOver.isEmpty());
+
+    // The words, in both languages: ten named, the rest counted.
+    TFolderCopyResult many;
+    for (int k = 0; k < 12; ++k)
+        many.LeftOut << P(QString(".x%1.saving-AbCdEf").arg(k));
+    const QStringList lines = FolderCopyNotice(many).split("\r\n");
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0],
+              "Nie skopiowano " + P(".x0.saving-AbCdEf") + ": taką nazwę program nadaje tylko swoim plikom roboczym.");
+    EXPECT_EQ(lines[10], "Kolejne pominięte pliki i foldery o nazwach roboczych programu: 2.");
+    {
+        TEnglishScope english(Tmp.path() + "/english");
+        const QStringList en = FolderCopyNotice(many).split("\r\n");
+        ASSERT_EQ(en.size(), 11);
+        EXPECT_EQ(en[0], P(".x0.saving-AbCdEf") +
+                             " was not copied: the program gives such a name only to its own working files.");
+        EXPECT_EQ(en[10], "Further files and folders of the program's working names left out: 2.");
+    }
+}
+
 TEST_F(FileOpsTest, CopyingKeepsTargetFilesNamedLikeATemporaryCopy)
 {
     // Whatever a target file is called, only the files of the source's names

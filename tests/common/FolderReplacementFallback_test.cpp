@@ -10,12 +10,14 @@
 #include "support/TempFolderTest.h"
 #include "common/Exception.h"
 #include "common/FolderReplacement.h"
+#include "common/Leftovers.h"
 #include "common/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -70,7 +72,15 @@ TEST_F(FolderReplacementFallback, RefusedFlagsFallBackToPlainRenames)
             QStringList whenPublished;
             r.Commit([&] { whenPublished = Snapshot(Store()); });
             EXPECT_EQ(Snapshot(Store()), newStore);
-            // The new folder was in place when the commit said so.
+            // The new folder was in place when the commit said so; over a
+            // store, with the mark that tells it from any other folder while
+            // the earlier one lies set aside. The mark went with the earlier
+            // folder.
+            if (earlier) {
+                ASSERT_FALSE(whenPublished.isEmpty());
+                EXPECT_TRUE(
+                    QRegularExpression("^\\.placed-[A-Za-z0-9]{6}=$").match(whenPublished.takeFirst()).hasMatch());
+            }
             EXPECT_EQ(whenPublished, newStore);
             EXPECT_EQ(ModeOf(Store()), earlier ? 0750u : ModeOf(Device()));
             // Nothing else stays beside it.
@@ -99,24 +109,39 @@ TEST_F(FolderReplacementFallback, AnyOtherFailureLeavesTheTarget)
 }
 
 // What a kill leaves midway through a commit, and what the next replacement
-// beside it makes of it.
+// beside it makes of it. A set-aside store goes only beside the new store that
+// carries the commit's mark; beside an empty folder it comes back, beside any
+// other folder both stay. A "Device.Info" that came with the store is
+// published only when the installed check accepts it (here a stand-in that
+// takes the new one and refuses a foreign one; the device's own rule is
+// tested with the device information).
 TEST_F(FolderReplacementFallback, TheNextRunFinishesOrUndoesAKilledCommit)
 {
     const QByteArray newInfo = "[DeviceInfo]\r\nNazwa=new\r\n";
+    const QByteArray foreignInfo = "[DeviceInfo]\r\nNazwa=foreign\r\n";
+    const TPendingDeviceInfoCheck earlierCheck = SetPendingDeviceInfoCheck(
+        [](const QString& File, const QString&) { return ReadFile(File).contains("Nazwa=new"); });
     const struct {
         const char* Name;
-        bool FreshLive;  // the fresh folder is still locked by a run going on
-        bool AsideLeft;  // the earlier store lies set aside
-        bool NewInPlace; // the new store has taken the store's place
-        bool Pending;    // with its "Device.Info" still inside
+        bool FreshLive; // the fresh folder is still locked by a run going on
+        bool AsideLeft; // the earlier store lies set aside
+        // In the store's place: '-' the earlier store or nothing, 'n' the new
+        // store with the commit's mark, 'u' the new store without it, 'e' an
+        // empty folder.
+        char InPlace;
+        const QByteArray* Pending; // the "Device.Info" inside the new store, if any
         const char* Store;
         const char* Info;
+        bool AsideKept;
     } cases[] = {
-        {"set aside, nothing in its place", false, true, false, false, "earlier", "earlier"},
-        {"set aside, the new store in place", false, true, true, false, "new", "earlier"},
-        {"set aside, the new store in place with its Device.Info", false, true, true, true, "new", "new"},
-        {"the new store in place with its Device.Info", false, false, true, true, "new", "new"},
-        {"set aside by a run going on", true, true, false, false, "live", "earlier"},
+        {"set aside, nothing in its place", false, true, '-', nullptr, "earlier", "earlier", false},
+        {"set aside, the new store in place", false, true, 'n', nullptr, "new", "earlier", false},
+        {"set aside, the new store in place with its Device.Info", false, true, 'n', &newInfo, "new", "new", false},
+        {"the new store in place with its Device.Info", false, false, 'n', &newInfo, "new", "new", false},
+        {"set aside by a run going on", true, true, '-', nullptr, "live", "earlier", true},
+        {"set aside, an empty folder in its place", false, true, 'e', nullptr, "earlier", "earlier", false},
+        {"set aside, an unmarked folder in its place", false, true, 'u', nullptr, "new", "earlier", true},
+        {"the new store in place with a foreign Device.Info", false, false, 'n', &foreignInfo, "new", "earlier", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -127,24 +152,30 @@ TEST_F(FolderReplacementFallback, TheNextRunFinishesOrUndoesAKilledCommit)
         // The fresh folder, as the killed run made it.
         auto fresh = std::make_unique<TWorkingFolder>(Device(), ".FMData.reading-");
         ASSERT_TRUE(fresh->IsValid());
+        const QString suffix = fresh->Path().right(6);
         WriteFile(fresh->Path() + "/FM.BIN", "new records");
         if (c.Pending)
-            WriteFile(fresh->Path() + "/.Device.Info.pending", newInfo);
+            WriteFile(fresh->Path() + "/.Device.Info.pending", *c.Pending);
         const QStringList newStore = Snapshot(fresh->Path());
-        const QString aside = Device() + "/.FMData.aside-" + fresh->Path().right(6);
+        if (c.InPlace == 'n')
+            WriteFile(fresh->Path() + "/.placed-" + suffix, "");
+        const QString aside = Device() + "/.FMData.aside-" + suffix;
         if (c.AsideLeft)
             ASSERT_TRUE(QDir().rename(Store(), aside));
-        if (c.NewInPlace) {
+        if (c.InPlace == 'n' || c.InPlace == 'u') {
             if (!c.AsideLeft)
                 QDir(Store()).removeRecursively();
             ASSERT_TRUE(QDir().rename(fresh->Path(), Store()));
             fresh->Keep();
+        } else if (c.InPlace == 'e') {
+            ASSERT_TRUE(QDir().mkdir(Store()));
         }
         if (!c.FreshLive)
             fresh.reset(); // killed: its lock is gone
         const QStringList newStoreInPlace = [&] {
             QStringList s = newStore;
-            s.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
+            if (c.Pending == &newInfo)
+                s.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
             return s;
         }();
 
@@ -161,11 +192,17 @@ TEST_F(FolderReplacementFallback, TheNextRunFinishesOrUndoesAKilledCommit)
                 EXPECT_EQ(Snapshot(fresh->Path()), newStore);
                 continue;
             }
-            EXPECT_EQ(entries, QStringList({"Device.Info", "FMData"}));
+            QStringList expected{"Device.Info", "FMData"};
+            if (c.AsideKept)
+                expected.prepend(QFileInfo(aside).fileName());
+            EXPECT_EQ(entries, expected);
         }
         EXPECT_EQ(Snapshot(Store()), QString(c.Store) == "new" ? newStoreInPlace : earlierStore);
         EXPECT_EQ(ReadFile(Device() + "/Device.Info"), QString(c.Info) == "new" ? newInfo : earlierInfo);
+        if (c.AsideKept)
+            EXPECT_EQ(Snapshot(aside), earlierStore);
     }
+    SetPendingDeviceInfoCheck(earlierCheck);
 }
 
 } // namespace

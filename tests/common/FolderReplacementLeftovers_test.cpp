@@ -5,6 +5,7 @@
 
 #include "support/TempFolderTest.h"
 #include "common/FolderReplacement.h"
+#include "common/Leftovers.h"
 #include "common/WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -134,6 +136,53 @@ TEST_F(FolderReplacementLeftovers, ADeviceFolderReplacementClearsTheStorageFolde
         replacement.Commit();
     }
     EXPECT_EQ(Tree(Storage()), QStringList({"DEV1/", "DEV1/Device.Info", "Device.Info.CCCCCC"}));
+}
+
+// The program's start and the opening of a device folder clear what a killed
+// run left in the storage folder and the device folder, whatever the kind of
+// run: a whole copy of a store, the fresh folder of a device read for the
+// first time. A run still going on keeps its folder; the user's names stay.
+TEST_F(FolderReplacementLeftovers, TheStartAndTheOpeningClearWhatAKilledRunLeft)
+{
+    const struct {
+        const char* Name;
+        std::function<void(const QString& Storage, const QString& Device)> Recover;
+    } ways[] = {
+        {"start", [](const QString& Storage, const QString&) { RecoverStorageFolder(Storage); }},
+        {"opening", [](const QString&, const QString& Device) { RecoverDeviceFolder(Device + "/"); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        QDir(Storage()).removeRecursively();
+        WriteFile(Device() + "/Device.Info", "[DeviceInfo]\r\n");
+        Folder(Device() + "/PMData");
+        Folder(Device() + "/.PMData.reading-Ab12Cd");
+        WriteFile(Device() + "/.Device.Info.saving-Q1w2E3", "half");
+        Folder(Storage() + "/.DEV2.reading-x1Y2z3");
+        Folder(Storage() + "/DEV3/.FMData.reading-x1Y2z3");
+        Folder(Device() + "/.PMData.reading-ABC"); // the user's
+        TWorkingFolder liveStore(Device(), ".PMData.reading-");
+        TWorkingFolder liveDevice(Storage(), ".DEV4.reading-");
+        ASSERT_TRUE(liveStore.IsValid() && liveDevice.IsValid());
+        WriteFile(liveStore.Path() + "/PM.IDX", "being written");
+        const QString live = QFileInfo(liveStore.Path()).fileName();
+        const QString liveNew = QFileInfo(liveDevice.Path()).fileName();
+
+        way.Recover(Storage(), Device());
+        QStringList expected{".PMData.reading-ABC/",
+                             ".PMData.reading-ABC/PM.IDX",
+                             live + "/",
+                             live + "/PM.IDX",
+                             "Device.Info",
+                             "PMData/",
+                             "PMData/PM.IDX"};
+        expected.sort();
+        EXPECT_EQ(Tree(Device()), expected);
+        EXPECT_FALSE(QFileInfo::exists(Storage() + "/.DEV2.reading-x1Y2z3"));
+        EXPECT_TRUE(QFileInfo(Storage() + "/" + liveNew).isDir());
+        // The start walks every device folder; the opening only the one it opens.
+        EXPECT_EQ(QFileInfo::exists(Storage() + "/DEV3/.FMData.reading-x1Y2z3"), QString(way.Name) == "opening");
+    }
 }
 
 } // namespace

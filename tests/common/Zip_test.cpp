@@ -30,7 +30,7 @@ QString Python(const QString& script, const QStringList& args)
 const char* const HostileScript = R"(
 import sys, zipfile
 for kind in sys.argv[2:]:
-  with zipfile.ZipFile(sys.argv[1] + '/' + kind + '.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+  with zipfile.ZipFile(sys.argv[1] + '/' + kind.replace('/', '_') + '.zip', 'w', zipfile.ZIP_DEFLATED) as z:
       z.writestr('good.txt', 'fine')
       if kind == 'dotdot':
           z.writestr(zipfile.ZipInfo('../evil.txt'), 'x')
@@ -56,6 +56,9 @@ for kind in sys.argv[2:]:
           z.writestr(zipfile.ZipInfo('bad\x01name'), 'x')
       elif kind == 'bomb':
           z.writestr('big.bin', b'\0' * (3 << 19))
+      elif kind.startswith('working:'):
+          z.writestr('Device.Info', '[DeviceInfo]')
+          z.writestr(kind[len('working:'):], 'x')
 )";
 
 // One entry of 2 MiB whose headers claim 100 bytes.
@@ -140,6 +143,25 @@ TEST_F(ZipTest, EmptyFolderGivesAnEmptyArchiveAndZipInsideFolderIsNotPackedIntoI
               "['x.txt']\n");
 }
 
+// What an interrupted run left in a folder is no part of its data: an archive
+// of the folder never carries it (its receiver would refuse it).
+TEST_F(ZipTest, ZippedFolderLeavesTheProgramsWorkingNamesOut)
+{
+    WriteFile(P("dev/Device.Info"), "[DeviceInfo]");
+    WriteFile(P("dev/PMData/PM.IDX"), "index");
+    WriteFile(P("dev/PMData/.hidden"), "the user's");
+    WriteFile(P("dev/PMData/.Device.Info.pending"), "[DeviceInfo]");
+    WriteFile(P("dev/PMData/.placed-AbC123"), "");
+    WriteFile(P("dev/.PMData.reading-x1Y2z3/PM.IDX"), "a copy");
+    WriteFile(P("dev/.PMData.aside-x1Y2z3/PM.IDX"), "earlier");
+    WriteFile(P("dev/.Device.Info.saving-Q1w2E3"), "half");
+    ZipFolder(P("dev"), P("dev.zip"));
+    EXPECT_EQ(Python("import sys, zipfile\nprint(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))", {P("dev.zip")}),
+              "['Device.Info', 'PMData/.hidden', 'PMData/PM.IDX']\n");
+    UnzipFile(P("dev.zip"), P("back"));
+    EXPECT_EQ(Tree(P("back")), QStringList({"Device.Info", "PMData/", "PMData/.hidden", "PMData/PM.IDX"}));
+}
+
 TEST_F(ZipTest, AddFileToZipReplacesArchiveWithTheOneFileUnderItsName)
 {
     WriteFile(P("logs/Quorvel 2024-03-14 09·05·07,123.log"), "line\r\n");
@@ -187,6 +209,16 @@ TEST_F(ZipTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         {"fifo", "dowiązanie lub plik specjalny \"pipe\""},
         {"control", "niedozwoloną nazwę pliku"},
         {"bomb", "przekracza dopuszczalny rozmiar 1048576 bajtów"},
+        // The program's working names, in any letter case and at any depth.
+        {"working:PMData/.Device.Info.pending", "niedozwoloną nazwę pliku \"PMData/.Device.Info.pending\""},
+        {"working:FMData/.device.INFO.pending", "niedozwoloną nazwę pliku \"FMData/.device.INFO.pending\""},
+        {"working:.PMData.aside-Ab12Cd/PM.IDX", "niedozwoloną nazwę pliku \".PMData.aside-Ab12Cd/PM.IDX\""},
+        {"working:.PMDATA.ASIDE-AB12CD/PM.IDX", "niedozwoloną nazwę pliku"},
+        {"working:.FMData.reading-x1Y2z3/FM.BIN", "niedozwoloną nazwę pliku"},
+        {"working:PMData/.placed-QwErTy", "niedozwoloną nazwę pliku"},
+        {"working:PMData/Certificates/.1.crt.saving-Q1w2E3", "niedozwoloną nazwę pliku"},
+        {"working:.unzip-old-AbCdEf/x", "niedozwoloną nazwę pliku"},
+        {"working:.received-AbCdEf/Device.Info", "niedozwoloną nazwę pliku"},
     };
     QStringList kinds;
     for (const THostileCase& c : cases)
@@ -194,8 +226,10 @@ TEST_F(ZipTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
     Python(HostileScript, QStringList{Tmp.path()} + kinds);
     for (const THostileCase& c : cases) {
         SCOPED_TRACE(c.kind);
-        const QString zip = P(QString("%1.zip").arg(c.kind));
-        const QString target = P(QString("t-%1/inner").arg(c.kind));
+        const QString zip = P(QString("%1.zip").arg(QString(c.kind).replace('/', '_')));
+        // One folder per case, whatever its archive holds.
+        const QString folder = QString::number(&c - cases);
+        const QString target = P(QString("t-%1/inner").arg(folder));
         WriteFile(target + "/keep.txt", "keep");
         try {
             UnzipFile(zip, target, 1 << 20);
@@ -203,7 +237,7 @@ TEST_F(ZipTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         } catch (const EZipError& e) {
             EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.messagePart))) << e.Message().toStdString();
         }
-        EXPECT_EQ(Tree(P(QString("t-%1").arg(c.kind))), QStringList({"inner/", "inner/keep.txt"}));
+        EXPECT_EQ(Tree(P(QString("t-%1").arg(folder))), QStringList({"inner/", "inner/keep.txt"}));
         EXPECT_EQ(ProgressInfoForm(), nullptr);
     }
     EXPECT_FALSE(QFile::exists(P("evil.txt")));

@@ -33,9 +33,12 @@ enum class TLeft {
     // The earlier store set aside, nothing in its place yet; the fresh
     // store, with the new "Device.Info" in it, still under its working name.
     SetAside,
-    // The new store in place with the new "Device.Info" still in it; the
-    // earlier store set aside, waiting to be removed.
+    // The new store in place with the new "Device.Info" still in it and the
+    // commit's mark; the earlier store set aside, waiting to be removed.
     DeviceInfoPending,
+    // The earlier store set aside and an empty folder in its place (made by
+    // anything but the commit, which carries its mark).
+    EmptyInPlace,
 };
 
 class ViewerOpeningRecovery : public TPMViewerTest {
@@ -80,11 +83,27 @@ protected:
         QDir().mkpath(DeviceFolder);
         Named("Drukarka")->SaveTo(DeviceFolder);
         const QString aside = DeviceFolder + "/" + AsideFolderPrefix(Store) + "Ab12Cd";
+        store(aside, Earlier);
+        // A whole copy of the store that an earlier killed read left.
+        store(DeviceFolder + "/" + ReadingFolderPrefix(Store) + "Zz9Yy8", Earlier);
+        if (Left == TLeft::EmptyInPlace) {
+            QDir().mkpath(DeviceFolder + "/" + Store);
+            return;
+        }
         const QString fresh = Left == TLeft::SetAside ? DeviceFolder + "/" + ReadingFolderPrefix(Store) + "Ab12Cd"
                                                       : DeviceFolder + "/" + Store;
-        store(aside, Earlier);
         store(fresh, Fresh);
         Named("Drukarka nowa")->SaveToIniFile(fresh + "/" + PendingDeviceInfoName());
+        if (Left == TLeft::DeviceInfoPending)
+            TempFolder::WriteFile(fresh + "/.placed-Ab12Cd", "");
+    }
+
+    // What a killed run left in the device folder is gone.
+    static void ExpectNoWorkingFolders(const QString& DeviceFolder)
+    {
+        for (const QString& name :
+             QDir(DeviceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
     }
 
     static void Copy(const QString& From, const QString& To)
@@ -104,7 +123,8 @@ TEST_F(ViewerOpeningRecovery, TheProtectedMemoryViewerShowsTheRecoveredPair)
         const char* DeviceName;
     };
     for (const TCase& c : {TCase{"set aside", TLeft::SetAside, 3, "Drukarka"},
-                           TCase{"Device.Info pending", TLeft::DeviceInfoPending, 4, "Drukarka nowa"}}) {
+                           TCase{"Device.Info pending", TLeft::DeviceInfoPending, 4, "Drukarka nowa"},
+                           TCase{"an empty folder in its place", TLeft::EmptyInPlace, 3, "Drukarka"}}) {
         SCOPED_TRACE(c.Name);
         const QString device = P("root/") + Unique;
         QDir(P("root")).removeRecursively();
@@ -124,6 +144,8 @@ TEST_F(ViewerOpeningRecovery, TheProtectedMemoryViewerShowsTheRecoveredPair)
         QStringList opened = Snapshot(device);
         opened.removeAll("PMData/PGData/");
         EXPECT_EQ(opened, Snapshot(P("next/") + Unique));
+        ExpectNoWorkingFolders(device);
+        ExpectNoWorkingFolders(P("next/") + Unique);
     }
 }
 
@@ -154,7 +176,8 @@ TEST_F(ViewerOpeningRecovery, TheFiscalMemoryViewerShowsTheRecoveredPair)
         const char* DeviceName;
     };
     for (const TCase& c : {TCase{"set aside", TLeft::SetAside, 2, "Drukarka"},
-                           TCase{"Device.Info pending", TLeft::DeviceInfoPending, 3, "Drukarka nowa"}}) {
+                           TCase{"Device.Info pending", TLeft::DeviceInfoPending, 3, "Drukarka nowa"},
+                           TCase{"an empty folder in its place", TLeft::EmptyInPlace, 2, "Drukarka"}}) {
         SCOPED_TRACE(c.Name);
         const QString device = P("root/") + Unique;
         QDir(P("root")).removeRecursively();
@@ -170,7 +193,43 @@ TEST_F(ViewerOpeningRecovery, TheFiscalMemoryViewerShowsTheRecoveredPair)
         EXPECT_EQ(viewer->Model().DeviceInfo().NazwaUrzadzenia(), c.DeviceName);
         delete viewer;
         EXPECT_EQ(Snapshot(device), Snapshot(P("next/") + Unique));
+        ExpectNoWorkingFolders(device);
     }
+}
+
+// A folder from elsewhere whose store holds a new "Device.Info" of another
+// NIP, beside a set-aside store of its own: opening it publishes nothing of
+// it, in the folder or in the device's own, and the copy leaves the working
+// names out, saying so; the next start publishes nothing either.
+TEST_F(ViewerOpeningRecovery, AForeignDeviceInfoInAChosenFolderIsNeverPublished)
+{
+    Device->SetNumerNIP("1234567890");
+    const QString other = P("usb/") + Unique;
+    const QString own = P("root/") + Unique;
+    QDir().mkpath(other);
+    Named("Drukarka")->SaveTo(other);
+    StorePM(other + "/PMData", {5, 6, 7});
+    auto foreign = Named("Obca");
+    foreign->SetNumerNIP("9999999999");
+    foreign->SaveToIniFile(other + "/PMData/" + PendingDeviceInfoName());
+    StorePM(other + "/" + AsideFolderPrefix("PMData") + "Ab12Cd", {1, 2});
+    const QStringList before = Snapshot(P("usb"));
+
+    TProtectedMemoryViewer* viewer = OpenProtectedMemoryViewer(other + "/PMData");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Model().DocumentCount(), 3);
+    EXPECT_EQ(viewer->Model().DeviceInfo().NumerNIP(), "1234567890");
+    delete viewer;
+    EXPECT_EQ(Snapshot(P("usb")), before);
+    EXPECT_FALSE(QFileInfo::exists(own + "/PMData/" + PendingDeviceInfoName()));
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"),
+              QStringList({"Nie skopiowano " + other + "/PMData/" + PendingDeviceInfoName() +
+                           ": taką nazwę program nadaje tylko swoim plikom roboczym."}));
+    const QByteArray ownInfo = ReadFile(own + "/Device.Info");
+    EXPECT_TRUE(ownInfo.contains("NumerNIP=1234567890")) << ownInfo.toStdString();
+
+    RecoverStorageFolder(P("root"));
+    EXPECT_EQ(ReadFile(own + "/Device.Info"), ownInfo);
 }
 
 } // namespace
