@@ -11,6 +11,7 @@
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
+#include "common/StoredFileWrite.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceStoreReplacement.h"
@@ -690,9 +691,10 @@ void TProtectedMemoryReader::SaveCertificate(const QByteArray& Data)
     const uint16_t length = qFromLittleEndian<uint16_t>(Data.constData() + 2);
     const QByteArray bytes = Data.mid(4, std::min<int>(length, CertificateRecordSize - 4));
     const QString name = CertificatesFolder + QString::number(number) + QStringLiteral(".crt");
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EPMFileError(Format(rstrPMFileCreateError, name, file.errorString()));
+    // A read that adds finds the certificates stored before: each stays whole.
+    QString reason;
+    if (!WriteStoredFile(name, bytes, reason))
+        throw EPMFileError(Format(rstrPMFileCreateError, name, reason));
 }
 
 // ---- Storing ----------------------------------------------------------------
