@@ -206,6 +206,27 @@ bool KeepEarlierDeviceInfo(TDeviceInfo& Info)
     return true;
 }
 
+// A device's counters never go back over a store that holds more: a device
+// that tells fewer daily reports or an earlier last document than its
+// "Device.Info" stored before, or than the last document of the store, keeps
+// the higher numbers.
+void KeepCountersAhead(TDeviceInfo& Info, const std::optional<QSet<int64_t>>& Stored)
+{
+    TDeviceInfo earlier(Info.ConfigString());
+    try {
+        earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
+    } catch (const Exception&) {
+        // An unreadable file gives nothing to keep; what it gave so far is
+        // taken only for the same device.
+    }
+    if (earlier.NumerUnikatowy() == Info.NumerUnikatowy()) {
+        Info.SetLiczbaRaportowDobowych(std::max(Info.LiczbaRaportowDobowych(), earlier.LiczbaRaportowDobowych()));
+        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), earlier.OstatniJPKID()));
+    }
+    if (Stored && !Stored->isEmpty())
+        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), *std::max_element(Stored->begin(), Stored->end())));
+}
+
 // A zlib stream (RFC 1950) of the bytes.
 QByteArray Zlib(const QByteArray& Data)
 {
@@ -777,9 +798,22 @@ QString TProtectedMemoryReader::NothingNewMessage() const
 
 void TProtectedMemoryReader::NoteWhetherNothingNew(const QString& Folder)
 {
-    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(Folder);
-    FNothingNew = now && FEarlierIds &&
-                  std::all_of(now->begin(), now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+    FNothingNew = NothingNewAmong(StoredIdsIfReadable(Folder));
+}
+
+bool TProtectedMemoryReader::NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const
+{
+    return Now && FEarlierIds &&
+           std::all_of(Now->begin(), Now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+}
+
+void TProtectedMemoryReader::SaveDeviceInfoAfterAdding()
+{
+    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    FNothingNew = NothingNewAmong(now);
+    KeepCountersAhead(*FDeviceInfo, now);
+    if (!FNothingNew)
+        FDeviceInfo->SaveAfterStore(StorageFolder);
 }
 
 void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) const
@@ -1231,11 +1265,11 @@ bool TProtectedMemoryReader::Execute()
         // folder goes with it.
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     } else {
-        FDeviceInfo->SaveAfterStore(StorageFolder);
+        SaveDeviceInfoAfterAdding();
     }
-    // A read that adds, or the first of a device, tells when it stored
-    // nothing new.
-    if (!backup && (!clear || !FStoredBefore))
+    // The first read of a device tells when it stored nothing new, as a
+    // read that adds does.
+    if (replacement && (!clear || !FStoredBefore))
         NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     return true;
 }

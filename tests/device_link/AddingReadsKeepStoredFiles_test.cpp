@@ -6,8 +6,13 @@
 // of them byte for byte as it was; a read that ends well leaves a file of the
 // same contents untouched (its time and its inode as they were) and puts one
 // of new contents in place whole.
+//
+// A read that adds from a device (or its memory card) that holds no document
+// leaves the device folder as it was, "Device.Info" byte for byte, and no read that adds writes
+// counters that fall behind what the store holds.
 
 #include "common/Exception.h"
+#include "device_link/InternalStorageProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
@@ -291,6 +296,95 @@ TEST(AddingReadsKeepStoredFiles, AKillAtTheFirstWriteIntoStoredFilesLeavesThemWh
             }
         }
     }
+}
+
+int64_t Counter(const QByteArray& DeviceInfoFile, const QString& Key)
+{
+    const QRegularExpression line("^" + Key + "=(-?\\d+)\\r?$", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(DeviceInfoFile));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// Reads the memory card Card of the device, holding no daily report, into the
+// storage folder Root, adding, the device telling no daily report and no last
+// document; as Read.
+QString ReadEmptyCard(const QString& Root, const QString& Card, TDeviceInfo& Info, QString& Said)
+{
+    TRecordingServicesScope services;
+    WriteFile(Card + "/PAR.TXT", "par");
+    EXPECT_TRUE(QDir().mkpath(Card + "/DATA/DOC/0001"));
+    TDeviceInfo info("StorageFolderName=" + Root + ";");
+    info.SetNumerUnikatowy(Unique);
+    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
+    info.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
+    info.SetLiczbaRaportowDobowych(0);
+    info.SetOstatniJPKID(0);
+    TProtectedMemoryReaderParameters p(&info);
+    p.ClearPreviousData = false;
+    p.FromDailyReportNumber = 1;
+    try {
+        TInternalStorageProtectedMemoryReader reader(Card, &info, &p, false);
+        reader.Execute();
+        Said = reader.LeftOutMessage();
+    } catch (const Exception& e) {
+        return "FAILED:" + e.Message();
+    }
+    Info.Assign(info);
+    return "OK";
+}
+
+// The same device read again holds no document and tells no daily report and
+// no last document: a read that adds, in either mode or from its memory card,
+// stores nothing new, says so, and leaves the device folder as it was,
+// "Device.Info" byte for byte; the counters it gives back do not fall behind
+// the stored ones.
+TEST(AddingReadsKeepStoredFiles, AReadFromADeviceThatHoldsNothingLeavesTheDeviceFolderAsItWas)
+{
+    for (const QString row : {"stream", "document", "card"}) {
+        SCOPED_TRACE(row.toStdString());
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + "/storage";
+        const QList<TDoc> docs = Documents(false);
+        ASSERT_EQ(Read(root, docs, Certificates(false), true, 2, 40), "OK");
+        const QStringList before = Snapshot(Device(root));
+        const QByteArray info = ReadFile(Device(root) + "/Device.Info");
+        ASSERT_EQ(Counter(info, "LiczbaRaportowDobowych"), 2);
+        ASSERT_EQ(Counter(info, "OstatniJPKID"), 40);
+
+        TDeviceInfo after;
+        QString said;
+        if (row == "card")
+            EXPECT_EQ(ReadEmptyCard(root, tmp.path() + "/card", after, said), "OK");
+        else
+            EXPECT_EQ(Read(root, {}, {}, row == "stream", 0, 0, &after, &said), "OK");
+        EXPECT_EQ(said, QString::fromUtf8("Nie zapisano żadnego nowego dokumentu."));
+        EXPECT_EQ(Snapshot(Device(root)), before);
+        EXPECT_EQ(after.LiczbaRaportowDobowych(), 2);
+        EXPECT_EQ(after.OstatniJPKID(), 40);
+    }
+}
+
+// A device that tells fewer daily reports than "Device.Info" holds and no
+// last document gives new documents 41..60: the read adds them, and the
+// counters it saves are those of the store, never behind them.
+TEST(AddingReadsKeepStoredFiles, TheCountersOfAReadThatAddsNeverFallBehindTheStore)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/storage";
+    QList<TDoc> docs = TTestDeviceProtectedMemory::MakeDocuments(60, Unique, 20);
+    ASSERT_EQ(Read(root, docs.mid(0, 40), {}, true, 2, 40), "OK");
+    QList<TDoc> later = docs.mid(40);
+    for (TDoc& d : later)
+        d.DailyReport = 1;
+    ASSERT_EQ(Read(root, later, {}, false, 1, 0), "OK");
+    QList<int64_t> ids;
+    for (const TStoredDocument& d : StoredDocumentsById(Device(root) + "/PMData/"))
+        ids << d.Id;
+    ASSERT_EQ(ids.size(), 60);
+    ASSERT_EQ(ids.last(), 60);
+    const QByteArray info = ReadFile(Device(root) + "/Device.Info");
+    EXPECT_EQ(Counter(info, "LiczbaRaportowDobowych"), 2);
+    EXPECT_EQ(Counter(info, "OstatniJPKID"), 60);
 }
 
 } // namespace
