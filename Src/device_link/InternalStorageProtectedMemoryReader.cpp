@@ -158,16 +158,17 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
         }
     }
     ReleaseStore();
-    if (replacement)
+    if (replacement) {
         replacement->Commit(*FDeviceInfo);
-    else
-        FDeviceInfo->SaveAfterStore(StorageFolder);
+        // The first read of a device tells when it stored nothing new, as
+        // a read that adds does.
+        if (!clear || !FStoredBefore)
+            NoteWhetherNothingNew(pmFolder);
+    } else {
+        SaveDeviceInfoAfterAdding();
+    }
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
-    // A read that adds, or the first of a device, tells when it stored
-    // nothing new.
-    if (!clear || !FStoredBefore)
-        NoteWhetherNothingNew(pmFolder);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "common/ProgressInfo.h"
+#include "common/StoredFileWrite.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
 #include "device_link/DeviceStoreReplacement.h"
@@ -203,6 +204,27 @@ bool KeepEarlierDeviceInfo(TDeviceInfo& Info)
         return false;
     Info.Assign(earlier);
     return true;
+}
+
+// A device's counters never go back over a store that holds more: a device
+// that tells fewer daily reports or an earlier last document than its
+// "Device.Info" stored before, or than the last document of the store, keeps
+// the higher numbers.
+void KeepCountersAhead(TDeviceInfo& Info, const std::optional<QSet<int64_t>>& Stored)
+{
+    TDeviceInfo earlier(Info.ConfigString());
+    try {
+        earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
+    } catch (const Exception&) {
+        // An unreadable file gives nothing to keep; what it gave so far is
+        // taken only for the same device.
+    }
+    if (earlier.NumerUnikatowy() == Info.NumerUnikatowy()) {
+        Info.SetLiczbaRaportowDobowych(std::max(Info.LiczbaRaportowDobowych(), earlier.LiczbaRaportowDobowych()));
+        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), earlier.OstatniJPKID()));
+    }
+    if (Stored && !Stored->isEmpty())
+        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), *std::max_element(Stored->begin(), Stored->end())));
 }
 
 // A zlib stream (RFC 1950) of the bytes.
@@ -690,9 +712,10 @@ void TProtectedMemoryReader::SaveCertificate(const QByteArray& Data)
     const uint16_t length = qFromLittleEndian<uint16_t>(Data.constData() + 2);
     const QByteArray bytes = Data.mid(4, std::min<int>(length, CertificateRecordSize - 4));
     const QString name = CertificatesFolder + QString::number(number) + QStringLiteral(".crt");
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EPMFileError(Format(rstrPMFileCreateError, name, file.errorString()));
+    // A read that adds finds the certificates stored before: each stays whole.
+    QString reason;
+    if (!WriteStoredFile(name, bytes, reason))
+        throw EPMFileError(Format(rstrPMFileCreateError, name, reason));
 }
 
 // ---- Storing ----------------------------------------------------------------
@@ -775,9 +798,22 @@ QString TProtectedMemoryReader::NothingNewMessage() const
 
 void TProtectedMemoryReader::NoteWhetherNothingNew(const QString& Folder)
 {
-    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(Folder);
-    FNothingNew = now && FEarlierIds &&
-                  std::all_of(now->begin(), now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+    FNothingNew = NothingNewAmong(StoredIdsIfReadable(Folder));
+}
+
+bool TProtectedMemoryReader::NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const
+{
+    return Now && FEarlierIds &&
+           std::all_of(Now->begin(), Now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+}
+
+void TProtectedMemoryReader::SaveDeviceInfoAfterAdding()
+{
+    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    FNothingNew = NothingNewAmong(now);
+    KeepCountersAhead(*FDeviceInfo, now);
+    if (!FNothingNew)
+        FDeviceInfo->SaveAfterStore(StorageFolder);
 }
 
 void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) const
@@ -1249,11 +1285,11 @@ bool TProtectedMemoryReader::Execute()
         // folder goes with it.
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     } else {
-        FDeviceInfo->SaveAfterStore(StorageFolder);
+        SaveDeviceInfoAfterAdding();
     }
-    // A read that adds, or the first of a device, tells when it stored
-    // nothing new.
-    if (!backup && (!clear || !FStoredBefore))
+    // The first read of a device tells when it stored nothing new, as a
+    // read that adds does.
+    if (replacement && (!clear || !FStoredBefore))
         NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     return true;
 }

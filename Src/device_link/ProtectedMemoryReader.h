@@ -248,6 +248,16 @@ protected:
     // documents: notes for LeftOutMessage whether the store in Folder holds
     // no document it did not hold before (FEarlierIds).
     void NoteWhetherNothingNew(const QString& Folder);
+    // After a read that ended well adding to the store in place: notes
+    // whether it stored anything new (as NoteWhetherNothingNew) and keeps the
+    // device's counters from falling behind what the store holds (the earlier
+    // "Device.Info" of the device, the last document stored). Only a read
+    // that stored something new saves "Device.Info", once the store is
+    // synced; any other leaves it as it was, byte for byte.
+    void SaveDeviceInfoAfterAdding();
+    // Whether the ids Now (none: unreadable) hold no document beyond
+    // FEarlierIds.
+    bool NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const;
     // "Nie zapisano żadnego nowego dokumentu." when so noted; else empty.
     QString NothingNewMessage() const;
     // Whether the device had a protected-memory folder before the read.

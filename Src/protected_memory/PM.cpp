@@ -5,6 +5,7 @@
 #include "common/Folders.h"
 #include "common/Format.h"
 #include "common/PathComponent.h"
+#include "common/StoredFileWrite.h"
 #include "common/WholeFile.h"
 #include "common/WholeFileSave.h"
 #include "device_model/FileNameNoCase.h"
@@ -57,12 +58,13 @@ QString FixedFile(const QString& Folder, const QString& Name)
     return found.isEmpty() ? Folder + Name : found;
 }
 
-// Creates the file anew (replacing one of that name) with the bytes.
+// Writes the file with the bytes; a document stored before is never emptied
+// by writing it again (WriteStoredFile).
 void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size() || !f.flush())
-        throw EPMFileError(Format(rstrPMFileCreateError, FileName, f.errorString()));
+    QString reason;
+    if (!WriteStoredFile(FileName, Bytes, reason))
+        throw EPMFileError(Format(rstrPMFileCreateError, FileName, reason));
 }
 
 void RemoveStale(const QString& FileName)
