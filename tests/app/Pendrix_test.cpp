@@ -1013,6 +1013,67 @@ TEST(PendrixTimeLimit, ABacktrackingPatternOnEveryItem)
                               "[" + (items + ",").repeated(2999) + items + "]");
 }
 
+// PENDRIX_TIME_LIMIT takes whole seconds from 1 to 3600 in digits alone;
+// anything else is a wrong call (1) that names the value, and an empty
+// variable counts as not set. A run of work of minutes under a limit of 1
+// second ends with the limit's words in the singular.
+TEST(PendrixTimeLimit, OnlyWholeSecondsFrom1To3600AreTaken)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(schema, R"({"type":"array"})");
+    TestFiles::WriteAll(jpk, "[]");
+    const QString slowSchema = dir.filePath(QStringLiteral("slow.json")),
+                  slowJPK = dir.filePath(QStringLiteral("slow-jpk.json"));
+    // As in ABacktrackingPatternOnEveryItem: minutes of work.
+    TestFiles::WriteAll(slowSchema, R"({"items":{"not":{"type":"string","pattern":"^(a+)+$"}}})");
+    const QByteArray item = "\"" + QByteArray(21, 'a') + "!\"";
+    TestFiles::WriteAll(slowJPK, "[" + (item + ",").repeated(2999) + item + "]");
+    auto refused = [](const char* Value) {
+        return QStringLiteral("pendrix: PENDRIX_TIME_LIMIT is \"%1\", not a whole number of seconds from 1 to 3600 "
+                              "written in digits alone (leave it unset or empty for the usual limit of 50 seconds)\n")
+            .arg(QString::fromUtf8(Value));
+    };
+    struct TCase {
+        const char* Value; // null: not set
+        bool Slow;         // the work of minutes
+        int Code;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {nullptr, false, 0, {}},
+        {"", false, 0, {}},
+        {"3600", false, 0, {}},
+        {"05", false, 0, {}},
+        {"1", true, 6, QStringLiteral("pendrix: the check ran past its time limit of 1 second\n")},
+        {"0", false, 1, refused("0")},
+        {"3601", false, 1, refused("3601")},
+        {"99999999999999999999999", false, 1, refused("99999999999999999999999")},
+        {"-1", false, 1, refused("-1")},
+        {"+5", false, 1, refused("+5")},
+        {" 5", false, 1, refused(" 5")},
+        {"5 ", false, 1, refused("5 ")},
+        {"2.5", false, 1, refused("2.5")},
+        {"5s", false, 1, refused("5s")},
+        {"abc", false, 1, refused("abc")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value ? c.Value : "(not set)");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PENDRIX_TIME_LIMIT"));
+        if (c.Value)
+            env.insert(QStringLiteral("PENDRIX_TIME_LIMIT"), QString::fromUtf8(c.Value));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORM_PENDRIX), c.Slow ? QStringList{slowSchema, slowJPK} : QStringList{schema, jpk});
+        ASSERT_TRUE(p.waitForFinished(HangGuardMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.Code);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), c.Error);
+    }
+}
+
 // "uniqueItems" and "enum" take time in proportion to the values they look
 // at, whatever their shape and order (once minutes: every item compared with
 // every other, every member looked up among all others) and however deep
