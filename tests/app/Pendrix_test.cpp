@@ -1119,11 +1119,20 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
              }() +
              "]}",
          [&] { return WriteInPieces(jpk, "{", 100'000, reversed, "}"); }, 0, false},
+        // Different members (an enum holds no two equal ones), none of them
+        // the items'.
         {"enum_of_a_million_members_for_each_of_6000_items",
-         R"({"items":{"not":{"enum":[)" + QByteArray("0,").repeated(999'999) + "0]}}}",
+         R"({"items":{"not":{"enum":[)" +
+             [&] {
+                 QByteArray members;
+                 for (qint64 i = 0; i < 1'000'000; ++i)
+                     members += (i ? "," : "") + integer(i);
+                 return members;
+             }() +
+             "]}}}",
          [&] {
              return WriteInPieces(
-                 jpk, "[", 6000, [](qint64) { return QByteArray("1"); }, "]");
+                 jpk, "[", 6000, [](qint64) { return QByteArray("1000000"); }, "]");
          },
          0, false},
         // Every level hashed again by every level around it (once minutes).
