@@ -428,6 +428,9 @@ std::vector<TCase> Cases()
         {"meta_schema_negative_length", MetaSchemaRef, R"({"properties":{"a":{"minLength":-1}}})"},
         {"meta_schema_exclusive_without_minimum", MetaSchemaRef, R"({"exclusiveMinimum":true})"},
         {"meta_schema_empty_required", MetaSchemaRef, R"({"required":[]})"},
+        {"meta_schema_empty_enum", MetaSchemaRef, R"({"enum":[]})"},
+        {"meta_schema_one_number_twice_in_an_enum", MetaSchemaRef, R"({"properties":{"a":{"enum":[1,1.0]}}})"},
+        {"meta_schema_different_enum_members", MetaSchemaRef, R"({"enum":[1,true,"1",{"a":1},{"a":1,"b":1}]})"},
         {"tree_by_ids", TreeById, R"({"root":{"name":"a","kids":[{"v":1,"sub":{"name":"b","kids":[{"v":2}]}}]}})"},
         {"tree_by_ids_inner_node_without_name", TreeById,
          R"({"root":{"name":"a","kids":[{"v":1,"sub":{"kids":[]}}]}})"},
@@ -846,7 +849,33 @@ TEST(Pendrix, ASchemaTheMetaSchemaRefusesIsBrokenAsPythonFindsIt)
         {"exclusive_minimum_alone", R"({"exclusiveMinimum":true})", "5",
          "\"exclusiveMinimum\" at # comes without \"minimum\""},
         {"multiple_of_zero", R"({"multipleOf":0})", "5", "\"multipleOf\" at #"},
-        {"enum_no_array", R"({"enum":5})", "5", "\"enum\" at # is no array"},
+        {"enum_no_array", R"({"enum":5})", "5", "\"enum\" at # is no non-empty array of different values"},
+        // An "enum" holds at least one member and no two equal ones, by the
+        // equality of the check: numbers by value, objects whatever the
+        // order of their members and by the last value of a key repeated.
+        {"enum_empty", R"({"enum":[]})", "5", "\"enum\" at # is no non-empty array of different values"},
+        {"enum_integer_twice", R"({"enum":[1,1]})", "5", "\"enum\" at # is no non-empty array"},
+        {"enum_string_twice_apart", R"({"enum":["a","b","a"]})", "5", "\"enum\" at # is no non-empty array"},
+        {"enum_one_number_written_twice", R"({"properties":{"a":{"enum":[1,1.0]}}})", "5",
+         "\"enum\" at #/properties/a is no non-empty array"},
+        {"enum_one_number_in_other_words", R"({"enum":[1e2,100]})", "5", "\"enum\" at # is no non-empty array"},
+        {"enum_zeros_of_both_signs", R"({"enum":[-0,0]})", "5", "\"enum\" at # is no non-empty array"},
+        {"enum_object_twice", R"({"enum":[{"a":1},{"a":1}]})", "5", "\"enum\" at # is no non-empty array"},
+        {"enum_object_twice_in_other_order",
+         R"({"definitions":{"d":{"enum":[{"a":1,"b":[1,2]},{"b":[1,2.0],"a":1}]}}})", "5",
+         "\"enum\" at #/definitions/d is no non-empty array"},
+        {"enum_object_twice_by_the_last_value_of_a_key", R"({"enum":[{"a":1,"a":2},{"a":2}]})", "5",
+         "\"enum\" at # is no non-empty array"},
+        {"enum_array_twice_at_depth", R"({"enum":[[1,{"a":1.0}],[1.0,{"a":1}]]})", "5",
+         "\"enum\" at # is no non-empty array"},
+        {"enum_empty_inside_items", R"({"items":{"enum":[]}})", "5", "\"enum\" at #/items is no non-empty array"},
+        {"enum_null_twice_inside_not", R"({"not":{"enum":[null,null]}})", "5",
+         "\"enum\" at #/not is no non-empty array"},
+        {"enum_of_values_all_different",
+         R"({"enum":[1,true,0,false,null,"1",[1],[true],{"a":1},{"a":true},{"a":1,"b":1},1.5,[],{},
+             9007199254740993,9007199254740992.0]})",
+         "1", ""},
+        {"enum_in_data_is_data", R"({"default":{"enum":[]},"x-data":{"enum":[1,1]}})", "5", ""},
         {"unique_items_no_boolean", R"({"uniqueItems":"yes"})", "5", "\"uniqueItems\" at # is no boolean"},
         // Members the meta-schema leaves free, data that only looks like a
         // schema, and the forms it allows.
@@ -984,6 +1013,67 @@ TEST(PendrixTimeLimit, ABacktrackingPatternOnEveryItem)
                               "[" + (items + ",").repeated(2999) + items + "]");
 }
 
+// PENDRIX_TIME_LIMIT takes whole seconds from 1 to 3600 in digits alone;
+// anything else is a wrong call (1) that names the value, and an empty
+// variable counts as not set. A run of work of minutes under a limit of 1
+// second ends with the limit's words in the singular.
+TEST(PendrixTimeLimit, OnlyWholeSecondsFrom1To3600AreTaken)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString schema = dir.filePath(QStringLiteral("s.json")), jpk = dir.filePath(QStringLiteral("j.json"));
+    TestFiles::WriteAll(schema, R"({"type":"array"})");
+    TestFiles::WriteAll(jpk, "[]");
+    const QString slowSchema = dir.filePath(QStringLiteral("slow.json")),
+                  slowJPK = dir.filePath(QStringLiteral("slow-jpk.json"));
+    // As in ABacktrackingPatternOnEveryItem: minutes of work.
+    TestFiles::WriteAll(slowSchema, R"({"items":{"not":{"type":"string","pattern":"^(a+)+$"}}})");
+    const QByteArray item = "\"" + QByteArray(21, 'a') + "!\"";
+    TestFiles::WriteAll(slowJPK, "[" + (item + ",").repeated(2999) + item + "]");
+    auto refused = [](const char* Value) {
+        return QStringLiteral("pendrix: PENDRIX_TIME_LIMIT is \"%1\", not a whole number of seconds from 1 to 3600 "
+                              "written in digits alone (leave it unset or empty for the usual limit of 50 seconds)\n")
+            .arg(QString::fromUtf8(Value));
+    };
+    struct TCase {
+        const char* Value; // null: not set
+        bool Slow;         // the work of minutes
+        int Code;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {nullptr, false, 0, {}},
+        {"", false, 0, {}},
+        {"3600", false, 0, {}},
+        {"05", false, 0, {}},
+        {"1", true, 6, QStringLiteral("pendrix: the check ran past its time limit of 1 second\n")},
+        {"0", false, 1, refused("0")},
+        {"3601", false, 1, refused("3601")},
+        {"99999999999999999999999", false, 1, refused("99999999999999999999999")},
+        {"-1", false, 1, refused("-1")},
+        {"+5", false, 1, refused("+5")},
+        {" 5", false, 1, refused(" 5")},
+        {"5 ", false, 1, refused("5 ")},
+        {"2.5", false, 1, refused("2.5")},
+        {"5s", false, 1, refused("5s")},
+        {"abc", false, 1, refused("abc")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value ? c.Value : "(not set)");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PENDRIX_TIME_LIMIT"));
+        if (c.Value)
+            env.insert(QStringLiteral("PENDRIX_TIME_LIMIT"), QString::fromUtf8(c.Value));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORM_PENDRIX), c.Slow ? QStringList{slowSchema, slowJPK} : QStringList{schema, jpk});
+        ASSERT_TRUE(p.waitForFinished(HangGuardMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.Code);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), c.Error);
+    }
+}
+
 // "uniqueItems" and "enum" take time in proportion to the values they look
 // at, whatever their shape and order (once minutes: every item compared with
 // every other, every member looked up among all others) and however deep
@@ -1029,11 +1119,20 @@ TEST(Pendrix, UniqueItemsAndEnumTakeTimeInProportionToTheValues)
              }() +
              "]}",
          [&] { return WriteInPieces(jpk, "{", 100'000, reversed, "}"); }, 0, false},
+        // Different members (an enum holds no two equal ones), none of them
+        // the items'.
         {"enum_of_a_million_members_for_each_of_6000_items",
-         R"({"items":{"not":{"enum":[)" + QByteArray("0,").repeated(999'999) + "0]}}}",
+         R"({"items":{"not":{"enum":[)" +
+             [&] {
+                 QByteArray members;
+                 for (qint64 i = 0; i < 1'000'000; ++i)
+                     members += (i ? "," : "") + integer(i);
+                 return members;
+             }() +
+             "]}}}",
          [&] {
              return WriteInPieces(
-                 jpk, "[", 6000, [](qint64) { return QByteArray("1"); }, "]");
+                 jpk, "[", 6000, [](qint64) { return QByteArray("1000000"); }, "]");
          },
          0, false},
         // Every level hashed again by every level around it (once minutes).

@@ -1,7 +1,7 @@
 // The JPK schema validator on the shapes its stated bounds are about, each
 // run as the viewer runs it (a process of its own): its time and largest
 // resident memory beside the size of the shape, and beside a reference
-// measured in the same run. Median of three runs each.
+// measured in the same run. Median of three runs each (by processor time).
 //
 // JPKs of about 100 MB, against the empty schema {} as the reference (which
 // only reads the files and the JSON):
@@ -26,11 +26,24 @@
 //                                      ({"items":{"$ref":"#"}} beside it);
 //                                      4 MB (goal: at most five times the
 //                                      reference)
-// Schemas, against the same schema under a short id as the reference:
+//   uniqueItems, 8 000 wrapped lists  8 000 items of 4 096 integers, each
+//                                      wrapped 1 000 deep (78 MB): only the
+//                                      inner lists keep their hashes for
+//                                      good
+// Schemas, against the same schema under a short id or name as the
+// reference:
 //   1 MiB id, 1000 ids        the ids named below it ("#s1") or files
 //                             beside it ("s1.json"), each referred to
 //   4 MiB id, 1000 ids
 //   1 MiB id, 400 000 refs
+//   8 MiB name, 2.5 M subschemas  {} 2.5 million times in the "allOf" of a
+//                             property of an 8 MiB name, the JPK an object
+//                             of that name (the largest schema there is)
+// And the validator's own: {} against {}.
+//
+// Times are processor time (user + system, which other work on the machine
+// does not lengthen much) and the time on the clock; memory is the largest
+// resident set, as /usr/bin/time -v gives them.
 //
 //     pendrix_bench [VALIDATOR [TEXT]]
 //
@@ -49,6 +62,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
@@ -136,16 +150,21 @@ qint64 Write(const QString& Path, const QByteArray& Head, const std::function<QB
 }
 
 struct TRun {
-    double Seconds = 0;
-    qint64 Memory = 0; // bytes
+    double Seconds = 0;          // on the clock
+    double User = 0, System = 0; // processor time
+    qint64 Memory = 0;           // bytes
     int Code = -1;
 };
 
 const char* Validator = ORM_PENDRIX;
 
 // One run of the validator as a child of its own.
+// The largest resident memory of a child counts this process's as it was
+// when the child was started, until the child starts its program: it is kept
+// small (inputs written and let go, the memory given back before each run).
 TRun RunOnce(const QString& Schema, const QString& JPK)
 {
+    malloc_trim(0);
     const QByteArray schema = QFile::encodeName(Schema), jpk = QFile::encodeName(JPK);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -160,6 +179,8 @@ TRun RunOnce(const QString& Schema, const QString& JPK)
     wait4(child, &status, 0, &usage);
     TRun r;
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.User = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+    r.System = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
     r.Memory = qint64(usage.ru_maxrss) * 1024;
     r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -170,7 +191,8 @@ TRun Median(const QString& Schema, const QString& JPK)
     std::vector<TRun> runs;
     for (int i = 0; i < Runs; ++i)
         runs.push_back(RunOnce(Schema, JPK));
-    std::sort(runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.Seconds < b.Seconds; });
+    std::sort(runs.begin(), runs.end(),
+              [](const TRun& a, const TRun& b) { return a.User + a.System < b.User + b.System; });
     TRun m = runs[Runs / 2];
     for (const TRun& r : runs)
         m.Memory = std::max(m.Memory, r.Memory);
@@ -181,6 +203,9 @@ TRun Median(const QString& Schema, const QString& JPK)
 
 int main(int argc, char** argv)
 {
+    // Large blocks straight from the system and back to it when freed (not
+    // kept in the heap once a block of that size was freed).
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     if (argc > 1)
         Validator = argv[1];
     const std::string only = argc > 2 ? argv[2] : "";
@@ -278,6 +303,16 @@ int main(int argc, char** argv)
                   nestedUnique = schema("nested-unique.json", R"({"uniqueItems":true,"items":{"$ref":"#"}})");
     cases.push_back({"enum, nest 1000 deep", "nest.json", nestedEnum, empty, pieces("[", 1000, nest, "]")});
     cases.push_back({"uniqueItems, nest 1000 deep", "nest.json", nestedUnique, empty, pieces("[", 1000, nest, "]")});
+    // 8 000 items of 4 096 integers, each wrapped 1 000 deep.
+    const QByteArray zeros = QByteArray("0,").repeated(4095);
+    cases.push_back({"uniqueItems, 8 000 lists wrapped 1000 deep", "wrapped.json", unique, empty,
+                     pieces(
+                         "[", 8000,
+                         [&](int i) {
+                             return QByteArray("[").repeated(1000) + zeros + QByteArray::number(i % 10) +
+                                    QByteArray("]").repeated(999) + "," + QByteArray::number(i) + "]";
+                         },
+                         "]")});
     const std::tuple<const char*, int, int, const char*> ids[] = {
         {"1 MiB id, 1000 names", 1, 1000, "#sN"},
         {"1 MiB id, 1000 files", 1, 1000, "sN.json"},
@@ -292,9 +327,34 @@ int main(int argc, char** argv)
                          text.size()});
     }
 
-    std::printf("pendrix (%s), median of %d runs; memory is the largest resident set, also as a multiple of the\n"
-                "JPK (of the schema for a schema's shape)\n%-44s %9s  %-28s %-28s %s\n",
-                Validator, Runs, "shape", "size", "reference", "checked", "time checked / reference");
+    // 2.5 million subschemas below an 8 MiB name, against one of a byte. The
+    // texts are made, written and let go here (a child counts the memory of
+    // this process until it starts the validator).
+    {
+        auto underName = [](const QByteArray& Name) {
+            return R"({"properties":{")" + Name + R"(":{"allOf":[)" + QByteArray("{},").repeated(2'500'000 - 1) +
+                   "{}]}}}";
+        };
+        const QByteArray longName(8 << 20, 'b');
+        const QByteArray nameSchema = underName(longName);
+        cases.push_back({"8 MiB name, 2.5 M subschemas (short name as reference)", "name.json",
+                         schema("long-name.json", nameSchema), schema("short-name.json", underName("b")),
+                         [](const QString& p) {
+                             QFile f(p);
+                             return f.open(QIODevice::WriteOnly) ? f.write("{\"" + QByteArray(8 << 20, 'b') + "\":5}")
+                                                                 : -1;
+                         },
+                         0, nameSchema.size()});
+    }
+    cases.push_back({"the validator's own: {} against {}", "empty-jpk.json", empty, empty, [&](const QString& p) {
+                         QFile f(p);
+                         return f.open(QIODevice::WriteOnly) ? f.write("{}") : -1;
+                     }});
+
+    std::printf(
+        "pendrix (%s), median of %d runs; memory is the largest resident set, also as a multiple of the\n"
+        "JPK (of the schema for a schema's shape); time: user+system, then on the clock\n%-56s %9s  %-38s %-38s %s\n",
+        Validator, Runs, "shape", "size", "reference", "checked", "processor time checked / reference");
     for (const TCase& c : cases) {
         if (c.Name.find(only) == std::string::npos)
             continue;
@@ -305,13 +365,14 @@ int main(int argc, char** argv)
         const qint64 size = c.SchemaSize ? c.SchemaSize : jpkSize;
         const TRun reference = Median(c.Reference, path), checked = Median(c.Schema, path);
         auto cell = [&](const TRun& r) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%6.2f s %5lld MB %4.2fx", r.Seconds, r.Memory / 1000000,
-                          double(r.Memory) / double(size));
+            char text[96];
+            std::snprintf(text, sizeof text, "%5.2f+%4.2f s %5.2f s %5lld MB %5.2fx", r.User, r.System, r.Seconds,
+                          r.Memory / 1000000, double(r.Memory) / double(size));
             return std::string(text);
         };
-        std::printf("%-44s %6.1f MB  %-28s %-28s %.2f", c.Name.c_str(), double(size) / 1e6, cell(reference).c_str(),
-                    cell(checked).c_str(), checked.Seconds / reference.Seconds);
+        std::printf("%-56s %6.1f MB  %-38s %-38s %.2f", c.Name.c_str(), double(size) / 1e6, cell(reference).c_str(),
+                    cell(checked).c_str(),
+                    (checked.User + checked.System) / std::max(reference.User + reference.System, 0.001));
         if (checked.Code != c.Code)
             std::printf("  (ended with %d, not %d)", checked.Code, c.Code);
         std::printf("\n");

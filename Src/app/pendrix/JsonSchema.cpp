@@ -1,10 +1,12 @@
 #include "JsonSchema.h"
 
+#include "DifferentItems.h"
 #include "MemberTable.h"
 #include "QuotedInput.h"
 #include "Reference.h"
 #include "ScopedName.h"
 #include "UrlTable.h"
+#include "ValueEquality.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -114,6 +116,11 @@ private:
     // References already resolved, by base and text: most references of a
     // large schema repeat a few texts.
     std::unordered_map<TScopedName, int, TScopedNameHash> FResolved;
+    // Tells the members of an "enum" apart as the check compares values
+    // (1 and 1.0 are one number, objects whatever the order of their
+    // members), in time in proportion to their size. The reading is timed
+    // by the caller.
+    TValueEquality FEquality{[] {}};
 
     static uint64_t Id(const TAddress& a) { return uint64_t(a.File) << 32 | a.At; }
     const TJsonDocument& File(int f) const { return *S.FFiles[size_t(f)]; }
@@ -238,7 +245,7 @@ private:
     // 4 holds schemas, also where no reference leads and beside "$ref" (the
     // meta-schema looks at every member); a subschema is looked at when
     // Walk gets to it.
-    void CheckForm(const TAddress& Here, std::string_view k, const TJsonElement& v, TBounds& Bounds) const
+    void CheckForm(const TAddress& Here, std::string_view k, const TJsonElement& v, TBounds& Bounds)
     {
         {
             const TJsonKind kind = v.Kind();
@@ -273,7 +280,8 @@ private:
             } else if (k == "required") {
                 want(IsNameList(v), "non-empty array of different names");
             } else if (k == "enum") {
-                want(kind == TJsonKind::Array, "array");
+                want(kind == TJsonKind::Array && v.Count() > 0 && AllDifferent(v, FEquality),
+                     "non-empty array of different values");
             } else if (k == "type") {
                 want(IsTypeForm(v), "type name or non-empty array of different ones");
             } else if (k == "items") {

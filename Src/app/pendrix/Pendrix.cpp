@@ -9,7 +9,8 @@
 //   3  it does not, and the one departure is a missing required "wysyłka"
 //      member: the JPK conforms to the schema once "wysyłka" is taken out of
 //      every "required" list
-//   1  called wrongly (not exactly two arguments)
+//   1  called wrongly (not exactly two arguments, or a PENDRIX_TIME_LIMIT
+//      that is neither empty nor whole seconds from 1 to 3600)
 //   4  a file cannot be read, is no regular file (a folder, a device, a
 //      pipe), is larger than its limit (the schema 16 MiB, the JPK 1 GiB,
 //      both looked at before anything is read), the JPK's first line is
@@ -39,6 +40,7 @@
 
 #include "JsonDocument.h"
 #include "JsonSchema.h"
+#include "QuotedInput.h"
 #include "SchemaValidator.h"
 
 #include "common/CodePages.h"
@@ -58,6 +60,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,19 +78,27 @@ static_assert(MaxSchemaFile <= TJsonDocument::MaxTextSize && MaxJPKFile <= TJson
 constexpr size_t MaxDocumentDepth = 1024;
 constexpr auto TimeLimit = std::chrono::seconds(50);
 
-// The time limit: 50 seconds, or the whole seconds (1 to 3600) that
-// PENDRIX_TIME_LIMIT gives, so that a test sees the limit hold without
-// waiting for the usual one, or keeps a busy machine from reaching it where
-// the limit is not what it checks.
-std::chrono::seconds TimeLimitInForce()
+// The time limit: 50 seconds, or the whole seconds (1 to 3600, in decimal
+// digits alone) that PENDRIX_TIME_LIMIT gives, so that a test sees the limit
+// hold without waiting for the usual one, or keeps a busy machine from
+// reaching it where the limit is not what it checks. An empty variable
+// counts as not set; any other value (a sign, a space, a fraction, a number
+// out of range) is a wrong call: none.
+std::optional<std::chrono::seconds> TimeLimitInForce()
 {
     const char* given = std::getenv("PENDRIX_TIME_LIMIT");
     if (!given || !*given)
         return TimeLimit;
-    char* end = nullptr;
-    const long seconds = std::strtol(given, &end, 10);
-    if (*end != '\0' || seconds < 1 || seconds > 3600)
-        return TimeLimit;
+    long seconds = 0;
+    for (const char* c = given; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return std::nullopt;
+        seconds = seconds * 10 + (*c - '0');
+        if (seconds > 3600)
+            return std::nullopt;
+    }
+    if (seconds < 1)
+        return std::nullopt;
     return std::chrono::seconds(seconds);
 }
 
@@ -293,12 +304,20 @@ int main(int argc, char** argv)
 {
     // Everything counts against the time limit, the reading of the files
     // too.
-    const std::chrono::seconds limit = TimeLimitInForce();
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const std::optional<std::chrono::seconds> given = TimeLimitInForce();
     if (argc != 3) {
         std::fprintf(stderr, "usage: pendrix SCHEMA JPK\n");
         return WrongCall;
     }
+    if (!given) {
+        std::fprintf(stderr,
+                     "pendrix: PENDRIX_TIME_LIMIT is %s, not a whole number of seconds from 1 to 3600 written in "
+                     "digits alone (leave it unset or empty for the usual limit of %lld seconds)\n",
+                     QuotedInput(std::getenv("PENDRIX_TIME_LIMIT")).c_str(), static_cast<long long>(TimeLimit.count()));
+        return WrongCall;
+    }
+    const std::chrono::seconds limit = *given;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     // The work runs on a thread with a stack for the deepest check; this one
     // watches the clock, so the limit holds however long one step of the
     // work takes.
@@ -307,8 +326,8 @@ int main(int argc, char** argv)
     worker->setStackSize(uint(TSchemaValidator::StackSize));
     worker->start();
     if (!worker->wait(QDeadlineTimer(deadline))) {
-        std::fprintf(stderr, "pendrix: the check ran past its time limit of %lld seconds\n",
-                     static_cast<long long>(limit.count()));
+        std::fprintf(stderr, "pendrix: the check ran past its time limit of %lld %s\n",
+                     static_cast<long long>(limit.count()), limit.count() == 1 ? "second" : "seconds");
         std::fflush(stderr);
         std::_Exit(Failure);
     }
