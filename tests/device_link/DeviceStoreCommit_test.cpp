@@ -135,7 +135,7 @@ TEST(DeviceStoreCommit, AKillAtAnyStepLeavesTheEarlierPairOrTheNewOne)
         for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(counted.Calls)) {
             SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
             CopyTree(root + "/pristine", root + "/storage");
-            const ForkedFaultRun::TRun o = ForkedFaultRun::Run(commit, handed, {step.Name, step.When});
+            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(commit, {step.Name, step.When});
             ASSERT_TRUE(o.Killed);
             ++killed;
             // The earlier store or the new one is whole on the disk: in

@@ -207,7 +207,7 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
         for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(counted.Calls)) {
             SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
             CopyTree(root + "/pristine", Storage(root));
-            const ForkedFaultRun::TRun o = ForkedFaultRun::Run(read, handed, {step.Name, step.When});
+            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
             ASSERT_TRUE(o.Killed);
             ++killed;
             for (const bool recovered : {false, true}) {

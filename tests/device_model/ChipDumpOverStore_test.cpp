@@ -166,7 +166,7 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
         for (const TCase& c : cases) {
             SCOPED_TRACE(ForkedFaultRun::Describe(c.Call, c.Error ? "ENOSPC" : "kill"));
             CopyTree(root + "/pristine", root + "/storage");
-            const ForkedFaultRun::TRun o = ForkedFaultRun::Run(opening, handed, {c.Call.Name, c.Call.When, c.Error});
+            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(opening, {c.Call.Name, c.Call.When, c.Error});
             ASSERT_TRUE(o.Faulted);
             ASSERT_EQ(o.Killed, c.Error == 0);
             const QStringList after = Snapshot(store);

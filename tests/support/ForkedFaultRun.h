@@ -262,8 +262,12 @@ inline int ReceiveDescriptor(int Socket)
     ::close(listener);
     QByteArray outcome;
     int code = 0;
+    const bool failedBefore = testing::Test::HasFailure();
     try {
         outcome = Operation().toUtf8();
+        // A check of the test's that failed in the operation fails the run.
+        if (!failedBefore && testing::Test::HasFailure())
+            code = 123;
     } catch (...) {
         outcome = "an exception left the operation";
         code = 121;
@@ -421,6 +425,15 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
     if (r.Returned)
         r.Outcome = QString::fromUtf8(outcome);
     return r;
+}
+
+// Runs Operation with Fault put at its call, only calls of that name handed
+// over (numbered as Run numbers them): each handed call waits for this
+// process, so a run that hands over fewer calls keeps closer to the speed of
+// the operation on a busy machine.
+inline TRun RunWithFault(const TOperation& Operation, const TFault& Fault)
+{
+    return Run(Operation, {Fault.Call}, Fault);
 }
 
 // The calls a fault is put at, one for each step of the operation: every
