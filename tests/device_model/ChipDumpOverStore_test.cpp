@@ -73,6 +73,7 @@ QString Open(const QString& Root, const QString& DumpName = "new.dmp")
     }
 }
 
+// The permission bits of Path; 0 when it is missing.
 mode_t ModeOf(const QString& Path)
 {
     struct stat st {};

@@ -284,8 +284,10 @@ inline int ReceiveDescriptor(int Socket)
 } // namespace Detail
 
 // Runs Operation in a forked child, the calls named in Calls (from the lists
-// above, or any of "ftruncate") handed to this process, with Fault put at its
-// call; waits at most five minutes (a guard against a hang).
+// above, or "ftruncate") handed to this process, with Fault put at its call;
+// waits at most five minutes (a guard against a hang). What the operation
+// sets (for instance a flag for tests) stays in the child. The test process
+// is forked as it is: fork it while no thread of its own is at work.
 inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFault& Fault = {})
 {
     TRun r;
