@@ -10,7 +10,8 @@
 // the calls the operation makes, each numbered among the calls of its name,
 // then each can be chosen in turn; Steps picks those a test puts a fault at.
 // Calls on pipes, sockets, devices and the standard streams are neither
-// counted nor chosen. Header-only: it needs GoogleTest.
+// counted nor chosen. Needs Linux 5.5 or later (a handed call let through).
+// Header-only: it needs GoogleTest.
 
 #include <gtest/gtest.h>
 
@@ -205,10 +206,12 @@ inline int InstallFilter(const std::vector<long>& Numbers)
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return -1;
     // Once the test process has the call, a signal no longer restarts it
-    // (which would hand it over twice).
-    const long listener =
-        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
-                  SECCOMP_FILTER_FLAG_NEW_LISTENER | SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV, &program);
+    // (which would hand it over twice); a kernel before 5.19 knows no such
+    // flag, and the operation's calls are then seldom interrupted.
+    long listener = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                              SECCOMP_FILTER_FLAG_NEW_LISTENER | SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV, &program);
+    if (listener < 0 && errno == EINVAL)
+        listener = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
     return int(listener);
 }
 
