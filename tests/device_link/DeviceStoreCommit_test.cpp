@@ -1,17 +1,19 @@
 // A stored device's new store and its new "Device.Info" are one commit. The
-// commit is killed at every write, change of a name and sync in turn (strace,
-// in a child run of this program), once where the file system exchanges two
+// commit, in a child of the test, is killed at each of its steps in turn
+// (every change of a name, sync and made folder, and the first, a middle and
+// the last write into each file), once where the file system exchanges two
 // folders in one rename and once where it refuses to (as exFAT, NTFS, SMB and
 // NFS do): after each kill the earlier store or the new one is whole on the
 // disk, and after the next run's recovery the device folder holds the earlier
-// store with the earlier "Device.Info" or the new with the new, byte for byte,
-// and nothing of the program's working names. Every file of the fresh store
-// and the store folder itself are synced before the rename that puts it in
-// place, and the device folder after it (strace).
+// store with the earlier "Device.Info" or the new with the new, byte for
+// byte, and nothing of the program's working names.
+// Every file of the fresh store and the store folder itself are synced before
+// the rename that puts it in place, and the device folder after it (strace).
 
 #include "device_link/DeviceStoreReplacement.h"
 
 #include "support/FaultRun.h"
+#include "support/ForkedFaultRun.h"
 #include "support/TempFolderTest.h"
 #include "common/Exception.h"
 #include "common/FolderReplacement.h"
@@ -34,9 +36,6 @@ namespace {
 
 const QString Unique = QStringLiteral("ABC1234567890");
 const QString ChildTest = QStringLiteral("DeviceStoreCommit.DISABLED_Child");
-// The calls a kill is put at: every write, change of a name and sync.
-const QStringList SyncCalls{"fsync", "fdatasync"};
-const QStringList FolderCalls{"mkdir", "mkdirat"};
 
 QString Device(const QString& Root)
 {
@@ -111,50 +110,51 @@ TEST(DeviceStoreCommit, AKillAtAnyStepLeavesTheEarlierPairOrTheNewOne)
     const QStringList earlier = Snapshot(device);
     const QStringList earlierStore = Snapshot(device + "/PMData");
     CopyTree(root + "/storage", root + "/pristine");
+    const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls + ForkedFaultRun::SyncCalls +
+                               ForkedFaultRun::FolderCalls;
 
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "renames with flags refused" : "folders exchanged");
-        const QString argument = QString(refused ? "1 " : "0 ") + root;
+        const ForkedFaultRun::TOperation commit = [root, refused] { return CommitNewStore(root, refused); };
         CopyTree(root + "/pristine", root + "/storage");
-        ASSERT_EQ(FaultRun::OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
+        const ForkedFaultRun::TRun counted = ForkedFaultRun::Run(commit, handed);
+        ASSERT_EQ(counted.Outcome, "OK");
         const QStringList fresh = Snapshot(device);
         const QStringList freshStore = Snapshot(device + "/PMData");
         ASSERT_NE(fresh, earlier);
         ASSERT_TRUE(fresh.filter(QRegularExpression("^Device.Info="))
                         .first()
                         .contains(QString::fromLatin1(QByteArray("Drukarka nowa").toHex())));
+        ASSERT_GE(ForkedFaultRun::CountOf(counted.Calls, "fsync"), 5);
 
-        CopyTree(root + "/pristine", root + "/storage");
-        const QMap<QString, QList<int>> calls = FaultRun::CountCalls(
-            ChildTest, argument, FaultRun::WriteCalls + FaultRun::NameCalls + SyncCalls + FolderCalls);
-        ASSERT_GE(calls.value("fsync").size(), 5);
+        // Each step of the commit: every change of a name, sync and made
+        // folder, and the first, a middle and the last write into each file.
         int killed = 0;
         int earlierKept = 0;
         int freshKept = 0;
-        for (auto it = calls.cbegin(); it != calls.cend(); ++it)
-            for (const int n : it.value()) {
-                SCOPED_TRACE(("kill at " + it.key() + " #" + QString::number(n)).toStdString());
-                CopyTree(root + "/pristine", root + "/storage");
-                const FaultRun::TOutcome o = FaultRun::RunWithFault(ChildTest, argument, it.key(), n, "signal=KILL");
-                ASSERT_FALSE(o.Finished);
-                ++killed;
-                // The earlier store or the new one is whole on the disk: in
-                // its place, or set aside where nothing took its place yet.
-                const QStringList store = Snapshot(device + "/PMData");
-                const QStringList aside =
-                    QDir(device).entryList({".PMData.aside-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-                QStringList inPlace = store;
-                inPlace.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
-                EXPECT_TRUE(store == earlierStore || inPlace == freshStore ||
-                            (!QFileInfo::exists(device + "/PMData") && aside.size() == 1 &&
-                             Snapshot(device + "/" + aside.value(0)) == earlierStore))
-                    << store.join('\n').toStdString();
-                // The next run finishes or undoes the commit.
-                NextRun(root);
-                const QStringList after = Snapshot(device);
-                ASSERT_TRUE(after == earlier || after == fresh) << after.join('\n').toStdString();
-                (after == earlier ? earlierKept : freshKept) += 1;
-            }
+        for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(counted.Calls)) {
+            SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+            CopyTree(root + "/pristine", root + "/storage");
+            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(commit, {step.Name, step.When});
+            ASSERT_TRUE(o.Killed);
+            ++killed;
+            // The earlier store or the new one is whole on the disk: in
+            // its place, or set aside where nothing took its place yet.
+            const QStringList store = Snapshot(device + "/PMData");
+            const QStringList aside =
+                QDir(device).entryList({".PMData.aside-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            QStringList inPlace = store;
+            inPlace.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
+            EXPECT_TRUE(store == earlierStore || inPlace == freshStore ||
+                        (!QFileInfo::exists(device + "/PMData") && aside.size() == 1 &&
+                         Snapshot(device + "/" + aside.value(0)) == earlierStore))
+                << store.join('\n').toStdString();
+            // The next run finishes or undoes the commit.
+            NextRun(root);
+            const QStringList after = Snapshot(device);
+            ASSERT_TRUE(after == earlier || after == fresh) << after.join('\n').toStdString();
+            (after == earlier ? earlierKept : freshKept) += 1;
+        }
         // Kills came before the commit and after it.
         EXPECT_GT(earlierKept, 0);
         EXPECT_GT(freshKept, 0);

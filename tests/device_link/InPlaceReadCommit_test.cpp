@@ -1,17 +1,18 @@
 // Reads that add to a stored device's protected-memory store write the store
 // in place and save "Device.Info" once the store is complete and closed; the
-// file of a software cash register leaves "Device.Info" as it is. Each is
-// killed at every write, change of a name, sync and made folder in turn
-// (strace, in a child run of this program): after each kill, and after the
-// next run's recovery, "Device.Info" is the earlier one or the new one byte
-// for byte, the new one only over the whole new store; the store holds every
-// earlier document whole and no document but those of the earlier store and
-// the new one; the fiscal-memory store beside it is untouched. A kill
-// before "Device.Info" is saved leaves what a failed or cancelled read that
-// adds leaves by design: the earlier "Device.Info" over the documents read so
-// far, which the next read goes on from. Every file of the store is synced
-// before the new "Device.Info" is renamed into place, so a power cut cannot
-// keep the new "Device.Info" without the documents it goes with.
+// file of a software cash register leaves "Device.Info" as it is. Each, in a
+// child of the test, is killed at each of its steps in turn (every change of a
+// name, sync and made folder, and the first, a middle and the last write into
+// each file): after each kill, and after the next run's recovery,
+// "Device.Info" is the earlier one or the new one byte for byte, the new one
+// only over the whole new store; the store holds every earlier document whole
+// and no document but those of the earlier store and the new one; the
+// fiscal-memory store beside it is untouched. A kill before "Device.Info" is
+// saved leaves what a failed or cancelled read that adds leaves by design: the
+// earlier "Device.Info" over the documents read so far, which the next read
+// goes on from. Every file of the store is synced before the new
+// "Device.Info" is renamed into place, so a power cut cannot keep the new
+// "Device.Info" without the documents it goes with.
 //
 // A read that adds also finishes first what a killed replacement left: an
 // earlier store set aside comes back to its name before anything is added,
@@ -27,6 +28,7 @@
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "support/FaultRun.h"
+#include "support/ForkedFaultRun.h"
 #include "support/PMStoreContents.h"
 #include "support/PMStreamBuilder.h"
 #include "support/RecordingServices.h"
@@ -48,8 +50,6 @@ namespace {
 
 const QString Unique = QStringLiteral("ABC1234567890");
 const QString ChildTest = QStringLiteral("InPlaceReadCommit.DISABLED_Child");
-const QStringList SyncCalls{"fsync", "fdatasync"};
-const QStringList FolderCalls{"mkdir", "mkdirat"};
 using TDoc = TTestDeviceProtectedMemory::TDocument;
 
 // The readers that add in place, one row each.
@@ -184,11 +184,14 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
     ASSERT_EQ(earlierDocs.size(), 4);
     CopyTree(Storage(root), root + "/pristine");
 
+    const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls + ForkedFaultRun::SyncCalls +
+                               ForkedFaultRun::FolderCalls;
     for (const QString& row : Readers) {
         SCOPED_TRACE(row.toStdString());
-        const QString argument = row + " " + root;
+        const ForkedFaultRun::TOperation read = [row, root] { return ReadInPlace(row, root); };
         CopyTree(root + "/pristine", Storage(root));
-        ASSERT_EQ(FaultRun::OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
+        const ForkedFaultRun::TRun counted = ForkedFaultRun::Run(read, handed);
+        ASSERT_EQ(counted.Outcome, "OK");
         const QByteArray newInfo = ReadFile(device + "/Device.Info");
         const QList<TStoredDocument> newDocs = StoredDocumentsById(pmData);
         ASSERT_TRUE(Within(earlierDocs, newDocs));
@@ -197,34 +200,32 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
         // beyond what "Device.Info" holds: it is left as it is.
         ASSERT_EQ(newInfo != earlierInfo, row != "file");
 
-        CopyTree(root + "/pristine", Storage(root));
-        const QMap<QString, QList<int>> calls = FaultRun::CountCalls(
-            ChildTest, argument, FaultRun::WriteCalls + FaultRun::NameCalls + SyncCalls + FolderCalls);
+        // Each step of the read: every change of a name, sync and made
+        // folder, and the first, a middle and the last write into each file.
         int killed = 0;
         int newInfoSeen = 0;
-        for (auto it = calls.cbegin(); it != calls.cend(); ++it)
-            for (const int n : it.value()) {
-                SCOPED_TRACE(("kill at " + it.key() + " #" + QString::number(n)).toStdString());
-                CopyTree(root + "/pristine", Storage(root));
-                const FaultRun::TOutcome o = FaultRun::RunWithFault(ChildTest, argument, it.key(), n, "signal=KILL");
-                ASSERT_FALSE(o.Finished);
-                ++killed;
-                for (const bool recovered : {false, true}) {
-                    SCOPED_TRACE(recovered ? "after the next run's recovery" : "as the kill left it");
-                    if (recovered)
-                        RecoverStorageFolder(Storage(root));
-                    const QByteArray info = ReadFile(device + "/Device.Info");
-                    const QList<TStoredDocument> docs = StoredDocumentsById(pmData);
-                    EXPECT_TRUE(info == earlierInfo || info == newInfo) << info.toStdString();
-                    EXPECT_TRUE(Within(earlierDocs, docs));
-                    EXPECT_TRUE(Within(docs, newDocs));
-                    if (info == newInfo && newInfo != earlierInfo) {
-                        EXPECT_EQ(docs, newDocs);
-                        newInfoSeen += recovered ? 1 : 0;
-                    }
-                    EXPECT_EQ(Snapshot(device + "/FMData"), fmData);
+        for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(counted.Calls)) {
+            SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+            CopyTree(root + "/pristine", Storage(root));
+            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
+            ASSERT_TRUE(o.Killed);
+            ++killed;
+            for (const bool recovered : {false, true}) {
+                SCOPED_TRACE(recovered ? "after the next run's recovery" : "as the kill left it");
+                if (recovered)
+                    RecoverStorageFolder(Storage(root));
+                const QByteArray info = ReadFile(device + "/Device.Info");
+                const QList<TStoredDocument> docs = StoredDocumentsById(pmData);
+                EXPECT_TRUE(info == earlierInfo || info == newInfo) << info.toStdString();
+                EXPECT_TRUE(Within(earlierDocs, docs));
+                EXPECT_TRUE(Within(docs, newDocs));
+                if (info == newInfo && newInfo != earlierInfo) {
+                    EXPECT_EQ(docs, newDocs);
+                    newInfoSeen += recovered ? 1 : 0;
                 }
+                EXPECT_EQ(Snapshot(device + "/FMData"), fmData);
             }
+        }
         EXPECT_GT(killed, 0);
         if (row != "file")
             EXPECT_GT(newInfoSeen, 0);

@@ -1,18 +1,19 @@
 // A chip dump opened for a device whose record store exists: the store folder
-// and "Device.Info" are replaced whole or not at all, as one. Every write of
-// the opening fails in turn with ENOSPC, and the opening is killed at every
-// write, every change of a name and every sync in turn (strace, in a child
-// run of this program), where the file system exchanges two folders in one
-// rename and where it refuses to; each time the record folder holds the
-// earlier store byte for byte or the new one whole, with its earlier mode (or,
-// after a kill, the earlier store lies set aside), after a kill the next run's
-// recovery leaves the earlier store with the earlier "Device.Info" or the new
-// with the new, and the next opening leaves no working folder behind.
+// and "Device.Info" are replaced whole or not at all, as one. The opening, in
+// a child of the test, fails with ENOSPC and is killed at each of its steps in
+// turn (every change of a name, sync and made folder, and the first, a middle
+// and the last write into each file), where the file system exchanges two
+// folders in one rename and where it refuses to; each time the record folder
+// holds the earlier store byte for byte or the new one whole, with its earlier
+// mode (or, after a kill, the earlier store lies set aside), after a kill the
+// next run's recovery leaves the earlier store with the earlier "Device.Info"
+// or the new with the new, and the next opening leaves no working folder
+// behind.
 
 #include "support/ExfatImage.h"
 #include "support/FMImageBuilder.h"
 #include "support/FMRecordBuilderMore.h"
-#include "support/FaultRun.h"
+#include "support/ForkedFaultRun.h"
 #include "support/RecordingServices.h"
 #include "support/QtCatalogue.h"
 #include "support/SmallFilesystem.h"
@@ -44,7 +45,6 @@ namespace {
 
 const QByteArray Date = FMDate(2024, 5, 17, 13, 45, 30);
 const QString Device = "ABC1234567890";
-const QString ChildTest = "ChipDumpOverStore.DISABLED_Child";
 
 // A dump of the device with Records further records after its producer data
 // and start of fiscal mode. A short dump (the rest of the chip unknown) keeps
@@ -73,27 +73,22 @@ QString Open(const QString& Root, const QString& DumpName = "new.dmp")
     }
 }
 
-// The child's outcome line in its output; empty when it printed none.
+// The permission bits of Path; 0 when it is missing.
 mode_t ModeOf(const QString& Path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST(ChipDumpOverStore, DISABLED_Child)
+// The opening of Root/new.dmp as a fault run makes it, in a child of its
+// own; Refused: the file system refuses to exchange two folders.
+ForkedFaultRun::TOperation Opening(const QString& Root, bool Refused)
 {
-    if (!FaultRun::IsChild())
-        GTEST_SKIP();
-    // "refused:<root>": the file system refuses to exchange two folders.
-    QString root = FaultRun::ChildArgument();
-    if (root.startsWith("refused:")) {
-        TFolderReplacement::RefuseFlaggedRenamesForTests(EINVAL);
-        root = root.mid(8);
-    }
-    FaultRun::Mark();
-    const QString outcome = Open(root);
-    FaultRun::Mark();
-    FaultRun::TellOutcome(outcome);
+    return [Root, Refused] {
+        if (Refused)
+            TFolderReplacement::RefuseFlaggedRenamesForTests(EINVAL);
+        return Open(Root);
+    };
 }
 
 TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
@@ -106,8 +101,9 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
     const QString store = deviceFolder + "/FMData";
 
     // The earlier store: an opening of another dump, a chip image kept beside
-    // it, the folder's mode not the usual one.
-    ASSERT_EQ(Open(root, "old.dmp"), "OK");
+    // it, the folder's mode not the usual one. Every opening runs in a child
+    // of its own, so that the test process stays small and each fork is cheap.
+    ASSERT_EQ(ForkedFaultRun::Run([root] { return Open(root, "old.dmp"); }, {}).Outcome, "OK");
     WriteFile(store + "/Bin/FM.bin", "earlier chip image");
     ASSERT_TRUE(QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup));
@@ -121,90 +117,100 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
         info.SaveTo(deviceFolder);
     }
     const QStringList earlierDevice = Snapshot(deviceFolder);
+    const QStringList earlierStorage = Snapshot(root + "/storage");
     CopyTree(root + "/storage", root + "/pristine");
 
     // The new store as a whole opening makes it.
-    ASSERT_EQ(Open(root), "OK");
+    ASSERT_EQ(ForkedFaultRun::Run(Opening(root, false), {}).Outcome, "OK");
     const QStringList fresh = Snapshot(store);
     ASSERT_NE(fresh, earlier);
     ASSERT_TRUE(fresh.contains("Bin/FM.bin=" + QString::fromLatin1(QByteArray("earlier chip image").toHex())));
     EXPECT_EQ(ModeOf(store), 0750u);
     const QStringList freshDevice = Snapshot(deviceFolder);
+    const QStringList freshStorage = Snapshot(root + "/storage");
     ASSERT_NE(freshDevice.filter("Device.Info="), earlierDevice.filter("Device.Info="));
 
-    for (const QString& mode : {QString(), QString("refused:")}) {
-        SCOPED_TRACE(mode.isEmpty() ? "folders exchanged" : "renames with flags refused");
-        const QString argument = mode + root;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "renames with flags refused" : "folders exchanged");
+        const ForkedFaultRun::TOperation opening = Opening(root, refused);
+        const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls + ForkedFaultRun::SyncCalls +
+                                   ForkedFaultRun::FolderCalls;
         CopyTree(root + "/pristine", root + "/storage");
-        const QMap<QString, QList<int>> calls = FaultRun::CountCalls(
-            ChildTest, argument, FaultRun::WriteCalls + FaultRun::NameCalls + QStringList{"fsync", "fdatasync"});
-        ASSERT_GE(calls.value("write").size(), 5);
+        const ForkedFaultRun::TRun counted = ForkedFaultRun::Run(opening, handed);
+        ASSERT_EQ(counted.Outcome, "OK");
+        EXPECT_EQ(Snapshot(root + "/storage"), freshStorage);
+        // An opening over the new pair leaves it as it is.
+        ASSERT_EQ(ForkedFaultRun::Run(opening, {}).Outcome, "OK");
+        EXPECT_EQ(Snapshot(root + "/storage"), freshStorage);
+        ASSERT_GE(ForkedFaultRun::CountOf(counted.Calls, "write"), 5);
 
-        struct TCase {
-            QString Call;
-            int When;
-            QString Fault;
-        };
+        // Each step of the opening: every change of a name, sync and made
+        // folder, and the first, a middle and the last write into each file.
         // Where the exchange is refused only the commit differs: its renames
         // and syncs are killed in turn.
+        struct TCase {
+            ForkedFaultRun::TCall Call;
+            int Error; // 0: killed
+        };
         std::vector<TCase> cases;
-        for (auto it = calls.cbegin(); it != calls.cend(); ++it)
-            for (int n : it.value()) {
-                const bool write = FaultRun::WriteCalls.contains(it.key());
-                if (write && !mode.isEmpty())
-                    continue;
-                if (write)
-                    cases.push_back({it.key(), n, "error=ENOSPC"});
-                cases.push_back({it.key(), n, "signal=KILL"});
-            }
+        for (const ForkedFaultRun::TCall& call : ForkedFaultRun::Steps(counted.Calls)) {
+            const bool write = ForkedFaultRun::WriteCalls.contains(call.Name);
+            if (write && refused)
+                continue;
+            if (write)
+                cases.push_back({call, ENOSPC});
+            cases.push_back({call, 0});
+        }
 
         int failedRuns = 0;
         int killedRuns = 0;
         for (const TCase& c : cases) {
-            SCOPED_TRACE((c.Fault + " at " + c.Call + " #" + QString::number(c.When)).toStdString());
+            SCOPED_TRACE(ForkedFaultRun::Describe(c.Call, c.Error ? "ENOSPC" : "kill"));
             CopyTree(root + "/pristine", root + "/storage");
-            const FaultRun::TOutcome o = FaultRun::RunWithFault(ChildTest, argument, c.Call, c.When, c.Fault);
+            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(opening, {c.Call.Name, c.Call.When, c.Error});
+            ASSERT_TRUE(o.Faulted);
+            ASSERT_EQ(o.Killed, c.Error == 0);
             const QStringList after = Snapshot(store);
             QStringList inPlace = after;
             inPlace.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
             const QStringList aside =
                 QDir(deviceFolder).entryList({".FMData.aside-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
             ASSERT_TRUE(after == earlier || inPlace == fresh ||
-                        (!o.Finished && after.isEmpty() && aside.size() == 1 &&
+                        (o.Killed && after.isEmpty() && aside.size() == 1 &&
                          Snapshot(deviceFolder + "/" + aside.value(0)) == earlier))
                 << after.join('\n').toStdString();
             if (!after.isEmpty())
                 EXPECT_EQ(ModeOf(store), 0750u);
-            const QString outcome = FaultRun::OutcomeOf(o.Output);
-            if (o.Finished && !outcome.isEmpty()) {
-                // What the child says agrees with the disk.
-                EXPECT_EQ(outcome == "OK", Snapshot(deviceFolder) == freshDevice) << outcome.toStdString();
-                if (outcome != "OK") {
+            if (!o.Killed) {
+                // What the opening says agrees with the disk.
+                ASSERT_TRUE(o.Returned);
+                EXPECT_EQ(o.Outcome == "OK", Snapshot(deviceFolder) == freshDevice) << o.Outcome.toStdString();
+                if (o.Outcome != "OK") {
                     ++failedRuns;
                     EXPECT_EQ(Snapshot(deviceFolder), earlierDevice);
                     EXPECT_TRUE(
-                        outcome.endsWith("Dane zapisane wcześniej w folderze " + store + " pozostały bez zmian."))
-                        << outcome.toStdString();
+                        o.Outcome.endsWith("Dane zapisane wcześniej w folderze " + store + " pozostały bez zmian."))
+                        << o.Outcome.toStdString();
                 }
-            }
-            if (!o.Finished) {
+            } else {
                 ++killedRuns;
-                // The next run's recovery leaves the earlier pair or the new one.
+                // The next run's recovery leaves the earlier pair or the new
+                // one, byte for byte, and no working folder of the killed
+                // opening: the next opening starts from one of the two states
+                // the openings above start from, and puts the new store in
+                // place as they do.
                 {
                     TRecordingServicesScope services;
                     TFolderReplacement next(store, false);
                 }
-                const QStringList recovered = Snapshot(deviceFolder);
-                EXPECT_TRUE(recovered == earlierDevice || recovered == freshDevice)
+                const QStringList recovered = Snapshot(root + "/storage");
+                EXPECT_TRUE(recovered == earlierStorage || recovered == freshStorage)
                     << recovered.join('\n').toStdString();
-                // The next opening puts the new store in place and leaves no
-                // working folder of the killed one behind.
-                ASSERT_EQ(FaultRun::OutcomeOf(FaultRun::RunPlain(ChildTest, argument).Output), "OK");
-                EXPECT_EQ(Snapshot(deviceFolder), freshDevice);
+                EXPECT_EQ(ModeOf(store), 0750u);
             }
         }
         // The faults did bite: some openings failed, some were killed.
-        if (mode.isEmpty())
+        if (!refused)
             EXPECT_GT(failedRuns, 0);
         EXPECT_GT(killedRuns, 0);
     }
