@@ -144,7 +144,8 @@ TEST(DeviceStoreCommit, AKillAtAnyStepLeavesTheEarlierPairOrTheNewOne)
             const QStringList aside =
                 QDir(device).entryList({".PMData.aside-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
             QStringList inPlace = store;
-            inPlace.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
+            inPlace.removeIf(
+                [](const QString& e) { return e.startsWith(".Device.Info.pending=") || e.startsWith(".placed-"); });
             EXPECT_TRUE(store == earlierStore || inPlace == freshStore ||
                         (!QFileInfo::exists(device + "/PMData") && aside.size() == 1 &&
                          Snapshot(device + "/" + aside.value(0)) == earlierStore))

@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -685,7 +687,13 @@ TEST_P(PMReaderFailure, ACertificateThatNeverComesFailsTheRead)
                                                  "wyznaczonym czasie (timeout). %1")
                                    .arg(StoreSentence(clear, before)));
     }
-    EXPECT_EQ(Link.Device->Requests().count("0@PMK2/"), TProtectedMemoryReader::MaxPartAttempts);
+    // The last request may still be on its way to the device when the read
+    // gives up: the count is awaited (a hang guard of a minute).
+    const auto asked = [&] { return Link.Device->Requests().count("0@PMK2/"); };
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (asked() < TProtectedMemoryReader::MaxPartAttempts && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(asked(), TProtectedMemoryReader::MaxPartAttempts);
     ExpectSound(clear);
 }
 

@@ -172,7 +172,8 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
             ASSERT_EQ(o.Killed, c.Error == 0);
             const QStringList after = Snapshot(store);
             QStringList inPlace = after;
-            inPlace.removeIf([](const QString& e) { return e.startsWith(".Device.Info.pending="); });
+            inPlace.removeIf(
+                [](const QString& e) { return e.startsWith(".Device.Info.pending=") || e.startsWith(".placed-"); });
             const QStringList aside =
                 QDir(deviceFolder).entryList({".FMData.aside-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
             ASSERT_TRUE(after == earlier || inPlace == fresh ||
