@@ -24,11 +24,10 @@ constexpr qsizetype BufferSize = 65536;
 std::atomic<bool> UnnamedFilesAllowed{true};
 thread_local TWholeFileSaveBatch* CurrentBatch = nullptr;
 
-// The notes file of a batch in the notes folder: this prefix and six random
-// characters. The program's per-user folder holds them; the clean-up of an
+// The notes files of batches (SaveBatchNotesPrefix and six random
+// characters) lie in the program's per-user folder; the clean-up of an
 // interrupted run there (common/Leftovers.h) leaves them to
 // RemoveSaveBatchLeftovers.
-const QByteArray SaveBatchNotesPrefix = ".save-batch-";
 // A notes file holds a line per folder; more than this is not read.
 constexpr qint64 SaveBatchMostNotes = 4 * 1024 * 1024;
 
@@ -466,7 +465,7 @@ void TWholeFileSaveBatch::NoteWorkingFolder(const QByteArray& Folder)
     if (FNotes < 0) {
         const QByteArray notes = QFile::encodeName(notesFolder);
         for (int attempt = 0; FNotes < 0 && attempt < 16; ++attempt) {
-            const QByteArray name = notes + '/' + SaveBatchNotesPrefix + RandomWorkingSuffix().toLatin1();
+            const QByteArray name = notes + '/' + QFile::encodeName(SaveBatchNotesPrefix() + RandomWorkingSuffix());
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST)
                 return;
@@ -495,8 +494,7 @@ void RemoveSaveBatchLeftovers(const QString& NotesFolder)
     if (DIR* dir = ::opendir(notes.constData())) {
         while (const dirent* entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
-            if (name.startsWith(SaveBatchNotesPrefix) &&
-                name.size() == SaveBatchNotesPrefix.size() + WorkingSuffixLength)
+            if (IsSaveBatchNotesName(QFile::decodeName(name)))
                 names << name;
         }
         ::closedir(dir);

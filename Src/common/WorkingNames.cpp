@@ -87,6 +87,11 @@ QString PlacedMarkPrefix()
     return QStringLiteral(".placed-");
 }
 
+QString SaveBatchNotesPrefix()
+{
+    return QStringLiteral(".save-batch-");
+}
+
 QString PendingDeviceInfoName()
 {
     return QStringLiteral(".Device.Info.pending");
@@ -123,6 +128,11 @@ bool IsPlacedMarkName(const QString& Name, QString* Suffix)
     return true;
 }
 
+bool IsSaveBatchNotesName(const QString& Name)
+{
+    return HasShape(Name, SaveBatchNotesPrefix());
+}
+
 bool IsWorkingName(const QString& Name)
 {
     // The fixed parts are all lower case and the random characters take
@@ -130,7 +140,7 @@ bool IsWorkingName(const QString& Name)
     // the name (a file system that ignores case finds it either way).
     const QString lower = Name.toLower();
     return IsWorkingFolderName(lower) || IsAsideFolderName(lower) || IsWorkingFileName(lower) ||
-           HasShape(lower, UnzipOldFolderPrefix()) || IsPlacedMarkName(lower) ||
+           HasShape(lower, UnzipOldFolderPrefix()) || IsPlacedMarkName(lower) || IsSaveBatchNotesName(lower) ||
            lower == PendingDeviceInfoName().toLower();
 }
 

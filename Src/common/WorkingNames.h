@@ -43,6 +43,9 @@ QString SettingsFolderPrefix(const QString& FileName);
 // folder in place holding it is known to be the new one, so the set-aside
 // one may go.
 QString PlacedMarkPrefix();
+// ".save-batch-": the notes, in the per-user folder, of the folders where a
+// running batch of saves may leave working files after a kill.
+QString SaveBatchNotesPrefix();
 
 // Whether Name is one of the working folders above (".unzip-old-" and
 // ".<target>.aside-" aside).
@@ -56,6 +59,8 @@ bool IsWorkingFileName(const QString& Name);
 // Whether Name is the mark of a folder put in place; Suffix (when given) gets
 // its six random characters.
 bool IsPlacedMarkName(const QString& Name, QString* Suffix = nullptr);
+// Whether Name is the notes file of a batch of saves.
+bool IsSaveBatchNotesName(const QString& Name);
 
 // Whether Name, in any letter case, is any of the names above: one that only
 // the program gives its own working folders and files. What comes from

@@ -14,6 +14,7 @@
 
 #include "common/Resources.h"
 #include "common/Translator.h"
+#include "support/LanguageSwitchRun.h"
 #include "support/ScratchUser.h"
 #include "support/ShownBoxes.h"
 #include "support/SmallFilesystem.h"
@@ -30,23 +31,7 @@ namespace {
 using TempFolder::ReadFile;
 using TempFolder::WriteFile;
 
-// The program's boxes, watched from the making of its application (before
-// the main window) to its end (after the main window is gone).
-std::vector<TShownBox> Seen;
-TShownBoxes* Watch = nullptr;
-
-void EndWatch()
-{
-    Seen = Watch->Shown;
-    delete Watch;
-    Watch = nullptr;
-}
-
-void StartWatch()
-{
-    Watch = new TShownBoxes;
-    qAddPostRoutine(EndWatch);
-}
+using ProgramBoxes::Seen;
 
 QString NotWritten(const QString& File, bool English)
 {
@@ -57,7 +42,7 @@ QString NotWritten(const QString& File, bool English)
 TEST(FullConfigurationFolder, TheProgramStartsAndTellsTheUserInTheUsersLanguage)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qAddPreRoutine(StartWatch);
+    ProgramBoxes::WatchEveryApplication();
     const bool manualCarried = !FindResource("Manual_PDF").isEmpty();
     // An English user first: the first start in a fresh process, before the
     // program ever loaded a catalogue of its own or of Qt's.
@@ -75,20 +60,10 @@ TEST(FullConfigurationFolder, TheProgramStartsAndTellsTheUserInTheUsersLanguage)
         WriteFile(settings, earlier);
         ASSERT_TRUE(disk.Fill(0));
 
-        TLanguage atStart = TLanguage::Polish, switched = TLanguage::Polish;
-        QByteArray name("FullConfigurationFolder_test");
-        QByteArray argument = ("ConfigString=" + user.Config).toUtf8();
-        char* argv[] = {name.data(), argument.data(), nullptr};
-        int argc = 2;
-        const int rc = RunProgram(argc, argv, "1.0.0", [&](TMainForm& w) {
-            atStart = GetLanguage();
-            w.Model().Execute(english ? TMainCommand::SetPolishLanguage : TMainCommand::SetEnglishLanguage);
-            switched = GetLanguage();
-            QCoreApplication::quit();
-        });
-        EXPECT_EQ(rc, 0);
-        EXPECT_EQ(atStart, english ? TLanguage::English : TLanguage::Polish);
-        EXPECT_EQ(switched, english ? TLanguage::Polish : TLanguage::English);
+        const TLanguageSwitchRun run = RunSwitchingLanguage("FullConfigurationFolder_test", user.Config, english);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.AtStart, english ? TLanguage::English : TLanguage::Polish);
+        EXPECT_EQ(run.Switched, english ? TLanguage::Polish : TLanguage::English);
 
         QStringList expected{NotWritten(folder + "/DICT.TXT", english)};
         if (manualCarried)

@@ -10,6 +10,7 @@
 #include "app/gui/ProgramEntry.h"
 
 #include "common/Translator.h"
+#include "support/LanguageSwitchRun.h"
 #include "support/ScratchUser.h"
 #include "support/ShownBoxes.h"
 #include "support/TempFolderTest.h"
@@ -26,27 +27,12 @@ namespace {
 using TempFolder::ReadFile;
 using TempFolder::WriteFile;
 
-// The program's boxes, watched from the making of its application to its end.
-std::vector<TShownBox> Seen;
-TShownBoxes* Watch = nullptr;
-
-void EndWatch()
-{
-    Seen = Watch->Shown;
-    delete Watch;
-    Watch = nullptr;
-}
-
-void StartWatch()
-{
-    Watch = new TShownBoxes;
-    qAddPostRoutine(EndWatch);
-}
+using ProgramBoxes::Seen;
 
 TEST(SettingsEditedByHand, TheProgramSavesItsSettingsLeavingOutALineItCannotKeepAndNamesIt)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qAddPreRoutine(StartWatch);
+    ProgramBoxes::WatchEveryApplication();
     for (const bool english : {false, true}) {
         SCOPED_TRACE(english ? "an English user" : "a Polish user");
         QTemporaryDir tmp;
@@ -56,20 +42,10 @@ TEST(SettingsEditedByHand, TheProgramSavesItsSettingsLeavingOutALineItCannotKeep
         WriteFile(settings, "[MainForm]\nLanguage=" + QByteArray(english ? "1" : "0") +
                                 "\nmy note: the shop's printer\nCommunicationConfigString=TCPIPTimeout=3000\n");
 
-        TLanguage atStart = TLanguage::Polish, switched = TLanguage::Polish;
-        QByteArray name("SettingsEditedByHand_test");
-        QByteArray argument = ("ConfigString=" + user.Config).toUtf8();
-        char* argv[] = {name.data(), argument.data(), nullptr};
-        int argc = 2;
-        const int rc = RunProgram(argc, argv, "1.0.0", [&](TMainForm& w) {
-            atStart = GetLanguage();
-            w.Model().Execute(english ? TMainCommand::SetPolishLanguage : TMainCommand::SetEnglishLanguage);
-            switched = GetLanguage();
-            QCoreApplication::quit();
-        });
-        EXPECT_EQ(rc, 0);
-        EXPECT_EQ(atStart, english ? TLanguage::English : TLanguage::Polish);
-        EXPECT_EQ(switched, english ? TLanguage::Polish : TLanguage::English);
+        const TLanguageSwitchRun run = RunSwitchingLanguage("SettingsEditedByHand_test", user.Config, english);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.AtStart, english ? TLanguage::English : TLanguage::Polish);
+        EXPECT_EQ(run.Switched, english ? TLanguage::Polish : TLanguage::English);
 
         QStringList shown;
         for (const TShownBox& box : Seen)

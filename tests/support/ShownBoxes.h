@@ -77,3 +77,32 @@ private:
     TOtherDialog FOther;
     TModalDialogWatch FWatch;
 };
+
+// The boxes of a program a test starts through its own entry, watched from the
+// making of its application (before the main window) to its end (after the
+// main window is gone): WatchEveryApplication() once before the program runs,
+// ProgramBoxes::Seen after each run.
+namespace ProgramBoxes {
+
+inline std::vector<TShownBox> Seen;
+inline TShownBoxes* Watch = nullptr;
+
+inline void EndWatch()
+{
+    Seen = Watch->Shown;
+    delete Watch;
+    Watch = nullptr;
+}
+
+inline void StartWatch()
+{
+    Watch = new TShownBoxes;
+    qAddPostRoutine(EndWatch);
+}
+
+inline void WatchEveryApplication()
+{
+    qAddPreRoutine(StartWatch);
+}
+
+} // namespace ProgramBoxes
