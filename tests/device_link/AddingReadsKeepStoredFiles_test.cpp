@@ -151,36 +151,17 @@ struct TWriteCall {
 // its operation, numbered as FaultRun counts calls.
 TWriteCall FirstWriteBelow(const QString& Argument, const QString& Folder)
 {
-    QTemporaryDir dir;
-    const QString log = dir.path() + "/calls";
-    const QStringList calls = FaultRun::WriteCalls + QStringList{"access", "faccessat", "faccessat2"};
-    const FaultRun::TOutcome o =
-        FaultRun::RunUnderStrace(ChildTest, Argument, {"-y", "-o", log, "-e", "trace=" + calls.join(',')});
-    EXPECT_EQ(FaultRun::OutcomeOf(o.Output), "OK");
     const QString below = QDir(Folder).canonicalPath() + "/";
-    static const QRegularExpression line(R"(^(\d+)\s+(\w+)\((\d+<([^>]*)>)?)");
-    QMap<QString, QMap<QString, int>> seen; // thread, call: calls so far
-    QString marker;
-    int marks = 0;
-    for (const QByteArray& raw : ReadFile(log).split('\n')) {
-        const QString text = QString::fromUtf8(raw);
-        const QRegularExpressionMatch m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        const QString thread = m.captured(1);
-        const QString call = m.captured(2);
-        if (text.contains(QLatin1String(FaultRun::MarkPath))) {
-            if (marker.isEmpty())
-                marker = thread;
-            marks += thread == marker;
-            continue;
-        }
-        const int when = ++seen[thread][call];
-        if (thread == marker && marks == 1 && FaultRun::WriteCalls.contains(call) && m.captured(4).startsWith(below))
-            return {call, when};
-    }
-    EXPECT_EQ(marks, 2) << "the child did not mark its operation";
-    return {};
+    TWriteCall first;
+    const FaultRun::TOutcome o =
+        FaultRun::ForEachMarkedCall(ChildTest, Argument, FaultRun::WriteCalls, [&](const FaultRun::TTracedCall& c) {
+            if (!c.OnMarkingThread || !c.Descriptor.startsWith(below))
+                return true;
+            first = {c.Call, c.Ordinal};
+            return false;
+        });
+    EXPECT_EQ(FaultRun::OutcomeOf(o.Output), "OK");
+    return first;
 }
 
 // A file's contents (their digest), inode and time of change.

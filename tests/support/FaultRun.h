@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <iostream>
 #include <unistd.h>
 
@@ -96,15 +97,21 @@ inline void Mark()
     (void)::access(MarkPath, F_OK);
 }
 
-// Runs the child once without a fault and gives, for each of Calls, the
-// ordinal numbers (counted from the start of the thread, as strace counts for
-// "when=") of the calls the operation makes between the two marks on the
-// thread that marked it; calls on pipes and sockets (the sanitizers' own) are
-// left out. AnyThread: the calls of every thread between the two marks (an
-// operation that hands work to threads of its own), each numbered on its
-// thread.
-inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& Argument, const QStringList& Calls,
-                                            bool AnyThread = false)
+// One call of a child's trace (strace -y) made between the two marks.
+struct TTracedCall {
+    QString Thread;
+    QString Call;
+    int Ordinal = 0;        // counted from the start of the thread, as strace counts for "when="
+    bool OnMarkingThread = false; // made on the thread that marked the operation
+    QString Descriptor;     // the path of its first argument's descriptor, if any
+    QString Text;           // the whole line
+};
+
+// Runs the child once without a fault, tracing Calls (strace -y), and gives
+// Visit each call made between the two marks, in the order made; Visit
+// returns false to stop. Returns what the run came to.
+inline TOutcome ForEachMarkedCall(const QString& Test, const QString& Argument, const QStringList& Calls,
+                              const std::function<bool(const TTracedCall&)>& Visit)
 {
     QTemporaryDir dir;
     const QString log = dir.path() + "/calls";
@@ -114,11 +121,10 @@ inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& 
     EXPECT_TRUE(o.Finished && o.ExitCode == 0) << o.Output.toStdString();
     QFile f(log);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    static const QRegularExpression line(R"(^(\d+)\s+(\w+)\()");
+    static const QRegularExpression line(R"(^(\d+)\s+(\w+)\((\d+<([^>]*)>)?)");
     QMap<QString, QMap<QString, int>> seen; // thread, call: calls so far
     QString marker;
     int marks = 0;
-    QMap<QString, QList<int>> chosen;
     for (const QByteArray& raw : f.readAll().split('\n')) {
         const QString text = QString::fromUtf8(raw);
         const QRegularExpressionMatch m = line.match(text);
@@ -134,12 +140,31 @@ inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& 
             continue;
         }
         const int ordinal = ++seen[thread][call];
-        if ((thread == marker || AnyThread) && marks == 1 && Calls.contains(call) &&
-            !text.contains(QLatin1String("<pipe:")) && !text.contains(QLatin1String("<socket:")) &&
-            !text.contains(QLatin1String("<anon_inode:")))
-            chosen[call] << ordinal;
+        if (marks == 1 && Calls.contains(call) &&
+            !Visit({thread, call, ordinal, thread == marker, m.captured(4), text}))
+            return o;
     }
     EXPECT_EQ(marks, 2) << "the child did not mark its operation";
+    return o;
+}
+
+// Runs the child once without a fault and gives, for each of Calls, the
+// ordinal numbers (counted from the start of the thread, as strace counts for
+// "when=") of the calls the operation makes between the two marks on the
+// thread that marked it; calls on pipes and sockets (the sanitizers' own) are
+// left out. AnyThread: the calls of every thread between the two marks (an
+// operation that hands work to threads of its own), each numbered on its
+// thread.
+inline QMap<QString, QList<int>> CountCalls(const QString& Test, const QString& Argument, const QStringList& Calls,
+                                            bool AnyThread = false)
+{
+    QMap<QString, QList<int>> chosen;
+    ForEachMarkedCall(Test, Argument, Calls, [&](const TTracedCall& c) {
+        if ((c.OnMarkingThread || AnyThread) && !c.Text.contains(QLatin1String("<pipe:")) &&
+            !c.Text.contains(QLatin1String("<socket:")) && !c.Text.contains(QLatin1String("<anon_inode:")))
+            chosen[c.Call] << c.Ordinal;
+        return true;
+    });
     return chosen;
 }
 
