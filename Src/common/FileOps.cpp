@@ -3,6 +3,7 @@
 #include "common/Common.h"
 #include "common/FolderNesting.h"
 #include "common/Folders.h"
+#include "common/FirstFewAndCount.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/ProgressInfo.h"
@@ -310,15 +311,16 @@ void AddFolderFate(Exception& e, bool Earlier, const QString& Folder)
 QString FolderCopyNotice(const TFolderCopyResult& Result)
 {
     constexpr qsizetype Named = 10;
-    QStringList lines;
-    for (qsizetype i = 0; i < Result.PassedOver.size() && i < Named; ++i)
-        lines << Format(rstrCopyPassedOver, Result.PassedOver[i].Path, Result.PassedOver[i].CopiedAs);
-    if (Result.PassedOver.size() > Named)
-        lines << Format(rstrCopyMorePassedOver, int64_t(Result.PassedOver.size() - Named));
-    for (qsizetype i = 0; i < Result.LeftOut.size() && i < Named; ++i)
-        lines << Format(rstrCopyLeftOut, Result.LeftOut[i]);
-    if (Result.LeftOut.size() > Named)
-        lines << Format(rstrCopyMoreLeftOut, int64_t(Result.LeftOut.size() - Named));
+    const QStringList lines =
+        FirstFewAndCount(
+            Result.PassedOver.size(), Named,
+            [&Result](qsizetype i) {
+                return Format(rstrCopyPassedOver, Result.PassedOver[i].Path, Result.PassedOver[i].CopiedAs);
+            },
+            rstrCopyMorePassedOver) +
+        FirstFewAndCount(
+            Result.LeftOut.size(), Named, [&Result](qsizetype i) { return Format(rstrCopyLeftOut, Result.LeftOut[i]); },
+            rstrCopyMoreLeftOut);
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -1,5 +1,6 @@
 #include "common/SettingsStore.h"
 
+#include "common/Dialog.h"
 #include "common/Logger.h"
 #include "common/RegularFile.h"
 #include "common/WholeSettingsFile.h"
@@ -75,10 +76,16 @@ void TIniSettingsStore::Sync()
 {
     if (FFile && FModified) {
         FModified = false;
-        const QString told = FFile->Save();
-        if (!told.isEmpty())
-            WriteLog(told);
+        TellSettingsLinesLeftOut(FFile->Save());
     }
+}
+
+void TellSettingsLinesLeftOut(const QString& Told)
+{
+    if (Told.isEmpty())
+        return;
+    WriteLog(Told);
+    TDialog::ShowWarning(Told);
 }
 
 QVariant TMemorySettingsStore::ReadValue(const QString& name, const QVariant& def) const

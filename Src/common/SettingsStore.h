@@ -25,7 +25,9 @@ public:
 // Values in an ini file through QSettings, optionally under a section. The
 // changes are saved whole or not at all (TWholeSettingsFile) by Sync() and
 // when the store goes; a failure there keeps the file as it was and is told
-// in the program log, as are lines of the file the save left out.
+// in the program log. Lines of the file the save left out are told to the
+// user as well (TellSettingsLinesLeftOut): the first save to meet them drops
+// them, so a later save has nothing more to tell.
 class TIniSettingsStore : public ISettingsStore {
 public:
     TIniSettingsStore(const QString& iniFileName, const QString& section = QString());
@@ -42,6 +44,11 @@ private:
     QString FSection;
     bool FModified = false;
 };
+
+// Tells the user and the program log what a save of the settings file gave
+// to be told (the lines of it left out, TWholeSettingsFile::Save); nothing
+// when that is empty.
+void TellSettingsLinesLeftOut(const QString& Told);
 
 // Values kept in memory (tests, defaults).
 class TMemorySettingsStore : public ISettingsStore {

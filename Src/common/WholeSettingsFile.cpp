@@ -1,5 +1,6 @@
 #include "common/WholeSettingsFile.h"
 
+#include "common/FirstFewAndCount.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/SystemErrorReason.h"
@@ -28,6 +29,15 @@ TUnitText rstrSettingsLineLeftOut{
 TUnitText rstrSettingsLinesLeftOut{
     "Common.IniFile",
     "Wierszy %d–%d pliku %s biblioteka ustawień nie potrafi zachować; pominięto je przy zapisie: „%s” (długość %d)."};
+TUnitText rstrSettingsFileLinesLeftOut{
+    "Common.IniFile",
+    "Wierszy pliku %s, których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: %d."};
+TUnitText rstrSettingsLeftOutLine{"Common.IniFile", "Wiersz %d: „%s” (długość %d)."};
+TUnitText rstrSettingsLeftOutLines{"Common.IniFile", "Wiersze %d–%d: „%s” (długość %d)."};
+TUnitText rstrSettingsMoreLinesLeftOut{"Common.IniFile", "Kolejne pominięte wiersze: %d."};
+
+// Lines named one by one in what the user is told; the rest are counted.
+constexpr qsizetype NamedLines = 10;
 
 // The settings file as it is now (empty when there is none).
 bool ReadCurrent(const QString& FileName, QByteArray& Bytes, QString& Reason)
@@ -65,9 +75,10 @@ QSet<QString> LookedUpKeys(const QStringList& Keys)
 
 // Lets QSettings merge Changes into Copy, which holds the file as it is now;
 // true when the copy on disk then holds every key it held and every change.
-// Lost gets a key that did not come back, if any.
-bool MergeInto(const QString& Copy, const std::map<QString, QVariant>& Changes, QString* Lost = nullptr)
+// Lost gets the keys (as looked up) that did not come back.
+bool MergeInto(const QString& Copy, const std::map<QString, QVariant>& Changes, QSet<QString>& Lost)
 {
+    Lost.clear();
     QSet<QString> keys;
     {
         QSettings settings(Copy, QSettings::IniFormat);
@@ -95,15 +106,19 @@ bool MergeInto(const QString& Copy, const std::map<QString, QVariant>& Changes, 
                 std::all_of(Changes.begin(), Changes.end(), [&check](const auto& change) {
                     return SameValue(change.second, check.value(change.first));
                 });
-        if (!whole && Lost)
+        if (!whole)
             for (const QString& key : keys)
-                if (!read.contains(key)) {
-                    *Lost = key;
-                    break;
-                }
+                if (!read.contains(key))
+                    Lost.insert(key);
     }
     ::unlink(QFile::encodeName(second).constData());
     return whole;
+}
+
+// The first of Keys in order, for a message that names one.
+QString FirstOf(const QSet<QString>& Keys)
+{
+    return *std::min_element(Keys.begin(), Keys.end());
 }
 
 // A line as QSettings reads an ini file: it may run over several lines of
@@ -112,6 +127,7 @@ struct TLibraryLine {
     enum class TKind { Section, Key, Unreadable };
     qsizetype Start = 0;
     qsizetype End = 0;
+    qsizetype Equals = -1; // of a key line: its first "=" outside quotation marks
     TKind Kind = TKind::Key;
     bool ClosingBracketMissing = false; // a section named up to the line's end
     qsizetype Section = -1;             // the section line a key line is in
@@ -122,6 +138,8 @@ bool IniSpace(char C)
     return C == ' ' || C == '\t' || C == '\n' || C == '\r';
 }
 
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
 // The lines of Text as QSettings' ini reader cuts them, with what each is to
 // it. A line without "=" (outside quotation marks) is not read, and makes
 // QSettings report a format error for the whole file; so does a section line
@@ -130,7 +148,7 @@ std::vector<TLibraryLine> LibraryLines(const QByteArray& Text)
 {
     std::vector<TLibraryLine> lines;
     const qsizetype n = Text.size();
-    qsizetype at = Text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype at = Text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
     qsizetype section = -1;
     for (;;) {
         qsizetype start = at;
@@ -138,11 +156,12 @@ std::vector<TLibraryLine> LibraryLines(const QByteArray& Text)
             ++start;
         qsizetype i = start;
         bool quoted = false;
-        bool equals = false;
+        qsizetype equals = -1;
         while (i < n) {
             const char c = Text[i++];
             if (c == '=') {
-                equals = equals || !quoted;
+                if (equals < 0 && !quoted)
+                    equals = i - 1;
             } else if (c == '\n' || c == '\r') {
                 if (i == start + 1)
                     ++start; // a line break before anything: the line starts after it
@@ -183,14 +202,132 @@ std::vector<TLibraryLine> LibraryLines(const QByteArray& Text)
         line.End = i;
         if (Text[start] == '[') {
             line.Kind = TLibraryLine::TKind::Section;
-            line.ClosingBracketMissing = Text.indexOf(']', start) < 0 || Text.indexOf(']', start) >= i;
+            line.ClosingBracketMissing = std::find(Text.begin() + start, Text.begin() + i, ']') == Text.begin() + i;
             section = qsizetype(lines.size());
         } else {
-            line.Kind = equals ? TLibraryLine::TKind::Key : TLibraryLine::TKind::Unreadable;
+            line.Kind = equals >= 0 ? TLibraryLine::TKind::Key : TLibraryLine::TKind::Unreadable;
+            line.Equals = equals;
             line.Section = section;
         }
         lines.push_back(line);
     }
+}
+
+// The length of the UTF-8 sequence at I (1 to 4), 0 when the bytes there are
+// none (a stray byte, a cut or overlong sequence, a surrogate, beyond
+// U+10FFFF): QSettings reads such bytes as U+FFFD and would write that back.
+int Utf8SequenceAt(const QByteArray& Text, qsizetype I, qsizetype End)
+{
+    const auto byte = [&Text](qsizetype At) { return quint8(Text[At]); };
+    const quint8 c = byte(I);
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    quint8 low = 0x80;
+    quint8 high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (I + length > End || byte(I + 1) < low || byte(I + 1) > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (byte(I + k) < 0x80 || byte(I + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsUtf8(const QByteArray& Text, qsizetype From, qsizetype To)
+{
+    for (qsizetype i = From; i < To;) {
+        const int length = Utf8SequenceAt(Text, i, To);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// A key or a section name between From and To as QSettings' ini reader takes
+// it: blanks around it dropped, "\" for "/", "%XX" and "%UXXXX" for the
+// character of that code.
+QString IniName(const QByteArray& Text, qsizetype From, qsizetype To)
+{
+    while (From < To && IniSpace(Text[From]))
+        ++From;
+    while (To > From && IniSpace(Text[To - 1]))
+        --To;
+    const QString raw = QString::fromUtf8(Text.mid(From, To - From));
+    QString name;
+    for (qsizetype i = 0; i < raw.size();) {
+        const QChar c = raw[i];
+        if (c == QLatin1Char('\\')) {
+            name += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('%') && i + 1 < raw.size()) {
+            const qsizetype digits = raw[i + 1] == QLatin1Char('U') ? 4 : 2;
+            const qsizetype first = i + 1 + (digits == 4 ? 1 : 0);
+            bool ok = false;
+            const ushort code = first + digits <= raw.size() ? raw.mid(first, digits).toUShort(&ok, 16) : 0;
+            if (ok) {
+                name += QChar(code);
+                i = first + digits;
+                continue;
+            }
+        }
+        name += c;
+        ++i;
+    }
+    return name;
+}
+
+// The section a section line opens, as QSettings names the keys in it ("" for
+// the general section).
+QString SectionName(const QByteArray& Text, const TLibraryLine& Line)
+{
+    qsizetype end = Line.End;
+    const qsizetype bracket = Text.indexOf(']', Line.Start);
+    if (bracket >= 0 && bracket < end)
+        end = bracket;
+    const QString raw = QString::fromUtf8(Text.mid(Line.Start + 1, end - Line.Start - 1)).trimmed();
+    if (raw.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+        return QString();
+    if (raw.compare(QLatin1String("%general"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("General");
+    return IniName(Text, Line.Start + 1, end);
+}
+
+// The key of a key line as QSettings holds it: its section's name, "/" and
+// the line's own key.
+QString FullKey(const QByteArray& Text, const std::vector<TLibraryLine>& Lines, const TLibraryLine& Line)
+{
+    const QString key = IniName(Text, Line.Start, Line.Equals);
+    const QString section = Line.Section >= 0 ? SectionName(Text, Lines[size_t(Line.Section)]) : QString();
+    return section.isEmpty() ? key : section + QLatin1Char('/') + key;
+}
+
+// QSettings writes a key below its first part's section, each "/" of the rest
+// as "\": an odd number of them at the end escapes the "=" that follows, and
+// the key is not read back.
+bool WrittenBackUnreadably(const QString& Key)
+{
+    const qsizetype first = Key.indexOf(QLatin1Char('/'));
+    if (first < 0)
+        return false;
+    qsizetype slashes = 0;
+    for (qsizetype i = Key.size() - 1; i > first && Key[i] == QLatin1Char('/'); --i)
+        ++slashes;
+    return slashes % 2 == 1;
 }
 
 // The text of a line as QSettings would read it alone, with its section line.
@@ -207,13 +344,14 @@ QByteArray LineInItsSection(const QByteArray& Text, const std::vector<TLibraryLi
     return alone + Text.mid(Line.Start, Line.End - Line.Start) + '\n';
 }
 
-// Text without the lines Left (indexes into Lines), every section line
-// closed with its "]": what QSettings reads of it, less those lines, and no
-// format error.
+// Text without the lines Left (indexes into Lines) and its byte order mark,
+// every section line closed with its "]": what QSettings reads of it, less
+// those lines, and no format error.
 QByteArray WithoutLines(const QByteArray& Text, const std::vector<TLibraryLine>& Lines, const QSet<size_t>& Left)
 {
     QByteArray kept;
-    qsizetype from = 0;
+    kept.reserve(Text.size() + 64);
+    qsizetype from = Text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
     for (size_t i = 0; i < Lines.size(); ++i) {
         const TLibraryLine& line = Lines[i];
         if (Left.contains(i)) {
@@ -227,34 +365,144 @@ QByteArray WithoutLines(const QByteArray& Text, const std::vector<TLibraryLine>&
     return kept + Text.mid(from);
 }
 
-// The number of the text line at Offset, from 1.
-int TextLineAt(const QByteArray& Text, qsizetype Offset)
+// The lines QSettings cannot keep: those it does not read; those holding
+// bytes that are not UTF-8 (a section line so with every line of its
+// section); key lines whose key it would write back unreadably.
+QSet<size_t> LinesNotKept(const QByteArray& Text, const std::vector<TLibraryLine>& Lines, QSet<size_t>& NotUtf8)
 {
-    int line = 1;
-    for (qsizetype i = 0; i < Offset && i < Text.size(); ++i)
-        if (Text[i] == '\n' || (Text[i] == '\r' && (i + 1 >= Text.size() || Text[i + 1] != '\n')))
-            ++line;
-    return line;
+    QSet<size_t> left;
+    NotUtf8.clear();
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const TLibraryLine& line = Lines[i];
+        if (!IsUtf8(Text, line.Start, line.End) || (line.Section >= 0 && NotUtf8.contains(size_t(line.Section)))) {
+            NotUtf8.insert(i);
+            left.insert(i);
+        } else if (line.Kind == TLibraryLine::TKind::Unreadable) {
+            left.insert(i);
+        } else if (line.Kind == TLibraryLine::TKind::Key && WrittenBackUnreadably(FullKey(Text, Lines, line))) {
+            left.insert(i);
+        }
+    }
+    return left;
 }
 
-// What the user is told of a line left out: its number (or first and last),
-// the file, its first text line (a prefix of it) and its length.
-QString LeftOutNotice(const QString& FileName, const QByteArray& Text, const TLibraryLine& Line)
+// The key lines not left out yet whose keys (as looked up) are among Lost.
+QSet<size_t> LinesOfKeys(const QByteArray& Text, const std::vector<TLibraryLine>& Lines, const QSet<size_t>& Left,
+                         const QSet<QString>& Lost)
+{
+    QSet<size_t> found;
+    for (size_t i = 0; i < Lines.size(); ++i)
+        if (Lines[i].Kind == TLibraryLine::TKind::Key && !Left.contains(i) &&
+            Lost.contains(LookedUpKey(FullKey(Text, Lines, Lines[i]))))
+            found.insert(i);
+    return found;
+}
+
+// The number of each text line starting at Offsets (ascending), from 1, in
+// one pass over Text.
+std::vector<int> TextLinesAt(const QByteArray& Text, const std::vector<qsizetype>& Offsets)
+{
+    std::vector<int> numbers;
+    int line = 1;
+    qsizetype i = 0;
+    for (const qsizetype offset : Offsets) {
+        for (; i < offset && i < Text.size(); ++i)
+            if (Text[i] == '\n' || (Text[i] == '\r' && (i + 1 >= Text.size() || Text[i + 1] != '\n')))
+                ++line;
+        numbers.push_back(line);
+    }
+    return numbers;
+}
+
+// A line left out as the user is told of it: its first and last text line,
+// a prefix of its first text line (a byte that is not UTF-8 shown as "\xFF")
+// and its length in characters (such a byte one).
+struct TLineShown {
+    int First = 0;
+    int Last = 0;
+    QString Prefix;
+    qsizetype Length = 0;
+};
+
+TLineShown LineShown(const QByteArray& Text, const TLibraryLine& Line, int First, int Last)
 {
     qsizetype end = Line.End;
     while (end > Line.Start && IniSpace(Text[end - 1]))
         --end;
-    const QString whole = QString::fromUtf8(Text.mid(Line.Start, end - Line.Start));
     constexpr qsizetype Shown = 60;
-    qsizetype cut = 0;
-    while (cut < whole.size() && cut < Shown && whole[cut] != QLatin1Char('\n') && whole[cut] != QLatin1Char('\r'))
-        ++cut;
-    const QString shown = whole.left(cut) + (cut < whole.size() ? QStringLiteral("…") : QString());
-    const int first = TextLineAt(Text, Line.Start);
-    const int last = TextLineAt(Text, end - 1);
-    if (last > first)
-        return Format(rstrSettingsLinesLeftOut, first, last, FileName, shown, whole.size());
-    return Format(rstrSettingsLineLeftOut, first, FileName, shown, whole.size());
+    TLineShown shown{First, Last, QString(), 0};
+    bool cut = false;
+    for (qsizetype i = Line.Start; i < end;) {
+        const int length = Utf8SequenceAt(Text, i, end);
+        const QString c = length == 0
+                              ? QStringLiteral("\\x") +
+                                    QString::number(quint8(Text[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'))
+                              : QString::fromUtf8(Text.constData() + i, length);
+        if (Text[i] == '\n' || Text[i] == '\r' || shown.Length >= Shown)
+            cut = true;
+        if (!cut)
+            shown.Prefix += c;
+        shown.Length += length == 0 ? 1 : c.size();
+        i += length == 0 ? 1 : length;
+    }
+    if (cut)
+        shown.Prefix += QStringLiteral("…");
+    return shown;
+}
+
+// What the user is told of the lines Left of FileName: one line in one
+// sentence; more with the file named once, the first few, and a count.
+QString LeftOutNotice(const QString& FileName, const QByteArray& Text, const std::vector<TLibraryLine>& Lines,
+                      const QSet<size_t>& Left)
+{
+    std::vector<size_t> left(Left.begin(), Left.end());
+    std::sort(left.begin(), left.end());
+    if (left.empty())
+        return QString();
+    std::vector<qsizetype> offsets;
+    std::vector<qsizetype> ends;
+    for (size_t k = 0; k < left.size() && qsizetype(k) < NamedLines; ++k) {
+        const TLibraryLine& line = Lines[left[k]];
+        qsizetype end = line.End;
+        while (end > line.Start && IniSpace(Text[end - 1]))
+            --end;
+        offsets.push_back(line.Start);
+        offsets.push_back(end - 1);
+    }
+    const std::vector<int> numbers = TextLinesAt(Text, offsets);
+    const auto shown = [&](qsizetype k) {
+        return LineShown(Text, Lines[left[size_t(k)]], numbers[size_t(2 * k)], numbers[size_t(2 * k + 1)]);
+    };
+    if (left.size() == 1) {
+        const TLineShown line = shown(0);
+        if (line.Last > line.First)
+            return Format(rstrSettingsLinesLeftOut, line.First, line.Last, FileName, line.Prefix, line.Length);
+        return Format(rstrSettingsLineLeftOut, line.First, FileName, line.Prefix, line.Length);
+    }
+    const QStringList entries = FirstFewAndCount(
+        qsizetype(left.size()), NamedLines,
+        [&shown](qsizetype k) {
+            const TLineShown line = shown(k);
+            if (line.Last > line.First)
+                return Format(rstrSettingsLeftOutLines, line.First, line.Last, line.Prefix, line.Length);
+            return Format(rstrSettingsLeftOutLine, line.First, line.Prefix, line.Length);
+        },
+        rstrSettingsMoreLinesLeftOut);
+    return (QStringList{Format(rstrSettingsFileLinesLeftOut, FileName, int64_t(left.size()))} + entries)
+        .join(QLatin1Char('\n'));
+}
+
+// The saved text in the form of the file it replaces: its byte order mark,
+// and CR LF line ends where its first line ended so. QSettings writes LF
+// alone and escapes every line break inside a value.
+QByteArray InFormOf(const QByteArray& Earlier, QByteArray Saved)
+{
+    const qsizetype lf = Earlier.indexOf('\n');
+    if (lf > 0 && Earlier[lf - 1] == '\r')
+        Saved.replace("\n", "\r\n");
+    if (Earlier.startsWith(ByteOrderMark))
+        Saved.prepend(ByteOrderMark);
+    return Saved;
 }
 
 // Room for what QSettings writes of the merged file (its lock file too),
@@ -334,61 +582,67 @@ QString TWholeSettingsFile::Save()
     if (!ReadCurrent(FFileName, current, reason))
         fail(reason);
     // A file edited by hand or written by another program may hold lines
-    // QSettings does not read: it drops them when it writes the file, and
-    // its format error would hide a failed write. They are left out of the
-    // copy it merges into, and named.
+    // QSettings cannot keep: it drops those it does not read when it writes
+    // the file (and its format error would hide a failed write), writes
+    // bytes that are not UTF-8 back as U+FFFD and some keys back unreadably.
+    // They are left out of the copy it merges into, and named. So is its byte
+    // order mark, which would make it report a format error too; the saved
+    // file gets it back.
     const std::vector<TLibraryLine> lines = LibraryLines(current);
-    QSet<size_t> left;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].Kind == TLibraryLine::TKind::Unreadable)
-            left.insert(i);
+    QSet<size_t> notUtf8;
+    QSet<size_t> left = LinesNotKept(current, lines, notUtf8);
+    std::map<QString, QVariant> changes = FChanged;
+    if (!notUtf8.isEmpty()) {
+        // A value read from such a line and set again unchanged (a form
+        // storage saves every value it read) would bring the U+FFFD back
+        // under the line's key: it is no change.
+        const QString alone = work->Path() + QStringLiteral("/not-utf8.ini");
+        QByteArray text;
+        for (const size_t i : notUtf8)
+            if (lines[i].Kind == TLibraryLine::TKind::Key)
+                text += LineInItsSection(current, lines, lines[i]);
+        if (!SaveWholeFile(alone, text, reason))
+            fail(reason);
+        const QSettings read(alone, QSettings::IniFormat);
+        for (const QString& key : read.allKeys()) {
+            const QString lookedUp = LookedUpKey(key);
+            for (auto it = changes.begin(); it != changes.end();)
+                it = LookedUpKey(it->first) == lookedUp && SameValue(it->second, read.value(key)) ? changes.erase(it)
+                                                                                                  : std::next(it);
+        }
+        ::unlink(QFile::encodeName(alone).constData());
+    }
     const QString copy = work->Path() + QLatin1Char('/') + file.fileName();
     if (!SaveWholeFile(copy, WithoutLines(current, lines, left), reason))
         fail(reason);
     QString merged = copy;
-    if (!MergeInto(copy, FChanged)) {
+    QSet<QString> lost;
+    if (!MergeInto(copy, changes, lost)) {
         // QSettings does not tell why: the disk is asked for the room the
         // merge takes, which gives the system's own reason.
-        if (const int error = TryRoom(work->Path(), RoomNeeded(current.size(), FChanged)))
+        if (const int error = TryRoom(work->Path(), RoomNeeded(current.size(), changes)))
             fail(SystemErrorReason(error));
-        // With the room there, a line QSettings reads but does not write back
-        // readably (a key ending in "/" comes back as "\\=") is found by
-        // merging each alone, and left out too; the merge is then tried once
-        // more on a fresh copy.
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].Kind != TLibraryLine::TKind::Key)
-                continue;
-            const QString alone = work->Path() + QStringLiteral("/line-%1.ini").arg(i);
-            std::map<QString, QVariant> own;
-            if (SaveWholeFile(alone, LineInItsSection(current, lines, lines[i]), reason)) {
-                const QSettings read(alone, QSettings::IniFormat);
-                for (const QString& key : read.allKeys())
-                    own[key] = read.value(key);
-            }
-            if (!own.empty() && !MergeInto(alone, own))
-                left.insert(i);
-            ::unlink(QFile::encodeName(alone).constData());
-        }
+        // With the room there, the lines of keys QSettings did not keep are
+        // left out too, and the merge is made once more on a fresh copy.
+        const QSet<size_t> more = LinesOfKeys(current, lines, left, lost);
+        if (more.isEmpty())
+            fail(lost.isEmpty() ? QString(rstrSettingsNotWritten) : Format(rstrSettingsKeyNotKept, FirstOf(lost)));
+        left.unite(more);
         merged = copy + QStringLiteral(".again");
         if (!SaveWholeFile(merged, WithoutLines(current, lines, left), reason))
             fail(reason);
-        QString lost;
-        if (!MergeInto(merged, FChanged, &lost))
-            fail(lost.isEmpty() ? QString(rstrSettingsNotWritten) : Format(rstrSettingsKeyNotKept, lost));
+        if (!MergeInto(merged, changes, lost))
+            fail(lost.isEmpty() ? QString(rstrSettingsNotWritten) : Format(rstrSettingsKeyNotKept, FirstOf(lost)));
     }
     QByteArray bytes;
     if (!ReadWholeFile(merged, TIniFile::MaxFileSize, bytes, reason))
         fail(reason);
     // The copy makes room for the file's save.
     work.reset();
-    if (!SaveWholeFile(FFileName, bytes, reason))
+    if (!SaveWholeFile(FFileName, InFormOf(current, bytes), reason))
         fail(reason);
     for (auto& [key, value] : FChanged)
         FSaved[key] = value;
     FChanged.clear();
-    QStringList told;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (left.contains(i))
-            told << LeftOutNotice(FFileName, current, lines[i]);
-    return told.join(QLatin1Char('\n'));
+    return LeftOutNotice(FFileName, current, lines, left);
 }

@@ -14,10 +14,15 @@
 // reason in the user's language.
 //
 // A file edited by hand or written by another program may hold lines
-// QSettings cannot read (a line without "=", a quotation mark never closed)
-// or would not write back readably (a key ending in "/"): those lines are
-// left out of the save, which keeps everything else, and Save() names them.
-// A section line without its "]" keeps its section, closed.
+// QSettings cannot read (a line without "=", a quotation mark never closed),
+// would write back changed (bytes that are not UTF-8, which it reads as
+// U+FFFD; a section line so goes with its section's lines) or would not
+// write back readably (a key ending in "/"): those lines are left out of the
+// save, which keeps everything else, and Save() names them. They are found
+// in one pass over the file, and the file is merged and saved once whatever
+// their number (a key QSettings loses unforeseen costs one merge more). A
+// section line without its "]" keeps its section, closed. The saved file
+// keeps the form of the earlier one: a byte order mark, CR LF line ends.
 
 #include <QString>
 #include <QVariant>
@@ -42,7 +47,9 @@ public:
     // Puts the changes in the file; raises EIniFileError (rstrIniFileWriteError)
     // naming the file and the system's reason when they cannot be saved.
     // Gives what the user is to be told though the file was saved: the lines
-    // of the file left out, one per line of the text; empty when none was.
+    // of the file left out (one named with the file; more with the file named
+    // once, the first ten and a count of the rest, one per line of the text);
+    // empty when none was.
     QString Save();
 
 private:

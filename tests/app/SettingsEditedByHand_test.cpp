@@ -11,6 +11,7 @@
 
 #include "common/Translator.h"
 #include "support/LanguageSwitchRun.h"
+#include "support/LaptopScreen.h"
 #include "support/ScratchUser.h"
 #include "support/ShownBoxes.h"
 #include "support/TempFolderTest.h"
@@ -20,7 +21,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QRect>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,155 @@ TEST(SettingsEditedByHand, TheProgramSavesItsSettingsLeavingOutALineItCannotKeep
         for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             EXPECT_FALSE(entry.startsWith('.')) << entry.toStdString();
     }
+}
+
+// Runs the program for the scratch user: started, Commands run in its main
+// window, ended.
+int RunWith(const TScratchUser& User, const std::function<void(TMainForm&)>& Commands = {})
+{
+    QByteArray name("SettingsEditedByHand_test");
+    QByteArray argument = ("ConfigString=" + User.Config).toUtf8();
+    char* argv[] = {name.data(), argument.data(), nullptr};
+    int argc = 2;
+    return RunProgram(argc, argv, "1.0.0", [&](TMainForm& w) {
+        if (Commands)
+            Commands(w);
+        QCoreApplication::quit();
+    });
+}
+
+struct TEditedFile {
+    const char* Name;
+    QByteArray Before;
+    QStringList Kept;    // keys the saved file holds ("Section/Key=value", as the library reads them)
+    QByteArrayList Gone; // bytes the saved file no longer holds
+    bool WindowsForm;    // the saved file keeps a byte order mark and CR LF line ends
+    QStringList Told;    // the lines of the one box shown ("%1" the file); none when empty
+};
+
+// A section of Count keys, every third of them in a line the settings
+// library cannot keep: one without "=", a key ending in "/" and bytes that are
+// not UTF-8 in turn.
+QByteArray ManyLinesNotKept(int Count)
+{
+    QByteArray text = "[Notes]\n";
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(3, '0');
+        if (i % 3 != 0)
+            text += "Keep" + n + "=" + n + "\n";
+        else if (i / 3 % 3 == 0)
+            text += "note " + n + "\n";
+        else if (i / 3 % 3 == 1)
+            text += "Key" + n + "/=1\n";
+        else
+            text += "Lat" + n + "=\xB3\n";
+    }
+    return text;
+}
+
+TEST(SettingsEditedByHand, TheProgramSavesEveryFileAUserMayHaveEditedAndNamesWhatItLeftOutInABoxThatFitsALaptop)
+{
+    UseLaptopScreen();
+    ProgramBoxes::WatchEveryApplication();
+    QStringList many{"Wierszy pliku %1, których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 30."};
+    for (int k = 0; k < 10; ++k) {
+        const QString n = QString::number(3 * k).rightJustified(3, '0');
+        const QString line = k % 3 == 0 ? "note " + n : k % 3 == 1 ? "Key" + n + "/=1" : "Lat" + n + "=\\xB3";
+        many << QString("Wiersz %1: „%2” (długość %3).").arg(3 * k + 4).arg(line).arg(line.size() - 3 * (k % 3 == 2));
+    }
+    many << "Kolejne pominięte wiersze: 20.";
+    const std::vector<TEditedFile> cases{
+        {"a file a Windows editor wrote",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nCommunicationConfigString=TCPIPTimeout=3000\r\n[Notes]\r\n"
+         "Shop=G\xC5\x82\xC3\xB3wna 1\r\n",
+         {"MainForm/CommunicationConfigString=TCPIPTimeout=3000", "Notes/Shop=Główna 1",
+          "MainForm/ScheduleInterval=60000"},
+         {},
+         true,
+         {}},
+        {"bytes that are not UTF-8 among the main window's values and elsewhere",
+         "[MainForm]\nLanguage=0\nLastStorageFolder=/home/kasa/\xB3\xF3"
+         "d\xBC\n[Notes]\nLat=\xFF\xFE\xE6\nShop=x\n",
+         {"Notes/Shop=x", "MainForm/ScheduleInterval=60000"},
+         {"\xEF\xBF\xBD", "LastStorageFolder", "Lat="},
+         false,
+         {"Wierszy pliku %1, których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 2.",
+          "Wiersz 3: „LastStorageFolder=/home/kasa/\\xB3\\xF3d\\xBC” (długość 33).",
+          "Wiersz 5: „Lat=\\xFF\\xFE\\xE6” (długość 7)."}},
+        {"thirty lines the settings library cannot keep",
+         "[MainForm]\nLanguage=0\n" + ManyLinesNotKept(90),
+         {"Notes/Keep001=001", "Notes/Keep089=089", "MainForm/ScheduleInterval=60000"},
+         {"note", "/=", "Lat", "\xEF\xBF\xBD"},
+         false,
+         many},
+    };
+    for (const TEditedFile& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir tmp;
+        TScratchUser user(tmp.path());
+        const QString folder = tmp.path() + "/config/Velanto/Quorvel";
+        const QString settings = folder + "/Quorvel.ini";
+        WriteFile(settings, c.Before);
+
+        EXPECT_EQ(RunWith(user), 0);
+
+        QStringList told;
+        for (const QString& line : c.Told)
+            told << QString(line).replace("%1", settings);
+        EXPECT_EQ(Seen.size(), c.Told.isEmpty() ? 0u : 1u);
+        if (!c.Told.isEmpty() && !Seen.empty()) {
+            const TShownBox& box = Seen.front();
+            EXPECT_EQ(box.Text.split('\n'), told);
+            EXPECT_EQ(box.Screen, QRect(0, 0, 1366, 768));
+            EXPECT_TRUE(box.Screen.contains(box.Frame)) << box.Frame.height() << " pixels tall";
+            EXPECT_TRUE(box.Screen.contains(box.Button));
+        }
+        const QByteArray saved = ReadFile(settings);
+        EXPECT_NE(saved, c.Before);
+        for (const QByteArray& gone : c.Gone)
+            EXPECT_FALSE(saved.contains(gone)) << gone.toStdString() << " in " << saved.toStdString();
+        EXPECT_EQ(saved.startsWith("\xEF\xBB\xBF"), c.WindowsForm);
+        EXPECT_EQ(saved.count("\r\n"), c.WindowsForm ? saved.count('\n') : 0);
+        const QSettings read(settings, QSettings::IniFormat);
+        EXPECT_EQ(read.status(), QSettings::NoError);
+        for (const QString& kept : c.Kept) {
+            const qsizetype equals = kept.indexOf('=');
+            EXPECT_EQ(read.value(kept.left(equals)).toString(), kept.mid(equals + 1)) << kept.toStdString();
+        }
+        EXPECT_TRUE(read.contains("MainForm/Placement"));
+        for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(entry.startsWith('.')) << entry.toStdString();
+    }
+}
+
+TEST(SettingsEditedByHand, WhenTheConnectionSettingsAreTheFirstToSaveTheFileTheUserIsToldWhatTheyLeftOut)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProgramBoxes::WatchEveryApplication();
+    ProgramBoxes::Other = [](QDialog& dialog, std::vector<TShownBox>&) {
+        if (dialog.objectName() != "CommConfigEditor")
+            return false;
+        dialog.accept();
+        return true;
+    };
+    QTemporaryDir tmp;
+    TScratchUser user(tmp.path());
+    const QString settings = tmp.path() + "/config/Velanto/Quorvel/Quorvel.ini";
+    WriteFile(settings, "[MainForm]\nLanguage=0\nmy note: the shop's printer\n");
+
+    EXPECT_EQ(RunWith(user, [](TMainForm& w) { w.Model().Execute(TMainCommand::Settings); }), 0);
+
+    QStringList shown;
+    for (const TShownBox& box : Seen)
+        shown << box.Text;
+    EXPECT_EQ(shown, QStringList{"Wiersza 3 pliku " + settings +
+                                 " biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „my note: the "
+                                 "shop's printer” (długość 27)."});
+    const QByteArray saved = ReadFile(settings);
+    EXPECT_FALSE(saved.contains("my note")) << saved.toStdString();
+    const QSettings read(settings, QSettings::IniFormat);
+    EXPECT_TRUE(read.contains("CommConfigEditor/Placement"));
+    EXPECT_TRUE(read.contains("MainForm/Placement"));
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 // own reason in the user's language, and the earlier file stays byte for
 // byte with nothing left beside it. A working copy a kill left is removed by
 // the clean-up of an interrupted run. A file edited by hand with lines the
-// settings library cannot read, or would not write back readably, still
-// saves: those lines are left out and named, the rest is kept.
+// settings library cannot read, would write back changed (bytes that are not
+// UTF-8) or would not write back readably, still saves in its own form (a
+// byte order mark, CR LF line ends): those lines are left out and named (many
+// with the file named once, the first ten and a count), the rest is kept; the
+// file is merged and saved once whatever their number, and a kill at any step
+// leaves it as it was or as saved. The first save to meet them tells the user.
 #include "common/WholeSettingsFile.h"
 
 #include "common/Exception.h"
@@ -16,6 +20,7 @@
 #include "common/SystemErrorReason.h"
 #include "common/WorkingNames.h"
 #include "support/EnglishScope.h"
+#include "support/ForkedFaultRun.h"
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
 
@@ -124,7 +129,7 @@ TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeep
          "„no equals sign” (długość 14).",
          "Line 3 of the file %1 cannot be kept by the settings library; it was left out of the save: "
          "“no equals sign” (length 14)."},
-        {"a text before the first section", "# notes\r\n[MainForm]\r\nLanguage=0\r\n", "[MainForm]\nLanguage=1\n",
+        {"a text before the first section", "# notes\r\n[MainForm]\r\nLanguage=0\r\n", "[MainForm]\r\nLanguage=1\r\n",
          "Wiersza 1 pliku %1 biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „# notes” "
          "(długość 7).",
          "Line 1 of the file %1 cannot be kept by the settings library; it was left out of the save: “# notes” "
@@ -142,6 +147,29 @@ TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeep
          "(długość 4).",
          "Line 3 of the file %1 cannot be kept by the settings library; it was left out of the save: “b/=1” "
          "(length 4)."},
+        {"a file a Windows editor wrote: a byte order mark, CR LF line ends",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nTheme=Dark\r\n",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=1\r\nTheme=Dark\r\n", "", ""},
+        {"bytes that are not UTF-8", "[MainForm]\nLanguage=0\nLat=\xFF\xFE\xE6\nTheme=Dark\n",
+         "[MainForm]\nLanguage=1\nTheme=Dark\n",
+         "Wiersza 3 pliku %1 biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: "
+         "„Lat=\\xFF\\xFE\\xE6” (długość 7).",
+         "Line 3 of the file %1 cannot be kept by the settings library; it was left out of the save: "
+         "“Lat=\\xFF\\xFE\\xE6” (length 7)."},
+        {"a section named in bytes that are not UTF-8, in a file a Windows editor wrote",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\n[Kasa\xB3]\r\nLat=1\r\nLon=\"\xC5\x82\"\r\n",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=1\r\n",
+         "Wierszy pliku %1, których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 3.\n"
+         "Wiersz 3: „[Kasa\\xB3]” (długość 7).\nWiersz 4: „Lat=1” (długość 5).\nWiersz 5: „Lon=\"ł\"” (długość 7).",
+         "Lines of the file %1 that the settings library cannot keep were left out of the save: 3.\n"
+         "Line 3: “[Kasa\\xB3]” (length 7).\nLine 4: “Lat=1” (length 5).\nLine 5: “Lon=\"ł\"” (length 7)."},
+        {"a key ending in an escaped slash", "[MainForm]\nLanguage=0\nb%2F=1\n", "[MainForm]\nLanguage=1\n",
+         "Wiersza 3 pliku %1 biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „b%2F=1” "
+         "(długość 6).",
+         "Line 3 of the file %1 cannot be kept by the settings library; it was left out of the save: “b%2F=1” "
+         "(length 6)."},
+        {"a key ending in two slashes, which the library keeps", "[MainForm]\nLanguage=0\na\\\\=1\n",
+         "[MainForm]\nLanguage=1\na\\\\=1\n", "", ""},
     };
     const QString folder = P("config");
     const QString file = folder + "/Quorvel.ini";
@@ -175,6 +203,144 @@ TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeep
             QByteArray after = c.After;
             EXPECT_EQ(ReadFile(file), after.replace("Language=1", "Language=2"));
         }
+}
+
+// A file of the main window's language and Count more keys, every Every-th
+// of them in a line the library cannot keep: one without "=", a key ending
+// in "/" and bytes that are not UTF-8 in turn.
+QByteArray WithLinesNotKept(int Count, int Every)
+{
+    QByteArray text = "[MainForm]\nLanguage=0\n";
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(5, '0');
+        if (i % Every != 0)
+            text += "Keep" + n + "=" + n + "\n";
+        else if (i / Every % 3 == 0)
+            text += "note " + n + "\n";
+        else if (i / Every % 3 == 1)
+            text += "Key" + n + "/=1\n";
+        else
+            text += "Lat" + n + "=\xB3\xF3\n";
+    }
+    return text;
+}
+
+// The same file as the library writes it once the lines it cannot keep are
+// gone and the language is 1.
+QByteArray WithLinesNotKeptSaved(int Count, int Every)
+{
+    QByteArray text = "[MainForm]\n";
+    for (int i = 0; i < Count; ++i)
+        if (i % Every != 0) {
+            const QByteArray n = QByteArray::number(i).rightJustified(5, '0');
+            text += "Keep" + n + "=" + n + "\n";
+        }
+    return text + "Language=1\n";
+}
+
+QString SaveLanguage(const QString& File)
+{
+    try {
+        TWholeSettingsFile settings(File);
+        settings.SetValue("MainForm/Language", "1");
+        return settings.Save();
+    } catch (const Exception& e) {
+        return "FAILED: " + e.Message();
+    }
+}
+
+TEST_F(WholeSettingsFileTest, ManyLinesLeftOutAreToldWithTheFileNamedOnceTheFirstTenAndACount)
+{
+    const QString file = P("config/Quorvel.ini");
+    WriteFile(file, WithLinesNotKept(60, 2));
+    const QString told = SaveLanguage(file);
+    EXPECT_EQ(ReadFile(file), WithLinesNotKeptSaved(60, 2));
+    QStringList expected{"Wierszy pliku " + file +
+                         ", których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 30."};
+    for (int k = 0; k < 10; ++k) {
+        const QString n = QString::number(2 * k).rightJustified(5, '0');
+        const QString line = k % 3 == 0 ? "note " + n : k % 3 == 1 ? "Key" + n + "/=1" : "Lat" + n + "=\\xB3\\xF3";
+        expected
+            << QString("Wiersz %1: „%2” (długość %3).").arg(2 * k + 3).arg(line).arg(line.size() - 6 * (k % 3 == 2));
+    }
+    expected << "Kolejne pominięte wiersze: 20.";
+    EXPECT_EQ(told.split('\n'), expected);
+    EXPECT_EQ(Entries(P("config")), QStringList{"Quorvel.ini"});
+}
+
+// The calls of a save that write, sync or change names in its folders.
+QList<ForkedFaultRun::TCall> CallsOfSave(const QString& File)
+{
+    using namespace ForkedFaultRun;
+    const TRun run = Run([&File] { return SaveLanguage(File).startsWith("FAILED") ? "FAILED" : "OK"; },
+                         WriteCalls + NameCalls + SyncCalls + FolderCalls);
+    EXPECT_EQ(run.Outcome, "OK");
+    return run.Calls;
+}
+
+TEST_F(WholeSettingsFileTest, ASaveLeavingOutLinesOfALongFileChangesNamesAndSyncsAsOftenAsOneOfAShortFile)
+{
+    // However long the file and however many lines are left out, it is
+    // merged and saved once: the calls that change names, sync and make
+    // folders are as many as for a short file with one line of each kind.
+    const QString file = P("config/Quorvel.ini");
+    WriteFile(file, WithLinesNotKept(30, 10));
+    const QList<ForkedFaultRun::TCall> one = CallsOfSave(file);
+    WriteFile(file, WithLinesNotKept(300, 3));
+    const QList<ForkedFaultRun::TCall> many = CallsOfSave(file);
+    for (const QStringList& names : {ForkedFaultRun::NameCalls, ForkedFaultRun::SyncCalls, ForkedFaultRun::FolderCalls})
+        for (const QString& name : names)
+            EXPECT_EQ(ForkedFaultRun::CountOf(many, name), ForkedFaultRun::CountOf(one, name)) << name.toStdString();
+    WriteFile(file, WithLinesNotKept(300, 3));
+    EXPECT_EQ(SaveLanguage(file).split('\n').first(),
+              "Wierszy pliku " + file +
+                  ", których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 100.");
+}
+
+TEST_F(WholeSettingsFileTest, AKillAtAnyStepOfASaveLeavingOutLinesLeavesTheFileBeforeOrAfter)
+{
+    const QString folder = P("config");
+    const QString file = folder + "/Quorvel.ini";
+    const QByteArray before = "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nnote\r\nKey/=1\r\nLat=\xB3\r\nTheme=Dark\r\n";
+    const QByteArray after = "\xEF\xBB\xBF[MainForm]\r\nLanguage=1\r\nTheme=Dark\r\n";
+    WriteFile(file, before);
+    const QList<ForkedFaultRun::TCall> calls = CallsOfSave(file);
+    ASSERT_EQ(ReadFile(file), after);
+    for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(calls)) {
+        SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+        WriteFile(file, before);
+        const ForkedFaultRun::TRun run = ForkedFaultRun::RunWithFault(
+            [&file] { return SaveLanguage(file).startsWith("FAILED") ? "FAILED" : "OK"; }, {step.Name, step.When, 0});
+        EXPECT_TRUE(run.Killed);
+        const QByteArray found = ReadFile(file);
+        EXPECT_TRUE(found == before || found == after) << found.toStdString();
+        RemoveLeftovers(folder);
+        EXPECT_EQ(Entries(folder), QStringList{"Quorvel.ini"});
+    }
+}
+
+TEST_F(WholeSettingsFileTest, TheFirstSaveOfAStoreThatLeavesOutLinesTellsTheUser)
+{
+    // A form's own store (the connection settings, a window's placement) may
+    // be the first to save a file edited by hand: it tells the user which
+    // lines it left out, as the main window's save does, since no later save
+    // meets them again.
+    const QString file = P("config/Quorvel.ini");
+    WriteFile(file, "[MainForm]\nLanguage=0\nno equals sign\n");
+    {
+        TIniSettingsStore store(file, "CommConfigEditor");
+        store.WriteValue("Placement", "1");
+    }
+    const QString told = "Wiersza 3 pliku " + file +
+                         " biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „no equals sign” "
+                         "(długość 14).";
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"), QStringList{told});
+    EXPECT_EQ(ReadFile(file), "[CommConfigEditor]\nPlacement=1\n\n[MainForm]\nLanguage=0\n");
+    {
+        TIniSettingsStore store(file, "CommConfigEditor");
+        store.WriteValue("Placement", "2");
+    }
+    EXPECT_EQ(Services.Dialogs->Texts("Warning"), QStringList{told});
 }
 
 TEST_F(WholeSettingsFileTest, AWorkingCopyAKillLeftIsRemovedByTheCleanUp)

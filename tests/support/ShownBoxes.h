@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWindow>
 
@@ -29,6 +31,11 @@ struct TShownBox {
     bool Modal = false;      // modal to the whole application
     bool Answerable = false; // the box and its button enabled
     bool TakesInput = false; // answerable, and the active modal widget
+    // Where the box and its answering button lay on the screen, and the
+    // screen's available part.
+    QRect Frame;
+    QRect Button;
+    QRect Screen;
 };
 
 class TShownBoxes {
@@ -67,6 +74,11 @@ private:
         seen.Modal = box.isModal() && box.windowModality() == Qt::ApplicationModal;
         seen.Answerable = answer && answer->isEnabled() && box.isEnabled();
         seen.TakesInput = seen.Answerable && QApplication::activeModalWidget() == &box;
+        seen.Frame = box.frameGeometry();
+        if (answer)
+            seen.Button = QRect(answer->mapToGlobal(QPoint(0, 0)), answer->size());
+        if (box.screen())
+            seen.Screen = box.screen()->availableGeometry();
         Shown.push_back(seen);
         if (answer && answer->isEnabled())
             answer->click();
@@ -86,6 +98,8 @@ namespace ProgramBoxes {
 
 inline std::vector<TShownBox> Seen;
 inline TShownBoxes* Watch = nullptr;
+// Sees every modal dialog of the runs first, when set (TShownBoxes).
+inline TShownBoxes::TOtherDialog Other;
 
 inline void EndWatch()
 {
@@ -96,13 +110,14 @@ inline void EndWatch()
 
 inline void StartWatch()
 {
-    Watch = new TShownBoxes;
+    Watch = new TShownBoxes(Other);
     qAddPostRoutine(EndWatch);
 }
 
 inline void WatchEveryApplication()
 {
-    qAddPreRoutine(StartWatch);
+    static const bool added = (qAddPreRoutine(StartWatch), true);
+    (void)added;
 }
 
 } // namespace ProgramBoxes

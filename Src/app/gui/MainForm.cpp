@@ -528,9 +528,7 @@ void TMainForm::FormDestroy()
     s.SetPlacement(saveGeometry());
     try {
         // Lines of a file edited by hand that could not be kept are named.
-        const QString told = s.Save(GetIniFileName());
-        if (!told.isEmpty())
-            TDialog::ShowWarning(told);
+        TellSettingsLinesLeftOut(s.Save(GetIniFileName()));
     } catch (const Exception& e) {
         // The file keeps its earlier values: the language chosen, the
         // connection's time-outs and the other changes of this run would be
