@@ -295,10 +295,7 @@ QString IniName(const QByteArray& Text, qsizetype From, qsizetype To)
 // the general section).
 QString SectionName(const QByteArray& Text, const TLibraryLine& Line)
 {
-    qsizetype end = Line.End;
-    const qsizetype bracket = Text.indexOf(']', Line.Start);
-    if (bracket >= 0 && bracket < end)
-        end = bracket;
+    const qsizetype end = std::find(Text.begin() + Line.Start, Text.begin() + Line.End, ']') - Text.begin();
     const QString raw = QString::fromUtf8(Text.mid(Line.Start + 1, end - Line.Start - 1)).trimmed();
     if (raw.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
         return QString();
@@ -328,6 +325,20 @@ bool WrittenBackUnreadably(const QString& Key)
     for (qsizetype i = Key.size() - 1; i > first && Key[i] == QLatin1Char('/'); --i)
         ++slashes;
     return slashes % 2 == 1;
+}
+
+// Whether the key of a key line may end in "/" as QSettings reads it: only
+// one empty, or holding "/" or what stands for it ("\\", "%").
+bool MayEndInSlash(const QByteArray& Text, const TLibraryLine& Line)
+{
+    bool empty = true;
+    for (qsizetype i = Line.Start; i < Line.Equals; ++i) {
+        const char c = Text[i];
+        if (c == '/' || c == '\\' || c == '%')
+            return true;
+        empty = empty && IniSpace(c);
+    }
+    return empty;
 }
 
 // The text of a line as QSettings would read it alone, with its section line.
@@ -379,7 +390,8 @@ QSet<size_t> LinesNotKept(const QByteArray& Text, const std::vector<TLibraryLine
             left.insert(i);
         } else if (line.Kind == TLibraryLine::TKind::Unreadable) {
             left.insert(i);
-        } else if (line.Kind == TLibraryLine::TKind::Key && WrittenBackUnreadably(FullKey(Text, Lines, line))) {
+        } else if (line.Kind == TLibraryLine::TKind::Key && MayEndInSlash(Text, line) &&
+                   WrittenBackUnreadably(FullKey(Text, Lines, line))) {
             left.insert(i);
         }
     }
@@ -604,11 +616,12 @@ QString TWholeSettingsFile::Save()
         if (!SaveWholeFile(alone, text, reason))
             fail(reason);
         const QSettings read(alone, QSettings::IniFormat);
-        for (const QString& key : read.allKeys()) {
-            const QString lookedUp = LookedUpKey(key);
-            for (auto it = changes.begin(); it != changes.end();)
-                it = LookedUpKey(it->first) == lookedUp && SameValue(it->second, read.value(key)) ? changes.erase(it)
-                                                                                                  : std::next(it);
+        std::map<QString, QVariant> asRead;
+        for (const QString& key : read.allKeys())
+            asRead[LookedUpKey(key)] = read.value(key);
+        for (auto it = changes.begin(); it != changes.end();) {
+            const auto same = asRead.find(LookedUpKey(it->first));
+            it = same != asRead.end() && SameValue(it->second, same->second) ? changes.erase(it) : std::next(it);
         }
         ::unlink(QFile::encodeName(alone).constData());
     }
