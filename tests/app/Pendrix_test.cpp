@@ -8,6 +8,7 @@
 // number of arguments give 1, unreadable files another code. Hostile schemas and documents end
 // with the code and cause of their kind, in bounded time and memory. The
 // viewer's validation runs it on the documents of a store.
+#include "PendrixRun.h"
 #include "common/CodePages.h"
 #include "common/DesktopServices.h"
 #include "support/PMCheckHostStub.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -28,6 +30,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -1072,6 +1075,43 @@ TEST(PendrixTimeLimit, OnlyWholeSecondsFrom1To3600AreTaken)
         EXPECT_EQ(p.exitCode(), c.Code);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), c.Error);
     }
+}
+
+// The run ends with the same words whichever sees the time limit first: the
+// program's watch of the clock (the runs above, where it mostly does) or
+// the check's own look at it. A deadline already past when the check
+// starts makes the check's own look the one that sees it.
+TEST(PendrixTimeLimit, TheChecksOwnLookAtTheClockNamesTheLimitAsTheWatchDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray schema = QFile::encodeName(dir.filePath(QStringLiteral("s.json"))),
+                     jpk = QFile::encodeName(dir.filePath(QStringLiteral("j.json")));
+    TestFiles::WriteAll(QFile::decodeName(schema), R"({"type":"array"})");
+    TestFiles::WriteAll(QFile::decodeName(jpk), "[]");
+    const auto passed = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const struct {
+        int Seconds;
+        const char* Message;
+    } cases[] = {
+        {1, "the check ran past its time limit of 1 second"},
+        {2, "the check ran past its time limit of 2 seconds"},
+        {50, "the check ran past its time limit of 50 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Seconds);
+        const TPendrixOutcome o =
+            RunPendrixCheck(schema.constData(), jpk.constData(), std::chrono::seconds(c.Seconds), passed);
+        EXPECT_EQ(o.Code, 6);
+        EXPECT_EQ(o.Message, c.Message);
+        // The watch's words.
+        EXPECT_EQ(PendrixTimeLimitMessage(std::chrono::seconds(c.Seconds)), c.Message);
+    }
+    // Within the limit the same files conform.
+    const TPendrixOutcome o = RunPendrixCheck(schema.constData(), jpk.constData(), std::chrono::seconds(1),
+                                              std::chrono::steady_clock::now() + std::chrono::hours(1));
+    EXPECT_EQ(o.Code, 0);
+    EXPECT_EQ(o.Message, "");
 }
 
 // "uniqueItems" and "enum" take time in proportion to the values they look

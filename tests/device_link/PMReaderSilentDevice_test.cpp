@@ -1,7 +1,8 @@
 // A protected-memory read whose device falls silent: once every attempt of
 // the portion, part or certificate has waited in vain, the read names the
 // request that no answer came to, in words, and ends with what the disk
-// holds; answers that keep coming damaged are still told as retransmissions.
+// holds; answers that keep coming damaged (their frame or their checksum)
+// are still told as retransmissions, whatever the request.
 // The channel's clock moves only once the device is silent, so every wait
 // for it times out at once and no outcome hangs on real time.
 #include "device_link/ProtectedMemoryReader.h"
@@ -10,6 +11,7 @@
 #include "support/EnglishScope.h"
 #include "support/ManualReaderClock.h"
 #include "support/PMStoreContents.h"
+#include "support/PMStreamBuilder.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
@@ -24,6 +26,23 @@ const QString SilentUnique = QStringLiteral("SIL1234567890");
 // More than any time-out of the read: each reading of a silent device's
 // clock passes it.
 constexpr int64_t PastEveryTimeout = 3600000;
+
+// How the device meets the request a case is about.
+enum TAnswering {
+    Silence,      // never answered
+    DamagedFrame, // answered, each time in a frame whose start is damaged
+    DamagedCRC,   // answered, each time with wrong checksum digits
+};
+
+// Answer, damaged as Answering says.
+TTestDevice::TAnswer Damaged(TAnswering Answering, const QByteArray& Answer)
+{
+    if (Answering == DamagedFrame)
+        return TTestDevice::TAnswer::InBrokenFrame(Answer);
+    QByteArray sum = TTestDevice::Checksum(Answer);
+    sum[0] = sum[0] == '0' ? '1' : '0';
+    return TTestDevice::TAnswer::RawData(Answer + sum);
+}
 
 class PMSilentDevice : public TTempFolderTest {
 protected:
@@ -54,27 +73,50 @@ protected:
 
 TEST_F(PMSilentDevice, ASilentDeviceIsNamedByTheRequestItLeftUnanswered)
 {
+    // The answers that come damaged, as the device would give them whole.
+    const QByteArray certificateAnswer =
+        "@PMC1/3/2024-01-01/" +
+        PMStreamBuilder::Base64URL(TTestDeviceProtectedMemory::CertificateRecord({2, QByteArray("two")})) + '\r';
+    const QByteArray documentAnswer =
+        "@PMD1/1/2/0/1\r\r" + PMStreamBuilder::Base64URL(PMStreamBuilder::Zlib(QByteArray("{}"))) + '\r';
+    const char* const certificateRetransmissions =
+        "Nie powiodło się odebranie poprawnych danych certyfikatu nr 2. Ilość retransmisji: 18.";
+    const char* const certificateRetransmissionsEn =
+        "Valid data of certificate no. 2 could not be received. Retransmissions: 18.";
+    const char* const documentRetransmissions =
+        "Nie powiodło się odebranie poprawnych danych dokumentu (dane JSON, JPKID = 1). Ilość retransmisji: 18.";
+    const char* const documentRetransmissionsEn =
+        "Failed to receive valid data of the document (JSON data, JPKID = 1). Retransmissions: 18.";
     const struct {
         const char* Name;
         bool Stream;
         QByteArray Request; // asked for again and again, never answered well
-        bool Damaged;       // answered, but damaged each time, instead of silence
+        TAnswering Answering;
+        QByteArray Answer; // what comes damaged
         const char* Pl;
         const char* En;
         int AddedWhenAdding; // documents a read that adds keeps
     } cases[] = {
-        {"daily report", true, "0@PMF1/", false,
+        {"daily report", true, "0@PMF1/", Silence, "",
          "Odpowiedź po wysłaniu żądania danych raportu dobowego nr 1 nie nadeszła w wyznaczonym czasie (timeout).",
          "No answer came in time after sending the request for the data of daily report no. 1 (timeout).", 0},
-        {"document", false, "0@PMI1/0/0/255/", false,
+        {"document", false, "0@PMI1/0/0/255/", Silence, "",
          "Odpowiedź po wysłaniu żądania dokumentu o JPKID 1 nie nadeszła w wyznaczonym czasie (timeout).",
          "No answer came in time after sending the request for the document with JPKID 1 (timeout).", 0},
-        {"certificate", true, "0@PMK2/", false,
+        {"certificate", true, "0@PMK2/", Silence, "",
          "Odpowiedź po wysłaniu żądania certyfikatu nr 2 nie nadeszła w wyznaczonym czasie (timeout).",
          "No answer came in time after sending the request for certificate no. 2 (timeout).", 40},
-        {"damaged daily report", true, "0@PMF1/", true,
+        {"damaged daily report", true, "0@PMF1/", DamagedCRC, "@PMR0/",
          "Nie powiodło się odebranie poprawnych danych. Ilość retransmisji: 9.",
          "Could not receive valid data. Retransmissions: 9.", 0},
+        {"document in a damaged frame", false, "0@PMI1/0/0/255/", DamagedFrame, documentAnswer, documentRetransmissions,
+         documentRetransmissionsEn, 0},
+        {"document with a wrong checksum", false, "0@PMI1/0/0/255/", DamagedCRC, documentAnswer,
+         documentRetransmissions, documentRetransmissionsEn, 0},
+        {"certificate in a damaged frame", true, "0@PMK2/", DamagedFrame, certificateAnswer, certificateRetransmissions,
+         certificateRetransmissionsEn, 40},
+        {"certificate with a wrong checksum", true, "0@PMK2/", DamagedCRC, certificateAnswer,
+         certificateRetransmissions, certificateRetransmissionsEn, 40},
     };
     // The device's first read, and a read over the 20 documents of a read
     // before, replacing them or adding to them.
@@ -103,11 +145,10 @@ TEST_F(PMSilentDevice, ASilentDeviceIsNamedByTheRequestItLeftUnanswered)
                 std::unique_ptr<TEnglishScope> language;
                 if (english)
                     language = std::make_unique<TEnglishScope>(P("user"));
-                if (c.Damaged) {
-                    const QByteArray prefix = c.Request;
+                if (c.Answering != Silence) {
+                    const TTestDevice::TAnswer damaged = Damaged(c.Answering, c.Answer);
                     Link.Device->AddHandler(
-                        prefix, [](const QByteArray&) { return TTestDevice::TAnswer::RawData("@PMR0/"); },
-                        &damagedAnswers);
+                        c.Request, [damaged](const QByteArray&) { return damaged; }, &damagedAnswers);
                 } else {
                     TTestDeviceFaults faults;
                     faults.SilentPrefix = c.Request;
@@ -157,8 +198,15 @@ TEST_F(PMSilentDevice, ASilentDeviceIsNamedByTheRequestItLeftUnanswered)
                     break;
                 }
                 EXPECT_EQ(message, QString::fromUtf8(english ? c.En : c.Pl) + " " + fate);
-                EXPECT_EQ(kind, c.Damaged ? "EMaxRetransmissionsCountExceeded" : "ECanNotReadFromDevice");
-                EXPECT_TRUE(Link.Device->Requests().mid(asked).contains(c.Request));
+                EXPECT_EQ(kind, QString::fromLatin1(c.Answering != Silence ? "EMaxRetransmissionsCountExceeded"
+                                                                           : "ECanNotReadFromDevice"));
+                // A damaged answer is asked for again, as often as a
+                // portion, part or certificate is tried.
+                const QList<QByteArray> sent = Link.Device->Requests().mid(asked);
+                if (c.Answering != Silence)
+                    EXPECT_EQ(sent.count(c.Request), 18);
+                else
+                    EXPECT_TRUE(sent.contains(c.Request));
             }
 }
 

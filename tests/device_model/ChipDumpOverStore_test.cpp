@@ -8,7 +8,8 @@
 // mode (or, after a kill, the earlier store lies set aside), after a kill the
 // next run's recovery leaves the earlier store with the earlier "Device.Info"
 // or the new with the new, and the next opening leaves no working folder
-// behind.
+// behind. A run counts as killed when the child's end says so, and some kills
+// come before the commit (the earlier pair stays), some after it.
 
 #include "support/ExfatImage.h"
 #include "support/FMImageBuilder.h"
@@ -164,6 +165,10 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
 
         int failedRuns = 0;
         int killedRuns = 0;
+        // Killed runs after whose recovery the earlier pair is there, or the
+        // new one.
+        int earlierKept = 0;
+        int freshKept = 0;
         for (const TCase& c : cases) {
             SCOPED_TRACE(ForkedFaultRun::Describe(c.Call, c.Error ? "ENOSPC" : "kill"));
             CopyTree(root + "/pristine", root + "/storage");
@@ -207,13 +212,20 @@ TEST(ChipDumpOverStore, EveryFaultLeavesTheEarlierStoreOrTheNewOneWhole)
                 const QStringList recovered = Snapshot(root + "/storage");
                 EXPECT_TRUE(recovered == earlierStorage || recovered == freshStorage)
                     << recovered.join('\n').toStdString();
+                earlierKept += recovered == earlierStorage;
+                freshKept += recovered == freshStorage;
                 EXPECT_EQ(ModeOf(store), 0750u);
             }
         }
-        // The faults did bite: some openings failed, some were killed.
+        // The faults did bite: some openings failed, some were killed, as
+        // the children's ends tell, and kills came before the commit (the
+        // earlier pair stays) and after it (the new one stays).
         if (!refused)
             EXPECT_GT(failedRuns, 0);
         EXPECT_GT(killedRuns, 0);
+        EXPECT_GT(earlierKept, 0);
+        EXPECT_GT(freshKept, 0);
+        EXPECT_EQ(earlierKept + freshKept, killedRuns);
     }
 }
 

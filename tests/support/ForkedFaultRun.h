@@ -78,8 +78,8 @@ struct TFault {
 
 struct TRun {
     bool Returned = false; // the operation returned and the child ended by itself
-    bool Killed = false;   // killed at the fault
-    bool Faulted = false;  // the fault was put (a kill or a failed call)
+    bool Killed = false;   // killed at the fault, as the child's wait status tells
+    bool Faulted = false;  // the fault was put (the child so killed, or the call failed)
     QString Outcome;       // what the operation returned
     QList<TCall> Calls;    // the counted calls, in the order they came, the faulted one last
 };
@@ -336,6 +336,7 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
     std::vector<char> response(std::max<size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
     QMap<QString, int> counted;
     QByteArray outcome;
+    bool killedAtFault = false;
     bool listening = listener >= 0;
     bool reading = true;
     int waited = 0;
@@ -397,7 +398,7 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
             if (fault && Fault.Error == 0) {
                 // Killed while the call waits: it never runs.
                 ::kill(child, SIGKILL);
-                r.Killed = r.Faulted = true;
+                killedAtFault = true;
                 continue;
             }
             std::fill(response.begin(), response.end(), 0);
@@ -427,6 +428,9 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     r.Returned = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Killed is what the child's end says, not what was meant for it.
+    r.Killed = killedAtFault && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    r.Faulted = r.Faulted || r.Killed;
     if (r.Returned)
         r.Outcome = QString::fromUtf8(outcome);
     return r;

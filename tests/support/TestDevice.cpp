@@ -285,6 +285,8 @@ void TTestDevice::HandleFrame(const QByteArray& Body, std::vector<TOutput>& Out)
     if (!answer.HasAnswer)
         return;
     QByteArray frame = Frame(answer.Raw ? answer.Payload : answer.Payload + Checksum(answer.Payload));
+    if (answer.BrokenFrame)
+        frame[1] = 'Q';
     if (Draw(FFaults.DropFraction)) {
         if (FDroppedAnswerHook)
             FDroppedAnswerHook();

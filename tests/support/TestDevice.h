@@ -50,10 +50,13 @@ public:
     struct TAnswer {
         bool HasAnswer = false;
         QByteArray Payload;
-        int32_t ErrorCode = 0; // 0: the command succeeded
-        bool Raw = false;      // Payload framed as it is, without checksum digits
+        int32_t ErrorCode = 0;    // 0: the command succeeded
+        bool Raw = false;         // Payload framed as it is, without checksum digits
+        bool BrokenFrame = false; // the frame's start damaged (ESC "Q" for ESC "P")
         static TAnswer Data(QByteArray p) { return {true, std::move(p), 0, false}; }
         static TAnswer RawData(QByteArray p) { return {true, std::move(p), 0, true}; }
+        // Payload with its checksum digits, in a frame whose start is damaged.
+        static TAnswer InBrokenFrame(QByteArray p) { return {true, std::move(p), 0, false, true}; }
         static TAnswer Done() { return {}; }
         static TAnswer Error(int32_t code) { return {false, {}, code, false}; }
     };

@@ -55,7 +55,7 @@ bool TSchemaValidator::Conforms(const TJsonElement& Value)
 void TSchemaValidator::LookAtTheClock() const
 {
     if (std::chrono::steady_clock::now() > FDeadline)
-        throw EValidationError("the check ran past its time limit");
+        throw ETimeLimitPassed("the check ran past its time limit");
 }
 
 bool TSchemaValidator::Matches(int Pattern, std::string_view Text)

@@ -8,8 +8,9 @@
 //     length exactly, other numbers in double precision.
 //
 // The check is bounded: it stops with EValidationError when it nests deeper
-// than MaxSteps subschemas into each other or runs past its deadline, and a
-// pattern that reaches a limit of its engine stops it the same way. The
+// than MaxSteps subschemas into each other or runs past its deadline (then
+// ETimeLimitPassed, which the caller names with its limit), and a pattern
+// that reaches a limit of its engine stops it the same way. The
 // clock is looked at every few steps and after every pattern match, so no
 // step runs long past the deadline; a caller that must end at the deadline
 // whatever a step costs watches the clock itself as well (Pendrix.cpp).
@@ -32,6 +33,12 @@
 class EValidationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The check ran past its deadline.
+class ETimeLimitPassed : public EValidationError {
+public:
+    using EValidationError::EValidationError;
 };
 
 class TSchemaValidator {
