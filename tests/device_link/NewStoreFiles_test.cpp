@@ -19,6 +19,7 @@
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMInfo.h"
+#include "support/ExfatImage.h"
 #include "support/ForkedFaultRun.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
@@ -28,8 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace TempFolder;
 
@@ -135,6 +139,99 @@ bool IsDocumentFile(const QString& Rel)
            !Rel.endsWith(".METADATA");
 }
 
+// Makes To a copy of the files below From (a file system that keeps no modes
+// takes no "cp -a").
+void CopyFiles(const QString& From, const QString& To)
+{
+    QDir(To).removeRecursively();
+    for (const QString& rel : Tree(From)) {
+        if (rel.endsWith('/')) {
+            ASSERT_TRUE(QDir().mkpath(To + "/" + rel));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(To + "/" + rel).absolutePath()));
+            ASSERT_TRUE(QFile::copy(From + "/" + rel, To + "/" + rel)) << rel.toStdString();
+        }
+    }
+}
+
+// The store of Storage as a first read left it (daily report 1, two
+// certificates) is copied to Pristine and restored from there (Restore)
+// before each run of the read that adds daily report 2 and certificate 3,
+// killed at each of its steps in the store's folders; Separate: the store is
+// of separate files. A working name a kill left may stay until the next start
+// where WorkingNames (a file system without unnamed files).
+void KillAtEachStep(const QString& Storage, const QString& Pristine, bool Separate, bool WorkingNames,
+                    const std::function<void(const QString& From, const QString& To)>& Restore)
+{
+    const QList<TDoc> docs = AllDocuments();
+    ASSERT_EQ(AddingRead(Storage, docs.mid(0, 4), EarlierCertificates()), "OK");
+    const QString pmData = QDir(DeviceOf(Storage) + "/PMData").canonicalPath();
+    ASSERT_FALSE(pmData.isEmpty());
+    // The files looked at: the whole store, or its certificates.
+    const QString watched = Separate ? pmData : pmData + "/Certificates";
+    const QMap<QString, QByteArray> earlier = FilesBelow(watched);
+    ASSERT_GE(earlier.size(), 2);
+    Restore(Storage, Pristine);
+
+    const ForkedFaultRun::TOperation read = [Storage, docs] {
+        return AddingRead(Storage, docs, EarlierCertificates() << TCertificate{3, QByteArray(900, 'c')});
+    };
+    const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls;
+    const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, handed);
+    ASSERT_EQ(whole.Outcome, "OK");
+    const QMap<QString, QByteArray> complete = FilesBelow(watched);
+    QStringList added;
+    for (auto it = complete.cbegin(); it != complete.cend(); ++it) {
+        EXPECT_FALSE(IsHidden(it.key())) << it.key().toStdString();
+        if (!earlier.contains(it.key()))
+            added << it.key();
+    }
+    // Certificate 3 and, in a separate-files store, the parts of the four
+    // documents of daily report 2.
+    ASSERT_TRUE(added.contains("3.crt") || added.contains("Certificates/3.crt")) << added.join(", ").toStdString();
+    if (Separate)
+        ASSERT_GE(added.size(), 1 + 4 * 2);
+
+    int killed = 0;
+    int workingLeft = 0;
+    for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(whole.Calls)) {
+        if (!step.Path.contains(watched + "/"))
+            continue;
+        SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+        Restore(Pristine, Storage);
+        const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
+        ASSERT_TRUE(o.Killed);
+        ++killed;
+        for (const bool started : {false, true}) {
+            SCOPED_TRACE(started ? "after the next start" : "as the kill left it");
+            if (started)
+                RecoverStorageFolder(Storage);
+            const QMap<QString, QByteArray> now = FilesBelow(watched);
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                const QString& rel = it.key();
+                if (IsHidden(rel)) {
+                    // A working name of a save, where the file system has no
+                    // unnamed files, until the next start.
+                    EXPECT_TRUE(!started && WorkingNames && IsWorkingName(rel.section('/', -1))) << rel.toStdString();
+                    workingLeft += started ? 0 : 1;
+                    continue;
+                }
+                EXPECT_TRUE(it.value() == earlier.value(rel, "<none>") || it.value() == complete.value(rel))
+                    << rel.toStdString() << ": " << it.value().size() << " bytes";
+                // A document listed has all of its parts.
+                if (Separate && IsDocumentFile(rel))
+                    for (const QString& part : CompanionsOf(rel))
+                        EXPECT_EQ(now.contains(part), complete.contains(part)) << part.toStdString();
+            }
+        }
+    }
+    // At least a write and a change of a name for each new file.
+    EXPECT_GE(killed, 2 * added.size());
+    // Without unnamed files, a kill before a new file took its name left its
+    // working name.
+    EXPECT_EQ(workingLeft > 0, WorkingNames);
+}
+
 TEST(NewStoreFiles, AKillAtAnyStepLeavesEachFileOfTheStoreWholeOrAbsent)
 {
     const struct {
@@ -146,70 +243,25 @@ TEST(NewStoreFiles, AKillAtAnyStepLeavesEachFileOfTheStoreWholeOrAbsent)
                                         << (row.UnnamedFiles ? ", unnamed files" : ", no unnamed files"));
         TNewFilesStoreScope scope(row.Separate, row.UnnamedFiles);
         QTemporaryDir tmp;
-        const QString storage = tmp.path() + "/storage";
-        const QList<TDoc> docs = AllDocuments();
-        ASSERT_EQ(AddingRead(storage, docs.mid(0, 4), EarlierCertificates()), "OK");
-        const QString pmData = QDir(DeviceOf(storage) + "/PMData").canonicalPath();
-        ASSERT_FALSE(pmData.isEmpty());
-        // The files looked at: the whole store, or its certificates.
-        const QString watched = row.Separate ? pmData : pmData + "/Certificates";
-        const QMap<QString, QByteArray> earlier = FilesBelow(watched);
-        ASSERT_GE(earlier.size(), 2);
-        CopyTree(storage, tmp.path() + "/pristine");
+        KillAtEachStep(tmp.path() + "/storage", tmp.path() + "/pristine", row.Separate, !row.UnnamedFiles,
+                       [](const QString& From, const QString& To) { CopyTree(From, To); });
+    }
+}
 
-        const ForkedFaultRun::TOperation read = [storage, docs] {
-            return AddingRead(storage, docs, EarlierCertificates() << TCertificate{3, QByteArray(900, 'c')});
-        };
-        const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls;
-        const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, handed);
-        ASSERT_EQ(whole.Outcome, "OK");
-        const QMap<QString, QByteArray> complete = FilesBelow(watched);
-        QStringList added;
-        for (auto it = complete.cbegin(); it != complete.cend(); ++it) {
-            EXPECT_FALSE(IsHidden(it.key())) << it.key().toStdString();
-            if (!earlier.contains(it.key()))
-                added << it.key();
-        }
-        // Certificate 3 and, in a separate-files store, the parts of the four
-        // documents of daily report 2.
-        ASSERT_TRUE(added.contains("3.crt") || added.contains("Certificates/3.crt")) << added.join(", ").toStdString();
-        if (row.Separate)
-            ASSERT_GE(added.size(), 1 + 4 * 2);
-
-        int killed = 0;
-        for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(whole.Calls)) {
-            if (!step.Path.contains(watched + "/"))
-                continue;
-            SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
-            CopyTree(tmp.path() + "/pristine", storage);
-            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
-            ASSERT_TRUE(o.Killed);
-            ++killed;
-            for (const bool started : {false, true}) {
-                SCOPED_TRACE(started ? "after the next start" : "as the kill left it");
-                if (started)
-                    RecoverStorageFolder(storage);
-                const QMap<QString, QByteArray> now = FilesBelow(watched);
-                for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                    const QString& rel = it.key();
-                    if (IsHidden(rel)) {
-                        // A working name of a save, where the file system
-                        // has no unnamed files, until the next start.
-                        EXPECT_TRUE(!started && !row.UnnamedFiles && IsWorkingName(rel.section('/', -1)))
-                            << rel.toStdString();
-                        continue;
-                    }
-                    EXPECT_TRUE(it.value() == earlier.value(rel, "<none>") || it.value() == complete.value(rel))
-                        << rel.toStdString() << ": " << it.value().size() << " bytes";
-                    // A document listed has all of its parts.
-                    if (row.Separate && IsDocumentFile(rel))
-                        for (const QString& part : CompanionsOf(rel))
-                            EXPECT_EQ(now.contains(part), complete.contains(part)) << part.toStdString();
-                }
-            }
-        }
-        // At least a write and a change of a name for each new file.
-        EXPECT_GE(killed, 2 * added.size());
+// The same on an exFAT stick (an image mounted through FUSE), whose file
+// system has no unnamed files and refuses renames with flags. Skipped where
+// the machine cannot mount the image.
+TEST(NewStoreFiles, OnAnExfatStickAKillLeavesEachFileOfTheStoreWholeOrAbsent)
+{
+    QTemporaryDir tmp;
+    const TExfatImage stick(tmp.path());
+    if (!stick.Mounted())
+        GTEST_SKIP() << stick.Reason().toStdString();
+    for (const bool separate : {true, false}) {
+        SCOPED_TRACE(separate ? "separate files" : "index and data");
+        TNewFilesStoreScope scope(separate, true);
+        const QString storage = stick.MountPoint() + "/Dane" + (separate ? "1" : "2");
+        KillAtEachStep(storage, tmp.path() + (separate ? "/pristine1" : "/pristine2"), separate, true, CopyFiles);
     }
 }
 
