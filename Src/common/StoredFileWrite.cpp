@@ -26,21 +26,15 @@ bool HoldsAlready(const struct stat& St, const QString& FileName, const QByteArr
 
 bool WriteStoredFile(const QString& FileName, const QByteArray& Bytes, QString& Reason)
 {
-    const QByteArray name = QFile::encodeName(FileName);
+    // Most files a read writes are new: the name is looked at only when it
+    // turns out to be taken.
+    const int error = WriteNewFile(FileName, Bytes);
+    if (error == 0)
+        return true;
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        if (errno != ENOENT) {
-            Reason = SystemErrorReason(errno);
-            return false;
-        }
-        const int error = WriteNewFile(FileName, Bytes);
-        if (error == 0)
-            return true;
-        // Came meanwhile: written again as a file there.
-        if (error != EEXIST || ::lstat(name.constData(), &st) != 0) {
-            Reason = SystemErrorReason(error);
-            return false;
-        }
+    if (error != EEXIST || ::lstat(QFile::encodeName(FileName).constData(), &st) != 0) {
+        Reason = SystemErrorReason(error);
+        return false;
     }
     if (HoldsAlready(st, FileName, Bytes))
         return true;

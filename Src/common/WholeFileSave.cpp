@@ -145,20 +145,29 @@ bool RefusesUnnamedFiles(int Error)
     return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL || Error == ENOSYS || Error == ENOTSUP;
 }
 
+// Whether linkat may link a descriptor itself (AT_EMPTY_PATH): a process
+// with the capability to, or any on a kernel that lets the opener; learnt at
+// the first refusal.
+std::atomic<bool> DescriptorLinksRefused{false};
+
 // Gives an unnamed file the name Name (which must be free): 0, or the
 // system's error number.
 int LinkUnnamedFile(int Descriptor, const QByteArray& Name)
 {
+    // The descriptor itself where the process may (no path to look up),
+    // else through /proc.
+    if (!DescriptorLinksRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(Descriptor, "", AT_FDCWD, Name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return EEXIST;
+        if (errno == ENOENT || errno == EPERM || errno == EINVAL)
+            DescriptorLinksRefused = true;
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(Descriptor);
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, Name.constData(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
-    const int error = errno;
-    if (error == EEXIST)
-        return error;
-    // Without /proc: the descriptor itself, where the process may.
-    if (::linkat(Descriptor, "", AT_FDCWD, Name.constData(), AT_EMPTY_PATH) == 0)
-        return 0;
-    return errno == EEXIST ? EEXIST : error;
+    return errno;
 }
 
 // Gives a finished unnamed file a hidden working name beside Target, from

@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 TUnitText rstrInvalidStorageType{"ProtectedMemory.Storage", "Nieobsługiwany typ przechowywania danych."};
 TUnitText rstrPMBackupFileNotOpen{"ProtectedMemory.Storage", "Plik kopii bazy danych nie został otwarty."};
@@ -69,7 +71,7 @@ void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 
 void RemoveStale(const QString& FileName)
 {
-    if (QFileInfo::exists(FileName) && !QFile::remove(FileName))
+    if (::unlink(QFile::encodeName(FileName).constData()) != 0 && errno != ENOENT)
         throw EPMFileError(Format(rstrPMFileCreateError, FileName, QStringLiteral("remove")));
 }
 
