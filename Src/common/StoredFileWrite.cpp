@@ -22,20 +22,39 @@ bool HoldsAlready(const struct stat& St, const QString& FileName, const QByteArr
     return ReadWholeFile(FileName, Bytes.size(), earlier, ignored) && earlier == Bytes;
 }
 
+// Whether the last file this thread wrote had its name taken already. The
+// files of a read come in runs (a daily report read again brings the files
+// stored before, the next ones are new): while names are found taken, each
+// is looked at first, so that no new file is written in vain; while they are
+// new, none is.
+thread_local bool LastNameTaken = false;
+
 } // namespace
 
 bool WriteStoredFile(const QString& FileName, const QByteArray& Bytes, QString& Reason)
 {
-    // Most files a read writes are new: the name is looked at only when it
-    // turns out to be taken.
-    const int error = WriteNewFile(FileName, Bytes);
-    if (error == 0)
-        return true;
+    const QByteArray name = QFile::encodeName(FileName);
     struct stat st {};
-    if (error != EEXIST || ::lstat(QFile::encodeName(FileName).constData(), &st) != 0) {
-        Reason = SystemErrorReason(error);
-        return false;
+    bool taken = false;
+    if (LastNameTaken) {
+        taken = ::lstat(name.constData(), &st) == 0;
+        if (!taken && errno != ENOENT) {
+            Reason = SystemErrorReason(errno);
+            return false;
+        }
     }
+    if (!taken) {
+        const int error = WriteNewFile(FileName, Bytes);
+        if (error == 0) {
+            LastNameTaken = false;
+            return true;
+        }
+        if (error != EEXIST || ::lstat(name.constData(), &st) != 0) {
+            Reason = SystemErrorReason(error);
+            return false;
+        }
+    }
+    LastNameTaken = true;
     if (HoldsAlready(st, FileName, Bytes))
         return true;
     return SaveWholeFile(FileName, Bytes, Reason);
