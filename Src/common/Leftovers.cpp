@@ -2,6 +2,7 @@
 
 #include "common/FolderSync.h"
 #include "common/InstalledService.h"
+#include "common/WholeFileSave.h"
 #include "common/WorkingNames.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -148,6 +150,64 @@ void RecoverAndClear(const QString& Folder)
     RemoveLeftovers(Folder);
 }
 
+// Removes the working files of saves found directly in Folder (a link of such
+// a name itself), and adds the visible folders in it to Folders, when given.
+// One pass over the names, no status read of the files: a store folder may
+// hold many.
+void RemoveWorkingFilesIn(const QString& Folder, QStringList* Folders)
+{
+    const QByteArray folder = QFile::encodeName(Folder);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> working;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.')) {
+            if (IsWorkingFileName(QFile::decodeName(name)))
+                working << name;
+        } else if (Folders && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)) {
+            const QString path = Folder + QLatin1Char('/') + QFile::decodeName(name);
+            if (entry->d_type == DT_DIR || IsRealFolderAt(path))
+                *Folders << path;
+        }
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : std::as_const(working)) {
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode))
+            ::unlink(path.constData());
+        else if (S_ISREG(st.st_mode))
+            RemoveFileUnlessLive(QFile::decodeName(path));
+    }
+}
+
+// Removes the working files of saves left in the store folders of the device
+// folder Folder: each visible folder in it and each visible folder in one of
+// those. A store's new files are written under a working name only where the
+// file system has no unnamed files (common/WholeFileSave.h); with Anywhere
+// false, a store folder that takes unnamed files is passed over unread.
+void RemoveStoreLeftovers(const QString& Folder, bool Anywhere)
+{
+    QStringList stores;
+    for (const QString& name : EntriesOf(Folder)) {
+        const QString path = QDir(Folder).filePath(name);
+        if (!name.startsWith(QLatin1Char('.')) && IsRealFolderAt(path))
+            stores << path;
+    }
+    for (const QString& store : std::as_const(stores)) {
+        if (!Anywhere && TakesUnnamedFiles(store))
+            continue;
+        QStringList inner;
+        RemoveWorkingFilesIn(store, &inner);
+        for (const QString& folder : std::as_const(inner))
+            RemoveWorkingFilesIn(folder, nullptr);
+    }
+}
+
 } // namespace
 
 TPendingDeviceInfoCheck SetPendingDeviceInfoCheck(TPendingDeviceInfoCheck Check)
@@ -209,9 +269,13 @@ void RecoverDeviceFolder(const QString& Folder)
     QString folder = Folder;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (HoldsDeviceInfo(folder))
+    const bool device = HoldsDeviceInfo(folder);
+    if (device)
         RecoverAndClear(QFileInfo(folder).absolutePath());
     RecoverAndClear(folder);
+    // What follows reads or writes its stores, and reads them whole.
+    if (device)
+        RemoveStoreLeftovers(folder, true);
 }
 
 void RecoverStorageFolder(const QString& StorageFolder)
@@ -221,8 +285,10 @@ void RecoverStorageFolder(const QString& StorageFolder)
     for (const QString& name : EntriesOf(StorageFolder)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
-        if (IsRealFolderAt(dir.filePath(name)))
+        if (IsRealFolderAt(dir.filePath(name))) {
             RecoverAndClear(dir.filePath(name));
+            RemoveStoreLeftovers(dir.filePath(name), false);
+        }
     }
 }
 

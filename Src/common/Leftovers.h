@@ -38,14 +38,19 @@ void RecoverInterruptedReplacements(const QString& Folder);
 
 // RecoverInterruptedReplacements and RemoveLeftovers for Folder and, when
 // Folder is a device folder (it holds "Device.Info"), first for the folder
-// above it: what a replacement beside a store of Folder does before it
-// starts, and what opening a device folder does before anything of it is
-// read.
+// above it and then for its stores: the working files of saves (a store's
+// new file written under a working name, a replacing save) found in each
+// visible folder in it and in each visible folder in one of those go. What a
+// replacement beside a store of Folder does before it starts, and what
+// opening a device folder does before anything of it is read.
 void RecoverDeviceFolder(const QString& Folder);
 
 // RecoverInterruptedReplacements and RemoveLeftovers for the storage folder
 // and each device folder in it (the program's start): a walk of two levels,
-// no reading of stores.
+// no reading of stores; only the store folders of a file system without
+// unnamed files, where a store's new files are written under working names,
+// are looked through for working files of saves, as RecoverDeviceFolder
+// does.
 void RecoverStorageFolder(const QString& StorageFolder);
 
 // Removes the leftovers found directly in Folder. Failures to remove are

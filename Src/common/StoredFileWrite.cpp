@@ -7,47 +7,55 @@
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Whether the regular file Name (not a link) holds exactly Bytes.
-bool HoldsAlready(const QByteArray& Name, const QString& FileName, const QByteArray& Bytes)
+// Whether FileName, a regular file (not a link) of the status St, holds
+// exactly Bytes: a file of another size, one cut short among them, never.
+bool HoldsAlready(const struct stat& St, const QString& FileName, const QByteArray& Bytes)
 {
-    struct stat st {};
-    if (::lstat(Name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != Bytes.size())
+    if (!S_ISREG(St.st_mode) || St.st_size != Bytes.size())
         return false;
     QByteArray earlier;
     QString ignored;
     return ReadWholeFile(FileName, Bytes.size(), earlier, ignored) && earlier == Bytes;
 }
 
+// Whether the last file this thread wrote had its name taken already. The
+// files of a read come in runs (a daily report read again brings the files
+// stored before, the next ones are new): while names are found taken, each
+// is looked at first, so that no new file is written in vain; while they are
+// new, none is.
+thread_local bool LastNameTaken = false;
+
 } // namespace
 
 bool WriteStoredFile(const QString& FileName, const QByteArray& Bytes, QString& Reason)
 {
     const QByteArray name = QFile::encodeName(FileName);
-    int fd;
-    do
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno != EEXIST) {
+    struct stat st {};
+    bool taken = false;
+    if (LastNameTaken) {
+        taken = ::lstat(name.constData(), &st) == 0;
+        if (!taken && errno != ENOENT) {
             Reason = SystemErrorReason(errno);
             return false;
         }
-        if (HoldsAlready(name, FileName, Bytes))
-            return true;
-        return SaveWholeFile(FileName, Bytes, Reason);
     }
-    int error = WriteFully(fd, Bytes.constData(), Bytes.size());
-    if (::close(fd) != 0 && !error && errno != EINTR)
-        error = errno;
-    if (!error)
+    if (!taken) {
+        const int error = WriteNewFile(FileName, Bytes);
+        if (error == 0) {
+            LastNameTaken = false;
+            return true;
+        }
+        if (error != EEXIST || ::lstat(name.constData(), &st) != 0) {
+            Reason = SystemErrorReason(error);
+            return false;
+        }
+    }
+    LastNameTaken = true;
+    if (HoldsAlready(st, FileName, Bytes))
         return true;
-    ::unlink(name.constData());
-    Reason = SystemErrorReason(error);
-    return false;
+    return SaveWholeFile(FileName, Bytes, Reason);
 }

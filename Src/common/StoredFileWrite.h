@@ -3,10 +3,14 @@
 // of a separate-files store, a certificate): a file already there holds
 // stored data and is never emptied or left half written. One with the same
 // contents is left as it is, not even its time changes; one with other
-// contents is replaced whole (SaveWholeFile). A name not taken yet is created
-// (never through a link) and written directly, as a store's appends are: the
-// store's own sync, or the commit of a fresh store, puts it on the disk; a
-// write that fails removes what it made of it.
+// contents (a file cut short or emptied by an earlier run among them) is
+// replaced whole (SaveWholeFile). A name not taken yet gets its file only
+// whole (WriteNewFile: written unnamed, or under a working name, and linked or
+// renamed to the name), so a run killed at any point leaves each file of the
+// store with its earlier bytes, with all of the new ones, or absent. A new
+// file is not synced on its own: the store's own sync, or the commit of a
+// fresh store, puts it on the disk. A write that fails leaves nothing of a
+// new file.
 
 #include <QByteArray>
 #include <QString>

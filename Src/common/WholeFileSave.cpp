@@ -145,20 +145,29 @@ bool RefusesUnnamedFiles(int Error)
     return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL || Error == ENOSYS || Error == ENOTSUP;
 }
 
+// Whether linkat may link a descriptor itself (AT_EMPTY_PATH): a process
+// with the capability to, or any on a kernel that lets the opener; learnt at
+// the first refusal.
+std::atomic<bool> DescriptorLinksRefused{false};
+
 // Gives an unnamed file the name Name (which must be free): 0, or the
 // system's error number.
 int LinkUnnamedFile(int Descriptor, const QByteArray& Name)
 {
+    // The descriptor itself where the process may (no path to look up),
+    // else through /proc.
+    if (!DescriptorLinksRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(Descriptor, "", AT_FDCWD, Name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return EEXIST;
+        if (errno == ENOENT || errno == EPERM || errno == EINVAL)
+            DescriptorLinksRefused = true;
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(Descriptor);
     if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, Name.constData(), AT_SYMLINK_FOLLOW) == 0)
         return 0;
-    const int error = errno;
-    if (error == EEXIST)
-        return error;
-    // Without /proc: the descriptor itself, where the process may.
-    if (::linkat(Descriptor, "", AT_FDCWD, Name.constData(), AT_EMPTY_PATH) == 0)
-        return 0;
-    return errno == EEXIST ? EEXIST : error;
+    return errno;
 }
 
 // Gives a finished unnamed file a hidden working name beside Target, from
@@ -420,6 +429,98 @@ bool SaveWholeFile(const QString& Target, const QByteArray& Bytes, QString& Reas
         return true;
     Reason = f.errorString();
     return false;
+}
+
+namespace {
+
+// Creates a working file of FileName's saves in Folder, with the usual mode
+// under the umask: its descriptor, its name in Name; or -1 with errno set.
+int CreateWorkingFile(const QByteArray& Folder, const QString& FileName, QByteArray& Name)
+{
+    const QByteArray prefix = Folder + '/' + QFile::encodeName(SavingFilePrefix(FileName));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = prefix + RandomWorkingSuffix().toLatin1();
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            Name = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    // EEXIST would say the target is there.
+    errno = EAGAIN;
+    return -1;
+}
+
+// Gives the written working file Temporary the name Target unless a file
+// has that name: 0, or the system's error number (EEXIST: Target is there).
+int RenameUnlessTaken(const QByteArray& Temporary, const QByteArray& Target)
+{
+    if (::renameat2(AT_FDCWD, Temporary.constData(), AT_FDCWD, Target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return error;
+    // A file system that cannot rename on that condition (NFS and the
+    // like): the name is looked at first, and a file that comes between is
+    // replaced by a whole one.
+    struct stat st {};
+    if (::lstat(Target.constData(), &st) == 0)
+        return EEXIST;
+    return std::rename(Temporary.constData(), Target.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int WriteNewFile(const QString& Target, const QByteArray& Bytes)
+{
+    const QByteArray target = QFile::encodeName(Target);
+    const QByteArray folder = FolderOf(target);
+    if (UnnamedFilesAllowed) {
+        const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            int error = WriteFully(fd, Bytes.constData(), Bytes.size());
+            if (error == 0)
+                error = LinkUnnamedFile(fd, target);
+            ::close(fd);
+            return error;
+        }
+        if (!RefusesUnnamedFiles(errno))
+            return errno;
+    }
+    QByteArray temporary;
+    const int fd = CreateWorkingFile(folder, QFileInfo(Target).fileName(), temporary);
+    if (fd < 0)
+        return errno;
+    // Locked until it has its name, so that no recovery takes it for a
+    // leftover; the lock is held by a second descriptor of the same open
+    // file, since some file systems (NFS) tell a failed write only when the
+    // descriptor written through is closed.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int error = WriteFully(fd, Bytes.constData(), Bytes.size());
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0)
+        error = RenameUnlessTaken(temporary, target);
+    if (error != 0)
+        ::unlink(temporary.constData());
+    if (held >= 0)
+        ::close(held);
+    return error;
+}
+
+bool TakesUnnamedFiles(const QString& Folder)
+{
+    if (!UnnamedFilesAllowed)
+        return false;
+    const int fd = ::open(QFile::encodeName(Folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return !RefusesUnnamedFiles(errno);
 }
 
 TWholeFileSaveBatch::TWholeFileSaveBatch(const QString& Folder)

@@ -187,3 +187,22 @@ int WriteFully(int Descriptor, const char* Data, qint64 Size);
 // Saves Bytes as Target whole or not at all (TWholeFileSave); false with the
 // system's reason in Reason.
 bool SaveWholeFile(const QString& Target, const QByteArray& Bytes, QString& Reason);
+
+// Writes Bytes as the new file Target, which shows under its name only whole:
+// an unnamed file linked to the name once written where the file system has
+// unnamed files (a run killed meanwhile leaves nothing), else a hidden working
+// name beside it (".<name>.saving-XXXXXX", held locked while it is written)
+// renamed to the name once written (a kill may leave that working file; the
+// next start or the recovery of its folder removes it, common/Leftovers.h).
+// Nothing is synced: the caller syncs the folder, or the tree it is part of,
+// before anything relies on the file being on the disk. The file gets the
+// usual mode under the umask. 0 when done; EEXIST when Target is there (or
+// came meanwhile), which then stays as it was; otherwise the system's error
+// number, with nothing of the file left.
+int WriteNewFile(const QString& Target, const QByteArray& Bytes);
+
+// Whether the saves into Folder write unnamed files: its file system has them
+// and they are allowed (SetUnnamedFilesAllowed). False only where the file
+// system refuses them; a folder that cannot be written at all counts as
+// taking them (no save leaves a working file there).
+bool TakesUnnamedFiles(const QString& Folder);

@@ -4,11 +4,11 @@
 // sets aside where the file system cannot exchange two folders in one rename,
 // the new "Device.Info" that travels inside a fresh store folder, the
 // unpacked received archive, the folders of an extraction, the temporary
-// file of a small file's save and the folder of a settings file's working
-// copy. Whoever makes one takes its name from here, and the clean-up of an
-// interrupted run (common/Leftovers.h) recognises exactly these names:
-// hidden, a prefix followed by six random letters or digits. A visible name
-// is always the user's.
+// file of a small file's save or of a store's new file, and the folder of a
+// settings file's working copy. Whoever makes one takes its name from here,
+// and the clean-up of an interrupted run (common/Leftovers.h) recognises
+// exactly these names: hidden, a prefix followed by six random letters or
+// digits. A visible name is always the user's.
 
 #include <QString>
 
@@ -30,7 +30,8 @@ QString UnzipOldFolderPrefix();
 // remove: after a kill it may hold the only copy of the earlier folder; the
 // next run puts it back or, once the fresh folder is in place, removes it).
 QString AsideFolderPrefix(const QString& TargetName);
-// ".<file>.saving-": the temporary file of a small file's save.
+// ".<file>.saving-": the temporary file of a small file's save, and a store's
+// new file until it takes its name, where the file system has no unnamed files.
 QString SavingFilePrefix(const QString& FileName);
 // ".Device.Info.pending": the new "Device.Info" inside a fresh store folder;
 // once the store is in place, it takes the place of the device folder's

@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 TUnitText rstrInvalidStorageType{"ProtectedMemory.Storage", "Nieobsługiwany typ przechowywania danych."};
 TUnitText rstrPMBackupFileNotOpen{"ProtectedMemory.Storage", "Plik kopii bazy danych nie został otwarty."};
@@ -69,7 +71,7 @@ void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
 
 void RemoveStale(const QString& FileName)
 {
-    if (QFileInfo::exists(FileName) && !QFile::remove(FileName))
+    if (::unlink(QFile::encodeName(FileName).constData()) != 0 && errno != ENOENT)
         throw EPMFileError(Format(rstrPMFileCreateError, FileName, QStringLiteral("remove")));
 }
 
@@ -253,9 +255,10 @@ void TPM::AppendToSeparateFiles(int64_t JPKId, TDateTime DateAndTime, int32_t Do
     if (!IsSafePathComponent(TPMInfo::GetPrintoutFileName(name)) || name.startsWith(u'.'))
         throw EPMInvalidDocumentFileName(Format(rstrPMInvalidDocumentFileName, name));
     const QString path = FStorageFolderName + name;
-    WriteWholeFile(path, JPK);
     // A companion is written when its part is there; one left by an earlier
-    // version of the same document is removed when the part is not.
+    // version of the same document is removed when the part is not. The
+    // companions come first: the document file, by which the store lists and
+    // counts its documents, shows only once they are all there.
     const std::pair<QString, const QByteArray*> companions[] = {
         {TPMInfo::GetReceiptJWSFileName(path), &JWS},
         {TPMInfo::GetPrintoutFileName(path), &PRN},
@@ -267,6 +270,7 @@ void TPM::AppendToSeparateFiles(int64_t JPKId, TDateTime DateAndTime, int32_t Do
         else
             WriteWholeFile(file, *bytes);
     }
+    WriteWholeFile(path, JPK);
 }
 
 void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t DocumentType, const QByteArray& JPK,

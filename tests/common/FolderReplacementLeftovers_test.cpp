@@ -6,6 +6,7 @@
 #include "support/TempFolderTest.h"
 #include "common/FolderReplacement.h"
 #include "common/Leftovers.h"
+#include "common/WholeFileSave.h"
 #include "common/WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,72 @@ TEST_F(FolderReplacementLeftovers, TheStartAndTheOpeningClearWhatAKilledRunLeft)
         EXPECT_TRUE(QFileInfo(Storage() + "/" + liveNew).isDir());
         // The start walks every device folder; the opening only the one it opens.
         EXPECT_EQ(QFileInfo::exists(Storage() + "/DEV3/.FMData.reading-x1Y2z3"), QString(way.Name) == "opening");
+    }
+}
+
+// A store's new file written under a working name (where the file system has
+// no unnamed files) or a replacing save, killed before its file took its
+// name, left a working file in a store folder or in a folder of one: the
+// opening of the device folder removes it, and so does the start where the
+// file system has no unnamed files (elsewhere no new file of a store ever
+// has a working name, and the start reads no store). A link of such a name
+// goes itself; a file still being written stays; the store's files and the
+// user's names stay.
+TEST_F(FolderReplacementLeftovers, TheStartAndTheOpeningClearWorkingFilesInStores)
+{
+    const QString document = QString::fromUtf8("00000009 2024-03-01 08·56·00,211.PR");
+    const QStringList left{"PMData/." + document + ".saving-Ab12Cd", "PMData/Certificates/.3.crt.saving-x1Y2z3",
+                           "FMData/.FM.BIN.saving-Q1w2E3", "PMData/.link.saving-LINK00"};
+    const QStringList kept{"Device.Info",
+                           "FMData/",
+                           "FMData/FM.BIN",
+                           "PMData/",
+                           "PMData/" + document,
+                           "PMData/" + document + ".saving-Ab12Cd",
+                           "PMData/.hidden",
+                           "PMData/.5.crt.saving-LIVE00",
+                           "PMData/Certificates/",
+                           "PMData/Certificates/3.crt",
+                           "PMData/Certificates/.3.crt.saving-x1Y"};
+    const struct {
+        const char* Name;
+        bool Refused; // the file system has no unnamed files
+        bool Cleared;
+        std::function<void(const QString& Storage, const QString& Device)> Recover;
+    } ways[] = {
+        {"start", true, true, [](const QString& Storage, const QString&) { RecoverStorageFolder(Storage); }},
+        {"start, unnamed files", false, false,
+         [](const QString& Storage, const QString&) { RecoverStorageFolder(Storage); }},
+        {"opening", false, true, [](const QString&, const QString& Device) { RecoverDeviceFolder(Device + "/"); }},
+    };
+    WriteFile(P("outside"), "the user's");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TWholeFileSave::SetUnnamedFilesAllowed(!way.Refused);
+        QDir(Storage()).removeRecursively();
+        for (const QString& file : kept)
+            if (!file.endsWith('/'))
+                WriteFile(Device() + "/" + file, "kept");
+        for (const QString& file : left)
+            if (file.contains("link"))
+                Link(P("outside"), Device() + "/" + file);
+            else
+                WriteFile(Device() + "/" + file, "half");
+        // Being written: its writer holds it locked.
+        const int live =
+            ::open(QFile::encodeName(Device() + "/PMData/.5.crt.saving-LIVE00").constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(live, 0);
+        ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+        way.Recover(Storage(), Device());
+        ::close(live);
+        TWholeFileSave::SetUnnamedFilesAllowed(true);
+        QStringList expected = kept;
+        if (!way.Cleared)
+            expected << left;
+        expected.sort();
+        EXPECT_EQ(Tree(Device()), expected);
+        EXPECT_EQ(ReadFile(P("outside")), "the user's");
     }
 }
 
