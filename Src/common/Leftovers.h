@@ -36,15 +36,16 @@ TPendingDeviceInfoCheck SetPendingDeviceInfoCheck(TPendingDeviceInfoCheck Check)
 // run.
 void RecoverInterruptedReplacements(const QString& Folder);
 
-// RecoverInterruptedReplacements and RemoveLeftovers for Folder and, when
+// RecoverInterruptedReplacements, SettleAddingNote (common/AddingNote.h) and
+// RemoveLeftovers for Folder and, when
 // Folder is a device folder (it holds "Device.Info"), first for the folder
 // above it: what a replacement beside a store of Folder does before it
 // starts, and what opening a device folder does before anything of it is
 // read.
 void RecoverDeviceFolder(const QString& Folder);
 
-// RecoverInterruptedReplacements and RemoveLeftovers for the storage folder
-// and each device folder in it (the program's start): a walk of two levels,
+// RecoverInterruptedReplacements, SettleAddingNote and RemoveLeftovers for
+// the storage folder and each device folder in it (the program's start): a walk of two levels,
 // no reading of stores.
 void RecoverStorageFolder(const QString& StorageFolder);
 

@@ -253,9 +253,10 @@ void TPM::AppendToSeparateFiles(int64_t JPKId, TDateTime DateAndTime, int32_t Do
     if (!IsSafePathComponent(TPMInfo::GetPrintoutFileName(name)) || name.startsWith(u'.'))
         throw EPMInvalidDocumentFileName(Format(rstrPMInvalidDocumentFileName, name));
     const QString path = FStorageFolderName + name;
-    WriteWholeFile(path, JPK);
     // A companion is written when its part is there; one left by an earlier
-    // version of the same document is removed when the part is not.
+    // version of the same document is removed when the part is not. The
+    // document's own file, which names it in the folder, comes last: a
+    // document listed is whole, also after a run killed in between.
     const std::pair<QString, const QByteArray*> companions[] = {
         {TPMInfo::GetReceiptJWSFileName(path), &JWS},
         {TPMInfo::GetPrintoutFileName(path), &PRN},
@@ -267,6 +268,7 @@ void TPM::AppendToSeparateFiles(int64_t JPKId, TDateTime DateAndTime, int32_t Do
         else
             WriteWholeFile(file, *bytes);
     }
+    WriteWholeFile(path, JPK);
 }
 
 void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t DocumentType, const QByteArray& JPK,
