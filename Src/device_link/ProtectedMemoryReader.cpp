@@ -841,11 +841,13 @@ void TProtectedMemoryReader::SaveDeviceInfoAfterAdding()
 
 void TProtectedMemoryReader::NoteAddingInPlace()
 {
+    // The folder rule first: nothing is written into a folder it refuses.
+    const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
     // Once the store holds the last document the device tells of, it holds
     // every daily report the device counts as well.
     const int64_t last = FDeviceInfo->OstatniJPKID();
     FAddingNote = std::make_unique<TAddingNote>(
-        FDeviceInfo->GetDeviceStorageFolder(false),
+        deviceFolder,
         last > 0 ? AddingNoteCounters(FDeviceInfo->LiczbaRaportowDobowych(), last, last) : QByteArray());
 }
 
