@@ -1,5 +1,6 @@
 #include "common/Leftovers.h"
 
+#include "common/AddingNote.h"
 #include "common/FolderSync.h"
 #include "common/InstalledService.h"
 #include "common/WholeFileSave.h"
@@ -147,6 +148,10 @@ bool HoldsDeviceInfo(const QString& Folder)
 void RecoverAndClear(const QString& Folder)
 {
     RecoverInterruptedReplacements(Folder);
+    // A read that adds in place and did not end: "Device.Info" is brought up
+    // to the store it left (after a new "Device.Info" that came with a store
+    // is in place).
+    SettleAddingNote(Folder);
     RemoveLeftovers(Folder);
 }
 

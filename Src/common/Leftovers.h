@@ -36,7 +36,8 @@ TPendingDeviceInfoCheck SetPendingDeviceInfoCheck(TPendingDeviceInfoCheck Check)
 // run.
 void RecoverInterruptedReplacements(const QString& Folder);
 
-// RecoverInterruptedReplacements and RemoveLeftovers for Folder and, when
+// RecoverInterruptedReplacements, SettleAddingNote (common/AddingNote.h) and
+// RemoveLeftovers for Folder and, when
 // Folder is a device folder (it holds "Device.Info"), first for the folder
 // above it and then for its stores: the working files of saves (a store's
 // new file written under a working name, a replacing save) found in each
@@ -45,12 +46,12 @@ void RecoverInterruptedReplacements(const QString& Folder);
 // opening a device folder does before anything of it is read.
 void RecoverDeviceFolder(const QString& Folder);
 
-// RecoverInterruptedReplacements and RemoveLeftovers for the storage folder
-// and each device folder in it (the program's start): a walk of two levels,
-// no reading of stores; only the store folders of a file system without
-// unnamed files, where a store's new files are written under working names,
-// are looked through for working files of saves, as RecoverDeviceFolder
-// does.
+// RecoverInterruptedReplacements, SettleAddingNote and RemoveLeftovers for
+// the storage folder and each device folder in it (the program's start): a
+// walk of two levels, no reading of stores; only the store folders of a file
+// system without unnamed files, where a store's new files are written under
+// working names, are looked through for working files of saves, as
+// RecoverDeviceFolder does.
 void RecoverStorageFolder(const QString& StorageFolder);
 
 // Removes the leftovers found directly in Folder. Failures to remove are

@@ -97,6 +97,11 @@ QString PendingDeviceInfoName()
     return QStringLiteral(".Device.Info.pending");
 }
 
+QString AddingNoteName()
+{
+    return QStringLiteral(".Device.Info.adding");
+}
+
 bool IsWorkingFolderName(const QString& Name)
 {
     return HasTargetShape(Name, ReadingMarker) || HasTargetShape(Name, SettingsMarker) ||
@@ -141,7 +146,7 @@ bool IsWorkingName(const QString& Name)
     const QString lower = Name.toLower();
     return IsWorkingFolderName(lower) || IsAsideFolderName(lower) || IsWorkingFileName(lower) ||
            HasShape(lower, UnzipOldFolderPrefix()) || IsPlacedMarkName(lower) || IsSaveBatchNotesName(lower) ||
-           lower == PendingDeviceInfoName().toLower();
+           lower == PendingDeviceInfoName().toLower() || lower == AddingNoteName().toLower();
 }
 
 bool IsSavingFileOf(const QString& Name, const QString& FileName)

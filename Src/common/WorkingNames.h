@@ -37,6 +37,10 @@ QString SavingFilePrefix(const QString& FileName);
 // once the store is in place, it takes the place of the device folder's
 // "Device.Info" (the next run finishes this when a kill came between).
 QString PendingDeviceInfoName();
+// ".Device.Info.adding": the note of a read that adds to a device's store in
+// place, in the device folder while the store may hold more than its
+// "Device.Info" tells (common/AddingNote.h).
+QString AddingNoteName();
 // ".<file>.settings-": the folder of a settings file's working copy, beside it.
 QString SettingsFolderPrefix(const QString& FileName);
 // ".placed-": the mark a fresh folder carries while it takes the place of a

@@ -67,6 +67,8 @@ bool TInternalStorageProtectedMemoryReader::Execute()
     FFreshStoreFolder.clear();
     FReplacedStoreFolder.clear();
     FNothingNew = false;
+    FHighestReportStored = 0;
+    FAddingNote.reset();
     try {
         return ReadCard();
     } catch (Exception& e) {
@@ -129,6 +131,7 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
         StorageFolder = replacement->Folder();
     } else {
         FAddsInPlace = true;
+        NoteAddingInPlace();
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     }
     CreateStore(StorageFolder, !replacement);

@@ -24,6 +24,7 @@
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/PMParser.h"
+#include "protected_memory/PMStoreCounters.h"
 #include "protected_memory/PMStoredIds.h"
 
 #include <QDir>
@@ -811,9 +812,43 @@ void TProtectedMemoryReader::SaveDeviceInfoAfterAdding()
 {
     const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     FNothingNew = NothingNewAmong(now);
+    const int32_t deviceReports = FDeviceInfo->LiczbaRaportowDobowych();
+    const int64_t deviceLast = FDeviceInfo->OstatniJPKID();
     KeepCountersAhead(*FDeviceInfo, now);
-    if (!FNothingNew)
+    const int64_t highest = now ? HighestJPKId(*now) : -1;
+    if (FNothingNew) {
+        // The store may hold what a run killed before its "Device.Info" was
+        // saved stored: the counters follow it, nothing else changes. The
+        // daily reports stored are those parsed whole; in document mode,
+        // every report the device counts once the store holds its last
+        // document.
+        int32_t reports = FHighestReportStored;
+        if (IsDocumentMode() && deviceLast > 0 && highest >= deviceLast)
+            reports = std::max(reports, deviceReports);
+        TDeviceInfo::RaiseCounters(FDeviceInfo->GetDeviceStorageFolder(false), reports,
+                                   highest >= 0 ? highest : std::numeric_limits<int64_t>::min(), StorageFolder);
+    } else {
+        if (FAddingNote)
+            FAddingNote->Update(
+                AddingNoteCounters(FDeviceInfo->LiczbaRaportowDobowych(), FDeviceInfo->OstatniJPKID(), highest));
         FDeviceInfo->SaveAfterStore(StorageFolder);
+    }
+    if (FAddingNote) {
+        FAddingNote->Remove();
+        FAddingNote.reset();
+    }
+}
+
+void TProtectedMemoryReader::NoteAddingInPlace()
+{
+    // The folder rule first: nothing is written into a folder it refuses.
+    const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
+    // Once the store holds the last document the device tells of, it holds
+    // every daily report the device counts as well.
+    const int64_t last = FDeviceInfo->OstatniJPKID();
+    FAddingNote = std::make_unique<TAddingNote>(
+        deviceFolder,
+        last > 0 ? AddingNoteCounters(FDeviceInfo->LiczbaRaportowDobowych(), last, last) : QByteArray());
 }
 
 void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) const
@@ -934,6 +969,8 @@ void TProtectedMemoryReader::ParseDataInStreamMode(const QString& Path)
         parser.Parse(ignoreAdler, SkipCorrupted);
         if (const TPMParserSkips& skips = parser.Skipped(); !skips.IsEmpty())
             FReportSkips.append({Path, skips.DroppedDocuments, skips.DroppedBytes, LastDailyReportNumber});
+        else if (PM && BackupFileName.isEmpty())
+            FHighestReportStored = std::max(FHighestReportStored, LastDailyReportNumber);
     });
     AddJPKCount(1);
 }
@@ -1175,6 +1212,8 @@ bool TProtectedMemoryReader::Execute()
     const QFileInfo earlier(ExcludeTrailingPathDelimiter(FDeviceInfo->GetProtectedMemoryStorageFolder(false)));
     FStoredBefore = backup || earlier.exists() || earlier.isSymLink();
     FNothingNew = false;
+    FHighestReportStored = 0;
+    FAddingNote.reset();
     FEarlierDocumentsDropped = 0;
     // A read that replaces the earlier data fills a fresh folder, which takes
     // the place of the earlier one with "Device.Info" only when the read ends
@@ -1192,6 +1231,8 @@ bool TProtectedMemoryReader::Execute()
         NoteReplacement(*replacement);
         StorageFolder = replacement->Folder();
     } else {
+        if (!backup)
+            NoteAddingInPlace();
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
     }
     CertificatesFolder = StorageFolder + TDeviceInfo::GetProtectedMemoryCertificatesStorageName() + QLatin1Char('/');

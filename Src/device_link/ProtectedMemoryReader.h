@@ -49,6 +49,7 @@
 // The card-folder reader and the software cash register file reader derive
 // from this class and use its buffers and its storing operations.
 
+#include "common/AddingNote.h"
 #include "common/Exception.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
@@ -251,10 +252,21 @@ protected:
     // After a read that ended well adding to the store in place: notes
     // whether it stored anything new (as NoteWhetherNothingNew) and keeps the
     // device's counters from falling behind what the store holds (the earlier
-    // "Device.Info" of the device, the last document stored). Only a read
-    // that stored something new saves "Device.Info", once the store is
-    // synced; any other leaves it as it was, byte for byte.
+    // "Device.Info" of the device, the last document stored). A read that
+    // stored something new saves "Device.Info", once the store is synced,
+    // with the note (FAddingNote) holding the counters it saves until it is
+    // in place. Any other read raises only the counters of the earlier
+    // "Device.Info" to what the store holds whole (its highest document, the
+    // daily reports this read found stored whole), which a run killed before
+    // its "Device.Info" was saved may have left behind; a file already that
+    // high stays as it was, byte for byte. The note then goes.
     void SaveDeviceInfoAfterAdding();
+    // Before a read adds to the store in place: the note that tells the
+    // recovery of the device folder the store may grow beyond what
+    // "Device.Info" tells, should the read not end (common/AddingNote.h),
+    // with the device's counters, which hold once the store holds the last
+    // document the device tells of.
+    void NoteAddingInPlace();
     // Whether the ids Now (none: unreadable) hold no document beyond
     // FEarlierIds.
     bool NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const;
@@ -268,6 +280,12 @@ protected:
     QString FReplacedStoreFolder;
     // Whether a read that ended well stored no new document.
     bool FNothingNew = false;
+    // The highest daily report the read parsed into the store with nothing
+    // left out (0: none).
+    int32_t FHighestReportStored = 0;
+    // The note of a read that adds in place, from before the store is
+    // touched until "Device.Info" is saved.
+    std::unique_ptr<TAddingNote> FAddingNote;
     // JPK ids in the protected-memory folder before the read (none when its
     // index could not be read); how many of them a replacing read's new store
     // does not hold.

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 // ---------------------------------------------------------------- texts
@@ -791,6 +792,36 @@ void TDeviceInfo::SaveAfterStore(const QString& storeFolder) const
         throw EIniFileError(Format(rstrIniFileWriteError, file, SystemErrorReason(error)));
     }
     SaveTo(folder);
+}
+
+bool TDeviceInfo::RaiseCounters(const QString& deviceFolder, int32_t dailyReports, int64_t lastJPKId,
+                                const QString& storeFolder)
+{
+    const QString file = FindEntryNoCase(ExcludeTrailingPathDelimiter(deviceFolder), DeviceInfoFileName);
+    if (file.isEmpty())
+        return false;
+    TIniFile ini(file);
+    const QString reports = QStringLiteral("LiczbaRaportowDobowych");
+    const QString last = QStringLiteral("OstatniJPKID");
+    // A key that is missing or no number stands for the lowest value.
+    const int32_t storedReports = ini.ReadInteger(DeviceInfoSection, reports, std::numeric_limits<int32_t>::min());
+    const int64_t storedLast = ini.ReadInt64(DeviceInfoSection, last, std::numeric_limits<int64_t>::min());
+    bool raised = false;
+    if (dailyReports > storedReports) {
+        ini.WriteInteger(DeviceInfoSection, reports, dailyReports);
+        raised = true;
+    }
+    if (lastJPKId > storedLast) {
+        ini.WriteInt64(DeviceInfoSection, last, lastJPKId);
+        raised = true;
+    }
+    if (!raised)
+        return false;
+    if (!storeFolder.isEmpty() && QFileInfo::exists(ExcludeTrailingPathDelimiter(storeFolder)))
+        if (const int error = SyncFolderTree(ExcludeTrailingPathDelimiter(storeFolder)))
+            throw EIniFileError(Format(rstrIniFileWriteError, file, SystemErrorReason(error)));
+    ini.UpdateFile();
+    return true;
 }
 
 void TDeviceInfo::LoadFromIniFile(const QString& fileName)

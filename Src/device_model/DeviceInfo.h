@@ -278,6 +278,16 @@ public:
     // Raises EIniFileError, naming "Device.Info", when the sync or the save
     // fails; "Device.Info" is then as it was.
     void SaveAfterStore(const QString& storeFolder) const;
+    // Raises the daily-report count and the last JPK id of the "Device.Info"
+    // in deviceFolder (found without regard to case) to at least the values
+    // given, changing nothing else of the file. The file is saved (whole) only
+    // when one of them rises, so one already as high stays byte for byte;
+    // true when it was saved. Before it is saved, the store in storeFolder
+    // (when given) is synced, as SaveAfterStore does. A missing file is left
+    // missing. Raises EIniFileError, naming the file, when it cannot be read,
+    // synced or saved.
+    static bool RaiseCounters(const QString& deviceFolder, int32_t dailyReports, int64_t lastJPKId,
+                              const QString& storeFolder = QString());
     // The same keys from the bytes of a "Device.Info" (one inside an archive).
     void LoadFromIniBytes(const QByteArray& bytes);
 

@@ -10,12 +10,29 @@
 
 namespace {
 
+// Whether every part the record names lies within the data file's Size
+// bytes: a record that reached the disk before its data (a power cut) names
+// no whole document.
+bool PartsWithin(const TPMIndexItemRec& Rec, int64_t Size)
+{
+    const std::pair<int64_t, int32_t> parts[] = {{Rec.JPKOffset, Rec.JPKSize},
+                                                 {Rec.JWSOffset, Rec.JWSSize},
+                                                 {Rec.PRNOffset, Rec.PRNSize},
+                                                 {Rec.MTDOffset, Rec.MTDSize}};
+    for (const auto& [offset, size] : parts)
+        if (size > 0 && (offset < 0 || offset > Size - size))
+            return false;
+    return true;
+}
+
 QSet<int64_t> IdsOfIndex(const QString& Folder)
 {
     QSet<int64_t> ids;
     const QString name = FindEntryNoCase(Folder, QStringLiteral("PM.IDX"));
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return ids;
+    const QString dataName = FindEntryNoCase(Folder, QStringLiteral("PM.BIN"));
+    const int64_t dataSize = dataName.isEmpty() ? 0 : QFileInfo(dataName).size();
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         TPMIndexTraits::ReadError(name);
@@ -23,8 +40,11 @@ QSet<int64_t> IdsOfIndex(const QString& Folder)
     for (;;) {
         const QByteArray bytes = file.read(Block);
         // A torn record at the end is no document.
-        for (qsizetype at = 0; at + TPMIndexItemRec::Size <= bytes.size(); at += TPMIndexItemRec::Size)
-            ids.insert(TPMIndexItemRec::FromBytes(bytes.constData() + at).JPKId);
+        for (qsizetype at = 0; at + TPMIndexItemRec::Size <= bytes.size(); at += TPMIndexItemRec::Size) {
+            const TPMIndexItemRec rec = TPMIndexItemRec::FromBytes(bytes.constData() + at);
+            if (PartsWithin(rec, dataSize))
+                ids.insert(rec.JPKId);
+        }
         if (bytes.size() < Block)
             return ids;
     }

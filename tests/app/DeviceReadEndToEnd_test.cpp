@@ -2,8 +2,10 @@
 // readers against a test device on a pseudo-terminal and on loopback TCP:
 // an interactive fiscal-memory read opens a viewer on the device's data, the
 // protocol switch talks to the device, the command line's unattended read
-// runs inside the window's creation with its exit code and stored number, and
-// Esc stops every kind of read while the device keeps silent.
+// runs inside the window's creation with its exit code and stored number (and
+// finding nothing new over a store a killed run left ahead of "Device.Info",
+// brings its counters up), and Esc stops every kind of read while the device
+// keeps silent.
 #include "app/CommandLineRead.h"
 #include "app/CommunicationChannel.h"
 #include "app/gui/MainForm.h"
@@ -42,6 +44,8 @@
 #include <QTimer>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -426,6 +430,54 @@ TEST_P(DeviceReadEndToEnd, UnattendedReadsInsideTheCreation)
     const QList<TStoredDocument> kept = StoredPM();
     for (const TStoredDocument& d : AsStored(more))
         EXPECT_TRUE(kept.contains(d)) << d.Id;
+}
+
+// A run of the unattended read killed between the sync of its store and the
+// save of "Device.Info" leaves the grown store beside the earlier
+// "Device.Info" and the stored number as it was (here made as the kill leaves
+// them: the earlier "Device.Info" and number put back over the store of a
+// whole read). The next unattended read goes on from that number and finds
+// nothing new; it ends with the "Device.Info" the whole read wrote, and a
+// further one leaves that file as it is.
+TEST_P(DeviceReadEndToEnd, AnUnattendedReadFindingNothingNewBringsTheCountersUpToTheStore)
+{
+    const QString info = Tmp.path() + "/" + Unique + "/Device.Info";
+    Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "ConfigString=" + Config});
+    ASSERT_EQ(Form->ExitCode(), 0);
+    Form.reset();
+    const QByteArray earlierInfo = TempFolder::ReadFile(info);
+    const int earlierNumber = StoredNumber();
+
+    Serve(TTestDeviceProtectedMemory::MakeDocuments(100, Unique, 20));
+    Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=" + Config});
+    ASSERT_EQ(Form->ExitCode(), 0);
+    Form.reset();
+    const QByteArray wholeInfo = TempFolder::ReadFile(info);
+    const QList<TStoredDocument> wholeStore = StoredPM();
+    ASSERT_NE(wholeInfo, earlierInfo);
+
+    TempFolder::WriteFile(info, earlierInfo);
+    {
+        QSettings s(GetIniFileName(), QSettings::IniFormat);
+        s.setValue("MainForm/ScheduleFromDailyReportNumber", earlierNumber);
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(info).constData(), &before), 0);
+        Form = std::make_unique<TMainForm>(QStringList{"UpdateReadPM=1", "PMReadMethod=new", "ConfigString=" + Config});
+        ASSERT_EQ(Form->ExitCode(), 0);
+        Form.reset();
+        EXPECT_EQ(TempFolder::ReadFile(info), wholeInfo);
+        EXPECT_EQ(StoredPM(), wholeStore);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(info).constData(), &after), 0);
+        if (run == 1) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+    }
 }
 
 TEST_P(DeviceReadEndToEnd, EscStopsEveryReadWhileTheDeviceKeepsSilent)

@@ -3,9 +3,10 @@
 // file of a software cash register leaves "Device.Info" as it is. Each, in a
 // child of the test, is killed at each of its steps in turn (every change of a
 // name, sync and made folder, and the first, a middle and the last write into
-// each file): after each kill, and after the next run's recovery,
-// "Device.Info" is the earlier one or the new one byte for byte, the new one
-// only over the whole new store; the store holds every earlier document whole
+// each file): after each kill "Device.Info" is the earlier one or the new one
+// byte for byte, the new one only over the whole new store, and after the
+// next run's recovery also the earlier one with its last JPK id brought up to
+// the documents stored; the store holds every earlier document whole
 // and no document but those of the earlier store and the new one; the
 // fiscal-memory store beside it is untouched. A kill before "Device.Info" is
 // saved leaves what a failed or cancelled read that adds leaves by design: the
@@ -171,6 +172,26 @@ bool Within(const QList<TStoredDocument>& Part, const QList<TStoredDocument>& Wh
     return std::all_of(Part.cbegin(), Part.cend(), [&](const TStoredDocument& d) { return Whole.contains(d); });
 }
 
+// The lines of a "Device.Info" but those of its two counters.
+QList<QByteArray> LinesButCounters(const QByteArray& Info)
+{
+    QList<QByteArray> lines = Info.split('\n');
+    lines.removeIf(
+        [](const QByteArray& l) { return l.startsWith("LiczbaRaportowDobowych=") || l.startsWith("OstatniJPKID="); });
+    return lines;
+}
+
+// Whether Info is Earlier with its last JPK id raised to the highest of Docs.
+bool CountersRaised(const QByteArray& Earlier, const QByteArray& Info, const QList<TStoredDocument>& Docs)
+{
+    int64_t highest = -1;
+    for (const TStoredDocument& d : Docs)
+        highest = std::max<int64_t>(highest, d.Id);
+    const QList<QByteArray> lines = Info.split('\n');
+    return LinesButCounters(Info) == LinesButCounters(Earlier) &&
+           lines.contains("OstatniJPKID=" + QByteArray::number(highest) + (Info.contains('\r') ? "\r" : ""));
+}
+
 TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheWholeStore)
 {
     QTemporaryDir tmp;
@@ -216,7 +237,11 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
                     RecoverStorageFolder(Storage(root));
                 const QByteArray info = ReadFile(device + "/Device.Info");
                 const QList<TStoredDocument> docs = StoredDocumentsById(pmData);
-                EXPECT_TRUE(info == earlierInfo || info == newInfo) << info.toStdString();
+                // The recovery brings the counters of the earlier file up to
+                // the store a kill left grown.
+                EXPECT_TRUE(info == earlierInfo || info == newInfo ||
+                            (recovered && CountersRaised(earlierInfo, info, docs)))
+                    << info.toStdString();
                 EXPECT_TRUE(Within(earlierDocs, docs));
                 EXPECT_TRUE(Within(docs, newDocs));
                 if (info == newInfo && newInfo != earlierInfo) {

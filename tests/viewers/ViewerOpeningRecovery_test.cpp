@@ -3,7 +3,9 @@
 // program's next start would: a folder opened after a run was killed (the
 // program not started again) or from another disk shows the earlier store
 // with the earlier "Device.Info" or the new store with the new one, and the
-// disk is left as the next run's recovery leaves it.
+// disk is left as the next run's recovery leaves it. So does a folder whose
+// store a read that adds in place grew before it was killed: its counters
+// come up to the store.
 
 #include "viewers/gui/FiscalMemoryViewer.h"
 #include "viewers/gui/ProtectedMemoryViewer.h"
@@ -147,6 +149,37 @@ TEST_F(ViewerOpeningRecovery, TheProtectedMemoryViewerShowsTheRecoveredPair)
         ExpectNoWorkingFolders(device);
         ExpectNoWorkingFolders(P("next/") + Unique);
     }
+}
+
+// A read that added to the store in place, killed before it saved
+// "Device.Info", left its note beside the grown store: the viewer shows, and
+// the disk holds, the counters of "Device.Info" brought up to the store, as
+// the next run's start leaves them.
+TEST_F(ViewerOpeningRecovery, TheProtectedMemoryViewerShowsTheCountersOfTheStoreAKilledReadGrew)
+{
+    const QString left = P("left/") + Unique;
+    QDir().mkpath(left);
+    std::unique_ptr<TDeviceInfo> earlier = Named("Drukarka");
+    earlier->SetLiczbaRaportowDobowych(2);
+    earlier->SetOstatniJPKID(7);
+    earlier->SaveTo(left);
+    StorePM(left + "/PMData", {5, 6, 7, 8, 9});
+    WriteFile(left + "/" + AddingNoteName(), "LiczbaRaportowDobowych=4\nOstatniJPKID=9\nStoredUpTo=9\n");
+    const QString device = P("root/") + Unique;
+    Copy(left, device);
+    Copy(P("left"), P("next"));
+    RecoverStorageFolder(P("next"));
+
+    TProtectedMemoryViewer* viewer = OpenProtectedMemoryViewer(device + "/PMData");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Model().DocumentCount(), 5);
+    EXPECT_EQ(viewer->Model().DeviceInfo().LiczbaRaportowDobowych(), 4);
+    EXPECT_EQ(viewer->Model().DeviceInfo().OstatniJPKID(), 9);
+    delete viewer;
+    QStringList opened = Snapshot(device);
+    opened.removeAll("PMData/PGData/");
+    EXPECT_EQ(opened, Snapshot(P("next/") + Unique));
+    ExpectNoWorkingFolders(device);
 }
 
 // A device folder on another disk: it is recovered where it lies, and its
