@@ -23,16 +23,11 @@
 // or a share; ORM_BENCH_SYNC=1: each run of the writing also syncs the store
 // as a read that adds does before it saves "Device.Info".
 
-#include "common/Exception.h"
 #include "common/FolderSync.h"
 #include "common/PathComponent.h"
-#include "device_link/ProtectedMemoryReader.h"
-#include "device_link/ProtectedMemoryReaderParameters.h"
-#include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
-#include "support/RecordingServices.h"
-#include "support/TestDeviceChannel.h"
+#include "support/PMAddingRead.h"
 #include "support/TestDeviceProtectedMemory.h"
 
 #include <QDir>
@@ -181,30 +176,15 @@ double TimedRun(const QString& Root, bool Sync,
 // storage folder Root in stream mode, adding to what it holds.
 void AddingRead(const QString& Root, const QList<TTestDeviceProtectedMemory::TDocument>& Docs, int From)
 {
-    TRecordingServicesScope services;
-    TDeviceInfo info("StorageFolderName=" + Root + ";");
-    info.SetNumerUnikatowy(Unique);
-    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    info.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
-    info.SetLiczbaRaportowDobowych(Docs.last().DailyReport);
-    info.SetPierwszyRaportDobowyWPamieciChronionej(1);
-    info.SetOstatniJPKID(Docs.last().JPKId);
-    TTestDeviceChannel link{0, 60000};
-    TTestDeviceProtectedMemory pm;
-    pm.SetDocuments(Docs);
-    pm.Install(*link.Device);
-    TProtectedMemoryReaderParameters p(&info);
-    p.StreamMode = true;
-    p.ClearPreviousData = false;
-    p.FromDailyReportNumber = From;
-    try {
-        TProtectedMemoryReader reader(&link.Channel, &info, &p, QString(), false);
-        reader.CertificateTimeout = 200;
-        if (!reader.Execute())
-            Fail("the read failed in", Root);
-    } catch (const Exception& e) {
-        Fail("the read failed:", e.Message());
-    }
+    TPMAddingRead read(Unique, Docs);
+    read.FromDailyReportNumber = From;
+    read.CertificateTimeout = 200;
+    bool executed = false;
+    const QString outcome = read.Run(Root, nullptr, nullptr, &executed);
+    if (outcome != "OK")
+        Fail("the read failed:", outcome.mid(QStringLiteral("FAILED:").size()));
+    if (!executed)
+        Fail("the read failed in", Root);
 }
 
 // A read that adds the daily reports 2 and on to a store holding report 1:

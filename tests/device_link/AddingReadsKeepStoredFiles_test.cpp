@@ -13,15 +13,14 @@
 
 #include "common/Exception.h"
 #include "device_link/InternalStorageProtectedMemoryReader.h"
-#include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMInfo.h"
 #include "support/FaultRun.h"
+#include "support/PMAddingRead.h"
 #include "support/PMStoreContents.h"
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
-#include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
 
 #include <gtest/gtest.h>
@@ -82,39 +81,12 @@ QList<TCertificate> Certificates(bool Changed)
 QString Read(const QString& Root, const QList<TDoc>& Docs, const QList<TCertificate>& Certificates, bool Stream,
              int32_t Reports, int64_t LastId, TDeviceInfo* Info = nullptr, QString* Said = nullptr)
 {
-    TRecordingServicesScope services;
-    TDeviceInfo info("StorageFolderName=" + Root + ";");
-    info.SetNumerUnikatowy(Unique);
-    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    info.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
-    info.SetLiczbaRaportowDobowych(Reports);
-    info.SetPierwszyRaportDobowyWPamieciChronionej(1);
-    info.SetOstatniJPKID(LastId);
-    // The time-outs only guard against a hang: every request is answered.
-    TTestDeviceChannel link{0, 60000};
-    TTestDeviceProtectedMemory pm;
-    pm.SetDocuments(Docs);
-    for (const TCertificate& c : Certificates)
-        pm.AddCertificate(c);
-    pm.Install(*link.Device);
-    TProtectedMemoryReaderParameters p(&info);
-    p.StreamMode = Stream;
-    p.ClearPreviousData = false;
-    p.FromDailyReportNumber = 1;
-    p.FromJPKId = Docs.isEmpty() ? 1 : Docs.first().JPKId;
-    QString outcome = "OK";
-    try {
-        TProtectedMemoryReader reader(&link.Channel, &info, &p, QString(), false);
-        reader.CertificateTimeout = 60000;
-        reader.Execute();
-        if (Said)
-            *Said = reader.LeftOutMessage();
-    } catch (const Exception& e) {
-        outcome = "FAILED:" + e.Message();
-    }
-    if (Info)
-        Info->Assign(info);
-    return outcome;
+    TPMAddingRead read(Unique, Docs);
+    read.Certificates = Certificates;
+    read.StreamMode = Stream;
+    read.DailyReports = Reports;
+    read.LastJPKId = LastId;
+    return read.Run(Root, Info, Said);
 }
 
 // The device as first stored: daily report 1 and both certificates as first

@@ -11,19 +11,14 @@
 // files of the other store are appended to in place by design; only its
 // certificates are looked at here.
 
-#include "common/Exception.h"
 #include "common/Leftovers.h"
 #include "common/WholeFileSave.h"
 #include "common/WorkingNames.h"
-#include "device_link/ProtectedMemoryReader.h"
-#include "device_link/ProtectedMemoryReaderParameters.h"
-#include "device_model/DeviceInfo.h"
 #include "protected_memory/PMInfo.h"
 #include "support/ExfatImage.h"
 #include "support/ForkedFaultRun.h"
-#include "support/RecordingServices.h"
+#include "support/PMAddingRead.h"
 #include "support/TempFolderTest.h"
-#include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
 
 #include <gtest/gtest.h>
@@ -83,33 +78,9 @@ QList<TCertificate> EarlierCertificates()
 // message.
 QString AddingRead(const QString& Storage, const QList<TDoc>& Docs, const QList<TCertificate>& Certificates)
 {
-    TRecordingServicesScope services;
-    TDeviceInfo info("StorageFolderName=" + Storage + ";");
-    info.SetNumerUnikatowy(Unique);
-    info.SetTypUrzadzenia(TTypUrzadzenia::TypDrukarka);
-    info.SetRodzajProtokolu(TRodzajProtokolu::ProtokolVLT);
-    info.SetLiczbaRaportowDobowych(Docs.last().DailyReport);
-    info.SetPierwszyRaportDobowyWPamieciChronionej(1);
-    info.SetOstatniJPKID(Docs.last().JPKId);
-    // The time-outs only guard against a hang: every request is answered.
-    TTestDeviceChannel link{0, 60000};
-    TTestDeviceProtectedMemory pm;
-    pm.SetDocuments(Docs);
-    for (const TCertificate& c : Certificates)
-        pm.AddCertificate(c);
-    pm.Install(*link.Device);
-    TProtectedMemoryReaderParameters p(&info);
-    p.StreamMode = true;
-    p.ClearPreviousData = false;
-    p.FromDailyReportNumber = 1;
-    try {
-        TProtectedMemoryReader reader(&link.Channel, &info, &p, QString(), false);
-        reader.CertificateTimeout = 60000;
-        reader.Execute();
-        return "OK";
-    } catch (const Exception& e) {
-        return "FAILED:" + e.Message();
-    }
+    TPMAddingRead read(Unique, Docs);
+    read.Certificates = Certificates;
+    return read.Run(Storage);
 }
 
 // Every file below Folder with its bytes (links and folders left out).
