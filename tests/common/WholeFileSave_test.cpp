@@ -104,7 +104,8 @@ const struct {
              {"Pos", QPoint(-3, 7)},
              {"Bytes", QByteArray("\x01\xff")},
          };
-         // What QSettings itself makes of the same change on a disk with room.
+         // What QSettings itself makes of the same change on a disk with room,
+         // in the line ends of the earlier file (CR LF), which the save keeps.
          QTemporaryDir free;
          const QString same = free.path() + "/same.ini";
          QFile::copy(Target, same);
@@ -114,6 +115,8 @@ const struct {
                  settings.setValue("Padding/" + name, value);
          }
          Expected = ReadFile(same);
+         if (ReadFile(Target).contains("\r\n"))
+             Expected.replace("\n", "\r\n");
          try {
              TIniSettingsStore store(Target, "Padding");
              for (const auto& [name, value] : values)
