@@ -225,7 +225,7 @@ void KeepCountersAhead(TDeviceInfo& Info, const std::optional<QSet<int64_t>>& St
         Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), earlier.OstatniJPKID()));
     }
     if (Stored && !Stored->isEmpty())
-        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), *std::max_element(Stored->begin(), Stored->end())));
+        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), HighestJPKId(*Stored)));
 }
 
 // A zlib stream (RFC 1950) of the bytes.
