@@ -137,11 +137,11 @@ void TDeviceReadCommands::ReadProtectedMemory(bool Backup)
             if (!TDialog::GetSaveFileName(rstrBackupFileDialogTitle, backupFileName) || backupFileName.isEmpty())
                 return;
         }
-        int32_t count = 0;
-        QString passedOver;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, backupFileName, false, count, passedOver))
+        TPMReadResult read;
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, backupFileName, false, read))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
-        if (count < 1) {
+        const QString& passedOver = read.PassedOver;
+        if (read.JPKCount < 1) {
             TDialog::ShowWarning(rstrNoDocumentsFound);
         } else if (Backup) {
             TDialog::ShowInfo(Format(rstrBackupWritten, backupFileName));
@@ -173,11 +173,11 @@ void TDeviceReadCommands::ReadVirtualECRData()
         if (!FHost.EditPMReadParameters(parameters, true))
             return;
         FHost.RefreshMDIChildren();
-        int32_t count = 0;
-        QString passedOver;
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count, passedOver))
+        TPMReadResult read;
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, read))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
-        if (count < 1) {
+        const QString& passedOver = read.PassedOver;
+        if (read.JPKCount < 1) {
             TDialog::ShowWarning(rstrNoDocumentsFound);
         } else {
             FViewers.ShowProtectedMemoryViewer(info);
@@ -271,13 +271,15 @@ int32_t TDeviceReadCommands::ReadProtectedMemoryUnattended(const QString& Config
             parameters.FromDailyReportNumber = first;
         }
         parameters.ToDailyReportNumber = info.LiczbaRaportowDobowych() + 1;
-        int32_t count = 0;
-        QString passedOver; // an unattended read asks nothing: the log tells it
-        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, count, passedOver))
+        // An unattended read asks nothing: the log tells what it passed over.
+        TPMReadResult read;
+        if (!FReaders.ReadProtectedMemory(FHost.Channel(), info, parameters, QString(), false, read))
             throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed);
         if (JPKCount)
-            *JPKCount = count;
-        next = info.LiczbaRaportowDobowych() + 1;
+            *JPKCount = read.JPKCount;
+        // The day still open is read again next time, and so is any daily
+        // report whose documents are not all stored.
+        next = read.NextDailyReport;
     });
     return next;
 }

@@ -64,12 +64,13 @@ bool TDeviceLinkReaders::SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& In
 
 bool TDeviceLinkReaders::ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info,
                                              TProtectedMemoryReaderParameters& Parameters,
-                                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount,
-                                             QString& PassedOver)
+                                             const QString& BackupFileName, bool SkipCorrupted,
+                                             TPMReadResult& Result)
 {
     TProtectedMemoryReader reader(Link(Channel), &Info, &Parameters, BackupFileName, SkipCorrupted);
     const bool result = reader.Execute();
-    JPKCount = reader.JPKCount();
-    PassedOver = reader.LeftOutMessage();
+    Result.JPKCount = reader.JPKCount();
+    Result.PassedOver = reader.LeftOutMessage();
+    Result.NextDailyReport = reader.NextDailyReport();
     return result;
 }

@@ -16,6 +16,19 @@ class TDeviceApplicationConfig;
 class TFiscalMemoryReaderParameters;
 class TProtectedMemoryReaderParameters;
 
+// What came of a protected-memory read.
+struct TPMReadResult {
+    // How many documents came.
+    int32_t JPKCount = 0;
+    // What the read passed over: the daily reports the device gave no data
+    // for and the documents dropped as damaged (empty: none).
+    QString PassedOver;
+    // The daily report the next incremental read starts at: the device's
+    // closed reports + 1 (the day still open), or the first daily report
+    // the read could not store whole.
+    int32_t NextDailyReport = 0;
+};
+
 class IDeviceReaders {
 public:
     virtual ~IDeviceReaders() = default;
@@ -31,13 +44,11 @@ public:
                                              TDeviceApplicationConfig& Config) = 0;
     // Asks, switches and reports by itself.
     virtual bool SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& Info, const QString& ProtocolName) = 0;
-    // Into the device's store, or into BackupFileName when not empty;
-    // JPKCount tells how many documents came, PassedOver what the read passed
-    // over: the daily reports the device gave no data for and the documents
-    // dropped as damaged (empty: none).
+    // Into the device's store, or into BackupFileName when not empty; Result
+    // tells what came of it.
     virtual bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info,
                                      TProtectedMemoryReaderParameters& Parameters, const QString& BackupFileName,
-                                     bool SkipCorrupted, int32_t& JPKCount, QString& PassedOver) = 0;
+                                     bool SkipCorrupted, TPMReadResult& Result) = 0;
 };
 
 // The device link's readers over the channel's TCommunication.
@@ -53,6 +64,5 @@ public:
                                      TDeviceApplicationConfig& Config) override;
     bool SwitchProtocol(IDeviceChannel& Channel, TDeviceInfo& Info, const QString& ProtocolName) override;
     bool ReadProtectedMemory(IDeviceChannel& Channel, TDeviceInfo& Info, TProtectedMemoryReaderParameters& Parameters,
-                             const QString& BackupFileName, bool SkipCorrupted, int32_t& JPKCount,
-                             QString& PassedOver) override;
+                             const QString& BackupFileName, bool SkipCorrupted, TPMReadResult& Result) override;
 };

@@ -8,7 +8,6 @@
 #include "common/RegularFile.h"
 #include "common/WholeFile.h"
 #include "device_link/CardDailyReportFiles.h"
-#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
@@ -16,7 +15,6 @@
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/PMParser.h"
-#include "protected_memory/PMStoredIds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,15 +61,10 @@ TInternalStorageProtectedMemoryReader::TInternalStorageProtectedMemoryReader(
 bool TInternalStorageProtectedMemoryReader::Execute()
 {
     FAddsInPlace = false;
-    FStoredBefore = true;
-    FFreshStoreFolder.clear();
-    FReplacedStoreFolder.clear();
-    FNothingNew = false;
-    FHighestReportStored = 0;
-    FAddingNote.reset();
     try {
         return ReadCard();
     } catch (Exception& e) {
+        FStore.DropReplacement();
         // A store in a fresh folder takes the earlier one's place together
         // with "Device.Info" or not at all; only a read that adds to a stored
         // device writes in place, and keeps what it read.
@@ -87,8 +80,12 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
     if (!Parameters)
         throw EProtectedMemoryReaderExecuteFailed(rstrProtectedMemoryReaderExecuteFailed.Text());
     Parameters->StreamMode = true;
+    // What the card tells of the device's closed daily reports (and its last
+    // document, when it does).
+    FStore.Begin(FDeviceInfo, TPMCounters{FDeviceInfo->LiczbaRaportowDobowych(), FDeviceInfo->OstatniJPKID()},
+                 Parameters->FromDailyReportNumber, PMCardFolder);
     FDeviceInfo->CheckDeviceFolder(PMCardFolder);
-    RecoverDeviceFolder(*FDeviceInfo);
+    TPMReadStore::RecoverDeviceFolder(*FDeviceInfo);
     const bool clear = Parameters->ClearPreviousData;
     const QString pmFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(false);
     if (clear && Overlap(PMCardFolder, pmFolder))
@@ -115,26 +112,15 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
     // "Device.Info" is written once the read is complete: a failed read
     // leaves it as it was, and a device stored for the first time gets its
     // folder only then (a fresh one, as for a read that replaces).
-    const QFileInfo earlier(ExcludeTrailingPathDelimiter(pmFolder));
-    FStoredBefore = earlier.exists() || earlier.isSymLink();
-    try {
-        FEarlierIds = PMStoredIds(pmFolder);
-    } catch (const Exception&) {
-        FEarlierIds.reset(); // not told: the store's own reader names its fault
-    }
-    std::unique_ptr<TDeviceStoreReplacement> replacement;
+    FStore.NoteEarlierStore();
     const bool firstRead = !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
     if (clear || firstRead) {
-        replacement = std::make_unique<TDeviceStoreReplacement>(
-            *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, PMCardFolder);
-        NoteReplacement(*replacement);
-        StorageFolder = replacement->Folder();
+        StorageFolder = FStore.BeginReplacement();
     } else {
         FAddsInPlace = true;
-        NoteAddingInPlace();
-        StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
+        StorageFolder = FStore.BeginInPlace();
     }
-    CreateStore(StorageFolder, !replacement);
+    CreateStore(StorageFolder, !FStore.Replaces());
     TStoreRelease release{*this};
 
     {
@@ -161,14 +147,14 @@ bool TInternalStorageProtectedMemoryReader::ReadCard()
         }
     }
     ReleaseStore();
-    if (replacement) {
-        replacement->Commit(*FDeviceInfo);
+    if (FStore.Replaces()) {
+        CommitReplacement();
         // The first read of a device tells when it stored nothing new, as
         // a read that adds does.
-        if (!clear || !FStoredBefore)
-            NoteWhetherNothingNew(pmFolder);
+        if (!clear || !FStore.StoredBefore())
+            FStore.NoteWhetherNothingNew(pmFolder);
     } else {
-        SaveDeviceInfoAfterAdding();
+        FStore.SaveAfterAdding();
     }
     if (!FReportSkips.isEmpty())
         WriteLog(QStringLiteral("Warning: ") + SkippedMessage(), TLoggerFlag::lfDateAndTime);
@@ -191,7 +177,7 @@ QString TInternalStorageProtectedMemoryReader::SkippedMessage() const
     }
     if (FReportSkips.size() > named)
         text += QStringLiteral("\r\n") + Format(rstrCardMoreFilesSkipped, int64_t(FReportSkips.size() - named));
-    if (FNothingNew)
+    if (FStore.NothingNew())
         text += QStringLiteral("\r\n") + NothingNewMessage();
     return text;
 }

@@ -6,13 +6,12 @@
 #include "common/ProgressInfo.h"
 #include "common/RegularFile.h"
 #include "device_link/AnswerFields.h"
-#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/StoredDataDamage.h"
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
+#include "protected_memory/PMDailyReportNumber.h"
 #include "protected_memory/PMParser.h"
-#include "protected_memory/PMStoredIds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,13 +83,13 @@ bool TProtectedMemoryFileReader::Execute()
     // A device already named gets the documents added to its store; else
     // they go to a fresh folder that replaces the store only when complete.
     const bool adds = FDeviceInfo && TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy());
-    FStoredBefore = true;
-    FNothingNew = false;
-    FFreshStoreFolder.clear();
-    FReplacedStoreFolder.clear();
+    // A file tells no daily-report count and no last document of its own:
+    // the counters come from the documents it stores.
+    FStore.Begin(FDeviceInfo, std::nullopt, 0, DataSource);
     try {
         return ReadFile();
     } catch (Exception& e) {
+        FStore.DropReplacement();
         TellStoreFate(e, adds ? TStoreFate::ReadPartKept : EarlierStoreFate());
         throw;
     }
@@ -109,21 +108,13 @@ bool TProtectedMemoryFileReader::ReadFile()
     // A device already named keeps its documents; new ones are added.
     const bool adds = TDeviceInfo::IsUsableUniqueNumber(FDeviceInfo->NumerUnikatowy());
     if (adds) {
-        RecoverDeviceFolder(*FDeviceInfo);
-        StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
-        try {
-            FEarlierIds = PMStoredIds(StorageFolder);
-        } catch (const Exception&) {
-            FEarlierIds.reset(); // the store's own reader names its fault
-        }
+        TPMReadStore::RecoverDeviceFolder(*FDeviceInfo);
+        FStore.NoteEarlierStore();
+        StorageFolder = FStore.BeginInPlace();
         CreateStore(StorageFolder, true);
     }
     // A read that fails removes the fresh folder its first document began,
-    // once the store in it is released.
-    struct TReplacementDrop {
-        std::unique_ptr<TDeviceStoreReplacement>& Replacement;
-        ~TReplacementDrop() { Replacement.reset(); }
-    } drop{FReplacement};
+    // once the store in it is released (Execute).
     TStoreRelease release{*this};
 
     QFile file(FileName);
@@ -179,11 +170,15 @@ bool TProtectedMemoryFileReader::ReadFile()
     }
     file.close();
     ReleaseStore();
-    CommitReplacement();
-    // A read that adds, or the first of a device, tells when it stored
-    // nothing new.
-    if (adds || (!StorageFolder.isEmpty() && !FStoredBefore))
-        NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    if (adds) {
+        // "Device.Info" follows the store, as after any read that adds.
+        FStore.SaveAfterAdding();
+    } else {
+        CommitReplacement();
+        // The first read of a device tells when it stored nothing new.
+        if (!StorageFolder.isEmpty() && !FStore.StoredBefore())
+            FStore.NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    }
     WriteLog(Format(QStringLiteral("TProtectedMemoryFileReader.Execute finished. StorageFolder: %s"), StorageFolder));
     return true;
 }
@@ -239,7 +234,7 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
     // this line's data are unpacked, so damaged data here drop only their own
     // document.
     if (id != LastJPKId) {
-        NamingLine(DocumentLineNumber, [&] { SaveBuffers(LastJPKId, LastDocumentType, false); });
+        NamingLine(DocumentLineNumber, [&] { SaveDocument(); });
         LastJPKId = id;
         LastDocumentType = kind == UnknownKindJPK || kind == UnknownDumpKind ? 0 : kind;
         DocumentLineNumber = LineNumber;
@@ -277,7 +272,17 @@ void TProtectedMemoryFileReader::TakeLine(const QByteArray& Line, int64_t LineNu
         break;
     }
     if (AtEnd)
-        NamingLine(DocumentLineNumber, [&] { SaveBuffers(LastJPKId, LastDocumentType, false); });
+        NamingLine(DocumentLineNumber, [&] { SaveDocument(); });
+}
+
+void TProtectedMemoryFileReader::SaveDocument()
+{
+    // The daily reports the file stored give the daily-report count.
+    const int32_t report =
+        LastDocumentType == PMInfo().TypeToIntType(TPMDocumentType::DailyReport) ? PMDailyReportNumber(JPKBuffer) : 0;
+    SaveBuffers(LastJPKId, LastDocumentType, false);
+    if (report > 0 && PM)
+        FStore.NoteDailyReportDocument(report);
 }
 
 void TProtectedMemoryFileReader::NamingLine(int64_t Line, const std::function<void()>& Action)

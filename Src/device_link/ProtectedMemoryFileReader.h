@@ -84,6 +84,9 @@ public:
 private:
     bool ReadFile();
     void TakeLine(const QByteArray& Line, int64_t LineNumber, bool AtEnd);
+    // Stores the document collected (SaveBuffers), noting a daily report it
+    // holds.
+    void SaveDocument();
     // Runs Action; data of the file that do not unpack or are corrupted raise
     // rstrLineDataDamaged naming Line (see CallNamingDamagedData).
     void NamingLine(int64_t Line, const std::function<void()>& Action);

@@ -14,7 +14,6 @@
 #include "common/StoredFileWrite.h"
 #include "device_link/AnswerFields.h"
 #include "device_link/Communication.h"
-#include "device_link/DeviceStoreReplacement.h"
 #include "device_link/PacketFrame.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceFolderRule.h"
@@ -24,7 +23,6 @@
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
 #include "protected_memory/PMParser.h"
-#include "protected_memory/PMStoreCounters.h"
 #include "protected_memory/PMStoredIds.h"
 
 #include <QDir>
@@ -169,65 +167,6 @@ QByteArray Base64URL(const QByteArray& Bytes)
     return Bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-// The ids of the documents the folder holds; none when its index cannot be
-// read (a damaged store is no reason to stop a read, and is not counted).
-std::optional<QSet<int64_t>> StoredIdsIfReadable(const QString& Folder)
-{
-    try {
-        return PMStoredIds(Folder);
-    } catch (const Exception&) {
-        return std::nullopt;
-    }
-}
-
-// See TProtectedMemoryReader::RecoverDeviceFolder. Only in a device folder the
-// reads may write to: none through a link, none of the program's own folders.
-void RecoverDeviceFolderOf(const TDeviceInfo& Info)
-{
-    const QString folder = ExcludeTrailingPathDelimiter(Info.GetDeviceStorageFolder(false));
-    if (DeviceFolderRefusal(folder, GetConfigStorageFolderName(Info.ConfigString())).isEmpty())
-        ::RecoverDeviceFolder(folder);
-}
-
-// Takes the "Device.Info" stored in the folder of the device Info names when
-// it describes that same device; false (Info unchanged) when it does not or
-// cannot be read.
-bool KeepEarlierDeviceInfo(TDeviceInfo& Info)
-{
-    TDeviceInfo earlier(Info.ConfigString());
-    try {
-        RecoverDeviceFolderOf(Info);
-        earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
-    } catch (const Exception&) {
-        return false;
-    }
-    if (earlier.NumerUnikatowy() != Info.NumerUnikatowy())
-        return false;
-    Info.Assign(earlier);
-    return true;
-}
-
-// A device's counters never go back over a store that holds more: a device
-// that tells fewer daily reports or an earlier last document than its
-// "Device.Info" stored before, or than the last document of the store, keeps
-// the higher numbers.
-void KeepCountersAhead(TDeviceInfo& Info, const std::optional<QSet<int64_t>>& Stored)
-{
-    TDeviceInfo earlier(Info.ConfigString());
-    try {
-        earlier.LoadFrom(Info.GetDeviceStorageFolder(false));
-    } catch (const Exception&) {
-        // An unreadable file gives nothing to keep; what it gave so far is
-        // taken only for the same device.
-    }
-    if (earlier.NumerUnikatowy() == Info.NumerUnikatowy()) {
-        Info.SetLiczbaRaportowDobowych(std::max(Info.LiczbaRaportowDobowych(), earlier.LiczbaRaportowDobowych()));
-        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), earlier.OstatniJPKID()));
-    }
-    if (Stored && !Stored->isEmpty())
-        Info.SetOstatniJPKID(std::max(Info.OstatniJPKID(), HighestJPKId(*Stored)));
-}
-
 // A zlib stream (RFC 1950) of the bytes.
 QByteArray Zlib(const QByteArray& Data)
 {
@@ -290,12 +229,13 @@ QString TProtectedMemoryReader::StoreSentence() const
         return StoreFateText(StoreFate());
     // What the store folder holds now that it did not hold before the read;
     // a store that cannot be counted is told as before.
-    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
-    if (!now || !FEarlierIds)
+    const std::optional<QSet<int64_t>> now = PMStoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    const std::optional<QSet<int64_t>>& earlier = FStore.EarlierIds();
+    if (!now || !earlier)
         return StoreFateText(StoreFate());
     int64_t added = 0;
     for (const int64_t id : *now)
-        added += !FEarlierIds->contains(id);
+        added += !earlier->contains(id);
     return added > 0 ? Format(rstrNewDocumentsStored, added) : rstrNoNewDocumentStored.Text();
 }
 
@@ -356,8 +296,8 @@ QString TProtectedMemoryReader::DroppedMessage() const
 QString TProtectedMemoryReader::LeftOutMessage() const
 {
     QStringList lines;
-    const QString earlier =
-        FEarlierDocumentsDropped > 0 ? Format(rstrEarlierDocumentsDropped, FEarlierDocumentsDropped) : QString();
+    const int64_t dropped = FStore.EarlierDocumentsDropped();
+    const QString earlier = dropped > 0 ? Format(rstrEarlierDocumentsDropped, dropped) : QString();
     for (const QString& line : {PassedOverMessage(), DroppedMessage(), earlier, NothingNewMessage()})
         if (!line.isEmpty())
             lines << line;
@@ -497,6 +437,7 @@ void TProtectedMemoryReader::ProcessStreamResponse(const QByteArray& Body)
         // A report the device does not hold: the next one; the end of the
         // read tells which were passed over.
         FPassedOverReports.append(LastDailyReportNumber);
+        NoteReportParsed(LastDailyReportNumber, false);
         ++LastDailyReportNumber;
         FEmptyReportAnswers = 0;
         NoMoreData = Parameters && Parameters->IsToDailyReportNumberUsed() &&
@@ -735,24 +676,13 @@ void TProtectedMemoryReader::StoreJPK(const QByteArray& Data, const QByteArray& 
         TPMParser::NameDeviceFrom(jpk, *FDeviceInfo);
         // The same device stored before keeps what earlier reads learnt of
         // it that the document does not tell.
-        if (KeepEarlierDeviceInfo(*FDeviceInfo))
+        if (TPMReadStore::KeepEarlierDeviceInfo(*FDeviceInfo))
             TPMParser::NameDeviceFrom(jpk, *FDeviceInfo);
-        FReplacement = std::make_unique<TDeviceStoreReplacement>(
-            *FDeviceInfo, TDeviceInfo::GetProtectedMemoryStorageName(), false, DataSource);
-        NoteReplacement(*FReplacement);
-        StorageFolder = FReplacement->Folder();
-        FEarlierIds = StoredIdsIfReadable(FReplacement->Target());
-        const QFileInfo earlier(ExcludeTrailingPathDelimiter(FReplacement->Target()));
-        FStoredBefore = earlier.exists() || earlier.isSymLink();
-        FEarlierDocumentsDropped = 0;
+        FStore.NoteEarlierStore();
+        StorageFolder = FStore.BeginReplacement();
         if (!PM)
             CreateStore(StorageFolder, false);
     }
-}
-
-void TProtectedMemoryReader::RecoverDeviceFolder(const TDeviceInfo& Info)
-{
-    RecoverDeviceFolderOf(Info);
 }
 
 void TProtectedMemoryReader::CreateStore(const QString& Folder, bool LoadIndex)
@@ -762,93 +692,34 @@ void TProtectedMemoryReader::CreateStore(const QString& Folder, bool LoadIndex)
     if (!separate && LoadIndex)
         FOwnedPM->LoadIndex();
     PM = FOwnedPM.get();
+    FStore.SetStore(PM);
 }
 
 void TProtectedMemoryReader::ReleaseStore()
 {
+    FStore.SetStore(nullptr);
     PM = nullptr;
     FOwnedPM.reset();
 }
 
 void TProtectedMemoryReader::CommitReplacement()
 {
-    if (!FReplacement)
+    if (!FStore.Replaces())
         return;
-    const int64_t dropped = EarlierDocumentsNotIn(FReplacement->Folder());
-    FReplacement->Commit(*FDeviceInfo);
-    FReplacement.reset();
-    FEarlierDocumentsDropped = dropped;
-    if (dropped > 0)
+    FStore.CommitReplacement();
+    if (const int64_t dropped = FStore.EarlierDocumentsDropped(); dropped > 0)
         WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
-}
-
-int64_t TProtectedMemoryReader::EarlierDocumentsNotIn(const QString& Folder) const
-{
-    int64_t dropped = 0;
-    const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(Folder);
-    if (read && FEarlierIds)
-        for (const int64_t id : *FEarlierIds)
-            dropped += !read->contains(id);
-    return dropped;
 }
 
 QString TProtectedMemoryReader::NothingNewMessage() const
 {
-    return FNothingNew ? rstrNoNewDocumentStored.Text() : QString();
+    return FStore.NothingNew() ? rstrNoNewDocumentStored.Text() : QString();
 }
 
-void TProtectedMemoryReader::NoteWhetherNothingNew(const QString& Folder)
+void TProtectedMemoryReader::NoteReportParsed(int32_t Report, bool Whole)
 {
-    FNothingNew = NothingNewAmong(StoredIdsIfReadable(Folder));
-}
-
-bool TProtectedMemoryReader::NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const
-{
-    return Now && FEarlierIds &&
-           std::all_of(Now->begin(), Now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
-}
-
-void TProtectedMemoryReader::SaveDeviceInfoAfterAdding()
-{
-    const std::optional<QSet<int64_t>> now = StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
-    FNothingNew = NothingNewAmong(now);
-    const int32_t deviceReports = FDeviceInfo->LiczbaRaportowDobowych();
-    const int64_t deviceLast = FDeviceInfo->OstatniJPKID();
-    KeepCountersAhead(*FDeviceInfo, now);
-    const int64_t highest = now ? HighestJPKId(*now) : -1;
-    if (FNothingNew) {
-        // The store may hold what a run killed before its "Device.Info" was
-        // saved stored: the counters follow it, nothing else changes. The
-        // daily reports stored are those parsed whole; in document mode,
-        // every report the device counts once the store holds its last
-        // document.
-        int32_t reports = FHighestReportStored;
-        if (IsDocumentMode() && deviceLast > 0 && highest >= deviceLast)
-            reports = std::max(reports, deviceReports);
-        TDeviceInfo::RaiseCounters(FDeviceInfo->GetDeviceStorageFolder(false), reports,
-                                   highest >= 0 ? highest : std::numeric_limits<int64_t>::min(), StorageFolder);
-    } else {
-        if (FAddingNote)
-            FAddingNote->Update(
-                AddingNoteCounters(FDeviceInfo->LiczbaRaportowDobowych(), FDeviceInfo->OstatniJPKID(), highest));
-        FDeviceInfo->SaveAfterStore(StorageFolder);
-    }
-    if (FAddingNote) {
-        FAddingNote->Remove();
-        FAddingNote.reset();
-    }
-}
-
-void TProtectedMemoryReader::NoteAddingInPlace()
-{
-    // The folder rule first: nothing is written into a folder it refuses.
-    const QString deviceFolder = FDeviceInfo->GetDeviceStorageFolder(true);
-    // Once the store holds the last document the device tells of, it holds
-    // every daily report the device counts as well.
-    const int64_t last = FDeviceInfo->OstatniJPKID();
-    FAddingNote = std::make_unique<TAddingNote>(
-        deviceFolder,
-        last > 0 ? AddingNoteCounters(FDeviceInfo->LiczbaRaportowDobowych(), last, last) : QByteArray());
+    if (PM && BackupFileName.isEmpty())
+        FStore.ReportParsed(Report, Whole);
 }
 
 void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) const
@@ -859,18 +730,12 @@ void TProtectedMemoryReader::TellStoreFate(Exception& Failure, TStoreFate Fate) 
         Failure.SetMessage(WithSentence(Failure.Message(), StoreFateText(Fate)));
 }
 
-void TProtectedMemoryReader::NoteReplacement(const TDeviceStoreReplacement& Replacement)
-{
-    FFreshStoreFolder = Replacement.Folder();
-    FReplacedStoreFolder = Replacement.Target();
-}
-
 QString TProtectedMemoryReader::InStoreFolder(const QString& Message) const
 {
-    if (FFreshStoreFolder.isEmpty())
+    if (FStore.FreshFolder().isEmpty())
         return Message;
     QString out = Message;
-    return out.replace(FFreshStoreFolder, FReplacedStoreFolder);
+    return out.replace(FStore.FreshFolder(), FStore.ReplacedFolder());
 }
 
 void TProtectedMemoryReader::StorePrintout(const QByteArray& Data, const QByteArray& Base64)
@@ -967,10 +832,10 @@ void TProtectedMemoryReader::ParseDataInStreamMode(const QString& Path)
     CallWithCorruptedDataGuard([&] {
         TPMStreamModeParser parser(PM, FDeviceInfo, BackupFileName, DailyReportBuffer, GetSkipDuplicates());
         parser.Parse(ignoreAdler, SkipCorrupted);
-        if (const TPMParserSkips& skips = parser.Skipped(); !skips.IsEmpty())
+        const TPMParserSkips& skips = parser.Skipped();
+        if (!skips.IsEmpty())
             FReportSkips.append({Path, skips.DroppedDocuments, skips.DroppedBytes, LastDailyReportNumber});
-        else if (PM && BackupFileName.isEmpty())
-            FHighestReportStored = std::max(FHighestReportStored, LastDailyReportNumber);
+        NoteReportParsed(LastDailyReportNumber, skips.IsEmpty());
     });
     AddJPKCount(1);
 }
@@ -1202,19 +1067,17 @@ bool TProtectedMemoryReader::Execute()
     // Nothing is made or emptied for a unique number that cannot name a folder.
     TDeviceInfo::CheckUniqueNumber(FDeviceInfo->NumerUnikatowy());
     ResetStatistics();
-    if (BackupFileName.isEmpty())
-        RecoverDeviceFolder(*FDeviceInfo);
-
     const bool backup = !BackupFileName.isEmpty();
     const bool clear = !backup && Parameters->ClearPreviousData;
-    // The documents stored before, to tell what the read added or dropped.
-    FEarlierIds = backup ? QSet<int64_t>() : StoredIdsIfReadable(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
-    const QFileInfo earlier(ExcludeTrailingPathDelimiter(FDeviceInfo->GetProtectedMemoryStorageFolder(false)));
-    FStoredBefore = backup || earlier.exists() || earlier.isSymLink();
-    FNothingNew = false;
-    FHighestReportStored = 0;
-    FAddingNote.reset();
-    FEarlierDocumentsDropped = 0;
+    // What the device tells of its closed daily reports and its last
+    // document, before anything of the read changes the device information.
+    FStore.Begin(FDeviceInfo, TPMCounters{FDeviceInfo->LiczbaRaportowDobowych(), FDeviceInfo->OstatniJPKID()},
+                 IsDocumentMode() ? 0 : Parameters->FromDailyReportNumber);
+    if (!backup) {
+        TPMReadStore::RecoverDeviceFolder(*FDeviceInfo);
+        // The documents stored before, to tell what the read added or dropped.
+        FStore.NoteEarlierStore();
+    }
     // A read that replaces the earlier data fills a fresh folder, which takes
     // the place of the earlier one with "Device.Info" only when the read ends
     // well; so does the first read of a device, whose folder appears only
@@ -1222,19 +1085,12 @@ bool TProtectedMemoryReader::Execute()
     // "Device.Info" when it ends well.
     const bool firstRead =
         !backup && !QFileInfo::exists(ExcludeTrailingPathDelimiter(FDeviceInfo->GetDeviceStorageFolder(false)));
-    std::unique_ptr<TDeviceStoreReplacement> replacement;
-    FFreshStoreFolder.clear();
-    FReplacedStoreFolder.clear();
-    if (clear || firstRead) {
-        replacement = std::make_unique<TDeviceStoreReplacement>(*FDeviceInfo,
-                                                                TDeviceInfo::GetProtectedMemoryStorageName(), false);
-        NoteReplacement(*replacement);
-        StorageFolder = replacement->Folder();
-    } else {
-        if (!backup)
-            NoteAddingInPlace();
+    if (clear || firstRead)
+        StorageFolder = FStore.BeginReplacement();
+    else if (!backup)
+        StorageFolder = FStore.BeginInPlace();
+    else
         StorageFolder = FDeviceInfo->GetProtectedMemoryStorageFolder(true);
-    }
     CertificatesFolder = StorageFolder + TDeviceInfo::GetProtectedMemoryCertificatesStorageName() + QLatin1Char('/');
     QDir().mkpath(CertificatesFolder);
 
@@ -1242,7 +1098,7 @@ bool TProtectedMemoryReader::Execute()
         FOwnedPM = TPM::CreateBackup(BackupFileName);
         PM = FOwnedPM.get();
     } else {
-        CreateStore(StorageFolder, !replacement);
+        CreateStore(StorageFolder, !FStore.Replaces());
     }
 
     std::exception_ptr failure;
@@ -1293,45 +1149,41 @@ bool TProtectedMemoryReader::Execute()
         failure = std::make_exception_ptr(EDeviceReadIncomplete(FDocumentsEndedEarly));
     // A read that got no document never takes the place of documents stored
     // before: the device may have failed to say so.
-    if (!failure && clear && FEarlierIds && !FEarlierIds->isEmpty()) {
-        const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
+    const std::optional<QSet<int64_t>>& earlierIds = FStore.EarlierIds();
+    if (!failure && clear && earlierIds && !earlierIds->isEmpty()) {
+        const std::optional<QSet<int64_t>> read = PMStoredIdsIfReadable(FStore.FreshFolder());
         if (read && read->isEmpty())
             failure = std::make_exception_ptr(
-                EDeviceReadIncomplete(Format(rstrNothingToReplaceEarlier, int64_t(FEarlierIds->size()))));
+                EDeviceReadIncomplete(Format(rstrNothingToReplaceEarlier, int64_t(earlierIds->size()))));
     }
     if (failure) {
         // The first read of a device adds as any read that adds: what it
         // stored before the failure is kept, and the device folder with it.
-        if (replacement && !clear) {
-            const std::optional<QSet<int64_t>> read = StoredIdsIfReadable(replacement->Folder());
-            if (read && !read->isEmpty())
-                replacement->Commit(*FDeviceInfo);
-        }
+        if (FStore.Replaces() && !clear)
+            FStore.CommitPartOfFirstRead();
+        FStore.DropReplacement();
         RethrowTellingTheStore(failure);
     }
-    if (replacement) {
-        const int64_t dropped = EarlierDocumentsNotIn(replacement->Folder());
+    const bool replaced = FStore.Replaces();
+    if (replaced) {
         // The store that does not take its place leaves the earlier one.
         try {
-            replacement->Commit(*FDeviceInfo);
+            CommitReplacement();
         } catch (Exception& e) {
             e.SetMessage(WithSentence(InStoreFolder(e.Message()), StoreFateText(EarlierStoreFate())));
             throw;
         }
-        FEarlierDocumentsDropped = dropped;
-        if (dropped > 0)
-            WriteLog(Format(rstrEarlierDocumentsDropped, dropped), TLoggerFlag::lfDateAndTime);
     } else if (backup) {
         // The documents went to the backup file: no store of the device
         // folder goes with it.
         FDeviceInfo->SaveTo(FDeviceInfo->GetDeviceStorageFolder(true));
     } else {
-        SaveDeviceInfoAfterAdding();
+        FStore.SaveAfterAdding();
     }
     // The first read of a device tells when it stored nothing new, as a
     // read that adds does.
-    if (replacement && (!clear || !FStoredBefore))
-        NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
+    if (replaced && (!clear || !FStore.StoredBefore()))
+        FStore.NoteWhetherNothingNew(FDeviceInfo->GetProtectedMemoryStorageFolder(false));
     return true;
 }
 

@@ -49,11 +49,11 @@
 // The card-folder reader and the software cash register file reader derive
 // from this class and use its buffers and its storing operations.
 
-#include "common/AddingNote.h"
 #include "common/Exception.h"
 #include "common/Types.h"
 #include "common/UnitText.h"
 #include "device_link/FiscalPrinterDataReader.h"
+#include "device_link/PMReadStore.h"
 #include "protected_memory/PMParser.h"
 
 #include <QByteArray>
@@ -67,7 +67,6 @@
 #include <optional>
 #include <vector>
 
-class TDeviceStoreReplacement;
 class TPM;
 class TProtectedMemoryReaderParameters;
 
@@ -115,6 +114,10 @@ public:
     // count, that the read passed over, in order; and the message that tells
     // them (empty when there were none), written to the log as well.
     const QList<int32_t>& PassedOverReports() const { return FPassedOverReports; }
+    // After a read that ended well: the daily report the next incremental
+    // read starts at (the device's closed reports + 1, or the first daily
+    // report this read could not store whole).
+    int32_t NextDailyReport() const { return FStore.NextDailyReport(); }
     QString PassedOverMessage() const;
     // Stream mode: the daily reports in which the parser dropped documents as
     // damaged (the read goes on without them), in order; and the message that
@@ -206,23 +209,6 @@ protected:
         ~TStoreRelease() { Reader.ReleaseStore(); }
     };
 
-    // Finishes or undoes a replacement of Info's device folder that a kill
-    // interrupted (common/Leftovers.h) before a read looks at its store or
-    // its "Device.Info", or adds to the store in place: an earlier store set
-    // aside comes back to its name first, so no folder made in its place
-    // takes it for a replaced one; a "Device.Info" that came with the store
-    // in place is published; the working folders a killed run left there and
-    // in the storage folder go.
-    static void RecoverDeviceFolder(const TDeviceInfo& Info);
-
-    // Puts the folder that StoreJPK began for a device named by its first
-    // document in the place of that device's protected-memory folder, with
-    // its "Device.Info"; counts the earlier documents the new store does not
-    // hold (LeftOutMessage).
-    void CommitReplacement();
-    // How many of the documents stored before the read the store in Folder
-    // does not hold (none when either cannot be counted).
-    int64_t EarlierDocumentsNotIn(const QString& Folder) const;
     // Where the data come from (a file), for the folder rule's refusal; empty
     // for a device.
     QString DataSource;
@@ -233,9 +219,6 @@ protected:
     // failures are left as they are. A file of the fresh store folder is
     // named by its path in the store folder (InStoreFolder), in any failure.
     void TellStoreFate(Exception& Failure, TStoreFate Fate) const;
-    // Notes the fresh folder of Replacement and the store folder it
-    // replaces, for InStoreFolder.
-    void NoteReplacement(const TDeviceStoreReplacement& Replacement);
     // Message with the fresh store folder's path put as the store folder's:
     // the user knows the store's files by that name.
     QString InStoreFolder(const QString& Message) const;
@@ -243,60 +226,27 @@ protected:
     // earlier documents, or nothing at all when none were stored.
     TStoreFate EarlierStoreFate() const
     {
-        return FStoredBefore ? TStoreFate::EarlierDocumentsKept : TStoreFate::NothingStored;
+        return FStore.StoredBefore() ? TStoreFate::EarlierDocumentsKept : TStoreFate::NothingStored;
     }
-    // After a read that ended well and did not take the place of stored
-    // documents: notes for LeftOutMessage whether the store in Folder holds
-    // no document it did not hold before (FEarlierIds).
-    void NoteWhetherNothingNew(const QString& Folder);
-    // After a read that ended well adding to the store in place: notes
-    // whether it stored anything new (as NoteWhetherNothingNew) and keeps the
-    // device's counters from falling behind what the store holds (the earlier
-    // "Device.Info" of the device, the last document stored). A read that
-    // stored something new saves "Device.Info", once the store is synced,
-    // with the note (FAddingNote) holding the counters it saves until it is
-    // in place. Any other read raises only the counters of the earlier
-    // "Device.Info" to what the store holds whole (its highest document, the
-    // daily reports this read found stored whole), which a run killed before
-    // its "Device.Info" was saved may have left behind; a file already that
-    // high stays as it was, byte for byte. The note then goes.
-    void SaveDeviceInfoAfterAdding();
-    // Before a read adds to the store in place: the note that tells the
-    // recovery of the device folder the store may grow beyond what
-    // "Device.Info" tells, should the read not end (common/AddingNote.h),
-    // with the device's counters, which hold once the store holds the last
-    // document the device tells of.
-    void NoteAddingInPlace();
-    // Whether the ids Now (none: unreadable) hold no document beyond
-    // FEarlierIds.
-    bool NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const;
+    // Puts the fresh folder of a read that replaces the earlier documents
+    // (or names the device by its first document) in the store's place with
+    // "Device.Info", and logs how many earlier documents it does not hold.
+    void CommitReplacement();
     // "Nie zapisano żadnego nowego dokumentu." when so noted; else empty.
     QString NothingNewMessage() const;
-    // Whether the device had a protected-memory folder before the read.
-    bool FStoredBefore = true;
-    // The fresh store folder of the read and the store folder it replaces
-    // (NoteReplacement); empty when the read writes in place.
-    QString FFreshStoreFolder;
-    QString FReplacedStoreFolder;
-    // Whether a read that ended well stored no new document.
-    bool FNothingNew = false;
-    // The highest daily report the read parsed into the store with nothing
-    // left out (0: none).
-    int32_t FHighestReportStored = 0;
-    // The note of a read that adds in place, from before the store is
-    // touched until "Device.Info" is saved.
-    std::unique_ptr<TAddingNote> FAddingNote;
-    // JPK ids in the protected-memory folder before the read (none when its
-    // index could not be read); how many of them a replacing read's new store
-    // does not hold.
-    std::optional<QSet<int64_t>> FEarlierIds;
+    // A daily report parsed from Path (or passed over): tells the store side
+    // whether its documents are all stored.
+    void NoteReportParsed(int32_t Report, bool Whole);
+
+    // Where the read's documents go, the note of a read that adds in place
+    // and the counters it saves.
+    TPMReadStore FStore;
 
     // The daily reports of the read whose parse left something out, in the
     // order they were parsed.
     QList<TReportSkip> FReportSkips;
     TPM* PM = nullptr;            // the store in use
     std::unique_ptr<TPM> FOwnedPM; // the store the reader made
-    std::unique_ptr<TDeviceStoreReplacement> FReplacement;
 
 private:
     bool IsDocumentMode() const;
@@ -331,7 +281,6 @@ private:
     // Where a document-mode read ended before the device's last document.
     QString FDocumentsEndedEarly;
     QList<int32_t> FPassedOverReports;
-    int64_t FEarlierDocumentsDropped = 0;
     // Stream mode: the last accepted answer, whether it answered a repeated
     // request, and whether the answer to the request sent is still to come.
     QByteArray FLastStreamAnswer;

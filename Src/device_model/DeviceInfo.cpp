@@ -784,6 +784,12 @@ void TDeviceInfo::SaveWithStore(const QString& freshStoreFolder, const QString& 
 
 void TDeviceInfo::SaveAfterStore(const QString& storeFolder) const
 {
+    SyncStore(storeFolder);
+    SaveTo(GetDeviceStorageFolder(true));
+}
+
+void TDeviceInfo::SyncStore(const QString& storeFolder) const
+{
     const QString folder = GetDeviceStorageFolder(true);
     if (const int error = SyncFolderTree(ExcludeTrailingPathDelimiter(storeFolder))) {
         QString file = FindEntryNoCase(folder, DeviceInfoFileName);
@@ -791,7 +797,6 @@ void TDeviceInfo::SaveAfterStore(const QString& storeFolder) const
             file = WithDelimiter(folder) + DeviceInfoFileName;
         throw EIniFileError(Format(rstrIniFileWriteError, file, SystemErrorReason(error)));
     }
-    SaveTo(folder);
 }
 
 bool TDeviceInfo::RaiseCounters(const QString& deviceFolder, int32_t dailyReports, int64_t lastJPKId,

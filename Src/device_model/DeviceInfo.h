@@ -278,6 +278,9 @@ public:
     // Raises EIniFileError, naming "Device.Info", when the sync or the save
     // fails; "Device.Info" is then as it was.
     void SaveAfterStore(const QString& storeFolder) const;
+    // The sync that SaveAfterStore does first, on its own: before a read that
+    // added in place lets go of its note, whatever it saves.
+    void SyncStore(const QString& storeFolder) const;
     // Raises the daily-report count and the last JPK id of the "Device.Info"
     // in deviceFolder (found without regard to case) to at least the values
     // given, changing nothing else of the file. The file is saved (whole) only

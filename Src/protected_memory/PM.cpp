@@ -271,6 +271,14 @@ void TPM::AppendToSeparateFiles(int64_t JPKId, TDateTime DateAndTime, int32_t Do
             WriteWholeFile(file, *bytes);
     }
     WriteWholeFile(path, JPK);
+    NoteAppended(JPKId);
+}
+
+void TPM::NoteAppended(int64_t JPKId)
+{
+    int64_t highest = FHighestAppended.load();
+    while (JPKId > highest && !FHighestAppended.compare_exchange_weak(highest, JPKId)) {
+    }
 }
 
 void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t DocumentType, const QByteArray& JPK,
@@ -293,6 +301,7 @@ void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t Doc
     FData->Append(rec.MTDOffset, MTD);
     rec.MTDSize = int32_t(MTD.size());
     FIndex->Append(rec);
+    NoteAppended(JPKId);
 }
 
 QString TPM::GetBackupDataKind(TPMDataType DataType, int32_t DocumentType)

@@ -32,6 +32,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,9 @@ public:
     static QByteArray MakeBackupLine(int32_t PMNumber, int64_t JPKId, const QString& Kind,
                                      const QByteArray& Base64Text);
     static QString GetBackupDataKind(TPMDataType DataType, int32_t DocumentType);
+    // The highest JPK id this store has appended since it was made (-1:
+    // none); a document passed over as already stored does not count.
+    int64_t HighestAppended() const { return FHighestAppended.load(); }
 
     // ---- Reading the filtered documents ----------------------------------------
     int64_t GetJPKId(int64_t IndexOfItem) const;
@@ -228,7 +232,10 @@ private:
     QByteArray LoadJPKBytes(int64_t IndexOfItem) const;
     QByteArray LoadPart(TPMDataType DataType, const TPMIndexItem& Item) const;
 
+    void NoteAppended(int64_t JPKId);
+
     mutable std::mutex FCriticalSection;
+    std::atomic<int64_t> FHighestAppended{-1};
     TPMStorageType FStorageType = TPMStorageType::IndexAndData;
     QString FStorageFolderName;
     QStringList FFilteredList;

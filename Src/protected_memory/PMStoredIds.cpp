@@ -1,5 +1,6 @@
 #include "protected_memory/PMStoredIds.h"
 
+#include "common/Exception.h"
 #include "device_model/FileNameNoCase.h"
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
@@ -72,4 +73,13 @@ QSet<int64_t> PMStoredIds(const QString& Folder)
     if (!QFileInfo(Folder).isDir())
         return {};
     return PMInfo().SaveDataInSeparateFiles() ? IdsOfDocumentFiles(Folder) : IdsOfIndex(Folder);
+}
+
+std::optional<QSet<int64_t>> PMStoredIdsIfReadable(const QString& Folder)
+{
+    try {
+        return PMStoredIds(Folder);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }

@@ -10,5 +10,10 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 QSet<int64_t> PMStoredIds(const QString& Folder);
+
+// The same, none when the folder's index cannot be read (a damaged store is no
+// reason to stop a read, and is not counted).
+std::optional<QSet<int64_t>> PMStoredIdsIfReadable(const QString& Folder);

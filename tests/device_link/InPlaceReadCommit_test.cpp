@@ -1,6 +1,6 @@
 // Reads that add to a stored device's protected-memory store write the store
 // in place and save "Device.Info" once the store is complete and closed; the
-// file of a software cash register leaves "Device.Info" as it is. Each, in a
+// file of a software cash register raises only its counters. Each, in a
 // child of the test, is killed at each of its steps in turn (every change of a
 // name, sync and made folder, and the first, a middle and the last write into
 // each file): after each kill "Device.Info" is the earlier one or the new one
@@ -218,8 +218,10 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
         ASSERT_TRUE(Within(earlierDocs, newDocs));
         ASSERT_GT(newDocs.size(), earlierDocs.size());
         // The dump of a software cash register tells nothing of the device
-        // beyond what "Device.Info" holds: it is left as it is.
-        ASSERT_EQ(newInfo != earlierInfo, row != "file");
+        // beyond its documents: only the counters follow the store.
+        ASSERT_NE(newInfo, earlierInfo);
+        if (row == "file")
+            ASSERT_TRUE(CountersRaised(earlierInfo, newInfo, newDocs)) << newInfo.toStdString();
 
         // Each step of the read: every change of a name, sync and made
         // folder, and the first, a middle and the last write into each file.
@@ -252,8 +254,7 @@ TEST(InPlaceReadCommit, AKillAtAnyStepLeavesTheEarlierDeviceInfoOrTheNewOverTheW
             }
         }
         EXPECT_GT(killed, 0);
-        if (row != "file")
-            EXPECT_GT(newInfoSeen, 0);
+        EXPECT_GT(newInfoSeen, 0);
     }
 }
 

@@ -188,16 +188,17 @@ public:
         Calls << "switch " + Name;
         return true;
     }
-    bool ReadProtectedMemory(IDeviceChannel&, TDeviceInfo&, TProtectedMemoryReaderParameters& p, const QString& Backup,
-                             bool, int32_t& Count, QString& PassedOver) override
+    bool ReadProtectedMemory(IDeviceChannel&, TDeviceInfo& Info, TProtectedMemoryReaderParameters& p,
+                             const QString& Backup, bool, TPMReadResult& Result) override
     {
         Calls << "pm";
         LastPM = p;
         LastBackupFile = Backup;
         if (DuringRead)
             DuringRead();
-        Count = PMCount;
-        PassedOver = PMPassedOver;
+        Result.JPKCount = PMCount;
+        Result.PassedOver = PMPassedOver;
+        Result.NextDailyReport = Info.LiczbaRaportowDobowych() + 1;
         return PMResult;
     }
 };
