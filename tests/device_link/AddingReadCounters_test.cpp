@@ -12,7 +12,7 @@
 //
 // Each read runs in a child of the test (ForkedFaultRun), killed at the first
 // sync of its store, at the rename that puts its "Device.Info" in place, and
-// at a step halfway between.
+// at a step halfway between. Each kind of read is a test of its own.
 
 #include "common/Exception.h"
 #include "common/Leftovers.h"
@@ -224,7 +224,9 @@ void Follow(const QString& After, const QString& Row, const QString& Root)
     }
 }
 
-TEST(AddingReadCounters, AfterAKillBeforeDeviceInfoTheNextRunEndsWithTheFolderOfAWholeRead)
+class AddingReadCounters : public ::testing::TestWithParam<QString> {};
+
+TEST_P(AddingReadCounters, AfterAKillBeforeDeviceInfoTheNextRunEndsWithTheFolderOfAWholeRead)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
@@ -235,54 +237,58 @@ TEST(AddingReadCounters, AfterAKillBeforeDeviceInfoTheNextRunEndsWithTheFolderOf
     CopyTree(Storage(root), root + "/pristine");
 
     const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls + ForkedFaultRun::SyncCalls;
-    for (const QString& row : Reads) {
-        SCOPED_TRACE(row.toStdString());
-        const ForkedFaultRun::TOperation read = [row, root] { return Read(row, root); };
-        CopyTree(root + "/pristine", Storage(root));
-        const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, handed);
-        ASSERT_EQ(whole.Outcome, "OK");
-        // The device folder a read that is not killed leaves.
-        const QStringList wholeFolder = Digest(device);
-        ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
-        TDeviceInfo wholeInfo;
-        wholeInfo.LoadFrom(device);
-        EXPECT_EQ(wholeInfo.LiczbaRaportowDobowych(), 6);
-        EXPECT_EQ(wholeInfo.OstatniJPKID(), 12);
-        // A read that finds nothing new leaves that "Device.Info" as it is:
-        // the same file, not written again.
-        const TFileIdentity wholeFile = IdentityOf(device + "/Device.Info");
-        ASSERT_EQ(Read(row, root), "OK");
-        EXPECT_EQ(IdentityOf(device + "/Device.Info"), wholeFile);
-        EXPECT_EQ(Digest(device), wholeFolder);
+    const QString row = GetParam();
+    const ForkedFaultRun::TOperation read = [row, root] { return Read(row, root); };
+    CopyTree(root + "/pristine", Storage(root));
+    const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, handed);
+    ASSERT_EQ(whole.Outcome, "OK");
+    // The device folder a read that is not killed leaves.
+    const QStringList wholeFolder = Digest(device);
+    ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
+    TDeviceInfo wholeInfo;
+    wholeInfo.LoadFrom(device);
+    EXPECT_EQ(wholeInfo.LiczbaRaportowDobowych(), 6);
+    EXPECT_EQ(wholeInfo.OstatniJPKID(), 12);
+    // A read that finds nothing new leaves that "Device.Info" as it is:
+    // the same file, not written again.
+    const TFileIdentity wholeFile = IdentityOf(device + "/Device.Info");
+    ASSERT_EQ(Read(row, root), "OK");
+    EXPECT_EQ(IdentityOf(device + "/Device.Info"), wholeFile);
+    EXPECT_EQ(Digest(device), wholeFolder);
 
-        const QList<ForkedFaultRun::TCall> steps = StepsBeforeDeviceInfo(whole.Calls, device);
-        ASSERT_FALSE(steps.isEmpty());
-        for (const ForkedFaultRun::TCall& step : steps) {
-            SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
-            for (const QString& after : Afterwards) {
-                SCOPED_TRACE(after.toStdString());
-                CopyTree(root + "/pristine", Storage(root));
-                const ForkedFaultRun::TRun killed = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
-                ASSERT_TRUE(killed.Killed);
-                // The kill left the grown store beside the earlier file.
-                ASSERT_EQ(ReadFile(device + "/Device.Info"), earlierInfo);
-                ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
-                Follow(after, row, root);
+    const QList<ForkedFaultRun::TCall> steps = StepsBeforeDeviceInfo(whole.Calls, device);
+    ASSERT_FALSE(steps.isEmpty());
+    for (const ForkedFaultRun::TCall& step : steps) {
+        SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+        for (const QString& after : Afterwards) {
+            SCOPED_TRACE(after.toStdString());
+            CopyTree(root + "/pristine", Storage(root));
+            const ForkedFaultRun::TRun killed = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
+            ASSERT_TRUE(killed.Killed);
+            // The kill left the grown store beside the earlier file.
+            ASSERT_EQ(ReadFile(device + "/Device.Info"), earlierInfo);
+            ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
+            Follow(after, row, root);
+            EXPECT_EQ(Digest(device), wholeFolder);
+            TDeviceInfo info;
+            info.LoadFrom(device);
+            EXPECT_EQ(info.LiczbaRaportowDobowych(), 6);
+            EXPECT_EQ(info.OstatniJPKID(), 12);
+            if (after == "program start") {
+                // Once right, the file stays as it is.
+                const TFileIdentity right = IdentityOf(device + "/Device.Info");
+                ASSERT_EQ(Read(row, root), "OK");
+                EXPECT_EQ(IdentityOf(device + "/Device.Info"), right);
                 EXPECT_EQ(Digest(device), wholeFolder);
-                TDeviceInfo info;
-                info.LoadFrom(device);
-                EXPECT_EQ(info.LiczbaRaportowDobowych(), 6);
-                EXPECT_EQ(info.OstatniJPKID(), 12);
-                if (after == "program start") {
-                    // Once right, the file stays as it is.
-                    const TFileIdentity right = IdentityOf(device + "/Device.Info");
-                    ASSERT_EQ(Read(row, root), "OK");
-                    EXPECT_EQ(IdentityOf(device + "/Device.Info"), right);
-                    EXPECT_EQ(Digest(device), wholeFolder);
-                }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, AddingReadCounters, ::testing::ValuesIn(Reads), [](const auto& Info) {
+    QString name = Info.param;
+    name[0] = name[0].toUpper();
+    return name.toStdString();
+});
 
 } // namespace
