@@ -9,10 +9,13 @@
 // nothing new brings the counters up to the store. A read that finds nothing
 // new over a "Device.Info" already right leaves the file as it is (same
 // inode, same time), also once the counters were brought up after a kill.
+// So too for a device whose last documents belong to the day still open,
+// after its last closed daily report: the count stays at the closed reports.
 //
 // Each read runs in a child of the test (ForkedFaultRun), killed at the first
 // sync of its store, at the rename that puts its "Device.Info" in place, and
-// at a step halfway between.
+// at a step halfway between. Each kind of read of each device is a test of
+// its own.
 
 #include "common/Exception.h"
 #include "common/Leftovers.h"
@@ -97,12 +100,26 @@ void MakeEarlier(const QString& Root)
 
 // The reads that add in place, one row each: over the line in stream mode
 // and in document mode, a card, and the unattended incremental read (stream
-// mode from the stored schedule up to the device's count + 1).
-const QStringList Reads{"stream", "document", "card", "unattended"};
+// mode from the stored schedule up to the device's count + 1); each of a
+// device that has closed every daily report its documents belong to, and
+// (but the card, which holds closed reports only) of one that tells five
+// closed reports, its documents 11 and 12 being those of the open day 6.
+struct TRow {
+    QString Read;
+    int32_t Closed = 6; // the daily reports the device tells
+};
+
+const TRow Rows[] = {{"stream"},    {"document"},    {"card"},         {"unattended"},
+                     {"stream", 5}, {"document", 5}, {"unattended", 5}};
+
+void PrintTo(const TRow& Row, std::ostream* Out)
+{
+    *Out << Row.Read.toStdString() << ", " << Row.Closed << " closed daily reports";
+}
 
 // The read Row of the device of Root, adding what follows daily report 2
 // (document 4); "OK", or "FAILED:" and the message.
-QString Read(const QString& Row, const QString& Root)
+QString Read(const TRow& Row, const QString& Root)
 {
     TRecordingServicesScope services;
     TDeviceInfo info("StorageFolderName=" + Storage(Root) + ";");
@@ -110,7 +127,7 @@ QString Read(const QString& Row, const QString& Root)
     TProtectedMemoryReaderParameters p(&info);
     p.ClearPreviousData = false;
     try {
-        if (Row == "card") {
+        if (Row.Read == "card") {
             // As the card's own information gives it: the last daily report,
             // no last document.
             info.SetLiczbaRaportowDobowych(6);
@@ -123,12 +140,12 @@ QString Read(const QString& Row, const QString& Root)
         TTestDeviceProtectedMemory pm;
         pm.SetDocuments(Documents());
         pm.Install(*link.Device);
-        info.SetLiczbaRaportowDobowych(pm.DailyReportCount());
+        info.SetLiczbaRaportowDobowych(Row.Closed);
         info.SetOstatniJPKID(Documents().last().JPKId);
-        p.StreamMode = Row != "document";
+        p.StreamMode = Row.Read != "document";
         p.FromDailyReportNumber = 3;
         p.FromJPKId = 5;
-        if (Row == "unattended")
+        if (Row.Read == "unattended")
             p.ToDailyReportNumber = info.LiczbaRaportowDobowych() + 1;
         TProtectedMemoryReader reader(&link.Channel, &info, &p, QString(), false);
         reader.Execute();
@@ -200,6 +217,11 @@ struct TFileIdentity {
     bool operator==(const TFileIdentity&) const = default;
 };
 
+std::ostream& operator<<(std::ostream& Out, const TFileIdentity& Id)
+{
+    return Out << "inode " << Id.Inode << ", modified " << Id.Seconds << "." << Id.Nanoseconds;
+}
+
 TFileIdentity IdentityOf(const QString& File)
 {
     struct stat st {};
@@ -211,7 +233,7 @@ TFileIdentity IdentityOf(const QString& File)
 // What follows the kill, one row each.
 const QStringList Afterwards{"program start", "opening the device folder", "next read", "next read, note gone"};
 
-void Follow(const QString& After, const QString& Row, const QString& Root)
+void Follow(const QString& After, const TRow& Row, const QString& Root)
 {
     if (After == "program start") {
         RecoverStorageFolder(Storage(Root));
@@ -224,7 +246,9 @@ void Follow(const QString& After, const QString& Row, const QString& Root)
     }
 }
 
-TEST(AddingReadCounters, AfterAKillBeforeDeviceInfoTheNextRunEndsWithTheFolderOfAWholeRead)
+class AddingReadCounters : public ::testing::TestWithParam<TRow> {};
+
+TEST_P(AddingReadCounters, AfterAKillBeforeDeviceInfoTheNextRunEndsWithTheFolderOfAWholeRead)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
@@ -235,54 +259,58 @@ TEST(AddingReadCounters, AfterAKillBeforeDeviceInfoTheNextRunEndsWithTheFolderOf
     CopyTree(Storage(root), root + "/pristine");
 
     const QStringList handed = ForkedFaultRun::WriteCalls + ForkedFaultRun::NameCalls + ForkedFaultRun::SyncCalls;
-    for (const QString& row : Reads) {
-        SCOPED_TRACE(row.toStdString());
-        const ForkedFaultRun::TOperation read = [row, root] { return Read(row, root); };
-        CopyTree(root + "/pristine", Storage(root));
-        const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, handed);
-        ASSERT_EQ(whole.Outcome, "OK");
-        // The device folder a read that is not killed leaves.
-        const QStringList wholeFolder = Digest(device);
-        ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
-        TDeviceInfo wholeInfo;
-        wholeInfo.LoadFrom(device);
-        EXPECT_EQ(wholeInfo.LiczbaRaportowDobowych(), 6);
-        EXPECT_EQ(wholeInfo.OstatniJPKID(), 12);
-        // A read that finds nothing new leaves that "Device.Info" as it is:
-        // the same file, not written again.
-        const TFileIdentity wholeFile = IdentityOf(device + "/Device.Info");
-        ASSERT_EQ(Read(row, root), "OK");
-        EXPECT_EQ(IdentityOf(device + "/Device.Info"), wholeFile);
-        EXPECT_EQ(Digest(device), wholeFolder);
+    const TRow row = GetParam();
+    const ForkedFaultRun::TOperation read = [row, root] { return Read(row, root); };
+    CopyTree(root + "/pristine", Storage(root));
+    const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, handed);
+    ASSERT_EQ(whole.Outcome, "OK");
+    // The device folder a read that is not killed leaves.
+    const QStringList wholeFolder = Digest(device);
+    ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
+    TDeviceInfo wholeInfo;
+    wholeInfo.LoadFrom(device);
+    EXPECT_EQ(wholeInfo.LiczbaRaportowDobowych(), row.Closed);
+    EXPECT_EQ(wholeInfo.OstatniJPKID(), 12);
+    // A read that finds nothing new leaves that "Device.Info" as it is:
+    // the same file, not written again.
+    const TFileIdentity wholeFile = IdentityOf(device + "/Device.Info");
+    ASSERT_EQ(Read(row, root), "OK");
+    EXPECT_EQ(IdentityOf(device + "/Device.Info"), wholeFile);
+    EXPECT_EQ(Digest(device), wholeFolder);
 
-        const QList<ForkedFaultRun::TCall> steps = StepsBeforeDeviceInfo(whole.Calls, device);
-        ASSERT_FALSE(steps.isEmpty());
-        for (const ForkedFaultRun::TCall& step : steps) {
-            SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
-            for (const QString& after : Afterwards) {
-                SCOPED_TRACE(after.toStdString());
-                CopyTree(root + "/pristine", Storage(root));
-                const ForkedFaultRun::TRun killed = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
-                ASSERT_TRUE(killed.Killed);
-                // The kill left the grown store beside the earlier file.
-                ASSERT_EQ(ReadFile(device + "/Device.Info"), earlierInfo);
-                ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
-                Follow(after, row, root);
+    const QList<ForkedFaultRun::TCall> steps = StepsBeforeDeviceInfo(whole.Calls, device);
+    ASSERT_FALSE(steps.isEmpty());
+    for (const ForkedFaultRun::TCall& step : steps) {
+        SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+        for (const QString& after : Afterwards) {
+            SCOPED_TRACE(after.toStdString());
+            CopyTree(root + "/pristine", Storage(root));
+            const ForkedFaultRun::TRun killed = ForkedFaultRun::RunWithFault(read, {step.Name, step.When});
+            ASSERT_TRUE(killed.Killed);
+            // The kill left the grown store beside the earlier file.
+            ASSERT_EQ(ReadFile(device + "/Device.Info"), earlierInfo);
+            ASSERT_EQ(StoredDocumentsById(device + "/PMData/").size(), 12);
+            Follow(after, row, root);
+            EXPECT_EQ(Digest(device), wholeFolder);
+            TDeviceInfo info;
+            info.LoadFrom(device);
+            EXPECT_EQ(info.LiczbaRaportowDobowych(), row.Closed);
+            EXPECT_EQ(info.OstatniJPKID(), 12);
+            if (after == "program start") {
+                // Once right, the file stays as it is.
+                const TFileIdentity right = IdentityOf(device + "/Device.Info");
+                ASSERT_EQ(Read(row, root), "OK");
+                EXPECT_EQ(IdentityOf(device + "/Device.Info"), right);
                 EXPECT_EQ(Digest(device), wholeFolder);
-                TDeviceInfo info;
-                info.LoadFrom(device);
-                EXPECT_EQ(info.LiczbaRaportowDobowych(), 6);
-                EXPECT_EQ(info.OstatniJPKID(), 12);
-                if (after == "program start") {
-                    // Once right, the file stays as it is.
-                    const TFileIdentity right = IdentityOf(device + "/Device.Info");
-                    ASSERT_EQ(Read(row, root), "OK");
-                    EXPECT_EQ(IdentityOf(device + "/Device.Info"), right);
-                    EXPECT_EQ(Digest(device), wholeFolder);
-                }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, AddingReadCounters, ::testing::ValuesIn(Rows), [](const auto& Info) {
+    QString name = Info.param.Read;
+    name[0] = name[0].toUpper();
+    return (name + (Info.param.Closed == 6 ? "" : "WithAnOpenDay")).toStdString();
+});
 
 } // namespace

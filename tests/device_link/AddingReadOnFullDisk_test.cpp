@@ -79,102 +79,106 @@ QString Counters(const QString& Device)
     return QString("%1 daily reports, last JPK id %2").arg(info.LiczbaRaportowDobowych()).arg(info.OstatniJPKID());
 }
 
-TEST(AddingReadOnFullDisk, AFullDiskAtAnyWriteFailsTheReadAndTheNextReadEndsWhereAWholeOneDoes)
+// Each store is a test of its own: true, a file for each part of a document.
+class AddingReadOnFullDisk : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AddingReadOnFullDisk, AFullDiskAtAnyWriteFailsTheReadAndTheNextReadEndsWhereAWholeOneDoes)
 {
     const QString reason = SystemErrorReason(ENOSPC);
-    for (const bool separate : {true, false}) {
-        SCOPED_TRACE(separate ? "separate files" : "index and data");
-        TFullDiskStoreScope scope(separate);
-        QTemporaryDir tmp;
-        const QString storage = tmp.path() + "/storage";
-        const QString pristine = tmp.path() + "/pristine";
-        ASSERT_EQ(AddingRead(storage, 4, Earlier()), "OK");
-        const QString device = QDir(storage + "/" + Unique).canonicalPath();
-        ASSERT_FALSE(device.isEmpty());
-        const QMap<QString, QByteArray> earlier = FilesBelow(device);
-        CopyTree(storage, pristine);
+    const bool separate = GetParam();
+    TFullDiskStoreScope scope(separate);
+    QTemporaryDir tmp;
+    const QString storage = tmp.path() + "/storage";
+    const QString pristine = tmp.path() + "/pristine";
+    ASSERT_EQ(AddingRead(storage, 4, Earlier()), "OK");
+    const QString device = QDir(storage + "/" + Unique).canonicalPath();
+    ASSERT_FALSE(device.isEmpty());
+    const QMap<QString, QByteArray> earlier = FilesBelow(device);
+    CopyTree(storage, pristine);
 
-        const ForkedFaultRun::TOperation read = [storage] { return AddingRead(storage, 8, All()); };
-        const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, ForkedFaultRun::WriteCalls);
-        ASSERT_EQ(whole.Outcome, "OK");
-        const QMap<QString, QByteArray> complete = FilesBelow(device);
-        const QString wholeCounters = Counters(device);
-        // The index store's documents, each once, in the order read.
-        const QList<TStoredDocument> wholeDocuments = StoredDocuments(device + "/PMData/");
-        ASSERT_EQ(wholeDocuments.size(), separate ? 0 : 8);
-        ASSERT_EQ(wholeCounters, "2 daily reports, last JPK id 8");
+    const ForkedFaultRun::TOperation read = [storage] { return AddingRead(storage, 8, All()); };
+    const ForkedFaultRun::TRun whole = ForkedFaultRun::Run(read, ForkedFaultRun::WriteCalls);
+    ASSERT_EQ(whole.Outcome, "OK");
+    const QMap<QString, QByteArray> complete = FilesBelow(device);
+    const QString wholeCounters = Counters(device);
+    // The index store's documents, each once, in the order read.
+    const QList<TStoredDocument> wholeDocuments = StoredDocuments(device + "/PMData/");
+    ASSERT_EQ(wholeDocuments.size(), separate ? 0 : 8);
+    ASSERT_EQ(wholeCounters, "2 daily reports, last JPK id 8");
 
-        int faulted = 0;
-        for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(whole.Calls)) {
-            if (!step.Path.startsWith(device + "/"))
-                continue;
-            SCOPED_TRACE(ForkedFaultRun::Describe(step, "ENOSPC"));
-            CopyTree(pristine, storage);
-            const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(read, {step.Name, step.When, ENOSPC});
-            ASSERT_TRUE(o.Faulted);
-            ASSERT_TRUE(o.Returned);
-            ++faulted;
-            EXPECT_TRUE(o.Outcome.startsWith("FAILED:")) << o.Outcome.toStdString();
-            EXPECT_TRUE(o.Outcome.contains(reason)) << o.Outcome.toStdString();
-            EXPECT_TRUE(o.Outcome.contains(QDir::toNativeSeparators(device))) << o.Outcome.toStdString();
+    int faulted = 0;
+    for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(whole.Calls)) {
+        if (!step.Path.startsWith(device + "/"))
+            continue;
+        SCOPED_TRACE(ForkedFaultRun::Describe(step, "ENOSPC"));
+        CopyTree(pristine, storage);
+        const ForkedFaultRun::TRun o = ForkedFaultRun::RunWithFault(read, {step.Name, step.When, ENOSPC});
+        ASSERT_TRUE(o.Faulted);
+        ASSERT_TRUE(o.Returned);
+        ++faulted;
+        EXPECT_TRUE(o.Outcome.startsWith("FAILED:")) << o.Outcome.toStdString();
+        EXPECT_TRUE(o.Outcome.contains(reason)) << o.Outcome.toStdString();
+        EXPECT_TRUE(o.Outcome.contains(QDir::toNativeSeparators(device))) << o.Outcome.toStdString();
 
-            // As the failed read left the folder, and once it is recovered:
-            // what was there keeps its bytes (the index store's files, once
-            // synced, may hold all the read gives them), a new file of the store is whole or absent, and after
-            // the recovery no working name and no note is left.
-            for (const bool recovered : {false, true}) {
-                SCOPED_TRACE(recovered ? "recovered" : "as the read left it");
-                if (recovered)
-                    RecoverDeviceFolder(device);
-                const QMap<QString, QByteArray> now = FilesBelow(device);
-                for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
-                    // The recovery raises the counters of "Device.Info" to
-                    // what the store holds whole; the next read checks them.
-                    if (recovered && it.key() == "Device.Info")
-                        continue;
-                    // The index store's files take whole documents one after
-                    // another: what the read gave them is a start of what a
-                    // whole read gives.
-                    const QByteArray bytes = now.value(it.key(), "<none>");
-                    const bool appended = !separate && it.key() != "Device.Info";
-                    EXPECT_TRUE(bytes == it.value() || (appended && bytes.startsWith(it.value()) &&
-                                                        complete.value(it.key()).startsWith(bytes)))
-                        << it.key().toStdString() << ": " << now.value(it.key()).size() << " bytes";
+        // As the failed read left the folder, and once it is recovered:
+        // what was there keeps its bytes (the index store's files, once
+        // synced, may hold all the read gives them), a new file of the store is whole or absent, and after
+        // the recovery no working name and no note is left.
+        for (const bool recovered : {false, true}) {
+            SCOPED_TRACE(recovered ? "recovered" : "as the read left it");
+            if (recovered)
+                RecoverDeviceFolder(device);
+            const QMap<QString, QByteArray> now = FilesBelow(device);
+            for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+                // The recovery raises the counters of "Device.Info" to
+                // what the store holds whole; the next read checks them.
+                if (recovered && it.key() == "Device.Info")
+                    continue;
+                // The index store's files take whole documents one after
+                // another: what the read gave them is a start of what a
+                // whole read gives.
+                const QByteArray bytes = now.value(it.key(), "<none>");
+                const bool appended = !separate && it.key() != "Device.Info";
+                EXPECT_TRUE(bytes == it.value() ||
+                            (appended && bytes.startsWith(it.value()) && complete.value(it.key()).startsWith(bytes)))
+                    << it.key().toStdString() << ": " << now.value(it.key()).size() << " bytes";
+            }
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                const QString& rel = it.key();
+                if (rel.section('/', -1).startsWith('.')) {
+                    EXPECT_FALSE(recovered) << rel.toStdString();
+                    continue;
                 }
-                for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                    const QString& rel = it.key();
-                    if (rel.section('/', -1).startsWith('.')) {
-                        EXPECT_FALSE(recovered) << rel.toStdString();
-                        continue;
-                    }
-                    if (!earlier.contains(rel)) {
-                        EXPECT_TRUE(it.value() == complete.value(rel))
-                            << rel.toStdString() << ": " << it.value().size() << " bytes";
-                    }
+                if (!earlier.contains(rel)) {
+                    EXPECT_TRUE(it.value() == complete.value(rel))
+                        << rel.toStdString() << ": " << it.value().size() << " bytes";
                 }
             }
-
-            // The next read with room, then one that finds nothing new, each
-            // in a child as well, so that every faulted run starts from the
-            // test process as the listing run did.
-            for (const char* next : {"next read", "read finding nothing new"}) {
-                SCOPED_TRACE(next);
-                ASSERT_EQ(ForkedFaultRun::Run(read, {}).Outcome, "OK");
-                EXPECT_EQ(Counters(device), wholeCounters);
-            }
-            const QMap<QString, QByteArray> after = FilesBelow(device);
-            EXPECT_EQ(after.keys(), complete.keys());
-            for (auto it = after.cbegin(); it != after.cend(); ++it) {
-                if (!it.key().startsWith("PMData/PM.")) {
-                    EXPECT_TRUE(it.value() == complete.value(it.key())) << it.key().toStdString();
-                }
-            }
-            EXPECT_EQ(StoredDocuments(device + "/PMData/"), wholeDocuments);
         }
-        // The note, Device.Info, and in a separate-files store the parts of
-        // four documents and a certificate at least.
-        EXPECT_GE(faulted, separate ? 2 + 4 * 2 + 1 : 3);
+
+        // The next read with room, then one that finds nothing new, each
+        // in a child as well, so that every faulted run starts from the
+        // test process as the listing run did.
+        for (const char* next : {"next read", "read finding nothing new"}) {
+            SCOPED_TRACE(next);
+            ASSERT_EQ(ForkedFaultRun::Run(read, {}).Outcome, "OK");
+            EXPECT_EQ(Counters(device), wholeCounters);
+        }
+        const QMap<QString, QByteArray> after = FilesBelow(device);
+        EXPECT_EQ(after.keys(), complete.keys());
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (!it.key().startsWith("PMData/PM.")) {
+                EXPECT_TRUE(it.value() == complete.value(it.key())) << it.key().toStdString();
+            }
+        }
+        EXPECT_EQ(StoredDocuments(device + "/PMData/"), wholeDocuments);
     }
+    // The note, Device.Info, and in a separate-files store the parts of
+    // four documents and a certificate at least.
+    EXPECT_GE(faulted, separate ? 2 + 4 * 2 + 1 : 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AddingReadOnFullDisk, ::testing::Values(true, false),
+                         [](const auto& Info) { return Info.param ? "SeparateFiles" : "IndexAndData"; });
 
 } // namespace
