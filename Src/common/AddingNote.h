@@ -9,8 +9,10 @@
 // note holds is the settlement's own (common knows no device); an empty note
 // says only that the store may have grown.
 //
-// A live read holds a lock on its note, so a recovery running beside it
-// leaves the note alone.
+// A live read holds a lock on its note, so a recovery running beside it, in
+// the same process or another, leaves the note alone: a note shows under its
+// name already locked, and a read that replaces its note lets the earlier
+// one's lock go only once the new one is in place.
 
 #include <QByteArray>
 #include <QString>
@@ -29,8 +31,9 @@ public:
     TAddingNote(const TAddingNote&) = delete;
     TAddingNote& operator=(const TAddingNote&) = delete;
 
-    // Replaces what the note holds, whole, and locks the new note. Raises as
-    // the constructor does.
+    // Replaces what the note holds, whole: the new note, locked before it
+    // takes the name, replaces the earlier one, whose lock goes after. Raises
+    // as the constructor does (the earlier note stays then, locked).
     void Update(const QByteArray& Content);
     // Removes the note: what it stood for is done. Failures are passed over
     // (a note left over is settled again, which changes nothing).
@@ -38,7 +41,6 @@ public:
 
 private:
     void Write(const QByteArray& Content);
-    void Lock();
     void Unlock();
 
     QString FFile;
@@ -56,4 +58,8 @@ TAddingNoteSettlement SetAddingNoteSettlement(TAddingNoteSettlement Settlement);
 // Settles the note that a read which did not finish left in Folder, when
 // there is one, no live read holds it and the settlement takes it; the note
 // is then removed. Failures are passed over: the note stays for the next run.
+// Anything else under the note's name (a folder, a link, a pipe, a socket, a
+// device: no read writes one, yet it would keep every read that adds from
+// writing its note) is removed, a link itself and never what it leads to, a
+// folder without following any link in it, nothing opened but folders.
 void SettleAddingNote(const QString& Folder);

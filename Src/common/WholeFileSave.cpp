@@ -220,6 +220,39 @@ int RenameSyncedFile(const TWholeFileSaveBatch::TWrittenFile& File, QByteArray& 
     return 0;
 }
 
+// Whether the name Path still leads to the open file Descriptor (no link
+// followed).
+bool NamesFile(const QByteArray& Path, int Descriptor)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(Path.constData(), &named) == 0 && ::fstat(Descriptor, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+// Creates the working file of a save of FileName in Folder and locks it with
+// Lock: its descriptor, its name in Name; or -1 with errno set. Between its
+// creation and its lock, the clean-up of another run may take it for a
+// leftover and remove it: another one is made then.
+int CreateLockedWorkingFile(const QByteArray& Folder, const QString& FileName, int Lock, QByteArray& Name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray pattern = Folder + '/' + QFile::encodeName(SavingFilePrefix(FileName)) + "XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // A file system without locks keeps the file unlocked, as it must.
+        const bool taken = ::flock(fd, Lock) != 0 && errno == EWOULDBLOCK;
+        if (!taken && NamesFile(pattern, fd)) {
+            Name = pattern;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 } // namespace
 
 TWholeFileSave::TWholeFileSave(const QString& Target) : FTarget(Target)
@@ -229,6 +262,15 @@ TWholeFileSave::TWholeFileSave(const QString& Target) : FTarget(Target)
 TWholeFileSave::~TWholeFileSave()
 {
     Discard();
+    if (FKept >= 0)
+        ::close(FKept);
+}
+
+int TWholeFileSave::TakeLockedDescriptor()
+{
+    const int fd = FKept;
+    FKept = -1;
+    return fd;
 }
 
 void TWholeFileSave::SetUnnamedFilesAllowed(bool Allowed)
@@ -262,21 +304,22 @@ bool TWholeFileSave::open(OpenMode Mode)
         }
         FUnnamed = fd >= 0;
     }
-    if (fd < 0) {
+    // Held until the save ends, so that another save of the same target (or
+    // the recovery of the folder) never takes this one's working file for a
+    // leftover; shared when the file stays locked in place.
+    const int lock = (FKeepLocked ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    if (fd >= 0) {
+        ::flock(fd, lock);
+    } else {
         // A batch notes the folder before its working name is there.
         if (TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current())
             batch->NoteWorkingFolder(folder);
-        QByteArray pattern = folder + '/' + QFile::encodeName(SavingFilePrefix(target.fileName())) + "XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        fd = CreateLockedWorkingFile(folder, target.fileName(), lock, FTemporary);
         if (fd < 0) {
             setErrorString(SystemErrorReason(errno));
             return false;
         }
-        FTemporary = pattern;
     }
-    // Held until the save ends, so that another save of the same target
-    // never takes this one's working file for a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     FDescriptor = fd;
     // Unbuffered for QIODevice: this class keeps its own buffer and sees every
     // failure of writing it.
@@ -371,7 +414,7 @@ bool TWholeFileSave::commit()
     // The whole inode when its mode changed here.
     file.WholeInode = mode != 0;
     if (ok) {
-        TWholeFileSaveBatch* batch = TWholeFileSaveBatch::Current();
+        TWholeFileSaveBatch* batch = FKeepLocked ? nullptr : TWholeFileSaveBatch::Current();
         if (batch && batch->TakesFilesOf(FolderOf(target))) {
             // The batch syncs it and puts it in place; it owns the
             // descriptor and the working file from here.
@@ -388,6 +431,12 @@ bool TWholeFileSave::commit()
                 batch->FolderWritten(FolderOf(target));
             else
                 SyncFolder(FolderOf(target));
+            // In place with its lock: the earlier file's owner may let its
+            // own lock go now.
+            if (ok && FKeepLocked) {
+                FKept = FDescriptor;
+                FDescriptor = -1;
+            }
         }
     }
     Discard();

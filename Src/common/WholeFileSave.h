@@ -57,6 +57,16 @@ public:
     // while the new contents are an unnamed file.
     QString temporaryFileName() const;
 
+    // Called before open: the new file stays open once it is in place, under
+    // a shared lock (flock) taken before it had any name, so that it shows
+    // under the target's name already locked and another process that looks
+    // at it never finds it unlocked. Such a save is never handed to a batch.
+    void KeepLockedOpen() { FKeepLocked = true; }
+    // After a commit that succeeded with KeepLockedOpen: the descriptor of
+    // the file in place, holding its lock (closing it releases the lock);
+    // the caller owns it. -1 otherwise.
+    int TakeLockedDescriptor();
+
     // Whether saves may use unnamed files where the file system has them
     // (the default). Tests turn it off to take the way of file systems that
     // refuse them.
@@ -75,8 +85,10 @@ private:
     QByteArray FTemporary; // encoded name of the named temporary file
     QByteArray FBuffer;
     int FDescriptor = -1;
+    int FKept = -1; // the file in place, kept open and locked (KeepLockedOpen)
     bool FUnnamed = false;
     bool FFailed = false;
+    bool FKeepLocked = false;
 };
 
 // Many files saved in a row (an export, a PDF per document): while a batch

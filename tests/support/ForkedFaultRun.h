@@ -54,11 +54,12 @@ namespace ForkedFaultRun {
 using TOperation = std::function<QString()>;
 
 // The calls that write data, those that change names in a folder, those that
-// sync, and those that make folders.
+// sync, those that make folders, and those that lock files.
 inline const QStringList WriteCalls{"write", "pwrite64", "writev", "pwritev", "pwritev2"};
 inline const QStringList NameCalls{"unlink", "unlinkat", "rename", "renameat", "renameat2", "linkat"};
 inline const QStringList SyncCalls{"fsync", "fdatasync"};
 inline const QStringList FolderCalls{"mkdir", "mkdirat"};
+inline const QStringList LockCalls{"flock"};
 
 // One call of the operation.
 struct TCall {
@@ -76,10 +77,14 @@ struct TFault {
     int Error = 0;
 };
 
+// What the test does in the instant the child is stopped at a call
+// (RunStoppedAt).
+using TWhileStopped = std::function<void(const TCall&)>;
+
 struct TRun {
     bool Returned = false; // the operation returned and the child ended by itself
     bool Killed = false;   // killed at the fault, as the child's wait status tells
-    bool Faulted = false;  // the fault was put (the child so killed, or the call failed)
+    bool Faulted = false;  // the fault was put (the child so killed, the call failed, or it was stopped there)
     QString Outcome;       // what the operation returned
     QList<TCall> Calls;    // the counted calls, in the order they came, the faulted one last
 };
@@ -105,6 +110,7 @@ inline const std::vector<TSyscall>& Syscalls()
         {"fsync", SYS_fsync, Descriptor},
         {"fdatasync", SYS_fdatasync, Descriptor},
         {"ftruncate", SYS_ftruncate, Descriptor},
+        {"flock", SYS_flock, Descriptor},
         {"unlinkat", SYS_unlinkat, AtOnePath},
         {"renameat", SYS_renameat, AtTwoPaths},
         {"renameat2", SYS_renameat2, AtTwoPaths},
@@ -288,10 +294,13 @@ inline int ReceiveDescriptor(int Socket)
 
 // Runs Operation in a forked child, the calls named in Calls (from the lists
 // above, or "ftruncate") handed to this process, with Fault put at its call;
-// waits at most five minutes (a guard against a hang). What the operation
-// sets (for instance a flag for tests) stays in the child. The test process
-// is forked as it is: fork it while no thread of its own is at work.
-inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFault& Fault = {})
+// waits at most five minutes (a guard against a hang). With While, the call
+// of Fault is neither failed nor killed: While runs in this process while
+// the call waits in the child, which then goes on. What the operation sets
+// (for instance a flag for tests) stays in the child. The test process is
+// forked as it is: fork it while no thread of its own is at work.
+inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFault& Fault = {},
+                const TWhileStopped& While = {})
 {
     TRun r;
     std::vector<long> numbers;
@@ -395,6 +404,11 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
                 r.Calls.push_back({name, when, path});
                 fault = name == Fault.Call && when == Fault.When;
             }
+            if (fault && While) {
+                While(r.Calls.back());
+                r.Faulted = true;
+                fault = false;
+            }
             if (fault && Fault.Error == 0) {
                 // Killed while the call waits: it never runs.
                 ::kill(child, SIGKILL);
@@ -443,6 +457,14 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
 inline TRun RunWithFault(const TOperation& Operation, const TFault& Fault)
 {
     return Run(Operation, {Fault.Call}, Fault);
+}
+
+// Runs Operation with the child stopped at the call At names (its Error
+// aside), only calls of that name handed over: While runs in this process in
+// that instant, and the call then runs.
+inline TRun RunStoppedAt(const TOperation& Operation, const TFault& At, const TWhileStopped& While)
+{
+    return Run(Operation, {At.Call}, At, While);
 }
 
 // The calls a fault is put at, one for each step of the operation: every

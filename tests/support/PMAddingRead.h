@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct TPMAddingRead {
     using TDocument = TTestDeviceProtectedMemory::TDocument;
@@ -55,6 +56,8 @@ struct TPMAddingRead {
         for (const TCertificate& c : Certificates)
             pm.AddCertificate(c);
         pm.Install(*link.Device);
+        if (PrepareDevice)
+            PrepareDevice(*link.Device);
         TProtectedMemoryReaderParameters p(&info);
         p.StreamMode = StreamMode;
         p.ClearPreviousData = false;
@@ -87,4 +90,7 @@ struct TPMAddingRead {
     int32_t DailyReports = 0;
     int64_t LastJPKId = 0;
     int32_t CertificateTimeout = 60000;
+    // Called with the test device once it serves the documents, before the
+    // read starts (to add a hook or a fault).
+    std::function<void(TTestDevice&)> PrepareDevice;
 };
