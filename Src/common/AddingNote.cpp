@@ -158,7 +158,7 @@ void RemoveNoNote(const QString& Folder)
 TAddingNote::TAddingNote(const QString& DeviceFolder, const QByteArray& Content)
     : FFile(QDir(DeviceFolder).filePath(AddingNoteName()))
 {
-    Write(Content);
+    Write(Content, true);
 }
 
 TAddingNote::~TAddingNote()
@@ -166,9 +166,9 @@ TAddingNote::~TAddingNote()
     Unlock();
 }
 
-void TAddingNote::Update(const QByteArray& Content)
+void TAddingNote::Update(const QByteArray& Content, bool Durable)
 {
-    Write(Content);
+    Write(Content, Durable);
 }
 
 void TAddingNote::Remove()
@@ -177,7 +177,7 @@ void TAddingNote::Remove()
     Unlock();
 }
 
-void TAddingNote::Write(const QByteArray& Content)
+void TAddingNote::Write(const QByteArray& Content, bool Durable)
 {
     // The new note shows under its name already locked (written unnamed or
     // under a working name, locked before it has any name, then put in
@@ -186,6 +186,8 @@ void TAddingNote::Write(const QByteArray& Content)
     // finds the note of this live read unlocked.
     TWholeFileSave save(FFile);
     save.KeepLockedOpen();
+    if (!Durable)
+        save.WithoutSync();
     if (!save.open(QIODevice::WriteOnly) || save.write(Content) != Content.size() || !save.commit())
         throw EIniFileError(Format(rstrIniFileWriteError, FFile, save.errorString()));
     const int fd = save.TakeLockedDescriptor();

@@ -33,14 +33,16 @@ public:
 
     // Replaces what the note holds, whole: the new note, locked before it
     // takes the name, replaces the earlier one, whose lock goes after. Raises
-    // as the constructor does (the earlier note stays then, locked).
-    void Update(const QByteArray& Content);
+    // as the constructor does (the earlier note stays then, locked). Not
+    // Durable: the new note is not synced (a power cut may leave the earlier
+    // one, or an empty one, which the settlement then takes for what it is).
+    void Update(const QByteArray& Content, bool Durable = true);
     // Removes the note: what it stood for is done. Failures are passed over
     // (a note left over is settled again, which changes nothing).
     void Remove();
 
 private:
-    void Write(const QByteArray& Content);
+    void Write(const QByteArray& Content, bool Durable);
     void Unlock();
 
     QString FFile;

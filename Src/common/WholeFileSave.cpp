@@ -414,7 +414,7 @@ bool TWholeFileSave::commit()
     // The whole inode when its mode changed here.
     file.WholeInode = mode != 0;
     if (ok) {
-        TWholeFileSaveBatch* batch = FKeepLocked ? nullptr : TWholeFileSaveBatch::Current();
+        TWholeFileSaveBatch* batch = FKeepLocked || !FSync ? nullptr : TWholeFileSaveBatch::Current();
         if (batch && batch->TakesFilesOf(FolderOf(target))) {
             // The batch syncs it and puts it in place; it owns the
             // descriptor and the working file from here.
@@ -422,14 +422,14 @@ bool TWholeFileSave::commit()
             FTemporary.clear();
             batch->HandOver(std::move(file));
         } else {
-            int error = SyncWrittenFile(file);
+            int error = FSync ? SyncWrittenFile(file) : 0;
             if (error == 0)
                 error = RenameSyncedFile(file, FTemporary, batch);
             if (error != 0)
                 ok = Fail(error);
             else if (batch)
                 batch->FolderWritten(FolderOf(target));
-            else
+            else if (FSync)
                 SyncFolder(FolderOf(target));
             // In place with its lock: the earlier file's owner may let its
             // own lock go now.

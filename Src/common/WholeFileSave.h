@@ -66,6 +66,11 @@ public:
     // the file in place, holding its lock (closing it releases the lock);
     // the caller owns it. -1 otherwise.
     int TakeLockedDescriptor();
+    // Called before open: the new file takes the target's place without
+    // being synced, nor its folder: for a file whose contents a power cut
+    // may leave empty or old at no cost (a kill still finds it whole). Such a
+    // save is never handed to a batch.
+    void WithoutSync() { FSync = false; }
 
     // Whether saves may use unnamed files where the file system has them
     // (the default). Tests turn it off to take the way of file systems that
@@ -89,6 +94,7 @@ private:
     bool FUnnamed = false;
     bool FFailed = false;
     bool FKeepLocked = false;
+    bool FSync = true;
 };
 
 // Many files saved in a row (an export, a PDF per document): while a batch

@@ -154,7 +154,10 @@ void TPMReadStore::ReportParsed(int32_t Report, bool Whole)
     TPMAddingNote note = FNote;
     note.Counters = TPMCounters{reports, highest};
     note.StoredUpTo = highest;
-    FAddingNote->Update(note.Text());
+    // Not synced: a power cut that loses this claim loses nothing the
+    // recovery needs (it then vouches for less), and the store's own sync
+    // comes before "Device.Info" anyway.
+    FAddingNote->Update(note.Text(), false);
     FNote = note;
     FNotedReports = reports;
 }
