@@ -46,8 +46,8 @@ private:
 };
 
 // Tells the user and the program log what a save of the settings file gave
-// to be told (the lines of it left out, TWholeSettingsFile::Save); nothing
-// when that is empty.
+// to be told (the lines of it left out, the copy an unreadable file was kept
+// in, TWholeSettingsFile::Save); nothing when that is empty.
 void TellSettingsLinesLeftOut(const QString& Told);
 
 // Values kept in memory (tests, defaults).
