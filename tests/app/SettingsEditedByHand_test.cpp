@@ -7,11 +7,13 @@
 // switching to Polish. Files of every form a user may have edited keep their
 // keys and form (one saved as Unicode, UTF-16 LE, too), one the program cannot
 // read is kept in a copy the box names, whichever save meets them first: the
-// end or the connection settings' OK.
+// end, the connection settings' OK, the unattended read (whose log tells it
+// once).
 #include "app/MainFormCommands.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/ProgramEntry.h"
 
+#include "common/CodePages.h"
 #include "common/Translator.h"
 #include "support/LanguageSwitchRun.h"
 #include "support/LaptopScreen.h"
@@ -25,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QRect>
 #include <QTemporaryDir>
@@ -331,6 +334,46 @@ TEST(SettingsEditedByHand,
         EXPECT_EQ(read.status(), QSettings::NoError);
         EXPECT_TRUE(read.contains("CommConfigEditor/Placement"));
         EXPECT_TRUE(read.contains("MainForm/Placement"));
+    }
+}
+
+TEST(SettingsEditedByHand, TheUnattendedReadKeepsAFileAWindowsEditorWroteAndLogsWhatItLeftOutOnce)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray text = "\xEF\xBB\xBF[MainForm]\r\nScheduleFromDailyReportNumber=17\r\nmy note\r\n"
+                            "[Notes]\r\nShop=G\xC5\x82\xC3\xB3wna 1\r\n";
+    for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "UTF-16 LE" : "UTF-8");
+        QTemporaryDir tmp;
+        TScratchUser user(tmp.path());
+        const QString settings = tmp.path() + "/config/Velanto/Quorvel/Quorvel.ini";
+        WriteFile(settings, unicode ? Utf16Text::FromUtf8(text) : text);
+        // No device answers: the read fails at once and the program ends.
+        QByteArray name("SettingsEditedByHand_test");
+        QByteArray read("UpdateReadPM=1");
+        QByteArray config = ("ConfigString=PortName=TCP/IP;Host=127.0.0.1;Port=1;ConnectionTimeout=300;CreateLog=1;"
+                             "LogFolderName=" +
+                             tmp.path() + "/logs/;CheckUpdates=0;StorageFolderName=" + tmp.path() + "/storage;")
+                                .toUtf8();
+        char* argv[] = {name.data(), read.data(), config.data(), nullptr};
+        int argc = 3;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(RunProgram(argc, argv, "1.0.0", {}), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        const QString told =
+            "Wiersza 3 pliku " + settings +
+            " biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „my note” (długość 7).";
+        EXPECT_NE(err.find(told.toStdString()), std::string::npos) << err;
+        QString log;
+        for (const QFileInfo& file : QDir(tmp.path() + "/logs").entryInfoList(QDir::Files))
+            log += CodePages::Win1250ToText(ReadFile(file.filePath()));
+        EXPECT_EQ(log.count(told), 1) << log.toStdString();
+        const QByteArray saved = AsChecked(ReadFile(settings), unicode);
+        EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF[MainForm]\r\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith("\r\n[Notes]\r\nShop=G\xC5\x82\xC3\xB3wna 1\r\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("\r\nScheduleFromDailyReportNumber=17\r\n")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("my note"));
     }
 }
 
