@@ -5,7 +5,6 @@
 #include "common/RegularFile.h"
 #include "common/WholeSettingsFile.h"
 
-#include <QSettings>
 #include <cmath>
 
 namespace {
@@ -117,6 +116,7 @@ void TFormStorage::Reset()
     for (const TStoredValueDefault& v : Defaults())
         FValues[QString::fromLatin1(v.Name)] = v.Default;
     FPlacement.clear();
+    FReadNotUtf8.clear();
 }
 
 void TFormStorage::Restore(const QString& iniFileName)
@@ -126,17 +126,24 @@ void TFormStorage::Restore(const QString& iniFileName)
     QString reason;
     if (!IsUsableSettingsFile(iniFileName, reason))
         throw EIniFileError(Format(rstrIniFileReadError, iniFileName, reason));
-    QSettings file(iniFileName, QSettings::IniFormat);
-    file.beginGroup(FSection);
-    const QStringList keys = file.childKeys();
-    for (const QString& key : keys) {
-        const QVariant read = file.value(key);
-        if (key == QLatin1String("Placement")) {
+    // Read as every save reads it: a file in UTF-16 too.
+    const TWholeSettingsFile file(iniFileName);
+    const QString group = FSection + QLatin1Char('/');
+    for (const QString& key : file.ReadKeys()) {
+        if (!key.startsWith(group) || key.indexOf(QLatin1Char('/'), group.size()) >= 0)
+            continue;
+        const QString name = key.mid(group.size());
+        const QVariant read = file.Value(key);
+        if (name == QLatin1String("Placement")) {
             FPlacement = read.toByteArray();
             continue;
         }
-        const auto it = FValues.find(key);
-        FValues[key] = it == FValues.end() ? QVariant(read.toString()) : Typed(read, it->second);
+        const auto it = FValues.find(name);
+        FValues[name] = it == FValues.end() ? QVariant(read.toString()) : Typed(read, it->second);
+        // The settings library read bytes that are not UTF-8 as U+FFFD: the
+        // value stays as read unless the run changes it.
+        if (file.ReadFromLineNotUtf8(key))
+            FReadNotUtf8[name] = FValues[name];
     }
 }
 
@@ -150,8 +157,14 @@ QString TFormStorage::Save(const QString& iniFileName) const
     const QString group = FSection + QLatin1Char('/');
     if (!FPlacement.isEmpty())
         whole.SetValue(group + QStringLiteral("Placement"), FPlacement);
-    for (const auto& [name, value] : FValues)
-        whole.SetValue(group + name, Written(value));
+    for (const auto& [name, value] : FValues) {
+        // A value read from a line of bytes that are not UTF-8 is not
+        // written back unchanged, though an earlier save (another window's)
+        // already left that line out.
+        const auto read = FReadNotUtf8.find(name);
+        if (read == FReadNotUtf8.end() || read->second != value)
+            whole.SetValue(group + name, Written(value));
+    }
     return whole.Save();
 }
 

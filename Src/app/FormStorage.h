@@ -10,7 +10,9 @@
 // "TRUE", "YES", "Y" and "FALSE", "NO", "N" in any case; a text that is none
 // of them keeps the default. Integers and date-times that do not read as
 // numbers keep their defaults too. Values of other names written during the
-// run are kept and written as well.
+// run are kept and written as well. A value read from a line of bytes that are
+// not UTF-8 (the settings library reads U+FFFD in their place) is written
+// back only when the run changed it.
 
 #include "common/SettingsStore.h"
 
@@ -63,4 +65,5 @@ private:
     QString FSection;
     std::map<QString, QVariant> FValues;
     QByteArray FPlacement;
+    std::map<QString, QVariant> FReadNotUtf8; // values as read from lines that are not UTF-8
 };

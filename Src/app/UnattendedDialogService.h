@@ -18,4 +18,5 @@ public:
                     int visibleItemsCount, int left, int top) override;
     bool GetSaveFileName(const QString& dialogTitle, QString& fileName) override;
     bool GetFolderName(const QString& dialogTitle, QString& folderName) override;
+    bool WritesMessagesToLog() const override { return true; }
 };

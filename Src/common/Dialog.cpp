@@ -69,6 +69,12 @@ void TDialog::ShowWarning(const QString& warning)
         s->ShowMessage(TMessageKind::Warning, rstrDialogWarning.Text(), warning);
 }
 
+bool TDialog::MessagesGoToLog()
+{
+    const auto s = AppServices::DialogService();
+    return s && s->WritesMessagesToLog();
+}
+
 void TDialog::ShowError(const QString& error)
 {
     if (auto s = AppServices::DialogService())

@@ -73,6 +73,10 @@ public:
         (void)name;
         return false;
     }
+    // Whether every message shown is written to the program log as well (the
+    // unattended mode, where nobody sees a box): a caller that logs what it
+    // shows leaves the log to the service then.
+    virtual bool WritesMessagesToLog() const { return false; }
 };
 
 namespace AppServices {
@@ -92,6 +96,9 @@ public:
     static void ShowInfo(const QString& caption, const QString& info);
     static void ShowRTFInfo(const QString& caption, const QString& rtfInfo);
     static void ShowWarning(const QString& warning);
+    // Whether the installed service writes the messages it shows to the
+    // program log itself (IDialogService::WritesMessagesToLog).
+    static bool MessagesGoToLog();
     // Shown with the warning icon, as the warning box.
     static void ShowError(const QString& error);
     static bool Confirmed(const QString& confirmation, bool trueDefault);

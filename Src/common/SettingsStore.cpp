@@ -84,7 +84,9 @@ void TellSettingsLinesLeftOut(const QString& Told)
 {
     if (Told.isEmpty())
         return;
-    WriteLog(Told);
+    // The unattended mode's dialogs write it into the log themselves.
+    if (!TDialog::MessagesGoToLog())
+        WriteLog(Told);
     TDialog::ShowWarning(Told);
 }
 

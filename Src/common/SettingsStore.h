@@ -45,9 +45,10 @@ private:
     bool FModified = false;
 };
 
-// Tells the user and the program log what a save of the settings file gave
-// to be told (the lines of it left out, TWholeSettingsFile::Save); nothing
-// when that is empty.
+// Tells the user and the program log (once, also where the dialogs write
+// what they show into the log) what a save of the settings file gave to be
+// told (the lines of it left out, the copy an unreadable file was kept in,
+// TWholeSettingsFile::Save); nothing when that is empty.
 void TellSettingsLinesLeftOut(const QString& Told);
 
 // Values kept in memory (tests, defaults).

@@ -3,6 +3,8 @@
 #include "common/FirstFewAndCount.h"
 #include "common/Format.h"
 #include "common/IniFile.h"
+#include "common/KeptAsideCopy.h"
+#include "common/SettingsFileText.h"
 #include "common/SystemErrorReason.h"
 #include "common/UnitText.h"
 #include "common/WholeFile.h"
@@ -14,9 +16,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,10 @@ TUnitText rstrSettingsFileLinesLeftOut{
 TUnitText rstrSettingsLeftOutLine{"Common.IniFile", "Wiersz %d: „%s” (długość %d)."};
 TUnitText rstrSettingsLeftOutLines{"Common.IniFile", "Wiersze %d–%d: „%s” (długość %d)."};
 TUnitText rstrSettingsMoreLinesLeftOut{"Common.IniFile", "Kolejne pominięte wiersze: %d."};
+TUnitText rstrSettingsFileKeptAside{
+    "Common.IniFile",
+    "Pliku %s program nie potrafi odczytać; zapisano w jego miejsce nowy plik ustawień, a dotychczasowy zachowano "
+    "bez zmian jako %s."};
 
 // Lines named one by one in what the user is told; the rest are counted.
 constexpr qsizetype NamedLines = 10;
@@ -549,11 +557,72 @@ int TryRoom(const QString& Folder, qint64 Size)
     return error;
 }
 
+// The values the library reads from Settings, by key as looked up.
+std::map<QString, QVariant> ValuesOf(const QSettings& Settings)
+{
+    std::map<QString, QVariant> values;
+    for (const QString& key : Settings.allKeys())
+        values[LookedUpKey(key)] = Settings.value(key);
+    return values;
+}
+
+// The library reading Text (UTF-8), the text of FileName. It reads files
+// only: Text is put in a copy in a working folder beside the file, else (a
+// folder the user may not write) in the temporary folder, and read before
+// the copy goes; what it read stays with it. Null when no copy can be made.
+std::unique_ptr<QSettings> ReadingText(const QString& FileName, const QByteArray& Text)
+{
+    const QFileInfo file(FileName);
+    const TWorkingFolder beside(file.path(), SettingsFolderPrefix(file.fileName()));
+    std::optional<QTemporaryDir> temporary;
+    QString folder = beside.Path();
+    if (!beside.IsValid()) {
+        temporary.emplace();
+        if (!temporary->isValid())
+            return nullptr;
+        folder = temporary->path();
+    }
+    const QString copy = folder + QLatin1Char('/') + file.fileName();
+    QString reason;
+    if (!SaveWholeFile(copy, Text, reason))
+        return nullptr;
+    return std::make_unique<QSettings>(copy, QSettings::IniFormat);
+}
+
+// The keys (as looked up) of the key lines of Text that are not UTF-8.
+QSet<QString> KeysOfLinesNotUtf8(const QByteArray& Text)
+{
+    QSet<QString> keys;
+    if (IsUtf8(Text, 0, Text.size()))
+        return keys;
+    const std::vector<TLibraryLine> lines = LibraryLines(Text);
+    QSet<size_t> notUtf8;
+    LinesNotKept(Text, lines, notUtf8);
+    for (const size_t i : notUtf8)
+        if (lines[i].Kind == TLibraryLine::TKind::Key)
+            keys.insert(LookedUpKey(FullKey(Text, lines, lines[i])));
+    return keys;
+}
+
 } // namespace
 
-TWholeSettingsFile::TWholeSettingsFile(const QString& FileName)
-    : FFileName(FileName), FRead(std::make_unique<QSettings>(FileName, QSettings::IniFormat))
+TWholeSettingsFile::TWholeSettingsFile(const QString& FileName) : FFileName(FileName)
 {
+    QByteArray bytes;
+    QString reason;
+    if (!ReadCurrent(FileName, bytes, reason)) {
+        // Not read whole (too large, no access): what the library reads of it.
+        FRead = std::make_unique<QSettings>(FileName, QSettings::IniFormat);
+        return;
+    }
+    const TSettingsText text = SettingsText(bytes);
+    if (!text.Readable)
+        return;
+    FRead = text.Encoding == TSettingsEncoding::Utf8 ? std::make_unique<QSettings>(FileName, QSettings::IniFormat)
+                                                     : ReadingText(FileName, text.Text);
+    // A value read from such a line and set again unchanged is no change:
+    // where the key is on a line that is UTF-8 too, that line is kept.
+    FReadNotUtf8 = KeysOfLinesNotUtf8(text.Text);
 }
 
 TWholeSettingsFile::~TWholeSettingsFile() = default;
@@ -565,12 +634,22 @@ QVariant TWholeSettingsFile::Value(const QString& Key, const QVariant& Default) 
         if (it != values->end())
             return it->second;
     }
-    return FRead->value(Key, Default);
+    return FRead ? FRead->value(Key, Default) : Default;
 }
 
 bool TWholeSettingsFile::Contains(const QString& Key) const
 {
-    return FChanged.count(Key) != 0 || FSaved.count(Key) != 0 || FRead->contains(Key);
+    return FChanged.count(Key) != 0 || FSaved.count(Key) != 0 || (FRead && FRead->contains(Key));
+}
+
+QStringList TWholeSettingsFile::ReadKeys() const
+{
+    return FRead ? FRead->allKeys() : QStringList();
+}
+
+bool TWholeSettingsFile::ReadFromLineNotUtf8(const QString& Key) const
+{
+    return FReadNotUtf8.contains(LookedUpKey(Key));
 }
 
 void TWholeSettingsFile::SetValue(const QString& Key, const QVariant& Value)
@@ -588,11 +667,15 @@ QString TWholeSettingsFile::Save()
     if (!work->IsValid())
         fail(SystemErrorReason(work->Error()));
     // The changes go into the file as it is now: another window may have
-    // saved its own values meanwhile.
-    QByteArray current;
+    // saved its own values meanwhile. A file in UTF-16 is merged as UTF-8 and
+    // saved back in UTF-16; one the library cannot read at all is kept aside
+    // before it is replaced.
+    QByteArray bytes;
     QString reason;
-    if (!ReadCurrent(FFileName, current, reason))
+    if (!ReadCurrent(FFileName, bytes, reason))
         fail(reason);
+    const TSettingsText asText = SettingsText(bytes);
+    const QByteArray& current = asText.Text;
     // A file edited by hand or written by another program may hold lines
     // QSettings cannot keep: it drops those it does not read when it writes
     // the file (and its format error would hide a failed write), writes
@@ -603,11 +686,16 @@ QString TWholeSettingsFile::Save()
     const std::vector<TLibraryLine> lines = LibraryLines(current);
     QSet<size_t> notUtf8;
     QSet<size_t> left = LinesNotKept(current, lines, notUtf8);
-    std::map<QString, QVariant> changes = FChanged;
+    // A value this read from a line of bytes that are not UTF-8 and that is
+    // set again unchanged (a form storage saves every value it read) would
+    // bring the U+FFFD back under the line's key, though an earlier save
+    // already left that line out: it is no change.
+    std::map<QString, QVariant> changes;
+    for (const auto& [key, value] : FChanged)
+        if (!ReadFromLineNotUtf8(key) || !FRead || !SameValue(value, FRead->value(key)))
+            changes.emplace(key, value);
     if (!notUtf8.isEmpty()) {
-        // A value read from such a line and set again unchanged (a form
-        // storage saves every value it read) would bring the U+FFFD back
-        // under the line's key: it is no change.
+        // So would a value read from such a line of the file as it is now.
         const QString alone = work->Path() + QStringLiteral("/not-utf8.ini");
         QByteArray text;
         for (const size_t i : notUtf8)
@@ -615,10 +703,7 @@ QString TWholeSettingsFile::Save()
                 text += LineInItsSection(current, lines, lines[i]);
         if (!SaveWholeFile(alone, text, reason))
             fail(reason);
-        const QSettings read(alone, QSettings::IniFormat);
-        std::map<QString, QVariant> asRead;
-        for (const QString& key : read.allKeys())
-            asRead[LookedUpKey(key)] = read.value(key);
+        const std::map<QString, QVariant> asRead = ValuesOf(QSettings(alone, QSettings::IniFormat));
         for (auto it = changes.begin(); it != changes.end();) {
             const auto same = asRead.find(LookedUpKey(it->first));
             it = same != asRead.end() && SameValue(it->second, same->second) ? changes.erase(it) : std::next(it);
@@ -647,15 +732,21 @@ QString TWholeSettingsFile::Save()
         if (!MergeInto(merged, changes, lost))
             fail(lost.isEmpty() ? QString(rstrSettingsNotWritten) : Format(rstrSettingsKeyNotKept, FirstOf(lost)));
     }
-    QByteArray bytes;
-    if (!ReadWholeFile(merged, TIniFile::MaxFileSize, bytes, reason))
+    QByteArray saved;
+    if (!ReadWholeFile(merged, TIniFile::MaxFileSize, saved, reason))
         fail(reason);
     // The copy makes room for the file's save.
     work.reset();
-    if (!SaveWholeFile(FFileName, InFormOf(current, bytes), reason))
+    // An unreadable file's bytes are kept, whole, before it is replaced.
+    QString keptIn;
+    if (!asText.Readable && !KeepAsideCopy(FFileName, bytes, keptIn, reason))
+        fail(reason);
+    if (!SaveWholeFile(FFileName, InSettingsEncoding(InFormOf(current, saved), asText.Encoding), reason))
         fail(reason);
     for (auto& [key, value] : FChanged)
         FSaved[key] = value;
     FChanged.clear();
+    if (!asText.Readable)
+        return Format(rstrSettingsFileKeptAside, FFileName, keptIn);
     return LeftOutNotice(FFileName, current, lines, left);
 }

@@ -4,22 +4,30 @@
 // it saves the language changed meanwhile, leaves that line out, keeps every
 // other value and tells the user which line was left out, in the language then
 // in force. Both ways: a Polish user switching to English, an English one
-// switching to Polish.
+// switching to Polish. Files of every form a user may have edited keep their
+// keys and form (one saved as Unicode, UTF-16 LE, too), one the program cannot
+// read is kept in a copy the box names, whichever save meets them first: the
+// end, the connection settings' OK, the unattended read (whose log tells it
+// once).
 #include "app/MainFormCommands.h"
 #include "app/gui/MainForm.h"
 #include "app/gui/ProgramEntry.h"
 
+#include "common/CodePages.h"
 #include "common/Translator.h"
 #include "support/LanguageSwitchRun.h"
 #include "support/LaptopScreen.h"
 #include "support/ScratchUser.h"
 #include "support/ShownBoxes.h"
 #include "support/TempFolderTest.h"
+#include "support/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QRect>
 #include <QTemporaryDir>
@@ -94,7 +102,18 @@ struct TEditedFile {
     QByteArrayList Gone; // bytes the saved file no longer holds
     bool WindowsForm;    // the saved file keeps a byte order mark and CR LF line ends
     QStringList Told;    // the lines of the one box shown ("%1" the file); none when empty
+    bool Unicode = false; // Before (in UTF-8 above) is written, and kept, in UTF-16 LE
 };
+
+// The saved file as the checks read it (the settings library too, which reads
+// UTF-8 only): one in UTF-16 LE as UTF-8.
+QByteArray AsChecked(const QByteArray& Saved, bool Unicode)
+{
+    if (!Unicode)
+        return Saved;
+    EXPECT_TRUE(Saved.startsWith("\xFF\xFE") && Saved.size() % 2 == 0);
+    return Utf16Text::ToUtf8(Saved);
+}
 
 // A section of Count keys, every third of them in a line the settings
 // library cannot keep: one without "=", a key ending in "/" and bytes that are
@@ -151,6 +170,33 @@ TEST(SettingsEditedByHand, TheProgramSavesEveryFileAUserMayHaveEditedAndNamesWha
          {"note", "/=", "Lat", "\xEF\xBF\xBD"},
          false,
          many},
+        {"a file a Windows editor saved as Unicode",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nCommunicationConfigString=TCPIPTimeout=3000\r\n[Notes]\r\n"
+         "Shop=G\xC5\x82\xC3\xB3wna 1\r\n",
+         {"MainForm/CommunicationConfigString=TCPIPTimeout=3000", "Notes/Shop=Główna 1",
+          "MainForm/ScheduleInterval=60000"},
+         {},
+         true,
+         {},
+         true},
+        {"a file saved as Unicode with lines the settings library cannot keep",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nCommunicationConfigString=TCPIPTimeout=3000\r\nmy note\r\n"
+         "[Notes]\r\nKey/=1\r\nShop=x\r\n",
+         {"MainForm/CommunicationConfigString=TCPIPTimeout=3000", "Notes/Shop=x", "MainForm/ScheduleInterval=60000"},
+         {"my note", "Key/", "%00"},
+         true,
+         {"Wierszy pliku %1, których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 2.",
+          "Wiersz 4: „my note” (długość 7).", "Wiersz 6: „Key/=1” (długość 6)."},
+         true},
+        {"UTF-16 of an odd number of bytes, which the program cannot read",
+         Utf16Text::FromUtf8(
+             "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nCommunicationConfigString=TCPIPTimeout=3000\r\n") +
+             "\n",
+         {"MainForm/ScheduleInterval=60000"},
+         {},
+         false,
+         {"Pliku %1 program nie potrafi odczytać; zapisano w jego miejsce nowy plik ustawień, a dotychczasowy "
+          "zachowano bez zmian jako %1.bak."}},
     };
     for (const TEditedFile& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -158,7 +204,8 @@ TEST(SettingsEditedByHand, TheProgramSavesEveryFileAUserMayHaveEditedAndNamesWha
         TScratchUser user(tmp.path());
         const QString folder = tmp.path() + "/config/Velanto/Quorvel";
         const QString settings = folder + "/Quorvel.ini";
-        WriteFile(settings, c.Before);
+        const QByteArray before = c.Unicode ? Utf16Text::FromUtf8(c.Before) : c.Before;
+        WriteFile(settings, before);
 
         EXPECT_EQ(RunWith(user), 0);
 
@@ -173,13 +220,21 @@ TEST(SettingsEditedByHand, TheProgramSavesEveryFileAUserMayHaveEditedAndNamesWha
             EXPECT_TRUE(box.Screen.contains(box.Frame)) << box.Frame.height() << " pixels tall";
             EXPECT_TRUE(box.Screen.contains(box.Button));
         }
-        const QByteArray saved = ReadFile(settings);
-        EXPECT_NE(saved, c.Before);
+        EXPECT_NE(ReadFile(settings), before);
+        const QByteArray saved = AsChecked(ReadFile(settings), c.Unicode);
         for (const QByteArray& gone : c.Gone)
             EXPECT_FALSE(saved.contains(gone)) << gone.toStdString() << " in " << saved.toStdString();
         EXPECT_EQ(saved.startsWith("\xEF\xBB\xBF"), c.WindowsForm);
         EXPECT_EQ(saved.count("\r\n"), c.WindowsForm ? saved.count('\n') : 0);
-        const QSettings read(settings, QSettings::IniFormat);
+        // A file the program could not read is kept, whole, in the copy told.
+        const bool keptAside = told.join('\n').contains(settings + ".bak");
+        EXPECT_EQ(QFile::exists(settings + ".bak"), keptAside);
+        if (keptAside) {
+            EXPECT_EQ(ReadFile(settings + ".bak"), before);
+        }
+        const QString checked = tmp.path() + "/checked.ini";
+        WriteFile(checked, saved);
+        const QSettings read(checked, QSettings::IniFormat);
         EXPECT_EQ(read.status(), QSettings::NoError);
         for (const QString& kept : c.Kept) {
             const qsizetype equals = kept.indexOf('=');
@@ -219,6 +274,107 @@ TEST(SettingsEditedByHand, WhenTheConnectionSettingsAreTheFirstToSaveTheFileTheU
     const QSettings read(settings, QSettings::IniFormat);
     EXPECT_TRUE(read.contains("CommConfigEditor/Placement"));
     EXPECT_TRUE(read.contains("MainForm/Placement"));
+}
+
+struct TSavedTwice {
+    const char* Name;
+    QByteArray Before;
+    bool Unicode;     // Before (in UTF-8 above) is written in UTF-16 LE
+    QString Told;     // the one box shown, by the dialog's OK ("%1" the file)
+    QByteArray After; // the saved file (as UTF-8) after its placements
+};
+
+TEST(SettingsEditedByHand,
+     WhenTheConnectionSettingsSaveFirstAndTheEndSecondTheFileKeepsItsFormAndNoLineLeftOutComesBack)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProgramBoxes::WatchEveryApplication();
+    ProgramBoxes::Other = [](QDialog& dialog, std::vector<TShownBox>&) {
+        if (dialog.objectName() != "CommConfigEditor")
+            return false;
+        dialog.accept();
+        return true;
+    };
+    const std::vector<TSavedTwice> cases{
+        {"bytes that are not UTF-8 among the main window's values",
+         "[MainForm]\nLanguage=0\nMiasto=\xB3\xF3\x64\xBC\n[Notes]\nShop=x\n", false,
+         "Wiersza 3 pliku %1 biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: "
+         "„Miasto=\\xB3\\xF3d\\xBC” (długość 11).",
+         "\n[Notes]\nShop=x\n"},
+        {"a file saved as Unicode with a line the settings library cannot keep",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nmy note\r\n[Notes]\r\nShop=G\xC5\x82\xC3\xB3wna 1\r\n", true,
+         "Wiersza 3 pliku %1 biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „my note” "
+         "(długość 7).",
+         "\r\n[Notes]\r\nShop=G\xC5\x82\xC3\xB3wna 1\r\n"},
+    };
+    for (const TSavedTwice& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir tmp;
+        TScratchUser user(tmp.path());
+        const QString settings = tmp.path() + "/config/Velanto/Quorvel/Quorvel.ini";
+        WriteFile(settings, c.Unicode ? Utf16Text::FromUtf8(c.Before) : c.Before);
+
+        EXPECT_EQ(RunWith(user, [](TMainForm& w) { w.Model().Execute(TMainCommand::Settings); }), 0);
+
+        QStringList shown;
+        for (const TShownBox& box : Seen)
+            shown << box.Text;
+        EXPECT_EQ(shown, QStringList{QString(c.Told).arg(settings)});
+        const QByteArray saved = AsChecked(ReadFile(settings), c.Unicode);
+        EXPECT_EQ(saved.startsWith("\xEF\xBB\xBF"), c.Unicode);
+        // The main window's section, with what the run stored, and the
+        // dialog's, then the user's own as it was.
+        EXPECT_TRUE(saved.endsWith(c.After)) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("\xEF\xBF\xBD")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("Miasto")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("my note")) << saved.toStdString();
+        const QString checked = tmp.path() + "/checked.ini";
+        WriteFile(checked, saved);
+        const QSettings read(checked, QSettings::IniFormat);
+        EXPECT_EQ(read.status(), QSettings::NoError);
+        EXPECT_TRUE(read.contains("CommConfigEditor/Placement"));
+        EXPECT_TRUE(read.contains("MainForm/Placement"));
+    }
+}
+
+TEST(SettingsEditedByHand, TheUnattendedReadKeepsAFileAWindowsEditorWroteAndLogsWhatItLeftOutOnce)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray text = "\xEF\xBB\xBF[MainForm]\r\nScheduleFromDailyReportNumber=17\r\nmy note\r\n"
+                            "[Notes]\r\nShop=G\xC5\x82\xC3\xB3wna 1\r\n";
+    for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "UTF-16 LE" : "UTF-8");
+        QTemporaryDir tmp;
+        TScratchUser user(tmp.path());
+        const QString settings = tmp.path() + "/config/Velanto/Quorvel/Quorvel.ini";
+        WriteFile(settings, unicode ? Utf16Text::FromUtf8(text) : text);
+        // No device answers: the read fails at once and the program ends.
+        QByteArray name("SettingsEditedByHand_test");
+        QByteArray read("UpdateReadPM=1");
+        QByteArray config = ("ConfigString=PortName=TCP/IP;Host=127.0.0.1;Port=1;ConnectionTimeout=300;CreateLog=1;"
+                             "LogFolderName=" +
+                             tmp.path() + "/logs/;CheckUpdates=0;StorageFolderName=" + tmp.path() + "/storage;")
+                                .toUtf8();
+        char* argv[] = {name.data(), read.data(), config.data(), nullptr};
+        int argc = 3;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(RunProgram(argc, argv, "1.0.0", {}), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        const QString told =
+            "Wiersza 3 pliku " + settings +
+            " biblioteka ustawień nie potrafi zachować; pominięto go przy zapisie: „my note” (długość 7).";
+        EXPECT_NE(err.find(told.toStdString()), std::string::npos) << err;
+        QString log;
+        for (const QFileInfo& file : QDir(tmp.path() + "/logs").entryInfoList(QDir::Files))
+            log += CodePages::Win1250ToText(ReadFile(file.filePath()));
+        EXPECT_EQ(log.count(told), 1) << log.toStdString();
+        const QByteArray saved = AsChecked(ReadFile(settings), unicode);
+        EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF[MainForm]\r\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith("\r\n[Notes]\r\nShop=G\xC5\x82\xC3\xB3wna 1\r\n")) << saved.toStdString();
+        EXPECT_TRUE(saved.contains("\r\nScheduleFromDailyReportNumber=17\r\n")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("my note"));
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "support/ForkedFaultRun.h"
 #include "support/SmallFilesystem.h"
 #include "support/TempFolderTest.h"
+#include "support/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,8 @@ TEST_F(WholeSettingsFileTest, ADiskThatFilledAndFreedALittleIsNamedFullInTheUser
     }
 }
 
+enum class TTextForm { Utf8, Utf16LE, Utf16BE };
+
 struct TEditedByHand {
     const char* Name;
     QByteArray Before;
@@ -118,7 +121,27 @@ struct TEditedByHand {
     // when nothing was left out.
     QString Polish;
     QString English;
+    // Before and After are written in UTF-8 above, in this form on disk.
+    TTextForm Form = TTextForm::Utf8;
 };
+
+QByteArray InForm(const QByteArray& Text, TTextForm Form)
+{
+    return Form == TTextForm::Utf8 ? Text : Utf16Text::FromUtf8(Text, Form == TTextForm::Utf16LE);
+}
+
+// The status the settings library reads File with, a file in UTF-16 read
+// from a copy in UTF-8, as the library reads no other.
+QSettings::Status LibraryStatus(const QString& File, TTextForm Form)
+{
+    if (Form == TTextForm::Utf8)
+        return QSettings(File, QSettings::IniFormat).status();
+    const QString copy = File + ".utf8";
+    WriteFile(copy, Utf16Text::ToUtf8(ReadFile(File), Form == TTextForm::Utf16LE));
+    const QSettings::Status status = QSettings(copy, QSettings::IniFormat).status();
+    QFile::remove(copy);
+    return status;
+}
 
 TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeepAndNamesTheLinesLeftOut)
 {
@@ -170,6 +193,20 @@ TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeep
          "(length 6)."},
         {"a key ending in two slashes, which the library keeps", "[MainForm]\nLanguage=0\na\\\\=1\n",
          "[MainForm]\nLanguage=1\na\\\\=1\n", "", ""},
+        {"a file a Windows editor saved as Unicode: UTF-16 LE with its byte order mark, CR LF line ends",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nCity=\xC5\x81\xC3\xB3\x64\xC5\xBA \xF0\x9F\x8F\xAA\r\n",
+         "\xEF\xBB\xBF[MainForm]\r\nCity=\xC5\x81\xC3\xB3\x64\xC5\xBA \xF0\x9F\x8F\xAA\r\nLanguage=1\r\n", "", "",
+         TTextForm::Utf16LE},
+        {"a file in UTF-16 LE with lines the library cannot keep",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nno equals sign\r\nb/=1\r\nTheme=Dark\r\n",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=1\r\nTheme=Dark\r\n",
+         "Wierszy pliku %1, których biblioteka ustawień nie potrafi zachować, pominięto przy zapisie: 2.\n"
+         "Wiersz 3: „no equals sign” (długość 14).\nWiersz 4: „b/=1” (długość 4).",
+         "Lines of the file %1 that the settings library cannot keep were left out of the save: 2.\n"
+         "Line 3: “no equals sign” (length 14).\nLine 4: “b/=1” (length 4).",
+         TTextForm::Utf16LE},
+        {"a file saved as Unicode big endian", "\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\nTheme=Dark\r\n",
+         "\xEF\xBB\xBF[MainForm]\r\nLanguage=1\r\nTheme=Dark\r\n", "", "", TTextForm::Utf16BE},
     };
     const QString folder = P("config");
     const QString file = folder + "/Quorvel.ini";
@@ -179,7 +216,7 @@ TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeep
             std::unique_ptr<TEnglishScope> language;
             if (english)
                 language = std::make_unique<TEnglishScope>(P("user"));
-            WriteFile(file, c.Before);
+            WriteFile(file, InForm(c.Before, c.Form));
             QString told;
             {
                 TWholeSettingsFile settings(file);
@@ -190,18 +227,18 @@ TEST_F(WholeSettingsFileTest, AFileEditedByHandSavesKeepingWhatTheLibraryCanKeep
                     ADD_FAILURE() << e.Message().toStdString();
                 }
             }
-            EXPECT_EQ(ReadFile(file), c.After);
+            EXPECT_EQ(ReadFile(file), InForm(c.After, c.Form));
             const QString expected = english ? c.English : c.Polish;
             EXPECT_EQ(told, expected.isEmpty() ? QString() : expected.arg(file));
             EXPECT_EQ(Entries(folder), QStringList{"Quorvel.ini"});
             // The library reads the saved file whole; a later save has
             // nothing more to leave out.
-            EXPECT_EQ(QSettings(file, QSettings::IniFormat).status(), QSettings::NoError);
+            EXPECT_EQ(LibraryStatus(file, c.Form), QSettings::NoError);
             TWholeSettingsFile again(file);
             again.SetValue("MainForm/Language", "2");
             EXPECT_EQ(again.Save(), QString());
             QByteArray after = c.After;
-            EXPECT_EQ(ReadFile(file), after.replace("Language=1", "Language=2"));
+            EXPECT_EQ(ReadFile(file), InForm(after.replace("Language=1", "Language=2"), c.Form));
         }
 }
 
@@ -316,6 +353,108 @@ TEST_F(WholeSettingsFileTest, AKillAtAnyStepOfASaveLeavingOutLinesLeavesTheFileB
         EXPECT_TRUE(found == before || found == after) << found.toStdString();
         RemoveLeftovers(folder);
         EXPECT_EQ(Entries(folder), QStringList{"Quorvel.ini"});
+    }
+}
+
+struct TUnreadable {
+    const char* Name;
+    QByteArray Before;
+    QByteArray BakBefore; // "Quorvel.ini.bak" before the save; none when empty
+    const char* Copy;     // the copy the save keeps the file in
+};
+
+TEST_F(WholeSettingsFileTest, AFileTheLibraryCannotReadIsKeptAsideInAVisibleCopyBeforeItIsReplacedAndTheUserIsTold)
+{
+    const QByteArray odd = Utf16Text::FromUtf8("\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\n") + "\n";
+    const QByteArray surrogate =
+        Utf16Text::FromUtf8("\xEF\xBB\xBF[MainForm]\r\nCity=") + QByteArray("\x3C\xD8\r\0\n\0", 6);
+    const QByteArray unmarked = Utf16Text::FromUtf8("[MainForm]\r\nLanguage=0\r\n");
+    const std::vector<TUnreadable> cases{
+        {"UTF-16 of an odd number of bytes", odd, "", "Quorvel.ini.bak"},
+        {"UTF-16 with a surrogate without its pair, a copy of other bytes there", surrogate, "other",
+         "Quorvel.ini.2.bak"},
+        {"UTF-16 without its byte order mark, a copy a save cut short made there", unmarked, unmarked,
+         "Quorvel.ini.bak"},
+    };
+    const QString folder = P("config");
+    const QString file = folder + "/Quorvel.ini";
+    for (const TUnreadable& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(folder).removeRecursively();
+        WriteFile(file, c.Before);
+        if (!c.BakBefore.isEmpty())
+            WriteFile(file + ".bak", c.BakBefore);
+        TWholeSettingsFile settings(file);
+        EXPECT_FALSE(settings.Contains("MainForm/Language"));
+        settings.SetValue("MainForm/Language", "1");
+        const QString copy = folder + "/" + c.Copy;
+        EXPECT_EQ(settings.Save(), "Pliku " + file +
+                                       " program nie potrafi odczytać; zapisano w jego miejsce nowy plik ustawień, a "
+                                       "dotychczasowy zachowano bez zmian jako " +
+                                       copy + ".");
+        EXPECT_EQ(ReadFile(file), "[MainForm]\nLanguage=1\n");
+        EXPECT_EQ(ReadFile(copy), c.Before);
+        QStringList entries{"Quorvel.ini", c.Copy};
+        if (!c.BakBefore.isEmpty() && c.BakBefore != c.Before) {
+            EXPECT_EQ(ReadFile(file + ".bak"), c.BakBefore);
+            entries << "Quorvel.ini.bak";
+        }
+        entries.sort();
+        entries.removeDuplicates();
+        EXPECT_EQ(Entries(folder), entries);
+        // The new file is read; a later save keeps no second copy.
+        TWholeSettingsFile again(file);
+        EXPECT_EQ(again.Value("MainForm/Language").toString(), "1");
+        again.SetValue("MainForm/Language", "2");
+        EXPECT_EQ(again.Save(), QString());
+        EXPECT_EQ(Entries(folder), entries);
+    }
+}
+
+TEST_F(WholeSettingsFileTest, AKillAtAnyStepOfASaveReplacingAnUnreadableFileLeavesItOrItsCopyWhole)
+{
+    const QString folder = P("config");
+    const QString file = folder + "/Quorvel.ini";
+    const QByteArray before = Utf16Text::FromUtf8("\xEF\xBB\xBF[MainForm]\r\nLanguage=0\r\n") + "\n";
+    WriteFile(file, before);
+    const QList<ForkedFaultRun::TCall> calls = CallsOfSave(file);
+    ASSERT_EQ(ReadFile(file), "[MainForm]\nLanguage=1\n");
+    for (const ForkedFaultRun::TCall& step : ForkedFaultRun::Steps(calls)) {
+        SCOPED_TRACE(ForkedFaultRun::Describe(step, "kill"));
+        QDir(folder).removeRecursively();
+        WriteFile(file, before);
+        const ForkedFaultRun::TRun run = ForkedFaultRun::RunWithFault(
+            [&file] { return SaveLanguage(file).startsWith("FAILED") ? "FAILED" : "OK"; }, {step.Name, step.When, 0});
+        EXPECT_TRUE(run.Killed);
+        RemoveLeftovers(folder);
+        const QByteArray found = ReadFile(file);
+        if (found != before) {
+            EXPECT_EQ(found, "[MainForm]\nLanguage=1\n");
+            EXPECT_EQ(ReadFile(file + ".bak"), before);
+        }
+        const QStringList entries = Entries(folder);
+        EXPECT_TRUE(entries == QStringList{"Quorvel.ini"} || entries == (QStringList{"Quorvel.ini", "Quorvel.ini.bak"}))
+            << entries.join(' ').toStdString();
+    }
+}
+
+TEST_F(WholeSettingsFileTest, AValueReadFromALineNotUtf8IsWrittenBackOnlyChangedThoughAnotherSaveLeftTheLineOut)
+{
+    const QString file = P("config/Quorvel.ini");
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        WriteFile(file, "[Viewer]\nFolder=/home/\xB3\xF3\nWidth=1\n");
+        // A viewer's store reads the file; the main window saves first and
+        // leaves the line out; the viewer's store then saves what it read.
+        TWholeSettingsFile viewer(file);
+        {
+            TWholeSettingsFile main(file);
+            main.SetValue("Viewer/Width", "2");
+            EXPECT_NE(main.Save(), QString());
+        }
+        viewer.SetValue("Viewer/Folder", changed ? QVariant("/home/x") : viewer.Value("Viewer/Folder"));
+        EXPECT_EQ(viewer.Save(), QString());
+        EXPECT_EQ(ReadFile(file), changed ? "[Viewer]\nFolder=/home/x\nWidth=2\n" : "[Viewer]\nWidth=2\n");
     }
 }
 
