@@ -16,6 +16,7 @@
 //   [[noreturn]] static void ListIndexError(int64_t Index, int64_t Count);
 //   static void TailOnLoad(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
 //   static void TailOnAppend(const QString& FileName, int64_t TailBytes, int64_t WholeItems);
+//       (also told what CutBrokenTail cuts)
 //
 // Marks belong to rows: they stay when the visible rows change. Loading or
 // clearing the rows empties the visible rows; sorting and removing rows keep
@@ -25,11 +26,13 @@
 
 #include "common/StoreFile.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -324,6 +327,45 @@ public:
         }
         PushRow(TItem(Data));
     }
+    // Cuts the file back to the end of its last item for which Broken(record)
+    // is false: the items after it and a partial item go (a power loss can
+    // leave items of zero bytes at the end of the file: its size reached the
+    // disk, its bytes did not), reported as a partial item is (TailOnAppend).
+    // When the rows are the file's items (an index loaded from it), the rows
+    // of the items cut go too. Nothing without an open file, or when nothing
+    // is to be cut.
+    template <class TBroken> void CutBrokenTail(TBroken Broken)
+    {
+        auto g = LockList();
+        QFile* const stream = FFile.Stream();
+        if (!stream)
+            return;
+        if (!stream->flush())
+            TTraits::ReadError(stream->fileName());
+        const int64_t size = stream->size();
+        const int64_t count = size / TRec::Size;
+        int64_t keep = count;
+        QByteArray item;
+        for (; keep > 0; --keep) {
+            if (!FFile.ReadRange((keep - 1) * TRec::Size, TRec::Size, item))
+                TTraits::ReadError(stream->fileName());
+            if (!Broken(TRec::FromBytes(item.constData())))
+                break;
+        }
+        const int64_t pos = keep * TRec::Size;
+        if (pos == size)
+            return;
+        QByteArray cut;
+        if (keep < count && !FFile.ReadRange(pos, (count - keep) * TRec::Size, cut))
+            TTraits::ReadError(stream->fileName());
+        if (int64_t(FRows.size()) == count && RowsHold(keep, cut)) {
+            int64_t row = 0;
+            RemoveIf([&](const TItem&) { return row++ >= keep; });
+        }
+        if (!stream->resize(pos))
+            TTraits::WriteError(stream->fileName(), stream->errorString());
+        TTraits::TailOnAppend(stream->fileName(), size - pos, keep);
+    }
 
     // ---- Visible rows ---------------------------------------------------------------
     int64_t VisibleCount() const
@@ -434,6 +476,17 @@ private:
         FMarks.push_back(0);
         if (FByKeyValid)
             FByKey[Item.Key()] = int64_t(FRows.size() - 1);
+    }
+    // Whether the rows from First on hold the items of Bytes, in order.
+    bool RowsHold(int64_t First, const QByteArray& Bytes) const
+    {
+        char buf[TRec::Size];
+        for (int64_t i = 0; i * TRec::Size < Bytes.size(); ++i) {
+            FRows[size_t(First + i)].Rec().ToBytes(buf);
+            if (std::memcmp(buf, Bytes.constData() + i * TRec::Size, TRec::Size) != 0)
+                return false;
+        }
+        return true;
     }
     void MarkAll(uint8_t Value)
     {

@@ -10,6 +10,7 @@
 #include "common/WholeFileSave.h"
 #include "device_model/FileNameNoCase.h"
 #include "protected_memory/JSONSearch.h"
+#include "protected_memory/PMRecordWhole.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -225,7 +226,20 @@ void TPM::SortAndSaveIndex()
 {
     RequireStorage(TPMStorageType::IndexAndData);
     std::lock_guard<std::mutex> g(FCriticalSection);
+    CutBrokenIndexTail();
     FIndex->SortAndSave();
+}
+
+void TPM::CutBrokenIndexTail()
+{
+    // Once: only this store writes to its files while it is open.
+    if (FIndexTailCut || !FIndex->IsFileOpen() || !FData->IsFileOpen())
+        return;
+    // Before the data grows: a record cut short by a power loss may name
+    // bytes beyond the end of the data file, which the next append would fill.
+    const int64_t dataSize = FData->FileSize();
+    FIndex->CutBrokenTail([dataSize](const TPMIndexItemRec& Rec) { return !PMRecordStructurallyWhole(Rec, dataSize); });
+    FIndexTailCut = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -286,6 +300,9 @@ void TPM::AppendToIndexAndData(int64_t JPKId, TDateTime DateAndTime, int32_t Doc
                                bool SkipDuplicate)
 {
     std::lock_guard<std::mutex> g(FCriticalSection);
+    // Records a power loss left unfinished at the end of the index go before
+    // anything is appended (or the duplicate test takes them for documents).
+    CutBrokenIndexTail();
     if (SkipDuplicate && FIndex->GetByJPKId(JPKId))
         return;
     TPMIndexItemRec rec;

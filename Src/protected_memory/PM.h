@@ -112,7 +112,12 @@ public:
     void ReopenFiles();
     // Loads "PM.IDX"; the filtered list is emptied and the bound list reset.
     void LoadIndex();
-    // Ascending JPK id; "PM.IDX" rewritten. Only while no append runs.
+    // Ascending JPK id; "PM.IDX" rewritten. Only while no append runs. The
+    // first sort or append of an open store first cuts off the records at
+    // the end of "PM.IDX" that cannot name a whole document (records of zero
+    // bytes or beyond "PM.BIN", which a power loss leaves, and a partial
+    // record: PMRecordWhole.h), from the file and the loaded index, and logs
+    // it.
     void SortAndSaveIndex();
 
     // ---- Appending (any thread) -----------------------------------------------
@@ -225,6 +230,8 @@ private:
                               const QByteArray& JWS, const QByteArray& PRN, const QByteArray& MTD,
                               bool SkipDuplicate);
     void RequireStorage(TPMStorageType type) const;
+    // Under the store's lock.
+    void CutBrokenIndexTail();
     // IndexAndData: the filtered entry; raises EPMListIndexError.
     const TPMIndexItem* FilteredItem(int64_t IndexOfItem) const;
     // SeparateFiles: the full path of the listed name; raises EPMListIndexError.
@@ -245,6 +252,7 @@ private:
     TListChangeNotifier FNotice;
     std::unique_ptr<TPMData> FData;
     std::unique_ptr<TPMBackup> FBackup;
+    bool FIndexTailCut = false;
 };
 
 // The most bytes one part of a document may have: its size is kept as a

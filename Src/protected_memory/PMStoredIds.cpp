@@ -4,27 +4,13 @@
 #include "device_model/FileNameNoCase.h"
 #include "protected_memory/PMIndex.h"
 #include "protected_memory/PMInfo.h"
+#include "protected_memory/PMRecordWhole.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-// Whether every part the record names lies within the data file's Size
-// bytes: a record that reached the disk before its data (a power cut) names
-// no whole document.
-bool PartsWithin(const TPMIndexItemRec& Rec, int64_t Size)
-{
-    const std::pair<int64_t, int32_t> parts[] = {{Rec.JPKOffset, Rec.JPKSize},
-                                                 {Rec.JWSOffset, Rec.JWSSize},
-                                                 {Rec.PRNOffset, Rec.PRNSize},
-                                                 {Rec.MTDOffset, Rec.MTDSize}};
-    for (const auto& [offset, size] : parts)
-        if (size > 0 && (offset < 0 || offset > Size - size))
-            return false;
-    return true;
-}
 
 QSet<int64_t> IdsOfIndex(const QString& Folder)
 {
@@ -43,7 +29,9 @@ QSet<int64_t> IdsOfIndex(const QString& Folder)
         // A torn record at the end is no document.
         for (qsizetype at = 0; at + TPMIndexItemRec::Size <= bytes.size(); at += TPMIndexItemRec::Size) {
             const TPMIndexItemRec rec = TPMIndexItemRec::FromBytes(bytes.constData() + at);
-            if (PartsWithin(rec, dataSize))
+            // A record that reached the disk before its data (a power cut)
+            // names no whole document.
+            if (PMPartsWithin(rec, dataSize))
                 ids.insert(rec.JPKId);
         }
         if (bytes.size() < Block)

@@ -70,11 +70,15 @@ struct TCall {
 
 // Where a run's fault is put: at the When-th call named Call, which fails
 // with Error, or (Error 0) the child is killed as the call starts. No Call:
-// no fault.
+// no fault. AtFault, when set, runs in the test process at the fault while
+// the child waits at the call, before the call fails or the child is killed:
+// what it does to the disk (a power cut, TExt4Image::PowerCut) comes before
+// the call.
 struct TFault {
     QString Call;
     int When = 0;
     int Error = 0;
+    std::function<void()> AtFault = {};
 };
 
 // What the test does in the instant the child is stopped at a call
@@ -409,6 +413,8 @@ inline TRun Run(const TOperation& Operation, const QStringList& Calls, const TFa
                 r.Faulted = true;
                 fault = false;
             }
+            if (fault && Fault.AtFault)
+                Fault.AtFault();
             if (fault && Fault.Error == 0) {
                 // Killed while the call waits: it never runs.
                 ::kill(child, SIGKILL);
