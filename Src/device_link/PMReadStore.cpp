@@ -99,10 +99,10 @@ QString TPMReadStore::BeginInPlace()
     // The folder rule first: nothing is written into a folder it refuses.
     const QString deviceFolder = FInfo->GetDeviceStorageFolder(true);
     const QString storeFolder = FInfo->GetProtectedMemoryStorageFolder(false);
-    // What the store was: the records of its index so far and their data
-    // are on the disk (the read before synced them).
-    const QString index = FindEntryNoCase(ExcludeTrailingPathDelimiter(storeFolder), QStringLiteral("PM.IDX"));
-    FNote.IndexBytes = index.isEmpty() ? -1 : QFileInfo(index).size();
+    // What the store was: the data of its index so far are on the disk (the
+    // read before synced them).
+    const QString data = FindEntryNoCase(ExcludeTrailingPathDelimiter(storeFolder), QStringLiteral("PM.BIN"));
+    FNote.DataBytes = data.isEmpty() ? -1 : QFileInfo(data).size();
     FNote.SinceNs = RealTimeNs();
     // Once the store holds the last document the device tells of, it holds
     // every daily report the device counts as well.

@@ -8,7 +8,7 @@ namespace {
 const QByteArray DailyReportsKey("LiczbaRaportowDobowych");
 const QByteArray LastJPKIdKey("OstatniJPKID");
 const QByteArray StoredUpToKey("StoredUpTo");
-const QByteArray IndexBytesKey("IndexBytes");
+const QByteArray DataBytesKey("DataBytes");
 const QByteArray SinceKey("Since");
 
 // The value of Key in the note's lines "key=value"; none when it is not
@@ -70,8 +70,8 @@ QByteArray TPMAddingNote::Text() const
         line(LastJPKIdKey, Counters->LastJPKId);
         line(StoredUpToKey, StoredUpTo);
     }
-    if (IndexBytes >= 0)
-        line(IndexBytesKey, IndexBytes);
+    if (DataBytes >= 0)
+        line(DataBytesKey, DataBytes);
     if (SinceNs >= 0)
         line(SinceKey, SinceNs);
     return text;
@@ -87,7 +87,7 @@ TPMAddingNote TPMAddingNote::FromText(const QByteArray& Text)
         note.Counters = TPMCounters{int32_t(*reports), *last};
         note.StoredUpTo = *upTo;
     }
-    note.IndexBytes = std::max<int64_t>(NoteValue(Text, IndexBytesKey).value_or(-1), -1);
+    note.DataBytes = std::max<int64_t>(NoteValue(Text, DataBytesKey).value_or(-1), -1);
     note.SinceNs = std::max<int64_t>(NoteValue(Text, SinceKey).value_or(-1), -1);
     return note;
 }

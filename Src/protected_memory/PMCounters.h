@@ -60,15 +60,16 @@ int32_t NextDailyReport(int32_t ToldReports, const QList<int32_t>& NotStoredWhol
 
 // The note a read that adds in place keeps in the device folder
 // (common/AddingNote.h) while the store may hold more than "Device.Info"
-// tells. What the store was when the read began (the size of its index, the
-// time), and, once the read has stored documents whole, the counters that
+// tells. What the store was when the read began (the size of its data file,
+// the time), and, once the read has stored documents whole, the counters that
 // hold for the store as long as it holds the document StoredUpTo whole.
 struct TPMAddingNote {
     std::optional<TPMCounters> Counters;
     int64_t StoredUpTo = -1;
-    // Bytes of "PM.IDX" when the read began (-1: none, or not an index
-    // store): the records before them and their data were on the disk.
-    int64_t IndexBytes = -1;
+    // Bytes of "PM.BIN" when the read began (-1: none, or not an index
+    // store): the data file is only ever appended to, and what it held then
+    // was on the disk.
+    int64_t DataBytes = -1;
     // CLOCK_REALTIME in nanoseconds when the read began (-1: unknown): a
     // file of the store changed since then may have been cut by a power loss.
     int64_t SinceNs = -1;

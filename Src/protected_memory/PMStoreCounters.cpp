@@ -40,12 +40,15 @@ bool SettleStoreCounters(const QString& DeviceFolder, const QByteArray& Note)
         const QString store = FindEntryNoCase(folder, TDeviceInfo::GetProtectedMemoryStorageName(), true);
         TPMStoreState state;
         if (!store.isEmpty()) {
+            // The index may have been sorted since the note was written: only
+            // the data file's size tells what was on the disk before.
             TPMStoreCheckScope scope;
-            scope.IndexBytesTrusted = note.IndexBytes;
+            scope.DataBytesTrusted = note.DataBytes;
             scope.ChangedSinceNs = note.SinceNs;
             const TPMStoreCheck check = CheckPMStore(store, true, scope);
-            // A store that cannot be read is settled by a later run.
-            if (!check.Readable)
+            // A store that cannot be read or repaired is settled by a later
+            // run.
+            if (!check.Readable || check.RepairFailed)
                 return false;
             state.Whole = check.Whole;
             state.LowestCut = check.LowestNotWhole();

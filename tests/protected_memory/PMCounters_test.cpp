@@ -63,25 +63,25 @@ TEST(PMCountersTest, ANoteReadsBackAsWritten)
     TPMAddingNote note;
     note.Counters = TPMCounters{10, 60};
     note.StoredUpTo = 58;
-    note.IndexBytes = 68 * 40;
+    note.DataBytes = 68 * 40;
     note.SinceNs = 1765860000123456789;
     EXPECT_EQ(note.Text(), QByteArray("LiczbaRaportowDobowych=10\nOstatniJPKID=60\nStoredUpTo=58\n"
-                                      "IndexBytes=2720\nSince=1765860000123456789\n"));
+                                      "DataBytes=2720\nSince=1765860000123456789\n"));
     const TPMAddingNote back = TPMAddingNote::FromText(note.Text());
     EXPECT_EQ(back.Counters, note.Counters);
     EXPECT_EQ(back.StoredUpTo, 58);
-    EXPECT_EQ(back.IndexBytes, 2720);
+    EXPECT_EQ(back.DataBytes, 2720);
     EXPECT_EQ(back.SinceNs, note.SinceNs);
 
     // Counters without the document they go with, or not numbers, are no
     // counters; the rest of the note still counts.
-    for (const QByteArray text : {QByteArray("LiczbaRaportowDobowych=99\nOstatniJPKID=9999\nIndexBytes=68\n"),
-                                  QByteArray("LiczbaRaportowDobowych=x\nOstatniJPKID=5\nStoredUpTo=5\nIndexBytes=68\n"),
-                                  QByteArray("LiczbaRaportowDobowych=-3\nOstatniJPKID=5\nStoredUpTo=5\nIndexBytes=68\n")}) {
+    for (const QByteArray text : {QByteArray("LiczbaRaportowDobowych=99\nOstatniJPKID=9999\nDataBytes=68\n"),
+                                  QByteArray("LiczbaRaportowDobowych=x\nOstatniJPKID=5\nStoredUpTo=5\nDataBytes=68\n"),
+                                  QByteArray("LiczbaRaportowDobowych=-3\nOstatniJPKID=5\nStoredUpTo=5\nDataBytes=68\n")}) {
         SCOPED_TRACE(text.toStdString());
         const TPMAddingNote n = TPMAddingNote::FromText(text);
         EXPECT_FALSE(n.Counters);
-        EXPECT_EQ(n.IndexBytes, 68);
+        EXPECT_EQ(n.DataBytes, 68);
         EXPECT_EQ(n.SinceNs, -1);
     }
     EXPECT_FALSE(TPMAddingNote::FromText(QByteArray()).Counters);
