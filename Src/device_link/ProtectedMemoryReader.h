@@ -234,8 +234,8 @@ protected:
     void CommitReplacement();
     // "Nie zapisano żadnego nowego dokumentu." when so noted; else empty.
     QString NothingNewMessage() const;
-    // A daily report parsed from Path (or passed over): tells the store side
-    // whether its documents are all stored.
+    // A daily report parsed (or passed over): tells the store side whether
+    // its documents are all stored.
     void NoteReportParsed(int32_t Report, bool Whole);
 
     // Where the read's documents go, the note of a read that adds in place
