@@ -23,6 +23,7 @@
 #include "protected_memory/PMInfo.h"
 #include "support/PMAddingRead.h"
 #include "support/RecordingServices.h"
+#include "support/StoreKindScope.h"
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
 
@@ -144,9 +145,8 @@ int main(int argc, char** argv)
     const QList<TTestDeviceProtectedMemory::TDocument> first = documents.mid(0, perReport);
     std::printf("%d documents, %d to a daily report (%d daily reports), %d runs each\n", count, perReport,
                 documents.last().DailyReport, runs);
-    const bool separate = PMInfo().SaveDataInSeparateFiles();
     for (const bool kind : {true, false}) {
-        PMInfo().SetSaveDataInSeparateFiles(kind);
+        const TStoreKindScope scope(kind);
         const QString root = tmp.path() + (kind ? "/separate" : "/index");
         // The device as it was stored before: its first daily report.
         {
@@ -165,6 +165,5 @@ int main(int argc, char** argv)
         std::printf("%-15s adding read %8.3f s   into a backup file %8.3f s   ratio %.2f\n",
                     kind ? "separate files" : "index and data", a, b, b > 0 ? a / b : 0);
     }
-    PMInfo().SetSaveDataInSeparateFiles(separate);
     return 0;
 }

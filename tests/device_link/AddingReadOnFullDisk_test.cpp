@@ -17,6 +17,7 @@
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,6 @@ namespace {
 const QString Unique = QStringLiteral("FUL1234567890");
 using TDoc = TTestDeviceProtectedMemory::TDocument;
 using TCertificate = TTestDeviceProtectedMemory::TCertificate;
-
-class TFullDiskStoreScope {
-public:
-    explicit TFullDiskStoreScope(bool Separate) { PMInfo().SetSaveDataInSeparateFiles(Separate); }
-    ~TFullDiskStoreScope() { PMInfo().SetSaveDataInSeparateFiles(FSaved); }
-
-private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
-};
 
 // Reads the first Documents of daily reports 1 and 2 (four documents each)
 // and Certificates into Storage, adding to what it holds.
@@ -86,7 +78,7 @@ TEST_P(AddingReadOnFullDisk, AFullDiskAtAnyWriteFailsTheReadAndTheNextReadEndsWh
 {
     const QString reason = SystemErrorReason(ENOSPC);
     const bool separate = GetParam();
-    TFullDiskStoreScope scope(separate);
+    TStoreKindScope scope(separate);
     QTemporaryDir tmp;
     const QString storage = tmp.path() + "/storage";
     const QString pristine = tmp.path() + "/pristine";

@@ -22,6 +22,7 @@
 #include "support/RecordingServices.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,6 @@ using TDoc = TTestDeviceProtectedMemory::TDocument;
 using TCertificate = TTestDeviceProtectedMemory::TCertificate;
 
 // The store kind for the life of the scope.
-class TSeparateFilesScope {
-public:
-    explicit TSeparateFilesScope(bool Separate) { PMInfo().SetSaveDataInSeparateFiles(Separate); }
-    ~TSeparateFilesScope() { PMInfo().SetSaveDataInSeparateFiles(FSaved); }
-
-private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
-};
-
 QString Device(const QString& Root)
 {
     return Root + "/" + Unique;
@@ -104,7 +96,7 @@ TEST(AddingReadsKeepStoredFiles, DISABLED_Child)
     if (!FaultRun::IsChild())
         GTEST_SKIP();
     const QStringList args = FaultRun::ChildArgument().split(' ');
-    TSeparateFilesScope separate(args[1] == "separate");
+    TStoreKindScope separate(args[1] == "separate");
     const bool changed = args[2] == "changed";
     const QList<TDoc> docs = Documents(changed);
     FaultRun::Mark();
@@ -205,7 +197,7 @@ TEST(AddingReadsKeepStoredFiles, AKillAtTheFirstWriteIntoStoredFilesLeavesThemWh
         QTemporaryDir tmp;
         const QString root = tmp.path() + "/storage";
         {
-            TSeparateFilesScope scope(separate);
+            TStoreKindScope scope(separate);
             StoreEarlier(root);
         }
         const QString folder = Device(root) + "/PMData/" + row.Folder;

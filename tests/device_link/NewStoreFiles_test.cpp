@@ -20,6 +20,7 @@
 #include "support/PMAddingRead.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +43,14 @@ using TCertificate = TTestDeviceProtectedMemory::TCertificate;
 // the scope.
 class TNewFilesStoreScope {
 public:
-    TNewFilesStoreScope(bool Separate, bool UnnamedFiles)
+    TNewFilesStoreScope(bool Separate, bool UnnamedFiles) : FKind(Separate)
     {
-        PMInfo().SetSaveDataInSeparateFiles(Separate);
         TWholeFileSave::SetUnnamedFilesAllowed(UnnamedFiles);
     }
-    ~TNewFilesStoreScope()
-    {
-        PMInfo().SetSaveDataInSeparateFiles(FSaved);
-        TWholeFileSave::SetUnnamedFilesAllowed(true);
-    }
+    ~TNewFilesStoreScope() { TWholeFileSave::SetUnnamedFilesAllowed(true); }
 
 private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
+    TStoreKindScope FKind;
 };
 
 QString DeviceOf(const QString& Storage)

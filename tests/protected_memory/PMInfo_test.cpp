@@ -4,6 +4,7 @@
 #include "device_model/ProtectedMemoryFolderTest.h"
 #include "protected_memory/PMInfo.h"
 #include "support/TestDates.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ void Touch(const QString& path, const QByteArray& bytes = "x")
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
 }
-
-// Restores the catalogue's storage setting after a test.
-struct SeparateFilesSetting {
-    bool saved = PMInfo().SaveDataInSeparateFiles();
-    explicit SeparateFilesSetting(bool v) { PMInfo().SetSaveDataInSeparateFiles(v); }
-    ~SeparateFilesSetting() { PMInfo().SetSaveDataInSeparateFiles(saved); }
-};
 
 } // namespace
 
@@ -178,7 +172,7 @@ TEST(PMInfo, StoreFolderTests)
     const QString d = tmp.path() + u'/';
     const QString doc = d + QString::fromUtf8("00000012 2021-03-04 05·06·07,089.PR");
     {
-        SeparateFilesSetting sep(true);
+        TStoreKindScope sep(true);
         EXPECT_FALSE(PMInfo().IsProtectedMemoryDirectory(d)); // empty
         Touch(doc);
         Touch(doc + QStringLiteral(".JWS"));
@@ -192,7 +186,7 @@ TEST(PMInfo, StoreFolderTests)
         EXPECT_FALSE(DeviceModelServices::ProtectedMemoryFolderTest()->IsProtectedMemoryDirectory(d));
     }
     {
-        SeparateFilesSetting idx(false);
+        TStoreKindScope idx(false);
         QTemporaryDir t2;
         const QString d2 = t2.path() + u'/';
         Touch(d2 + QStringLiteral("PM.IDX"));

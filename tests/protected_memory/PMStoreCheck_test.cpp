@@ -15,6 +15,7 @@
 #include "support/PMIndexRecordBuilder.h"
 #include "support/PrintoutRecordBuilder.h"
 #include "support/TempFolderTest.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-class SeparateFilesSetting {
-public:
-    explicit SeparateFilesSetting(bool v) { PMInfo().SetSaveDataInSeparateFiles(v); }
-    ~SeparateFilesSetting() { PMInfo().SetSaveDataInSeparateFiles(FSaved); }
-
-private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
-};
 
 // A folder's files by their paths in it, and its links (path: target).
 struct TFolder {
@@ -388,7 +380,7 @@ TEST_F(PMStoreCheckTest, EveryDamageOfEitherKindWhateverTheSetting)
          false},
     };
     for (const bool separate : {false, true}) {
-        SeparateFilesSetting setting(separate);
+        TStoreKindScope setting(separate);
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (separate ? ", separate files set" : ", index set"));
             const QString root = P("PMData");

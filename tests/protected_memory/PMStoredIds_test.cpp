@@ -11,21 +11,13 @@
 #include "support/ForkedFaultRun.h"
 #include "support/PMIndexRecordBuilder.h"
 #include "support/TempFolderTest.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 namespace {
-
-class SeparateFilesSetting {
-public:
-    explicit SeparateFilesSetting(bool v) { PMInfo().SetSaveDataInSeparateFiles(v); }
-    ~SeparateFilesSetting() { PMInfo().SetSaveDataInSeparateFiles(FSaved); }
-
-private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
-};
 
 using PMStoredIdsTest = TTempFolderTest;
 
@@ -44,13 +36,13 @@ TEST_F(PMStoredIdsTest, TheIdsOfTheIndexOrOfTheDocumentFiles)
         TempFolder::WriteFile(P("files/") + QString::fromUtf8(name), "x");
     const QStringList before = TempFolder::Tree(Tmp.path());
     {
-        SeparateFilesSetting setting(false);
+        TStoreKindScope setting(false);
         EXPECT_EQ(PMStoredIds(P("index")), QSet<int64_t>(ids.begin(), ids.end()));
         EXPECT_TRUE(PMStoredIds(P("files")).isEmpty());
         EXPECT_TRUE(PMStoredIds(P("missing")).isEmpty());
     }
     {
-        SeparateFilesSetting setting(true);
+        TStoreKindScope setting(true);
         EXPECT_EQ(PMStoredIds(P("files/")), QSet<int64_t>({int64_t(12), int64_t(13)}));
         EXPECT_TRUE(PMStoredIds(P("missing")).isEmpty());
     }
@@ -89,7 +81,7 @@ TEST_F(PMStoredIdsTest, OnlyDocumentsHeldWholeAreCounted)
             whole.insert(r.Id);
     }
     TempFolder::WriteFile(P("index/PM.IDX"), index);
-    SeparateFilesSetting setting(false);
+    TStoreKindScope setting(false);
     EXPECT_EQ(PMStoredIds(P("index")), whole);
 }
 
@@ -98,7 +90,7 @@ TEST_F(PMStoredIdsTest, OnlyDocumentsHeldWholeAreCounted)
 // companion files.
 TEST_F(PMStoredIdsTest, ASeparateFilesDocumentIsCountedOnlyWithAllItsFiles)
 {
-    SeparateFilesSetting setting(true);
+    TStoreKindScope setting(true);
     const QString folder = P("files/");
     QDir().mkpath(folder);
     const TDateTime time = 45000.5;

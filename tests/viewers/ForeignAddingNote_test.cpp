@@ -19,6 +19,7 @@
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -66,15 +67,6 @@ bool Exists(const QString& Path)
 }
 
 // The store kind for the life of the scope.
-class TSeparateFilesScope {
-public:
-    explicit TSeparateFilesScope(bool Separate) { PMInfo().SetSaveDataInSeparateFiles(Separate); }
-    ~TSeparateFilesScope() { PMInfo().SetSaveDataInSeparateFiles(FSaved); }
-
-private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
-};
-
 QString KindName(bool Separate)
 {
     return Separate ? "separate files" : "index and data";
@@ -176,7 +168,7 @@ TEST(ForeignAddingNote, ANoteNoReadLeftNeverRaisesACounterPastTheStore)
     const QString root = tmp.path();
     for (const bool separate : {false, true}) {
         SCOPED_TRACE(KindName(separate).toStdString());
-        TSeparateFilesScope kind(separate);
+        TStoreKindScope kind(separate);
         QDir(Storage(root)).removeRecursively();
         MakeStored(root);
         ASSERT_EQ(StoredIds(root, separate), IdsUpTo(Highest));
@@ -218,7 +210,7 @@ TEST(ForeignAddingNote, AReadsNoteIsSettledAgainstTheStoreTheFolderHoldsWhatever
     for (const bool separate : {false, true}) {
         SCOPED_TRACE("a store of " + KindName(separate).toStdString());
         {
-            TSeparateFilesScope kind(separate);
+            TStoreKindScope kind(separate);
             QDir(Storage(root)).removeRecursively();
             ASSERT_EQ(TPMAddingRead(Unique, Documents().mid(0, 4)).Run(Storage(root)), "OK");
             CopyTree(Storage(root), root + "/earlier");
@@ -244,14 +236,14 @@ TEST(ForeignAddingNote, AReadsNoteIsSettledAgainstTheStoreTheFolderHoldsWhatever
             SCOPED_TRACE(recovery.toStdString());
             CopyTree(root + "/killed", Storage(root));
             {
-                TSeparateFilesScope other(!separate);
+                TStoreKindScope other(!separate);
                 Recover(recovery, root);
             }
             TDeviceInfo info;
             info.LoadFrom(Device(root));
             EXPECT_EQ(info.OstatniJPKID(), Highest);
             EXPECT_FALSE(Exists(Note(root)));
-            TSeparateFilesScope kind(separate);
+            TStoreKindScope kind(separate);
             ExpectTheNextReadStoresAll(root, separate);
         }
     }
