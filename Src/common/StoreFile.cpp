@@ -159,6 +159,15 @@ bool TStoreFile::Replace(const QByteArray& Bytes)
     return true;
 }
 
+int TStoreFile::Sync()
+{
+    if (!FStream)
+        return EBADF;
+    if (!FStream->flush())
+        return EIO;
+    return ::fdatasync(FStream->handle()) == 0 ? 0 : errno;
+}
+
 bool TStoreFile::Append(const QByteArray& Bytes, int64_t& Offset, QString& Detail)
 {
     Offset = FStream->size();

@@ -115,6 +115,10 @@ public:
     // The system's reason the last Replace failed.
     QString ReplaceError() const { return FReplaceError; }
 
+    // Flushes the file and syncs its data to the disk; 0, or the system's
+    // error number (EBADF without an open file).
+    int Sync();
+
     // Offset := the file size; writes all Bytes there, straight to the file;
     // an empty array writes nothing. A failed write cuts the file back to
     // Offset and returns false with the system's reason in Detail.

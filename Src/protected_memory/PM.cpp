@@ -227,6 +227,10 @@ void TPM::SortAndSaveIndex()
     RequireStorage(TPMStorageType::IndexAndData);
     std::lock_guard<std::mutex> g(FCriticalSection);
     CutBrokenIndexTail();
+    // The sorted index reaches the disk whole in one rename: the data it
+    // names go first, so that no power loss leaves it naming bytes that are
+    // not there.
+    FData->Sync();
     FIndex->SortAndSave();
 }
 

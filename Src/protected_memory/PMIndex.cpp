@@ -3,6 +3,7 @@
 #include "common/Conversions.h"
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/SystemErrorReason.h"
 #include "protected_memory/PMInfo.h"
 
 #include <QtEndian>
@@ -181,6 +182,12 @@ QByteArray TPMData::Loaded(int64_t Offset, int64_t Size) const
 bool TPMData::TryLoaded(int64_t Offset, int64_t Size, QByteArray& Bytes) const
 {
     return FFile.IsOpen() && FFile.ReadRange(Offset, Size, Bytes);
+}
+
+void TPMData::Sync()
+{
+    if (const int error = FFile.Sync())
+        throw EPMDataWriteError(StoreWriteErrorText(rstrPMDataWriteError, FFile.FileName(), SystemErrorReason(error)));
 }
 
 void TPMData::BackupToFile(const QString& BackupFileName)

@@ -151,6 +151,9 @@ public:
     // The same without raising: false when the range does not fit the file
     // or cannot be read.
     bool TryLoaded(int64_t Offset, int64_t Size, QByteArray& Bytes) const;
+    // Syncs the data appended so far to the disk; raises EPMDataWriteError,
+    // naming the file and the system's reason.
+    void Sync();
 
     void BackupToFile(const QString& BackupFileName);
     void ReleaseFile();

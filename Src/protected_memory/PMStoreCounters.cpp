@@ -3,6 +3,7 @@
 #include "common/AddingNote.h"
 #include "common/Exception.h"
 #include "common/Folders.h"
+#include "common/Leftovers.h"
 #include "device_model/DeviceFolderRule.h"
 #include "device_model/DeviceInfo.h"
 #include "device_model/FileNameNoCase.h"
@@ -40,6 +41,14 @@ bool SettleStoreCounters(const QString& DeviceFolder, const QByteArray& Note)
         const QString store = FindEntryNoCase(folder, TDeviceInfo::GetProtectedMemoryStorageName(), true);
         TPMStoreState state;
         if (!store.isEmpty()) {
+            // What the cut read left under working names in its store goes
+            // first (the program's start does not look into stores where
+            // the file system has unnamed files).
+            RemoveLeftovers(store);
+            const QString certificates =
+                FindEntryNoCase(store, TDeviceInfo::GetProtectedMemoryCertificatesStorageName(), true);
+            if (!certificates.isEmpty())
+                RemoveLeftovers(certificates);
             // The index may have been sorted since the note was written: only
             // the data file's size tells what was on the disk before.
             TPMStoreCheckScope scope;

@@ -8,8 +8,10 @@
 // there; the file system is mounted again (the journal replayed). The cut
 // comes at the first sync of a file of the store before "Device.Info" is
 // saved, halfway through the transfer (at a link of a new file of a
-// separate-files store, a write of "PM.BIN" of an index store), and (index
-// store) at a write of "PM.IDX" halfway through the read's.
+// separate-files store, a write of "PM.BIN" of an index store), (index
+// store) at a write of "PM.IDX" halfway through the read's, and (index store,
+// document mode, whose read saves its index sorted at its end) as the index
+// saved sorted takes its name.
 //
 // Then the program's start, the opening of the device folder, or nothing,
 // and the next read of the device (whose own recovery comes first):
@@ -39,8 +41,7 @@
 // file linked since the store's last sync, which has no blocks yet (delayed
 // allocation), comes back with 0 bytes; "PM.IDX", growing within the block
 // it already has on the disk, comes back at its new size with zeros for its
-// new records; and the index a document-mode read saved sorted names data of
-// "PM.BIN" that never reached the disk. Only a sync of the whole machine by
+// new records. Only a sync of the whole machine by
 // another program within that moment could write them first.
 //
 // Each case is a test of its own.
@@ -55,6 +56,7 @@
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "support/StoreKindScope.h"
 
 #include <gtest/gtest.h>
 
@@ -92,17 +94,6 @@ constexpr int32_t ClosedReports = 9;
 constexpr int EarlierDocuments = 8;
 constexpr int32_t EarlierReports = 2;
 
-class TStoreKindScope {
-public:
-    explicit TStoreKindScope(bool Separate) { PMInfo().SetSaveDataInSeparateFiles(Separate); }
-    ~TStoreKindScope() { PMInfo().SetSaveDataInSeparateFiles(FSaved); }
-    TStoreKindScope(const TStoreKindScope&) = delete;
-    TStoreKindScope& operator=(const TStoreKindScope&) = delete;
-
-private:
-    bool FSaved = PMInfo().SaveDataInSeparateFiles();
-};
-
 // The first read of the device, when it held daily reports 1 and 2.
 QString EarlierRead(const QString& Storage)
 {
@@ -126,6 +117,7 @@ enum class TCut {
     StoreSync,  // the first sync of a file of the store before "Device.Info" is saved
     Transfer,   // halfway through the transfer: a link of a new file (separate files), a write of "PM.BIN" (index)
     IndexWrite, // a write of "PM.IDX" halfway through the read's (index)
+    IndexSort,  // the change of name that puts the index saved sorted in place (index, document mode)
 };
 
 // What follows the cut.
@@ -140,7 +132,7 @@ struct TCase {
 
 std::string CaseName(const TCase& Case)
 {
-    static const char* const cuts[] = {"AtTheStoreSync", "InTheTransfer", "AtAnIndexWrite"};
+    static const char* const cuts[] = {"AtTheStoreSync", "InTheTransfer", "AtAnIndexWrite", "AtTheIndexSort"};
     static const char* const afters[] = {"ThenProgramStart", "ThenOpening", "ThenNextReadAlone"};
     return std::string(Case.Separate ? "SeparateFiles" : "IndexAndData") + (Case.StreamMode ? "Stream" : "Document") +
            cuts[int(Case.Cut)] + afters[int(Case.After)];
@@ -163,7 +155,7 @@ QList<TCase> Cases()
     add(false, true, TCut::StoreSync);
     add(false, true, TCut::Transfer);
     add(false, true, TCut::IndexWrite);
-    add(false, false, TCut::StoreSync);
+    add(false, false, TCut::IndexSort);
     return cases;
 }
 
@@ -314,6 +306,12 @@ std::optional<TCall> CutCall(const QList<TCall>& Calls, const QString& Device, T
         return std::nullopt;
     if (Cut == TCut::StoreSync)
         return Calls[sync];
+    if (Cut == TCut::IndexSort) {
+        for (qsizetype k = 0; k < sync; ++k)
+            if (ForkedFaultRun::NameCalls.contains(Calls[k].Name) && Target(Calls[k]) == store + "PM.IDX")
+                return Calls[k];
+        return std::nullopt;
+    }
     const auto isCandidate = [&](const TCall& c) {
         const bool write = ForkedFaultRun::WriteCalls.contains(c.Name);
         if (Cut == TCut::IndexWrite)

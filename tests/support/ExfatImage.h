@@ -8,9 +8,10 @@
 // file system is unmounted and the loop device freed when the object goes.
 // Header-only: every wait has a time limit.
 
+#include "support/ImageMount.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -38,25 +39,24 @@ public:
             FReason = "mkfs.exfat or mount.exfat-fuse is missing (packages exfatprogs, exfat-fuse)";
             return;
         }
-        QFile image(FImage);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(SizeBytes)) {
+        if (!ImageMount::MakeImageFile(FImage, SizeBytes)) {
             FReason = "cannot make the image file";
             return;
         }
-        image.close();
         QString out;
-        if (!Run(mkfs, {FImage}, out)) {
+        if (!ImageMount::Run(mkfs, {FImage}, out)) {
             FReason = "mkfs.exfat failed: " + out;
             return;
         }
         // The FUSE driver mounted by root wants a block device.
-        if (!Run("losetup", {"-f", "--show", FImage}, out)) {
+        if (!ImageMount::Run("losetup", {"-f", "--show", FImage}, out)) {
             FReason = "no loop device: " + out;
             return;
         }
         FLoop = out.trimmed();
         QDir().mkpath(FMountPoint);
-        if (!Run(mount, {FLoop, FMountPoint}, out) || !IsFuseMount()) {
+        if (!ImageMount::Run(mount, {FLoop, FMountPoint}, out) ||
+            !ImageMount::MountedType(FMountPoint).startsWith("fuse")) {
             FReason = "mount.exfat-fuse failed: " + out;
             return;
         }
@@ -66,9 +66,9 @@ public:
     {
         QString out;
         if (FMounted)
-            Run("umount", {FMountPoint}, out);
+            ImageMount::Run("umount", {FMountPoint}, out);
         if (!FLoop.isEmpty())
-            Run("losetup", {"-d", FLoop}, out);
+            ImageMount::Run("losetup", {"-d", FLoop}, out);
     }
     TExfatImage(const TExfatImage&) = delete;
     TExfatImage& operator=(const TExfatImage&) = delete;
@@ -79,34 +79,6 @@ public:
     const QString& MountPoint() const { return FMountPoint; }
 
 private:
-    static bool Run(const QString& Program, const QStringList& Arguments, QString& Output)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(Program, Arguments);
-        if (!p.waitForFinished(60 * 1000)) {
-            p.kill();
-            p.waitForFinished();
-            Output = Program + " did not end";
-            return false;
-        }
-        Output = QString::fromLocal8Bit(p.readAll());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    bool IsFuseMount() const
-    {
-        QFile mounts("/proc/self/mounts");
-        if (!mounts.open(QIODevice::ReadOnly))
-            return false;
-        const QString point = QDir(FMountPoint).canonicalPath();
-        for (const QByteArray& line : mounts.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() > 2 && QString::fromLocal8Bit(fields[1]) == point && fields[2].startsWith("fuse"))
-                return true;
-        }
-        return false;
-    }
-
     QString FImage;
     QString FMountPoint;
     QString FLoop;

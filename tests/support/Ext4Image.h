@@ -12,9 +12,10 @@
 // file system is unmounted when the object goes. Header-only: every wait has
 // a time limit.
 
+#include "support/ImageMount.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -46,16 +47,15 @@ public:
             FReason = "mkfs.ext4 is missing (package e2fsprogs)";
             return;
         }
-        QFile image(FImage);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(SizeBytes)) {
+        if (!ImageMount::MakeImageFile(FImage, SizeBytes)) {
             FReason = "cannot make the image file";
             return;
         }
-        image.close();
         QString out;
         // The inode tables and the journal written now, so that nothing
         // writes to the image behind the test's back once it is mounted.
-        if (!Run(mkfs, {"-q", "-F", "-b", "4096", "-E", "lazy_itable_init=0,lazy_journal_init=0", FImage}, out)) {
+        if (!ImageMount::Run(mkfs, {"-q", "-F", "-b", "4096", "-E", "lazy_itable_init=0,lazy_journal_init=0", FImage},
+                             out)) {
             FReason = "mkfs.ext4 failed: " + out;
             return;
         }
@@ -69,7 +69,7 @@ public:
     {
         QString out;
         if (FMounted)
-            Run("umount", {FMountPoint}, out);
+            ImageMount::Run("umount", {FMountPoint}, out);
     }
     TExt4Image(const TExt4Image&) = delete;
     TExt4Image& operator=(const TExt4Image&) = delete;
@@ -115,7 +115,7 @@ public:
     bool Remount()
     {
         QString out;
-        if (FMounted && !Run("umount", {FMountPoint}, out)) {
+        if (FMounted && !ImageMount::Run("umount", {FMountPoint}, out)) {
             FReason = "umount failed: " + out;
             return false;
         }
@@ -135,37 +135,10 @@ private:
 
     bool Mount(QString& Output)
     {
-        FMounted = Run("mount", {"-t", "ext4", "-o", "loop", FImage, FMountPoint}, Output) && IsExt4Mount();
+        FMounted = ImageMount::Run("mount", {"-t", "ext4", "-o", "loop", FImage, FMountPoint}, Output) &&
+                   ImageMount::MountedType(FMountPoint) == "ext4";
         return FMounted;
     }
-    static bool Run(const QString& Program, const QStringList& Arguments, QString& Output)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(Program, Arguments);
-        if (!p.waitForFinished(60 * 1000)) {
-            p.kill();
-            p.waitForFinished(10 * 1000);
-            Output = Program + " did not end";
-            return false;
-        }
-        Output = QString::fromLocal8Bit(p.readAll());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    bool IsExt4Mount() const
-    {
-        QFile mounts("/proc/self/mounts");
-        if (!mounts.open(QIODevice::ReadOnly))
-            return false;
-        const QString point = QDir(FMountPoint).canonicalPath();
-        for (const QByteArray& line : mounts.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() > 2 && QString::fromLocal8Bit(fields[1]) == point && fields[2] == "ext4")
-                return true;
-        }
-        return false;
-    }
-
     QString FImage;
     QString FMountPoint;
     QString FReason;

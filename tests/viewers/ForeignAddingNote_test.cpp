@@ -20,6 +20,7 @@
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
 #include "support/StoreKindScope.h"
+#include "support/FolderRecovery.h"
 
 #include <gtest/gtest.h>
 
@@ -103,15 +104,9 @@ QList<int64_t> IdsUpTo(int64_t Last)
     return ids;
 }
 
-// The recoveries, one row each.
-const QStringList Recoveries{"program start", "opening the device folder"};
-
 void Recover(const QString& Row, const QString& Root)
 {
-    if (Row == "program start")
-        RecoverStorageFolder(Storage(Root));
-    else
-        RecoverDeviceFolder(Device(Root));
+    RunFolderRecovery(Row, Storage(Root), Device(Root));
 }
 
 // A read that adds every document of the device (stream mode from daily
@@ -176,7 +171,7 @@ TEST(ForeignAddingNote, ANoteNoReadLeftNeverRaisesACounterPastTheStore)
         const QByteArray settled = WithLastJPKId(before, Highest);
         CopyTree(Storage(root), root + "/pristine");
         for (const TNote& note : notes) {
-            for (const QString& recovery : Recoveries) {
+            for (const QString& recovery : FolderRecoveries) {
                 SCOPED_TRACE(note.Name + (", " + recovery).toStdString());
                 CopyTree(root + "/pristine", Storage(root));
                 WriteFile(Note(root), note.Text);
@@ -232,7 +227,7 @@ TEST(ForeignAddingNote, AReadsNoteIsSettledAgainstTheStoreTheFolderHoldsWhatever
             ASSERT_EQ(info.OstatniJPKID(), 4);
             CopyTree(Storage(root), root + "/killed");
         }
-        for (const QString& recovery : Recoveries) {
+        for (const QString& recovery : FolderRecoveries) {
             SCOPED_TRACE(recovery.toStdString());
             CopyTree(root + "/killed", Storage(root));
             {

@@ -19,6 +19,7 @@
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceChannel.h"
 #include "support/TestDeviceProtectedMemory.h"
+#include "support/FolderRecovery.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,9 @@ private:
     QStringList FFolders;
 };
 
-// The recoveries that may run beside a live read, one row each.
-const QStringList Recoveries{"program start", "opening the device folder"};
-
 void Recover(const QString& Row, const QString& Root)
 {
-    if (Row == "program start")
-        RecoverStorageFolder(Storage(Root));
-    else
-        RecoverDeviceFolder(Device(Root));
+    RunFolderRecovery(Row, Storage(Root), Device(Root));
 }
 
 // Holds the test device at the first request that holds Marker: the device
@@ -190,7 +185,7 @@ TEST(RecoveryBesideALiveRead, TheStartAndTheOpeningLeaveAReadHeldInItsTransferAl
         const QStringList before = Digest(device);
         EXPECT_TRUE(QFileInfo(note).isFile());
         TCountedSettlement settlement;
-        for (const QString& row : Recoveries) {
+        for (const QString& row : FolderRecoveries) {
             SCOPED_TRACE(row.toStdString());
             Recover(row, root);
             EXPECT_EQ(Digest(device), before) << "in this process";
@@ -258,7 +253,7 @@ TEST(RecoveryBesideALiveRead, TheStartAndTheOpeningLeaveTheNoteAloneWhileTheRead
         QStringList after;
         const auto recover = [&](const ForkedFaultRun::TCall&) {
             before = Digest(device);
-            for (const QString& row : Recoveries)
+            for (const QString& row : FolderRecoveries)
                 Recover(row, root);
             after = Digest(device);
         };
