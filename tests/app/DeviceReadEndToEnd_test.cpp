@@ -16,6 +16,7 @@
 #include "common/Logger.h"
 #include "common/Translator.h"
 #include "device_model/DeviceInfo.h"
+#include "support/DeviceDocumentsAsStored.h"
 #include "support/FMRecordBuilder.h"
 #include "support/FMStoreContents.h"
 #include "support/PMStoreContents.h"
@@ -76,20 +77,7 @@ using TDoc = TTestDeviceProtectedMemory::TDocument;
 
 QList<TStoredDocument> AsStored(const QList<TDoc>& Docs, int32_t FromReport = 1)
 {
-    QList<TStoredDocument> out;
-    for (const TDoc& d : Docs) {
-        if (d.DailyReport < FromReport)
-            continue;
-        TStoredDocument s;
-        s.Id = d.JPKId;
-        s.Type = d.Type;
-        s.JPK = d.JSON;
-        s.JWS = d.JPK == d.JSON ? QByteArray() : d.JPK;
-        s.PRN = d.PRN;
-        s.MTD = d.MTD;
-        out.append(s);
-    }
-    return out;
+    return DeviceDocumentsAsStored(Docs, [FromReport](const TDoc& d) { return d.DailyReport >= FromReport; });
 }
 
 // Clicks a button of the next modal dialog when it shows, after Fill has set

@@ -19,8 +19,10 @@
 #include "common/Folders.h"
 #include "common/Logger.h"
 #include "device_model/DeviceInfo.h"
+#include "support/DeviceDocumentsAsStored.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
+#include "support/TestApp.h"
 #include "support/TestDeviceInfo.h"
 #include "support/TestDeviceProtectedMemory.h"
 #include "support/TestDeviceServer.h"
@@ -39,15 +41,6 @@
 #include <set>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "UnattendedReadOpenDayEndToEnd_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class TNoViewers : public IViewerOpener {
 public:
@@ -96,18 +89,7 @@ QString Described(const QList<TStoredDocument>& Docs)
 // The documents as the store keeps them, described.
 QString AsStored(const QList<TDoc>& Docs)
 {
-    QList<TStoredDocument> out;
-    for (const TDoc& d : Docs) {
-        TStoredDocument s;
-        s.Id = d.JPKId;
-        s.Type = d.Type;
-        s.JPK = d.JSON;
-        s.JWS = d.JPK == d.JSON ? QByteArray() : d.JPK;
-        s.PRN = d.PRN;
-        s.MTD = d.MTD;
-        out.append(s);
-    }
-    return Described(out);
+    return Described(DeviceDocumentsAsStored(Docs));
 }
 
 // A file as the file system tells it apart: inode and modification time.
@@ -135,7 +117,7 @@ class UnattendedReadOpenDay : public TTempFolderTest {
 protected:
     void SetUp() override
     {
-        App();
+        TestApp();
         Port = Server.ServeOnLoopback();
         PM.Install(*Device);
         AppServices::InstallCommunicationChannel();

@@ -10,6 +10,7 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PMParser.h"
 #include "protected_memory/PMIndex.h"
+#include "support/DeviceDocumentsAsStored.h"
 #include "support/EnglishScope.h"
 #include "support/FaultRun.h"
 #include "support/LogFileScope.h"
@@ -34,11 +35,7 @@ using TDoc = TTestDeviceProtectedMemory::TDocument;
 
 QList<TStoredDocument> Expected(const QList<TDoc>& Docs, const std::function<bool(const TDoc&)>& Pass = {})
 {
-    QList<TStoredDocument> out;
-    for (const TDoc& d : Docs)
-        if (!Pass || Pass(d))
-            out.append({d.JPKId, d.Type, d.JSON, d.JPK == d.JSON ? QByteArray() : d.JPK, d.PRN, d.MTD});
-    return out;
+    return DeviceDocumentsAsStored(Docs, Pass);
 }
 
 class CardReader : public TTempFolderTest {

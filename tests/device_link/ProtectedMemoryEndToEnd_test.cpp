@@ -11,6 +11,7 @@
 #include "device_link/ProtectedMemoryReader.h"
 #include "device_link/ProtectedMemoryReaderParameters.h"
 #include "device_model/DeviceInfo.h"
+#include "support/DeviceDocumentsAsStored.h"
 #include "support/PMStoreContents.h"
 #include "support/TempFolderTest.h"
 #include "support/TestDeviceProtectedMemory.h"
@@ -25,10 +26,7 @@ using TDoc = TTestDeviceProtectedMemory::TDocument;
 
 QList<TStoredDocument> Expected(const QList<TDoc>& Docs)
 {
-    QList<TStoredDocument> out;
-    for (const TDoc& d : Docs)
-        out.append({d.JPKId, d.Type, d.JSON, d.JPK == d.JSON ? QByteArray() : d.JPK, d.PRN, d.MTD});
-    return out;
+    return DeviceDocumentsAsStored(Docs);
 }
 
 class PMEndToEnd : public TTempFolderTest, public ::testing::WithParamInterface<bool> {

@@ -11,6 +11,7 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMParser.h"
+#include "support/DeviceDocumentsAsStored.h"
 #include "support/CpuClock.h"
 #include "support/EnglishScope.h"
 #include "support/PMStoreContents.h"
@@ -32,10 +33,7 @@ using PMStreamBuilder::Zlib;
 
 QList<TStoredDocument> Expected(const QList<TDoc>& Docs)
 {
-    QList<TStoredDocument> out;
-    for (const TDoc& d : Docs)
-        out.append({d.JPKId, d.Type, d.JSON, d.JPK == d.JSON ? QByteArray() : d.JPK, d.PRN, d.MTD});
-    return out;
+    return DeviceDocumentsAsStored(Docs);
 }
 
 QByteArray Text(const QByteArray& Data)

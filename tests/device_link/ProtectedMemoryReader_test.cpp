@@ -12,6 +12,7 @@
 #include "device_model/DeviceInfo.h"
 #include "protected_memory/PM.h"
 #include "protected_memory/PMInfo.h"
+#include "support/DeviceDocumentsAsStored.h"
 #include "support/EnglishScope.h"
 #include "support/LogFileScope.h"
 #include "support/PMStoreContents.h"
@@ -33,20 +34,7 @@ using TDoc = TTestDeviceProtectedMemory::TDocument;
 
 QList<TStoredDocument> Expected(const QList<TDoc>& Docs, const std::function<bool(const TDoc&)>& Pass = {})
 {
-    QList<TStoredDocument> out;
-    for (const TDoc& d : Docs) {
-        if (Pass && !Pass(d))
-            continue;
-        TStoredDocument s;
-        s.Id = d.JPKId;
-        s.Type = d.Type;
-        s.JPK = d.JSON;
-        s.JWS = d.JPK == d.JSON ? QByteArray() : d.JPK;
-        s.PRN = d.PRN;
-        s.MTD = d.MTD;
-        out.append(s);
-    }
-    return out;
+    return DeviceDocumentsAsStored(Docs, Pass);
 }
 
 // The documents with their daily reports renumbered: report n becomes
