@@ -3,6 +3,7 @@
 #include "common/Format.h"
 #include "common/IniFile.h"
 #include "common/InstalledService.h"
+#include "common/NameLeadsTo.h"
 #include "common/UnitText.h"
 #include "common/WholeFileSave.h"
 #include "common/WorkingNames.h"
@@ -43,16 +44,6 @@ int OpenNote(const QString& File)
         return -1;
     }
     return fd;
-}
-
-// Whether the name Path still leads to the open file Descriptor: a read may
-// have put its new note in its place since it was opened.
-bool StillNamedBy(int Descriptor, const QByteArray& Path)
-{
-    struct stat named {};
-    struct stat open {};
-    return ::lstat(Path.constData(), &named) == 0 && ::fstat(Descriptor, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
 }
 
 // Whether the entry Name of the folder Folder (a descriptor) is a folder
@@ -222,15 +213,15 @@ void SettleAddingNote(const QString& Folder)
     if (fd < 0)
         return;
     // A live read holds its note; one that put a new note in place since it
-    // was opened here holds that one.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamedBy(fd, path)) {
+    // was opened here (the name leads elsewhere now) holds that one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(path, fd)) {
         QByteArray note;
         char part[512];
         ssize_t n = 0;
         while (note.size() <= NoteSizeLimit && (n = ::read(fd, part, sizeof part)) > 0)
             note.append(part, qsizetype(n));
         const TAddingNoteSettlement settle = Settlement().Get();
-        if (n == 0 && note.size() <= NoteSizeLimit && settle && settle(Folder, note) && StillNamedBy(fd, path))
+        if (n == 0 && note.size() <= NoteSizeLimit && settle && settle(Folder, note) && NameLeadsTo(path, fd))
             ::unlink(path.constData());
     }
     ::close(fd);

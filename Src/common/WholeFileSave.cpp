@@ -1,3 +1,4 @@
+#include "common/NameLeadsTo.h"
 #include "common/SystemErrorReason.h"
 #include "common/WholeFileSave.h"
 
@@ -220,16 +221,6 @@ int RenameSyncedFile(const TWholeFileSaveBatch::TWrittenFile& File, QByteArray& 
     return 0;
 }
 
-// Whether the name Path still leads to the open file Descriptor (no link
-// followed).
-bool NamesFile(const QByteArray& Path, int Descriptor)
-{
-    struct stat named {};
-    struct stat open {};
-    return ::lstat(Path.constData(), &named) == 0 && ::fstat(Descriptor, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
-}
-
 // Creates the working file of a save of FileName in Folder and locks it with
 // Lock: its descriptor, its name in Name; or -1 with errno set. Between its
 // creation and its lock, the clean-up of another run may take it for a
@@ -243,7 +234,7 @@ int CreateLockedWorkingFile(const QByteArray& Folder, const QString& FileName, i
             return -1;
         // A file system without locks keeps the file unlocked, as it must.
         const bool taken = ::flock(fd, Lock) != 0 && errno == EWOULDBLOCK;
-        if (!taken && NamesFile(pattern, fd)) {
+        if (!taken && NameLeadsTo(pattern, fd)) {
             Name = pattern;
             return fd;
         }

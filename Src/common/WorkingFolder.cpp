@@ -1,5 +1,6 @@
 #include "common/WorkingFolder.h"
 
+#include "common/NameLeadsTo.h"
 #include "common/WorkingNames.h"
 
 #include <QDir>
@@ -31,11 +32,9 @@ TWorkingFolder::TWorkingFolder(const QString& Parent, const QString& Prefix)
             return;
         }
         struct stat opened {};
-        struct stat named {};
         // Locked, and still the folder made here: a clean-up of another
         // process may have taken it in the moment before the lock.
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 &&
-            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+        if (::flock(fd, LOCK_EX) == 0 && NameLeadsTo(name, fd) && ::fstat(fd, &opened) == 0) {
             FDescriptor = fd;
             FPath = path;
             FMode = opened.st_mode & 07777;

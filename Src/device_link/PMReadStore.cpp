@@ -238,8 +238,7 @@ void TPMReadStore::SaveAfterAdding()
 {
     const QString storeFolder = FInfo->GetProtectedMemoryStorageFolder(false);
     const std::optional<QSet<int64_t>> now = PMStoredIdsIfReadable(storeFolder);
-    FNothingNew = now && FEarlierIds &&
-                  std::all_of(now->begin(), now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+    FNothingNew = NothingNewAmong(now);
     const int64_t highest = now ? HighestJPKId(*now) : -1;
     TPMReadCounters r = ReadCounters(highest);
     bool known = false;
@@ -292,7 +291,11 @@ int64_t TPMReadStore::EarlierDocumentsNotIn(const QString& Folder) const
 
 void TPMReadStore::NoteWhetherNothingNew(const QString& Folder)
 {
-    const std::optional<QSet<int64_t>> now = PMStoredIdsIfReadable(Folder);
-    FNothingNew = now && FEarlierIds &&
-                  std::all_of(now->begin(), now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
+    FNothingNew = NothingNewAmong(PMStoredIdsIfReadable(Folder));
+}
+
+bool TPMReadStore::NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const
+{
+    return Now && FEarlierIds &&
+           std::all_of(Now->begin(), Now->end(), [this](int64_t Id) { return FEarlierIds->contains(Id); });
 }

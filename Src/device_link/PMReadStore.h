@@ -114,6 +114,9 @@ private:
     TPMCounters EarlierCounters(bool& Known) const;
     TPMReadCounters ReadCounters(int64_t Highest) const;
     int64_t HighestNow() const;
+    // Whether the ids Now (none: not readable) hold no document the store did
+    // not hold before the read.
+    bool NothingNewAmong(const std::optional<QSet<int64_t>>& Now) const;
     // The daily reports stored whole from FromReport on, as far as the
     // device's count.
     int32_t ReportsStoredWhole() const;

@@ -63,19 +63,11 @@ int RecordDataWhole(int Data, int64_t DataSize, const TPMIndexItemRec& Rec, bool
     return 0;
 }
 
-// Whether the scope vouches for the record number Number, which lies within
-// the data file.
-bool TrustedRecord(const TPMIndexItemRec& Rec, int64_t Number, const TPMStoreCheckScope& Scope)
+// Whether the scope vouches for a record that can name a whole document:
+// all its parts lie in the data that were on the disk before.
+bool TrustedRecord(const TPMIndexItemRec& Rec, const TPMStoreCheckScope& Scope)
 {
-    if ((Number + 1) * RecordSize <= Scope.IndexBytesTrusted)
-        return true;
-    const std::pair<int64_t, int32_t> parts[] = {{Rec.JPKOffset, Rec.JPKSize},
-                                                 {Rec.JWSOffset, Rec.JWSSize},
-                                                 {Rec.PRNOffset, Rec.PRNSize},
-                                                 {Rec.MTDOffset, Rec.MTDSize}};
-    return Scope.DataBytesTrusted >= 0 && std::all_of(std::begin(parts), std::end(parts), [&](const auto& p) {
-               return p.second == 0 || p.first + p.second <= Scope.DataBytesTrusted;
-           });
+    return Scope.DataBytesTrusted >= 0 && PMPartsWithin(Rec, Scope.DataBytesTrusted);
 }
 
 // The id of the record at At, when its 8 bytes are there; -1 otherwise.
@@ -114,7 +106,7 @@ int TPMIndexFileCheck::Check(int Folder, const std::vector<TPMFolderEntry>& Entr
     for (int64_t i = 0; i < count; ++i) {
         const TPMIndexItemRec rec = TPMIndexItemRec::FromBytes(FBytes.constData() + i * RecordSize);
         bool whole = PMRecordStructurallyWhole(rec, dataSize);
-        if (whole && !TrustedRecord(rec, i, Scope))
+        if (whole && !TrustedRecord(rec, Scope))
             if (const int error = RecordDataWhole(data.Get(), dataSize, rec, whole))
                 return error;
         FWhole[size_t(i)] = whole;

@@ -57,10 +57,6 @@ extern TUnitText rstrPMStoreRepairFailed; // %s folder, %s system message
 // What the note of an interrupted read says of the store as it was before
 // the read began, which its last read had synced whole.
 struct TPMStoreCheckScope {
-    // Bytes at the start of "PM.IDX" on the disk together with the data their
-    // records name; -1: none. Holds only while the index is not rewritten
-    // (a sort rewrites it in another order).
-    int64_t IndexBytesTrusted = -1;
     // Bytes at the start of "PM.BIN" on the disk (the data file is only ever
     // appended to): a record whose parts all lie below them is trusted
     // wherever it stands in the index; -1: none.

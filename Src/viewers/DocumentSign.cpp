@@ -2,8 +2,8 @@
 
 #include "common/Conversions.h"
 #include "common/Json.h"
-#include "protected_memory/JSONSearch.h"
 #include "protected_memory/PM.h"
+#include "protected_memory/PMDailyReportNumber.h"
 
 namespace {
 
@@ -73,24 +73,12 @@ bool SignsAreTheSame(const QByteArray& FMSign, const QByteArray& PMSign)
 
 int32_t DailyReportNumberOfJPK(const TJSONValue& JPK)
 {
-    const TJSONValue* content = FindJSONArray(JPK, QStringLiteral("content"));
-    if (!content)
-        return -1;
-    const QByteArray name = PMInfo().GetContentNameByType(TPMDocumentType::DailyReport).toUtf8();
     int32_t number = -1;
-    for (const TJSONValue& element : content->Items()) {
-        if (!element.IsObject())
-            continue;
-        for (size_t k = 0; k < element.Keys().size(); ++k) {
-            const TJSONValue& value = element.Items()[k];
-            if (element.Keys()[k] != name || !value.IsObject())
-                continue;
-            const TJSONValue* nr = value.Member(QByteArrayLiteral("nrRap"));
-            bool ok = false;
-            const qlonglong n = nr && (nr->IsNumber() || nr->IsString()) ? nr->Utf8().toLongLong(&ok) : 0;
-            if (ok && n >= INT32_MIN && n <= INT32_MAX)
-                number = static_cast<int32_t>(n);
-        }
+    for (const TJSONValue* nr : DailyReportNumberValues(JPK)) {
+        bool ok = false;
+        const qlonglong n = nr->Utf8().toLongLong(&ok);
+        if (ok && n >= INT32_MIN && n <= INT32_MAX)
+            number = static_cast<int32_t>(n);
     }
     return number;
 }

@@ -42,6 +42,20 @@ using TempFolder::WriteFile;
 
 using ProgramBoxes::Seen;
 
+// The program's boxes are watched, and the connection settings dialog, when
+// it shows, is closed with its OK.
+void AcceptTheConnectionSettingsWhenShown()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProgramBoxes::WatchEveryApplication();
+    ProgramBoxes::Other = [](QDialog& dialog, std::vector<TShownBox>&) {
+        if (dialog.objectName() != "CommConfigEditor")
+            return false;
+        dialog.accept();
+        return true;
+    };
+}
+
 TEST(SettingsEditedByHand, TheProgramSavesItsSettingsLeavingOutALineItCannotKeepAndNamesIt)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -248,14 +262,7 @@ TEST(SettingsEditedByHand, TheProgramSavesEveryFileAUserMayHaveEditedAndNamesWha
 
 TEST(SettingsEditedByHand, WhenTheConnectionSettingsAreTheFirstToSaveTheFileTheUserIsToldWhatTheyLeftOut)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ProgramBoxes::WatchEveryApplication();
-    ProgramBoxes::Other = [](QDialog& dialog, std::vector<TShownBox>&) {
-        if (dialog.objectName() != "CommConfigEditor")
-            return false;
-        dialog.accept();
-        return true;
-    };
+    AcceptTheConnectionSettingsWhenShown();
     QTemporaryDir tmp;
     TScratchUser user(tmp.path());
     const QString settings = tmp.path() + "/config/Velanto/Quorvel/Quorvel.ini";
@@ -287,14 +294,7 @@ struct TSavedTwice {
 TEST(SettingsEditedByHand,
      WhenTheConnectionSettingsSaveFirstAndTheEndSecondTheFileKeepsItsFormAndNoLineLeftOutComesBack)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ProgramBoxes::WatchEveryApplication();
-    ProgramBoxes::Other = [](QDialog& dialog, std::vector<TShownBox>&) {
-        if (dialog.objectName() != "CommConfigEditor")
-            return false;
-        dialog.accept();
-        return true;
-    };
+    AcceptTheConnectionSettingsWhenShown();
     const std::vector<TSavedTwice> cases{
         {"bytes that are not UTF-8 among the main window's values",
          "[MainForm]\nLanguage=0\nMiasto=\xB3\xF3\x64\xBC\n[Notes]\nShop=x\n", false,

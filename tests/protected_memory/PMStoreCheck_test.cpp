@@ -330,12 +330,6 @@ TEST_F(PMStoreCheckTest, EveryDamageOfEitherKindWhateverTheSetting)
          [](TFolder& f) {
              f.Files["PM.IDX"] = Idx({11, 12, 13});
          }},
-        {"zero-filled data within the trusted part of the index",
-         [](TFolder& f) { f.Files["PM.BIN"] = ZeroFrom(JPKAt[14] + 3); },
-         AllIds,
-         {},
-         Nothing,
-         {.IndexBytesTrusted = 4 * 68}},
         {"zero-filled data within the trusted part of the data",
          [](TFolder& f) { f.Files["PM.BIN"] = ZeroFrom(JPKAt[14] + 3); },
          AllIds,

@@ -166,7 +166,6 @@ TEST(PMStorePowerCutTest, AfterACutOnlyWholeDocumentsStayEachAsWritten)
                 AppendAll(store, earlier);
             }
             ASSERT_EQ(SyncFolderTree(image.MountPoint()), 0);
-            scope.IndexBytesTrusted = separate ? -1 : QFileInfo(folder + "/PM.IDX").size();
             scope.DataBytesTrusted = separate ? -1 : QFileInfo(folder + "/PM.BIN").size();
             scope.ChangedSinceNs = Now();
         };
